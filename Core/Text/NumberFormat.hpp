@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlune::text {
+
+// Locale-independent numbers for user-facing texts: ASCII digits, "." as the decimal point,
+// no grouping. Never printf or iostreams.
+
+std::string formatInteger(std::int64_t v);
+std::string formatUnsigned(std::uint64_t v);
+// Fixed number of decimals, rounded half away from zero ("1.5" for 1.45 with 1 decimal is
+// not guaranteed: the nearest double rules). Non-finite values give "0".
+std::string formatFixed(double v, int decimals);
+// Shortest text that reads back as the same double.
+std::string formatShortest(double v);
+
+// Parsing that ignores the locale and rejects trailing garbage and non-finite values.
+std::optional<std::int64_t> parseInteger(std::string_view s);
+std::optional<double> parseDouble(std::string_view s);
+
+} // namespace orlune::text

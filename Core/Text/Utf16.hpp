@@ -1,0 +1,19 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <string>
+#include <string_view>
+
+namespace orlune::text {
+
+// UTF-8 at every interface; UTF-16 (ICU's UnicodeString) inside the kit, where ranges the rule
+// engines state in UTF-16 units are kept. Invalid UTF-8 becomes U+FFFD.
+icu::UnicodeString toUtf16(std::string_view utf8);
+std::string toUtf8(const icu::UnicodeString& utf16);
+std::string toUtf8(const icu::UnicodeString& utf16, int32_t start, int32_t length);
+
+// Number of UTF-16 code units of a UTF-8 text (the length the Parts' ranges are counted in).
+int32_t utf16Length(std::string_view utf8);
+
+} // namespace orlune::text

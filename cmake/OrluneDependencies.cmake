@@ -1,0 +1,36 @@
+# Every third-party library comes from a Debian package (scripts/install-deps).
+
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(OpenSSL 3 REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+
+function(orlune_pkg name)
+    pkg_check_modules(${name} REQUIRED IMPORTED_TARGET GLOBAL ${ARGN})
+    add_library(orlune::${name} ALIAS PkgConfig::${name})
+endfunction()
+
+orlune_pkg(icu icu-uc icu-i18n)
+orlune_pkg(curl libcurl)
+orlune_pkg(secret libsecret-1)
+orlune_pkg(gio gio-2.0)
+orlune_pkg(systemd libsystemd)
+orlune_pkg(sqlite sqlite3)
+orlune_pkg(pulse libpulse)
+orlune_pkg(ffmpeg libavformat libavcodec libavutil libswresample)
+orlune_pkg(pocketsphinx pocketsphinx sphinxbase)
+
+if(ORLUNE_BUILD_UI)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+    orlune_pkg(xcb xcb xcb-keysyms xcb-ewmh xtst x11)
+    orlune_pkg(atspi atspi-2)
+endif()
+
+if(ORLUNE_BUILD_TESTS)
+    find_package(GTest REQUIRED)
+    include(GoogleTest)
+endif()
+
+if(ORLUNE_BUILD_BENCH)
+    find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,18 @@
+# Project-wide compile flags: warnings for our own targets, sanitizers for everything.
+
+add_library(orlune_warnings INTERFACE)
+target_compile_options(orlune_warnings INTERFACE -Wall -Wextra -Wshadow
+    -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
+    -Wno-missing-field-initializers)
+if(ORLUNE_WERROR)
+    target_compile_options(orlune_warnings INTERFACE -Werror)
+endif()
+
+if(ORLUNE_SANITIZE)
+    list(JOIN ORLUNE_SANITIZE "," _orlune_san)
+    add_compile_options(-fsanitize=${_orlune_san} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${_orlune_san})
+    if("undefined" IN_LIST ORLUNE_SANITIZE)
+        add_compile_options(-fno-sanitize-recover=undefined)
+    endif()
+endif()
