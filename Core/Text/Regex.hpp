@@ -33,7 +33,7 @@ public:
     enum Option : unsigned {
         none = 0,
         caseInsensitive = 1u << 0,
-        multiline = 1u << 1,       // ^ and $ at line ends
+        multiline = 1u << 1, // ^ and $ at line ends
         dotMatchesLineSeparators = 1u << 2,
         unicodeWordBoundaries = 1u << 3,
     };
@@ -61,8 +61,8 @@ public:
     // Replaces every match with what `make` returns for it (no template expansion).
     icu::UnicodeString replacingAll(
         const icu::UnicodeString& text,
-        const std::function<icu::UnicodeString(const icu::UnicodeString&, const RegexMatch&)>&
-            make) const;
+        const std::function<icu::UnicodeString(const icu::UnicodeString&, const RegexMatch&)>& make)
+        const;
 
     // Escapes a literal text for use inside a pattern.
     static std::string escapedPattern(std::string_view literal);
