@@ -6,7 +6,9 @@
 namespace orlune {
 
 // The application's folders, from the XDG base-directory variables (with their documented
-// defaults under $HOME). Nothing here creates a folder; see PrivateDirectory.hpp.
+// defaults under $HOME; a relative value is ignored, as the XDG rules say). Nothing here creates
+// a folder; see PrivateDirectory.hpp. Throws std::runtime_error when neither $HOME nor the
+// user database gives a home folder.
 class AppPaths {
 public:
     // "dev.eriverizav.ori"
@@ -22,7 +24,8 @@ public:
     // is set, else $TMPDIR (or /tmp)/dev.eriverizav.ori-<uid>. Callers create it with
     // ensurePrivateDirectory before use, which refuses a folder another user made.
     static std::filesystem::path temporary();
-    // $XDG_RUNTIME_DIR/group.dev.eriverizav.ori, the container shared with the keyboard bridge.
+    // $XDG_RUNTIME_DIR/group.dev.eriverizav.ori, the container shared with the keyboard bridge;
+    // without a runtime folder, $TMPDIR (or /tmp)/group.dev.eriverizav.ori-<uid>.
     static std::filesystem::path appGroupContainer();
 };
 

@@ -27,7 +27,9 @@ struct RegexMatch {
 };
 
 // An ICU regular expression, compiled once and shared. Matching is thread-safe: each call
-// makes its own matcher. Patterns are ICU syntax.
+// makes its own matcher. Patterns are ICU syntax. The UnicodeString overloads search the text in
+// place (no copy); the UTF-8 ones convert once each way. A search that hits ICU's own stack or
+// time limit throws std::runtime_error rather than reporting "no match".
 class Regex {
 public:
     enum Option : unsigned {
@@ -53,7 +55,8 @@ public:
     // The whole text matches.
     bool matchesEntirely(const icu::UnicodeString& text) const;
 
-    // Replaces every match with a template ($1, \$ as in ICU).
+    // Replaces every match with a template ($1, ${name}, \$ as in ICU). Throws
+    // std::invalid_argument for a template that names a group the pattern lacks.
     icu::UnicodeString replacingAll(const icu::UnicodeString& text,
                                     const icu::UnicodeString& replacementTemplate) const;
     std::string replacingAll(std::string_view utf8, std::string_view replacementTemplate) const;

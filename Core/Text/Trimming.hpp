@@ -5,8 +5,9 @@
 
 namespace orlune::text {
 
-// Removes white space and line breaks (isWhitespaceOrNewline) from both ends. A CR LF pair or a
-// character with combining marks is removed only as a whole character.
+// Removes white space and line breaks (isWhitespaceOrNewline) from both ends, a whole character
+// at a time: a character goes when its first code point is in the set, so a CR LF pair or a space
+// carrying a combining mark goes as a whole and a cluster is never split.
 std::string trimmed(std::string_view s);
 
 // Removes leading and trailing characters whose first code point is white space, a line break,
