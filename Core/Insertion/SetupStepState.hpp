@@ -1,0 +1,12 @@
+#pragma once
+
+namespace orlune {
+
+// One step of a setup checklist.
+enum class SetupStepState {
+    done,
+    inProgress,
+    pending,
+};
+
+} // namespace orlune
