@@ -121,11 +121,15 @@ bool ensurePrivateDirectory(const std::filesystem::path& dir, std::error_code& e
     if (!makeMissingFolders(dir, error)) {
         return false;
     }
+    struct stat link {};
+    if (::lstat(dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        return false;
+    }
+    // O_NOFOLLOW also refuses a link swapped in after the check above.
     FileDescriptor fd(openFolderNoFollow(dir));
     if (!fd.valid()) {
-        // ELOOP: the last component is a symbolic link; ENOTDIR: it is something else.
-        error = errno == ELOOP ? std::make_error_code(std::errc::too_many_symbolic_link_levels)
-                               : lastError();
+        error = lastError();
         return false;
     }
     return checkPrivateOrNarrow(fd.get(), error);
