@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Core/Base/Uuid.hpp"
+#include "Core/Records/RecordedAudio.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlune {
+
+// The folder of recorded takes, one "<UUID>.m4a" file per take; the folder listing is the only
+// index. Immutable; every operation is a synchronous file-system call on the calling thread, so
+// a store may be used from any thread. No operation throws; file-system failures are swallowed.
+//
+// Names other than a canonical upper-case "<UUID>.m4a" are refused before they reach the file
+// system, and a symbolic link in place of the audio folder is never followed.
+class AudioFileStore {
+public:
+    // "OrluneAudio" in the caches folder; when there is no caches folder, in the per-user
+    // temporary folder instead, with an error logged. Creates nothing.
+    AudioFileStore();
+    // A store over `directory`, for tests and other roots. Creates nothing.
+    explicit AudioFileStore(std::filesystem::path directory);
+
+    // The default choice with `cachesFolder` in place of the caches lookup; `cachesFolder`
+    // throwing (no home folder) selects the temporary fallback.
+    static AudioFileStore makeDefault(const std::function<std::filesystem::path()>& cachesFolder);
+
+    // Whether `filename` is a name this store makes: 36-character upper-case UUID + ".m4a".
+    static bool isAcceptedFilename(std::string_view filename);
+
+    const std::filesystem::path& directory() const { return directory_; }
+
+    // Creates the folder (and missing parents) private to this user; does nothing when it
+    // exists; failures, a link in its place included, are ignored.
+    void ensureDirectory() const;
+
+    // The take's path inside the folder; nothing for a name that is not accepted. Does not
+    // check that anything is there.
+    std::optional<std::filesystem::path> url(std::string_view filename) const;
+
+    // The UUID's canonical upper-case text followed by ".m4a".
+    std::string makeFilename(const Uuid& id) const;
+
+    // Whether any item (a dangling link too) is at the record's name; the duration is ignored.
+    // False for a refused name.
+    bool fileExists(const RecordedAudio& audio) const;
+
+    // Removes the item at the record's name (a folder with its contents, a link itself, never
+    // its target); every failure, a missing file included, is ignored.
+    void remove(const RecordedAudio& audio) const;
+
+    // Removes every entry of the folder, hidden ones included, and returns how many removals
+    // succeeded; 0 when the folder cannot be listed. The folder itself stays. Links are removed,
+    // never followed.
+    std::int64_t removeAll() const;
+
+    // The sum of the sizes of the folder's entries, not descending into sub-folders or links;
+    // 0 when the folder cannot be listed.
+    std::int64_t totalBytes() const;
+
+    bool operator==(const AudioFileStore&) const = default;
+
+private:
+    AudioFileStore(std::filesystem::path directory, std::optional<std::filesystem::path> parent);
+
+    std::filesystem::path directory_;
+    // The per-user temporary folder when the store fell back to it; it must be private before
+    // the audio folder is made inside it.
+    std::optional<std::filesystem::path> privateParent_;
+};
+
+} // namespace orlune

@@ -1,0 +1,234 @@
+#include "Core/Audio/AudioFileStore.hpp"
+#include "Core/Log/LogCapture.hpp"
+#include "Core/Paths/AppPaths.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orlune {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kName = "E621E1F8-C36C-495A-93FC-0C247A3E6E5F.m4a";
+const std::string kOtherName = "0A8B1C2D-3E4F-4A5B-8C7D-9E0F1A2B3C4D.m4a";
+
+class AudioFileStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orlune-audio-store-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        root_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    static void writeFile(const fs::path& path, std::size_t bytes) {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(bytes, 'a');
+    }
+
+    fs::path root_;
+};
+
+TEST_F(AudioFileStoreTest, MakesAndLocatesFilenames) {
+    const AudioFileStore store(root_ / "OrluneAudio");
+    const auto id = Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
+    ASSERT_TRUE(id);
+    const std::string name = store.makeFilename(*id);
+    EXPECT_EQ(name, kName);
+    EXPECT_EQ(name.size(), 40U);
+    EXPECT_EQ(store.url(name), root_ / "OrluneAudio" / kName);
+    EXPECT_FALSE(fs::exists(root_ / "OrluneAudio"));
+}
+
+TEST_F(AudioFileStoreTest, RefusesNamesItDidNotMake) {
+    const AudioFileStore store(root_ / "OrluneAudio");
+    store.ensureDirectory();
+    writeFile(root_ / "x.m4a", 10);
+    const std::vector<std::string> refused = {
+        "../x.m4a",
+        "",
+        "x.m4a",
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F",
+        "e621e1f8-c36c-495a-93fc-0c247a3e6e5f.m4a",
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F.M4A",
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F.wav",
+        "E621E1F8C36C495A93FC0C247A3E6E5F0000.m4a",
+        "../21E1F8-C36C-495A-93FC-0C247A3E6E5F.m4a",
+        "/E621E1F8-C36C-495A-93FC-0C247A3E6E5.m4a",
+        "E621E1F8-C36C-495A-93FC-0C247A3E6E5F.m4a/",
+    };
+    for (const std::string& name : refused) {
+        EXPECT_FALSE(AudioFileStore::isAcceptedFilename(name)) << name;
+        EXPECT_EQ(store.url(name), std::nullopt) << name;
+        const RecordedAudio audio{name, {}};
+        EXPECT_FALSE(store.fileExists(audio)) << name;
+        store.remove(audio);
+    }
+    EXPECT_TRUE(fs::exists(root_ / "x.m4a"));
+    EXPECT_TRUE(AudioFileStore::isAcceptedFilename(kName));
+}
+
+TEST_F(AudioFileStoreTest, ExistsAndDeletes) {
+    const AudioFileStore store(root_ / "OrluneAudio");
+    const RecordedAudio shortTake = RecordedAudio::fromSeconds(kName, 1.5);
+    const RecordedAudio longTake = RecordedAudio::fromSeconds(kName, 90);
+    EXPECT_FALSE(store.fileExists(shortTake));
+
+    store.ensureDirectory();
+    writeFile(*store.url(kName), 100);
+    EXPECT_TRUE(store.fileExists(shortTake));
+    EXPECT_TRUE(store.fileExists(longTake));
+
+    store.remove(shortTake);
+    EXPECT_FALSE(store.fileExists(longTake));
+    // Already gone: nothing changes and nothing is reported.
+    store.remove(shortTake);
+    EXPECT_TRUE(fs::is_directory(store.directory()));
+}
+
+TEST_F(AudioFileStoreTest, EnsureDirectoryIsPrivateAndIdempotent) {
+    const AudioFileStore store(root_ / "a" / "b" / "OrluneAudio");
+    store.ensureDirectory();
+    store.ensureDirectory();
+    ASSERT_TRUE(fs::is_directory(store.directory()));
+    EXPECT_EQ(fs::status(store.directory()).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(AudioFileStoreTest, RemoveAllCountsEntriesAndKeepsTheFolder) {
+    const AudioFileStore store(root_ / "OrluneAudio");
+    EXPECT_EQ(store.removeAll(), 0);
+
+    store.ensureDirectory();
+    writeFile(*store.url(kName), 10);
+    writeFile(*store.url(kOtherName), 10);
+    writeFile(store.directory() / ".hidden", 10);
+    fs::create_directories(store.directory() / "sub" / "deeper");
+    writeFile(store.directory() / "sub" / "deeper" / "inner", 10);
+
+    EXPECT_EQ(store.removeAll(), 4);
+    EXPECT_TRUE(fs::is_directory(store.directory()));
+    EXPECT_TRUE(fs::is_empty(store.directory()));
+}
+
+TEST_F(AudioFileStoreTest, RemoveAllNeverFollowsLinksOut) {
+    const AudioFileStore store(root_ / "OrluneAudio");
+    store.ensureDirectory();
+    const fs::path outside = root_ / "outside";
+    fs::create_directories(outside);
+    writeFile(outside / "keep", 10);
+    fs::create_directory_symlink(outside, store.directory() / "linkToFolder");
+    fs::create_symlink(outside / "keep", store.directory() / kName);
+
+    EXPECT_EQ(store.removeAll(), 2);
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+    EXPECT_TRUE(fs::is_empty(store.directory()));
+}
+
+TEST_F(AudioFileStoreTest, RemoveOfALinkRemovesOnlyTheLink) {
+    const AudioFileStore store(root_ / "OrluneAudio");
+    store.ensureDirectory();
+    writeFile(root_ / "target", 10);
+    fs::create_symlink(root_ / "target", store.directory() / kName);
+    fs::create_symlink(root_ / "missing", store.directory() / kOtherName);
+
+    EXPECT_TRUE(store.fileExists({kOtherName, {}})) << "a dangling link is still an item";
+    store.remove({kName, {}});
+    EXPECT_FALSE(store.fileExists({kName, {}}));
+    EXPECT_TRUE(fs::exists(root_ / "target"));
+}
+
+TEST_F(AudioFileStoreTest, RefusesALinkedAudioFolder) {
+    const fs::path real = root_ / "real";
+    fs::create_directories(real);
+    writeFile(real / kName, 1000);
+    fs::create_directory_symlink(real, root_ / "OrluneAudio");
+    const AudioFileStore store(root_ / "OrluneAudio");
+
+    store.ensureDirectory();
+    EXPECT_FALSE(store.fileExists({kName, {}}));
+    EXPECT_EQ(store.totalBytes(), 0);
+    EXPECT_EQ(store.removeAll(), 0);
+    store.remove({kName, {}});
+    EXPECT_TRUE(fs::exists(real / kName));
+    EXPECT_TRUE(fs::is_symlink(root_ / "OrluneAudio"));
+}
+
+TEST_F(AudioFileStoreTest, TotalBytesSumsTopLevelEntries) {
+    const AudioFileStore store(root_ / "OrluneAudio");
+    EXPECT_EQ(store.totalBytes(), 0);
+    store.ensureDirectory();
+    EXPECT_EQ(store.totalBytes(), 0);
+
+    writeFile(*store.url(kName), 1000);
+    writeFile(*store.url(kOtherName), 2500);
+    EXPECT_EQ(store.totalBytes(), 3500);
+
+    // A sub-folder adds its own size only, not its contents.
+    fs::create_directory(store.directory() / "sub");
+    writeFile(store.directory() / "sub" / "big", 100000);
+    struct stat folder {};
+    ASSERT_EQ(::lstat((store.directory() / "sub").c_str(), &folder), 0);
+    EXPECT_EQ(store.totalBytes(), 3500 + folder.st_size);
+}
+
+TEST_F(AudioFileStoreTest, UnreadableFolderCountsAsEmpty) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not bind root";
+    }
+    const AudioFileStore store(root_ / "OrluneAudio");
+    store.ensureDirectory();
+    writeFile(*store.url(kName), 10);
+    fs::permissions(store.directory(), fs::perms::none);
+    EXPECT_EQ(store.totalBytes(), 0);
+    EXPECT_EQ(store.removeAll(), 0);
+    fs::permissions(store.directory(), fs::perms::owner_all);
+}
+
+TEST_F(AudioFileStoreTest, DefaultFolderIsInTheCaches) {
+    const LogCapture capture;
+    const AudioFileStore store = AudioFileStore::makeDefault([this] { return root_ / "cache"; });
+    EXPECT_EQ(store.directory(), root_ / "cache" / "OrluneAudio");
+    EXPECT_TRUE(capture.records("AudioFileStore").empty());
+}
+
+TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
+    const char* previous = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = previous != nullptr ? previous : "";
+    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+
+    const LogCapture capture;
+    const AudioFileStore store = AudioFileStore::makeDefault(
+        []() -> fs::path { throw std::runtime_error("no home folder"); });
+    EXPECT_EQ(store.directory(), AppPaths::temporary() / "OrluneAudio");
+    EXPECT_TRUE(capture.contains("AudioFileStore",
+                                 "Caches directory unavailable; falling back to temporary "
+                                 "directory (audio may be purged early)"));
+    EXPECT_FALSE(fs::exists(store.directory()));
+
+    store.ensureDirectory();
+    EXPECT_EQ(fs::status(AppPaths::temporary()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_directory(store.directory()));
+
+    if (previous != nullptr) {
+        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+}
+
+} // namespace
+} // namespace orlune
