@@ -1,0 +1,114 @@
+#include "Core/Rules/RepeatedPhraseCollapser.hpp"
+
+#include "Core/Rules/RuleText.hpp"
+#include "Core/Text/CaseMapping.hpp"
+#include "Core/Text/CharacterClass.hpp"
+#include "Core/Text/Lines.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace orlune {
+
+namespace {
+
+const RepeatedPhraseCollapser::WordSet& numberWords() {
+    static const RepeatedPhraseCollapser::WordSet words{
+        "zero",     "one",      "two",     "three",     "four",     "five",     "six",
+        "seven",    "eight",    "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+        "fourteen", "fifteen",  "sixteen", "seventeen", "eighteen", "nineteen", "twenty",
+        "thirty",   "forty",    "fifty",   "sixty",     "seventy",  "eighty",   "ninety",
+        "hundred",  "thousand", "million", "billion",   "trillion"};
+    return words;
+}
+
+bool isProtectedKey(const std::string& key) {
+    return !key.empty() && (RuleText::isAllNumeric(key) || numberWords().count(key) > 0);
+}
+
+bool endsSentence(std::string_view word) {
+    return !word.empty() && (word.back() == '.' || word.back() == '!' || word.back() == '?');
+}
+
+RepeatedPhraseCollapser::WordSet lowered(const RepeatedPhraseCollapser::WordSet& words) {
+    RepeatedPhraseCollapser::WordSet out;
+    for (const auto& word : words) {
+        out.insert(RuleText::lowered(word));
+    }
+    return out;
+}
+
+} // namespace
+
+RepeatedPhraseCollapser::RepeatedPhraseCollapser(int maxWindow, const WordSet& allowlist)
+    : maxWindow_(std::max(2, maxWindow))
+    , allowlist_(std::make_shared<const WordSet>(lowered(allowlist))) {}
+
+std::string RepeatedPhraseCollapser::collapse(std::string_view text) const {
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    for (const auto line : text::splitAtLineFeeds(text)) {
+        if (!first) {
+            out.push_back('\n');
+        }
+        first = false;
+        out += collapseLine(line);
+    }
+    return out;
+}
+
+std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
+    const auto pieces = RuleText::splitAtSpaces(line);
+    if (pieces.size() < 2) {
+        return std::string(line);
+    }
+    std::vector<std::string> words(pieces.begin(), pieces.end());
+    std::vector<std::string> keys;
+    keys.reserve(words.size());
+    for (const auto& word : words) {
+        keys.push_back(RuleText::wordKey(word));
+    }
+    const std::size_t count = words.size();
+    std::vector<std::string_view> kept;
+    kept.reserve(count);
+    std::size_t i = 0;
+    while (i < count) {
+        std::size_t found = 0;
+        const std::size_t longest = std::min(static_cast<std::size_t>(maxWindow_), (count - i) / 2);
+        for (std::size_t n = longest; n >= 2; --n) {
+            bool same = true;
+            bool allOneWord = true;
+            bool guarded = false;
+            for (std::size_t k = 0; k < n && same; ++k) {
+                same = !keys[i + k].empty() && keys[i + k] == keys[i + n + k];
+                allOneWord = allOneWord && keys[i + k] == keys[i];
+                guarded = guarded || isProtectedKey(keys[i + k]);
+            }
+            if (same && !guarded && !allOneWord && !endsSentence(words[i + n - 1])) {
+                found = n;
+                break;
+            }
+        }
+        if (found == 0 && !allowlist_->empty() && i + 1 < count && !keys[i].empty() &&
+            allowlist_->count(keys[i]) > 0 && keys[i + 1] == keys[i] && !isProtectedKey(keys[i]) &&
+            !endsSentence(words[i])) {
+            found = 1;
+        }
+        if (found == 0) {
+            kept.push_back(words[i]);
+            ++i;
+            continue;
+        }
+        // The kept occurrence takes over a capital letter at the seam.
+        const int32_t dropped = RuleText::codePointAt(words[i], 0);
+        const int32_t next = RuleText::codePointAt(words[i + found], 0);
+        if (dropped >= 0 && next >= 0 && text::isUppercase(dropped) && text::isLowercase(next)) {
+            words[i + found] = text::capitalizingFirst(words[i + found]);
+        }
+        i += found;
+    }
+    return RuleText::joined(kept, " ");
+}
+
+} // namespace orlune

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlune {
+
+// Word-level helpers shared by the rule engines. All texts are UTF-8 unless a signature says
+// otherwise; nothing here allocates shared state.
+struct RuleText {
+    // Pieces between U+0020 spaces; runs of spaces give no empty pieces.
+    static std::vector<std::string_view> splitAtSpaces(std::string_view s);
+    // Pieces between white space or line breaks (isWhitespaceOrNewline); no empty pieces.
+    static std::vector<std::string_view> splitAtWhitespace(std::string_view s);
+    // Trims white space without line breaks (Zs and tab) from both ends.
+    static std::string_view trimSpacesAndTabs(std::string_view s);
+    // The word's comparison key: punctuation and white space (not line breaks) stripped from
+    // both ends, lower-cased.
+    static std::string wordKey(std::string_view word);
+    // Root-locale lower case, with a fast path for ASCII.
+    static std::string lowered(std::string_view s);
+    // True when every code point is a number (decimal digit or other Unicode number); false
+    // for the empty text.
+    static bool isAllNumeric(std::string_view s);
+    // Pieces joined with `separator`.
+    static std::string joined(const std::vector<std::string_view>& pieces,
+                              std::string_view separator);
+    static std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+    // Code point at a byte offset (U+FFFD-like negative value for malformed input).
+    static int32_t codePointAt(std::string_view s, std::size_t offset);
+    // Code point that ends right before `offset`, or -1 at the start.
+    static int32_t codePointBefore(std::string_view s, std::size_t offset);
+    // ASCII-case-insensitive equality (the engines' keywords are ASCII).
+    static bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b);
+    // UTF-16 helpers for match-driven engines.
+    static bool isWhitespaceOrNewlineAt(const icu::UnicodeString& s, int32_t index);
+};
+
+} // namespace orlune

@@ -1,0 +1,252 @@
+#include "Core/Rules/SelfCorrectionResolver.hpp"
+
+#include "Core/Rules/RuleText.hpp"
+#include "Core/Text/CaseMapping.hpp"
+#include "Core/Text/CharacterClass.hpp"
+
+#include <array>
+#include <set>
+#include <vector>
+
+namespace orlune {
+
+namespace {
+
+using WordSet = std::set<std::string, std::less<>>;
+
+struct Cue {
+    std::vector<std::string> words;
+    bool discardsSentence;
+    bool needsNextClause;
+};
+
+const std::vector<Cue>& cues() {
+    static const std::vector<Cue> table{
+        {{"scratch", "that"}, true, false}, {{"no", "i", "mean"}, false, false},
+        {{"i", "mean"}, false, false},      {{"i", "meant"}, false, false},
+        {{"make", "that"}, false, false},   {{"actually"}, false, false},
+        {{"rather"}, false, false},         {{"sorry"}, false, true}};
+    return table;
+}
+
+const WordSet& discourseMarkers() {
+    static const WordSet words{"no",        "yeah",     "yes",     "yep",     "nope",      "well",
+                               "ok",        "okay",     "so",      "oh",      "um",        "uh",
+                               "hmm",       "like",     "i think", "i guess", "i believe", "i feel",
+                               "i suppose", "you know", "i mean",  "actually"};
+    return words;
+}
+
+std::size_t longestDiscourseMarker() {
+    static const std::size_t longest = [] {
+        std::size_t most = 1;
+        for (const auto& marker : discourseMarkers()) {
+            most = std::max(most, RuleText::splitAtSpaces(marker).size());
+        }
+        return most;
+    }();
+    return longest;
+}
+
+const WordSet& clauseOpeners() {
+    static const WordSet words{"it",   "it's",   "its",     "i",     "i'm",    "im",
+                               "we",   "we're",  "he",      "she",   "they",   "they're",
+                               "that", "that's", "this",    "you",   "you're", "and",
+                               "but",  "so",     "because", "there", "there's"};
+    return words;
+}
+
+const WordSet& determiners() {
+    static const WordSet words{"the", "a",     "an",  "my",   "our",  "your",  "his",
+                               "her", "their", "its", "this", "that", "these", "those"};
+    return words;
+}
+
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Clauses between commas, trimmed of spaces and tabs; empty clauses kept. A comma with a digit
+// on both sides is a digit-group separator and stays inside its clause.
+std::vector<std::string> splitClauses(std::string_view text) {
+    std::vector<std::string> clauses;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size()) {
+            clauses.emplace_back(RuleText::trimSpacesAndTabs(text.substr(start)));
+        } else if (text[i] == ',') {
+            const bool inNumber = i > 0 && i + 1 < text.size() && isAsciiDigit(text[i - 1]) &&
+                                  isAsciiDigit(text[i + 1]);
+            if (!inNumber) {
+                clauses.emplace_back(RuleText::trimSpacesAndTabs(text.substr(start, i - start)));
+                start = i + 1;
+            }
+        }
+    }
+    return clauses;
+}
+
+std::vector<std::string> normalisedWords(std::string_view text) {
+    std::vector<std::string> out;
+    for (const auto piece : RuleText::splitAtSpaces(text)) {
+        out.push_back(RuleText::wordKey(piece));
+    }
+    return out;
+}
+
+std::vector<std::string> nonEmpty(const std::vector<std::string>& words) {
+    std::vector<std::string> out;
+    for (const auto& word : words) {
+        if (!word.empty()) {
+            out.push_back(word);
+        }
+    }
+    return out;
+}
+
+struct CueMatch {
+    const Cue* cue;
+    std::string rest;
+};
+
+std::optional<CueMatch> matchCue(std::string_view clause) {
+    const auto words = normalisedWords(clause);
+    for (const auto& cue : cues()) {
+        if (words.size() < cue.words.size()) {
+            continue;
+        }
+        bool same = true;
+        for (std::size_t k = 0; k < cue.words.size() && same; ++k) {
+            same = words[k] == cue.words[k];
+        }
+        if (!same) {
+            continue;
+        }
+        const auto pieces = RuleText::splitAtSpaces(clause);
+        const std::vector<std::string_view> rest(
+            pieces.begin() + static_cast<std::ptrdiff_t>(cue.words.size()), pieces.end());
+        return CueMatch{&cue,
+                        std::string(RuleText::trimSpacesAndTabs(RuleText::joined(rest, " ")))};
+    }
+    return std::nullopt;
+}
+
+std::string capitalisedIfLowercase(const std::string& text) {
+    const int32_t first = RuleText::codePointAt(text, 0);
+    if (first >= 0 && text::isLowercase(first)) {
+        return text::capitalizingFirst(text);
+    }
+    return text;
+}
+
+std::string joinNonEmpty(const std::vector<std::string>& clauses) {
+    std::vector<std::string_view> kept;
+    for (const auto& clause : clauses) {
+        const auto trimmedClause = RuleText::trimSpacesAndTabs(clause);
+        if (!trimmedClause.empty()) {
+            kept.push_back(trimmedClause);
+        }
+    }
+    return RuleText::joined(kept, ", ");
+}
+
+} // namespace
+
+std::string SelfCorrectionResolver::resolve(std::string_view text) const {
+    std::string current(text);
+    if (current.find(',') == std::string::npos) {
+        return current;
+    }
+    for (int pass = 0; pass < 6; ++pass) {
+        auto next = correctOnce(current);
+        if (!next || *next == current) {
+            break;
+        }
+        current = std::move(*next);
+    }
+    return current;
+}
+
+std::optional<std::string> SelfCorrectionResolver::correctOnce(std::string_view text) {
+    const auto clauses = splitClauses(text);
+    if (clauses.size() < 2) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 1; i < clauses.size(); ++i) {
+        const auto cue = matchCue(clauses[i]);
+        if (!cue || clauses[i - 1].empty()) {
+            continue;
+        }
+        std::string correction = cue->rest;
+        std::size_t correctionIndex = i;
+        if (cue->cue->needsNextClause && !correction.empty()) {
+            continue;
+        }
+        if (correction.empty()) {
+            if (i + 1 >= clauses.size() || clauses[i + 1].empty()) {
+                continue;
+            }
+            correction = clauses[i + 1];
+            correctionIndex = i + 1;
+        }
+        std::vector<std::string> after(
+            clauses.begin() + static_cast<std::ptrdiff_t>(correctionIndex + 1), clauses.end());
+        if (cue->cue->discardsSentence) {
+            std::vector<std::string> headClauses(clauses.begin(),
+                                                 clauses.begin() + static_cast<std::ptrdiff_t>(i));
+            const std::string head = RuleText::joined(headClauses, ", ");
+            const auto end = head.find_last_of(".!?");
+            const std::string kept = end == std::string::npos
+                                         ? std::string()
+                                         : std::string(RuleText::trimSpacesAndTabs(
+                                               std::string_view(head).substr(0, end + 1)));
+            std::string result =
+                kept.empty() ? correction : kept + " " + capitalisedIfLowercase(correction);
+            const std::string tail = joinNonEmpty(after);
+            if (!tail.empty()) {
+                result += ", " + tail;
+            }
+            return result;
+        }
+        if (const auto nested = matchCue(correction); nested && !nested->cue->discardsSentence &&
+                                                      !nested->cue->needsNextClause &&
+                                                      !nested->rest.empty()) {
+            correction = nested->rest;
+        }
+        if (matchCue(correction)) {
+            continue;
+        }
+        const auto previous = normalisedWords(clauses[i - 1]);
+        const auto corrected = normalisedWords(correction);
+        if (previous.size() <= longestDiscourseMarker() &&
+            discourseMarkers().count(RuleText::joined(previous, " ")) > 0) {
+            continue;
+        }
+        if (!corrected.empty() && clauseOpeners().count(corrected.front()) > 0) {
+            continue;
+        }
+        const auto p = nonEmpty(previous);
+        const auto c = nonEmpty(corrected);
+        if (p.size() >= 2 && c.size() >= 2) {
+            bool determinerInPrevious = false;
+            for (const auto& word : p) {
+                determinerInPrevious = determinerInPrevious || determiners().count(word) > 0;
+            }
+            if (p.back() == c.back() ||
+                (determiners().count(c.front()) > 0 && determinerInPrevious)) {
+                continue;
+            }
+        }
+        auto previousPieces = RuleText::splitAtSpaces(clauses[i - 1]);
+        previousPieces.pop_back();
+        const std::string shortened = RuleText::joined(previousPieces, " ");
+        std::vector<std::string> rebuilt(clauses.begin(),
+                                         clauses.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        rebuilt.push_back(shortened.empty() ? correction : shortened + " " + correction);
+        rebuilt.insert(rebuilt.end(), after.begin(), after.end());
+        return joinNonEmpty(rebuilt);
+    }
+    return std::nullopt;
+}
+
+} // namespace orlune

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <string>
+#include <string_view>
+
+namespace orlune {
+
+// Spoken e-mail addresses and web names in written form ("john at example dot com" ->
+// "john@example.com"), only when the result ends in a known top-level domain. Letter case is
+// kept. Pure, never fails; may run on any thread.
+struct SpokenContactFormatter {
+    std::string format(std::string_view text) const;
+    icu::UnicodeString format(const icu::UnicodeString& text) const;
+
+    // Words split at spaces and tabs, every "dot" (any case) dropped, the rest joined with ".".
+    static std::string joinDotted(std::string_view text);
+    // Whether the host's last label, or its last two labels ("co.uk"), is a known domain.
+    static bool isKnownDomain(std::string_view host);
+};
+
+} // namespace orlune

@@ -1,0 +1,78 @@
+#include "Core/Rules/SpokenCurrencyFormatter.hpp"
+
+#include "Core/Rules/SpokenNumberFormatter.hpp"
+#include "Core/Rules/SpokenNumbers.hpp"
+#include "Core/Text/Regex.hpp"
+#include "Core/Text/Utf16.hpp"
+
+namespace orlune {
+
+namespace {
+
+const text::Regex& dollarsExpression() {
+    // The cents may follow with or without "and": "twelve dollars fifty cents" is one amount.
+    static const text::Regex expression("\\b(" + SpokenNumbers::runPattern() +
+                                            ")\\s+dollars?(?:\\s+(?:and\\s+)?(" +
+                                            SpokenNumbers::runPattern() + ")\\s+cents?)?\\b",
+                                        text::Regex::caseInsensitive);
+    return expression;
+}
+
+const text::Regex& centsExpression() {
+    static const text::Regex expression("\\b(" + SpokenNumbers::runPattern() + ")\\s+cents?\\b",
+                                        text::Regex::caseInsensitive);
+    return expression;
+}
+
+std::optional<std::int64_t> groupValue(const icu::UnicodeString& source,
+                                       const text::RegexMatch& match, std::size_t group) {
+    if (match.groups.size() <= group || !match.range(group).found()) {
+        return std::nullopt;
+    }
+    const auto& range = match.range(group);
+    return SpokenNumbers::parseCardinal(
+        SpokenNumbers::tokens(text::toUtf8(source, range.start, range.length)));
+}
+
+icu::UnicodeString matchedText(const icu::UnicodeString& source, const text::RegexMatch& match) {
+    return icu::UnicodeString(source, match.range().start, match.range().length);
+}
+
+} // namespace
+
+std::string SpokenCurrencyFormatter::format(std::string_view text) const {
+    return text::toUtf8(format(text::toUtf16(text)));
+}
+
+icu::UnicodeString SpokenCurrencyFormatter::format(const icu::UnicodeString& text) const {
+    const icu::UnicodeString dollars = dollarsExpression().replacingAll(
+        text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
+            const auto d = groupValue(source, match, 1);
+            if (!d) {
+                return matchedText(source, match);
+            }
+            if (match.groups.size() > 2 && match.range(2).found()) {
+                const auto c = groupValue(source, match, 2);
+                if (!c || *c > 99) {
+                    return matchedText(source, match);
+                }
+                return text::toUtf16("$" + SpokenNumberFormatter::grouped(*d) + "." +
+                                     twoDigits(*c));
+            }
+            return text::toUtf16("$" + SpokenNumberFormatter::grouped(*d));
+        });
+    return centsExpression().replacingAll(
+        dollars, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
+            const auto c = groupValue(source, match, 1);
+            if (!c || *c >= 100) {
+                return matchedText(source, match);
+            }
+            return text::toUtf16("$0." + twoDigits(*c));
+        });
+}
+
+std::string SpokenCurrencyFormatter::twoDigits(std::int64_t value) {
+    return value > 9 ? std::to_string(value) : "0" + std::to_string(value);
+}
+
+} // namespace orlune

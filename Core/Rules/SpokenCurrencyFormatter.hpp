@@ -1,0 +1,22 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orlune {
+
+// Spoken dollar and cent amounts as figures: "twelve dollars and fifty cents" -> "$12.50",
+// "fifty cents" -> "$0.50". Anything that does not parse stays as spoken. Pure, never fails;
+// may run on any thread.
+struct SpokenCurrencyFormatter {
+    std::string format(std::string_view text) const;
+    icu::UnicodeString format(const icu::UnicodeString& text) const;
+
+    // Two-digit form of 0...9 ("05"); larger values as they are.
+    static std::string twoDigits(std::int64_t value);
+};
+
+} // namespace orlune

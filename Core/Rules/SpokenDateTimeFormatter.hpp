@@ -1,0 +1,28 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orlune::text {
+struct RegexMatch;
+}
+
+namespace orlune {
+
+// Spoken clock times and month dates as figures: "three thirty pm" -> "3:30 PM", "seven
+// o'clock" -> "7 o'clock", "march twenty first" -> "march 21". Pure, never fails; may run on
+// any thread.
+struct SpokenDateTimeFormatter {
+    std::string format(std::string_view text) const;
+    icu::UnicodeString format(const icu::UnicodeString& text) const;
+
+    // The replacement of one match of the time expression over `source`, or nothing when the
+    // match is no time and stays as spoken.
+    static std::optional<icu::UnicodeString> formatTime(const icu::UnicodeString& source,
+                                                        const text::RegexMatch& match);
+};
+
+} // namespace orlune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <unicode/unistr.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orlune {
+
+// Rewrites every run of English number words worth 10 or more as digits with thousands
+// separators ("twenty five" -> "25"); smaller values and runs that do not parse stay as
+// spoken. Pure, never fails; may run on any thread.
+struct SpokenNumberFormatter {
+    // The smallest value written as digits.
+    static constexpr std::int64_t minimumValue = 10;
+
+    std::string format(std::string_view text) const;
+    icu::UnicodeString format(const icu::UnicodeString& text) const;
+
+    // Decimal text of a non-negative value with "," before every group of three digits.
+    static std::string grouped(std::int64_t value);
+};
+
+} // namespace orlune
