@@ -2,14 +2,14 @@
 
 namespace orlune {
 
-const std::optional<std::string>& LegalLinks::termsOfUse() {
-    static const std::optional<std::string> link(
-        "https://www.apple.com/legal/internet-services/itunes/dev/stdeula/");
+const std::optional<URL>& LegalLinks::termsOfUse() {
+    static const std::optional<URL> link =
+        URL::parse("https://www.apple.com/legal/internet-services/itunes/dev/stdeula/");
     return link;
 }
 
-const std::optional<std::string>& LegalLinks::privacyPolicy() {
-    static const std::optional<std::string> link("https://ori.eriverizav.dev/privacy");
+const std::optional<URL>& LegalLinks::privacyPolicy() {
+    static const std::optional<URL> link = URL::parse("https://ori.eriverizav.dev/privacy");
     return link;
 }
 

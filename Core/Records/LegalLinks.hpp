@@ -1,19 +1,20 @@
 #pragma once
 
+#include "Core/Net/URL.hpp"
+
 #include <optional>
-#include <string>
 
 namespace orlune {
 
 // The two links of the privacy settings page, built once on first use and kept for the life of
-// the process. Thread-safe.
+// the process; a link is absent when its address cannot be formed. Thread-safe.
 struct LegalLinks {
     LegalLinks() = delete;
 
     // The standard end-user licence agreement for licensed applications.
-    static const std::optional<std::string>& termsOfUse();
+    static const std::optional<URL>& termsOfUse();
     // The product's privacy policy.
-    static const std::optional<std::string>& privacyPolicy();
+    static const std::optional<URL>& privacyPolicy();
     // Both links are present.
     static bool isComplete();
 };

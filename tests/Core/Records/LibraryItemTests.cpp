@@ -96,9 +96,9 @@ TEST(LibraryLayout, RawValues) {
 
 TEST(LegalLinks, BothPresentAndStable) {
     EXPECT_TRUE(LegalLinks::isComplete());
-    EXPECT_TRUE(
-        LegalLinks::termsOfUse()->ends_with("/legal/internet-services/itunes/dev/stdeula/"));
-    EXPECT_TRUE(LegalLinks::privacyPolicy()->ends_with("/privacy"));
+    EXPECT_TRUE(LegalLinks::termsOfUse()->string().ends_with(
+        "/legal/internet-services/itunes/dev/stdeula/"));
+    EXPECT_TRUE(LegalLinks::privacyPolicy()->string().ends_with("/privacy"));
     EXPECT_EQ(&LegalLinks::privacyPolicy(), &LegalLinks::privacyPolicy());
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Core/Async/Task.hpp"
+#include "Core/Records/TranscriptionEngine.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace orlune {
+
+// A whole-file speech engine, used by audio import and re-transcription.
+class AudioTranscribing {
+public:
+    virtual ~AudioTranscribing() = default;
+
+    virtual TranscriptionEngine engine() const = 0;
+    // The transcript of the file. Throws an error whose message the user can read (an engine
+    // that is not prepared, a locale it cannot serve).
+    virtual Task<std::string> transcribe(std::filesystem::path file,
+                                         std::string localeIdentifier) = 0;
+};
+
+} // namespace orlune

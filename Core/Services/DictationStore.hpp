@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Core/Async/Task.hpp"
+#include "Core/Base/Uuid.hpp"
+#include "Core/Records/CustomWord.hpp"
+#include "Core/Records/Dictation.hpp"
+#include "Core/Records/Folder.hpp"
+#include "Core/Records/Note.hpp"
+#include "Core/Records/Snippet.hpp"
+
+#include <vector>
+
+namespace orlune {
+
+// The library of dictations, snippets, custom words, notes and folders. Implementations run one
+// operation at a time; every operation may be awaited from any task and throws the underlying
+// storage error on failure.
+//
+// A save stores the record under its id, replacing any record with that id as a whole (no merge,
+// no date stamping, no validation). Deleting an id that is not stored does nothing. Deleting a
+// folder also unfiles every dictation and note in it. The store never touches audio files.
+class DictationStore {
+public:
+    virtual ~DictationStore() = default;
+
+    virtual Task<void> saveDictation(Dictation dictation) = 0;
+    // Newest createdAt first.
+    virtual Task<std::vector<Dictation>> allDictations() = 0;
+    virtual Task<void> deleteDictation(Uuid id) = 0;
+
+    virtual Task<void> upsertSnippet(Snippet snippet) = 0;
+    // Shortcut ascending in plain (code-point) order.
+    virtual Task<std::vector<Snippet>> allSnippets() = 0;
+    virtual Task<void> deleteSnippet(Uuid id) = 0;
+
+    virtual Task<void> upsertWord(CustomWord word) = 0;
+    // Term ascending by localized case-insensitive comparison.
+    virtual Task<std::vector<CustomWord>> allWords() = 0;
+    virtual Task<void> deleteWord(Uuid id) = 0;
+
+    virtual Task<void> upsertNote(Note note) = 0;
+    // Newest updatedAt first.
+    virtual Task<std::vector<Note>> allNotes() = 0;
+    virtual Task<void> deleteNote(Uuid id) = 0;
+
+    virtual Task<void> upsertFolder(Folder folder) = 0;
+    // sortIndex ascending, ties by createdAt ascending.
+    virtual Task<std::vector<Folder>> allFolders() = 0;
+    // Removes the folder and clears folderID on every dictation and note filed in it.
+    virtual Task<void> deleteFolder(Uuid id) = 0;
+};
+
+} // namespace orlune

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace orlune {
+
+// Secrets (API keys, the account session) by account name. Thread-safe; nothing throws: a
+// failure of the underlying store shows as an absent read or a false writeVerified.
+class SecureCredentialStore {
+public:
+    virtual ~SecureCredentialStore() = default;
+
+    // The stored secret, or nothing.
+    virtual std::optional<std::string> read(const std::string& account) const = 0;
+    // Stores the value; nothing or an empty text removes the entry.
+    virtual void write(const std::optional<std::string>& value, const std::string& account) = 0;
+    // Writes, then answers whether the store now holds what was asked for. The default writes,
+    // reads back and compares (an empty value counts as nothing).
+    virtual bool writeVerified(const std::optional<std::string>& value, const std::string& account);
+};
+
+} // namespace orlune
