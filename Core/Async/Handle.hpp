@@ -5,6 +5,7 @@
 #include "Core/Async/Task.hpp"
 
 #include <atomic>
+#include <concepts>
 #include <coroutine>
 #include <functional>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -79,13 +81,22 @@ public:
 
     T get() const {
         std::lock_guard lock(mutex_);
-        if (!done_.load(std::memory_order_relaxed)) {
-            throw std::logic_error("the task has not finished");
-        }
+        requireDone();
         return outcome_.get();
+    }
+    T take() {
+        std::lock_guard lock(mutex_);
+        requireDone();
+        return outcome_.take();
     }
 
 private:
+    void requireDone() const {
+        if (!done_.load(std::memory_order_relaxed)) {
+            throw std::logic_error("the task has not finished");
+        }
+    }
+
     struct Linker {
         std::stop_source* source;
         void operator()() const noexcept { source->request_stop(); }
@@ -152,11 +163,19 @@ public:
     // True once the task has produced its value or error. Thread-safe.
     bool done() const noexcept { return !state_ || state_->done(); }
     // The value, or the task's exception rethrown. Throws std::logic_error before done().
-    T get() const {
+    T get() const requires(std::is_void_v<T> || std::copy_constructible<T>) {
         if (!state_) {
             throw std::logic_error("empty Handle");
         }
         return state_->get();
+    }
+    // Moves the value out (for a move-only T with a single consumer, e.g. runBlocking); later
+    // calls see the moved-from value. Throws as get().
+    T take() const {
+        if (!state_) {
+            throw std::logic_error("empty Handle");
+        }
+        return state_->take();
     }
 
     struct Awaiter {
@@ -172,7 +191,7 @@ public:
 
     // Waits for the task (without cancelling it when the awaiter is cancelled) and resumes on
     // the awaiter's executor. Any number of tasks may await one Handle; each gets a copy.
-    Awaiter operator co_await() const {
+    Awaiter operator co_await() const requires(std::is_void_v<T> || std::copy_constructible<T>) {
         if (!state_) {
             throw std::logic_error("awaiting an empty Handle");
         }

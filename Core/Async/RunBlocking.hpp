@@ -17,7 +17,7 @@ T runBlocking(Task<T> task) {
     RunLoopExecutor loop;
     Handle<T> handle = spawn(loop, std::move(task));
     loop.runUntil([&handle] { return handle.done(); });
-    return handle.get();
+    return handle.take();
 }
 
 // Spawns `task` on `executor`, runs it until idle (virtual time does not move) and returns
@@ -32,7 +32,7 @@ T runUntilIdle(ManualExecutor& executor, Task<T> task) {
         executor.runUntilIdle();
         throw std::logic_error("the task did not finish while the executor ran until idle");
     }
-    return handle.get();
+    return handle.take();
 }
 
 } // namespace orlune
