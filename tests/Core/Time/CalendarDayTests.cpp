@@ -4,9 +4,16 @@
 
 #include <unicode/timezone.h>
 
+#include <ostream>
 #include <stdexcept>
 
 namespace orlune {
+
+void PrintTo(const CalendarComponents& c, std::ostream* out) {
+    *out << c.year << "-" << c.month << "-" << c.day << " " << c.hour << ":" << c.minute << ":"
+         << c.second;
+}
+
 namespace {
 
 constexpr double kHour = 3600.0;
