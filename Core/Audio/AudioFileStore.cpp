@@ -157,7 +157,7 @@ bool AudioFileStore::isAcceptedFilename(std::string_view filename) {
     return id && id->uuidString() == stem;
 }
 
-void AudioFileStore::ensureDirectory() const {
+void AudioFileStore::ensureDirectory() {
     std::error_code ignored;
     if (privateParent_ && !ensurePrivateDirectory(*privateParent_, ignored)) {
         return;
@@ -165,15 +165,15 @@ void AudioFileStore::ensureDirectory() const {
     ensurePrivateDirectory(directory_, ignored);
 }
 
-std::optional<std::filesystem::path> AudioFileStore::url(std::string_view filename) const {
+std::filesystem::path AudioFileStore::url(const std::string& filename) const {
     if (!isAcceptedFilename(filename)) {
-        return std::nullopt;
+        return {};
     }
     return directory_ / filename;
 }
 
-std::string AudioFileStore::makeFilename(const Uuid& id) const {
-    return id.uuidString() + std::string(kExtension);
+std::string AudioFileStore::makeFilename(const Uuid& take) const {
+    return take.uuidString() + std::string(kExtension);
 }
 
 bool AudioFileStore::fileExists(const RecordedAudio& audio) const {
@@ -186,7 +186,7 @@ bool AudioFileStore::fileExists(const RecordedAudio& audio) const {
            ::fstatat(folder.get(), audio.filename.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void AudioFileStore::remove(const RecordedAudio& audio) const {
+void AudioFileStore::delete_(const RecordedAudio& audio) {
     if (!isAcceptedFilename(audio.filename)) {
         return;
     }
@@ -196,7 +196,7 @@ void AudioFileStore::remove(const RecordedAudio& audio) const {
     }
 }
 
-std::int64_t AudioFileStore::removeAll() const {
+std::int64_t AudioFileStore::removeAll() {
     const FileDescriptor folder = openFolder(directory_);
     if (!folder.valid()) {
         return 0;

@@ -2,6 +2,7 @@
 
 #include "Core/Base/Uuid.hpp"
 #include "Core/Records/RecordedAudio.hpp"
+#include "Core/Services/AudioFileStoring.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,7 +19,7 @@ namespace orlune {
 //
 // Names other than a canonical upper-case "<UUID>.m4a" are refused before they reach the file
 // system, and a symbolic link in place of the audio folder is never followed.
-class AudioFileStore {
+class AudioFileStore final : public AudioFileStoring {
 public:
     // "OrluneAudio" in the caches folder; when there is no caches folder, in the per-user
     // temporary folder instead, with an error logged. Creates nothing.
@@ -33,37 +34,39 @@ public:
     // Whether `filename` is a name this store makes: 36-character upper-case UUID + ".m4a".
     static bool isAcceptedFilename(std::string_view filename);
 
-    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path directory() const override { return directory_; }
 
     // Creates the folder (and missing parents) private to this user; does nothing when it
     // exists; failures, a link in its place included, are ignored.
-    void ensureDirectory() const;
+    void ensureDirectory() override;
 
-    // The take's path inside the folder; nothing for a name that is not accepted. Does not
-    // check that anything is there.
-    std::optional<std::filesystem::path> url(std::string_view filename) const;
+    // The take's path inside the folder; an empty path (which opens nothing) for a name that is
+    // not accepted. Does not check that anything is there.
+    std::filesystem::path url(const std::string& filename) const override;
 
     // The UUID's canonical upper-case text followed by ".m4a".
-    std::string makeFilename(const Uuid& id) const;
+    std::string makeFilename(const Uuid& take) const override;
 
     // Whether any item (a dangling link too) is at the record's name; the duration is ignored.
     // False for a refused name.
-    bool fileExists(const RecordedAudio& audio) const;
+    bool fileExists(const RecordedAudio& audio) const override;
 
     // Removes the item at the record's name (a folder with its contents, a link itself, never
     // its target); every failure, a missing file included, is ignored.
-    void remove(const RecordedAudio& audio) const;
+    void delete_(const RecordedAudio& audio) override;
 
     // Removes every entry of the folder, hidden ones included, and returns how many removals
     // succeeded; 0 when the folder cannot be listed. The folder itself stays. Links are removed,
     // never followed.
-    std::int64_t removeAll() const;
+    std::int64_t removeAll() override;
 
     // The sum of the sizes of the folder's entries, not descending into sub-folders or links;
     // 0 when the folder cannot be listed.
-    std::int64_t totalBytes() const;
+    std::int64_t totalBytes() const override;
 
-    bool operator==(const AudioFileStore&) const = default;
+    bool operator==(const AudioFileStore& other) const {
+        return directory_ == other.directory_ && privateParent_ == other.privateParent_;
+    }
 
 private:
     AudioFileStore(std::filesystem::path directory, std::optional<std::filesystem::path> parent);

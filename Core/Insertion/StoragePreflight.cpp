@@ -1,5 +1,7 @@
 #include "Core/Insertion/StoragePreflight.hpp"
 
+#include "Core/Text/CaseMapping.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -26,17 +28,6 @@ std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) {
     std::int64_t out = 0;
     if (__builtin_sub_overflow(a, b, &out)) {
         return b < 0 ? kMax : kMin;
-    }
-    return out;
-}
-
-// ASCII-only lower-casing: the units looked for are ASCII, and this never depends on a locale.
-std::string asciiLowercased(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
     }
     return out;
 }
@@ -77,7 +68,7 @@ StoragePreflight::Result StoragePreflight::check(std::int64_t availableBytes,
 }
 
 std::optional<std::int64_t> StoragePreflight::estimatedBytes(std::string_view label) {
-    const std::string lower = asciiLowercased(label);
+    const std::string lower = text::lowercased(label);
     std::size_t start = 0;
     while (start < lower.size() &&
            (lower[start] == '~' || lower[start] == ' ' || lower[start] == '\t')) {

@@ -1,3 +1,5 @@
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
 #include "Core/Log/LogCapture.hpp"
 #include "Core/Paths/AppPaths.hpp"
@@ -43,7 +45,7 @@ protected:
 };
 
 TEST_F(AudioFileStoreTest, MakesAndLocatesFilenames) {
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     const auto id = Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
     ASSERT_TRUE(id);
     const std::string name = store.makeFilename(*id);
@@ -54,7 +56,7 @@ TEST_F(AudioFileStoreTest, MakesAndLocatesFilenames) {
 }
 
 TEST_F(AudioFileStoreTest, RefusesNamesItDidNotMake) {
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     store.ensureDirectory();
     writeFile(root_ / "x.m4a", 10);
     const std::vector<std::string> refused = {
@@ -72,35 +74,35 @@ TEST_F(AudioFileStoreTest, RefusesNamesItDidNotMake) {
     };
     for (const std::string& name : refused) {
         EXPECT_FALSE(AudioFileStore::isAcceptedFilename(name)) << name;
-        EXPECT_EQ(store.url(name), std::nullopt) << name;
+        EXPECT_EQ(store.url(name), fs::path()) << name;
         const RecordedAudio audio{name, {}};
         EXPECT_FALSE(store.fileExists(audio)) << name;
-        store.remove(audio);
+        store.delete_(audio);
     }
     EXPECT_TRUE(fs::exists(root_ / "x.m4a"));
     EXPECT_TRUE(AudioFileStore::isAcceptedFilename(kName));
 }
 
 TEST_F(AudioFileStoreTest, ExistsAndDeletes) {
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     const RecordedAudio shortTake = RecordedAudio::fromSeconds(kName, 1.5);
     const RecordedAudio longTake = RecordedAudio::fromSeconds(kName, 90);
     EXPECT_FALSE(store.fileExists(shortTake));
 
     store.ensureDirectory();
-    writeFile(*store.url(kName), 100);
+    writeFile(store.url(kName), 100);
     EXPECT_TRUE(store.fileExists(shortTake));
     EXPECT_TRUE(store.fileExists(longTake));
 
-    store.remove(shortTake);
+    store.delete_(shortTake);
     EXPECT_FALSE(store.fileExists(longTake));
     // Already gone: nothing changes and nothing is reported.
-    store.remove(shortTake);
+    store.delete_(shortTake);
     EXPECT_TRUE(fs::is_directory(store.directory()));
 }
 
 TEST_F(AudioFileStoreTest, EnsureDirectoryIsPrivateAndIdempotent) {
-    const AudioFileStore store(root_ / "a" / "b" / "OrluneAudio");
+    AudioFileStore store(root_ / "a" / "b" / "OrluneAudio");
     store.ensureDirectory();
     store.ensureDirectory();
     ASSERT_TRUE(fs::is_directory(store.directory()));
@@ -108,12 +110,12 @@ TEST_F(AudioFileStoreTest, EnsureDirectoryIsPrivateAndIdempotent) {
 }
 
 TEST_F(AudioFileStoreTest, RemoveAllCountsEntriesAndKeepsTheFolder) {
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     EXPECT_EQ(store.removeAll(), 0);
 
     store.ensureDirectory();
-    writeFile(*store.url(kName), 10);
-    writeFile(*store.url(kOtherName), 10);
+    writeFile(store.url(kName), 10);
+    writeFile(store.url(kOtherName), 10);
     writeFile(store.directory() / ".hidden", 10);
     fs::create_directories(store.directory() / "sub" / "deeper");
     writeFile(store.directory() / "sub" / "deeper" / "inner", 10);
@@ -124,7 +126,7 @@ TEST_F(AudioFileStoreTest, RemoveAllCountsEntriesAndKeepsTheFolder) {
 }
 
 TEST_F(AudioFileStoreTest, RemoveAllNeverFollowsLinksOut) {
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     store.ensureDirectory();
     const fs::path outside = root_ / "outside";
     fs::create_directories(outside);
@@ -138,14 +140,14 @@ TEST_F(AudioFileStoreTest, RemoveAllNeverFollowsLinksOut) {
 }
 
 TEST_F(AudioFileStoreTest, RemoveOfALinkRemovesOnlyTheLink) {
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     store.ensureDirectory();
     writeFile(root_ / "target", 10);
     fs::create_symlink(root_ / "target", store.directory() / kName);
     fs::create_symlink(root_ / "missing", store.directory() / kOtherName);
 
     EXPECT_TRUE(store.fileExists({kOtherName, {}})) << "a dangling link is still an item";
-    store.remove({kName, {}});
+    store.delete_({kName, {}});
     EXPECT_FALSE(store.fileExists({kName, {}}));
     EXPECT_TRUE(fs::exists(root_ / "target"));
 }
@@ -155,25 +157,25 @@ TEST_F(AudioFileStoreTest, RefusesALinkedAudioFolder) {
     fs::create_directories(real);
     writeFile(real / kName, 1000);
     fs::create_directory_symlink(real, root_ / "OrluneAudio");
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
 
     store.ensureDirectory();
     EXPECT_FALSE(store.fileExists({kName, {}}));
     EXPECT_EQ(store.totalBytes(), 0);
     EXPECT_EQ(store.removeAll(), 0);
-    store.remove({kName, {}});
+    store.delete_({kName, {}});
     EXPECT_TRUE(fs::exists(real / kName));
     EXPECT_TRUE(fs::is_symlink(root_ / "OrluneAudio"));
 }
 
 TEST_F(AudioFileStoreTest, TotalBytesSumsTopLevelEntries) {
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     EXPECT_EQ(store.totalBytes(), 0);
     store.ensureDirectory();
     EXPECT_EQ(store.totalBytes(), 0);
 
-    writeFile(*store.url(kName), 1000);
-    writeFile(*store.url(kOtherName), 2500);
+    writeFile(store.url(kName), 1000);
+    writeFile(store.url(kOtherName), 2500);
     EXPECT_EQ(store.totalBytes(), 3500);
 
     // A sub-folder adds its own size only, not its contents.
@@ -184,13 +186,27 @@ TEST_F(AudioFileStoreTest, TotalBytesSumsTopLevelEntries) {
     EXPECT_EQ(store.totalBytes(), 3500 + folder.st_size);
 }
 
+TEST_F(AudioFileStoreTest, SharedOperationsOverTheStore) {
+    AudioFileStore store(root_ / "OrluneAudio");
+    store.ensureDirectory();
+    writeFile(store.url(kName), 1000);
+    writeFile(store.url(kOtherName), 2500);
+
+    EXPECT_FALSE(store.hasAudioFile(std::nullopt));
+    EXPECT_TRUE(store.hasAudioFile(RecordedAudio{kName, {}}));
+    EXPECT_FALSE(store.hasAudioFile(RecordedAudio{"../" + kName, {}}));
+
+    ThreadPool background(1);
+    EXPECT_EQ(runBlocking(store.totalBytesInBackground(background)), 3500);
+}
+
 TEST_F(AudioFileStoreTest, UnreadableFolderCountsAsEmpty) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "permissions do not bind root";
     }
-    const AudioFileStore store(root_ / "OrluneAudio");
+    AudioFileStore store(root_ / "OrluneAudio");
     store.ensureDirectory();
-    writeFile(*store.url(kName), 10);
+    writeFile(store.url(kName), 10);
     fs::permissions(store.directory(), fs::perms::none);
     EXPECT_EQ(store.totalBytes(), 0);
     EXPECT_EQ(store.removeAll(), 0);
@@ -199,7 +215,7 @@ TEST_F(AudioFileStoreTest, UnreadableFolderCountsAsEmpty) {
 
 TEST_F(AudioFileStoreTest, DefaultFolderIsInTheCaches) {
     const LogCapture capture;
-    const AudioFileStore store = AudioFileStore::makeDefault([this] { return root_ / "cache"; });
+    AudioFileStore store = AudioFileStore::makeDefault([this] { return root_ / "cache"; });
     EXPECT_EQ(store.directory(), root_ / "cache" / "OrluneAudio");
     EXPECT_TRUE(capture.records("AudioFileStore").empty());
 }
@@ -210,7 +226,7 @@ TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
     ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
 
     const LogCapture capture;
-    const AudioFileStore store = AudioFileStore::makeDefault(
+    AudioFileStore store = AudioFileStore::makeDefault(
         []() -> fs::path { throw std::runtime_error("no home folder"); });
     EXPECT_EQ(store.directory(), AppPaths::temporary() / "OrluneAudio");
     EXPECT_TRUE(capture.contains("AudioFileStore",
