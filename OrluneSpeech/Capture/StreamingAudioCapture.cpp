@@ -1,0 +1,108 @@
+#include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
+
+#include "Core/Audio/AudioLevelMeter.hpp"
+#include "Core/Audio/LiveAudioLevel.hpp"
+#include "Core/Audio/PreferredAudioInput.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
+#include "OrluneSpeech/Capture/PreferredMicrophoneRouting.hpp"
+#include "OrluneSpeech/Recording/LiveAudioTap.hpp"
+
+#include <cmath>
+#include <utility>
+
+namespace orlune {
+
+StreamingAudioCapture::StreamingAudioCapture(std::shared_ptr<LiveAudioTap> audioTap,
+                                             std::shared_ptr<LiveAudioTap> secondaryAudioTap,
+                                             std::unique_ptr<AudioEngine> engine,
+                                             LiveAudioLevel* levels,
+                                             const PreferredAudioInput* preferred)
+    : levels_(levels != nullptr ? *levels : LiveAudioLevel::shared())
+    , preferred_(preferred != nullptr ? *preferred : PreferredAudioInput::shared())
+    , audioTap_(std::move(audioTap))
+    , secondaryAudioTap_(std::move(secondaryAudioTap))
+    , voiceMeter_(levels_)
+    , engine_(engine ? std::move(engine) : std::make_unique<PulseAudioEngine>()) {}
+
+StreamingAudioCapture::~StreamingAudioCapture() {
+    engine_->stop();
+    engine_->removeTap();
+}
+
+Stream<PCMBuffer> StreamingAudioCapture::start() {
+    auto [stream, continuation] = Stream<PCMBuffer>::make(StreamBuffering::unbounded());
+    {
+        std::lock_guard guard(continuationLock_);
+        continuation_ = continuation;
+    }
+    PreferredMicrophoneRouting::route(*engine_, preferred_);
+    const AudioFormat format = engine_->inputFormat();
+
+    const Logger& log = OrluneLog::audio();
+    const double rate = std::isfinite(format.sampleRate) ? format.sampleRate : 0;
+    log.notice("installing mic tap — " + std::to_string(static_cast<long long>(rate)) + " Hz, " +
+               std::to_string(format.channelCount) + " ch");
+    if (format.sampleRate == 0) {
+        log.error("input format reports 0 Hz — no usable microphone is routed");
+    }
+    // A tap with a rate or channel count the engine cannot take is never installed.
+    if (!format.isUsable()) {
+        throw OrluneError::audioInputProducedNothing();
+    }
+
+    engine_->installTap(kTapFrames, format,
+                        [this, continuation = continuation](const PCMBuffer& buffer) {
+                            onBuffer(continuation, buffer);
+                        });
+    {
+        std::lock_guard guard(tapLock_);
+        tapState_.isInstalled = true;
+    }
+    engine_->start();
+    log.notice("audio engine running; mic tap live");
+    return std::move(stream);
+}
+
+void StreamingAudioCapture::onBuffer(const Continuation<PCMBuffer>& continuation,
+                                     const PCMBuffer& buffer) {
+    // The engine reuses the buffer's memory once this returns, so the stream gets its own copy.
+    continuation.yield(PCMBuffer(buffer));
+    if (buffer.frameLength() > 0 && buffer.hasFloatData()) {
+        const float level = AudioLevelMeter::rms(buffer.floatChannel(0), buffer.frameLength());
+        voiceMeter_.meter(level);
+        signal_.observe(level);
+    }
+    if (audioTap_) {
+        audioTap_->append(buffer);
+    }
+    if (secondaryAudioTap_) {
+        secondaryAudioTap_->append(buffer);
+    }
+}
+
+void StreamingAudioCapture::stop() {
+    OrluneLog::audio().notice("stopping mic capture");
+    interruptionMonitor_.stop();
+    engine_->stop();
+    bool remove = false;
+    {
+        std::lock_guard guard(tapLock_);
+        remove = std::exchange(tapState_.isInstalled, false);
+    }
+    if (remove) {
+        engine_->removeTap();
+    }
+    std::optional<Continuation<PCMBuffer>> finishing;
+    {
+        std::lock_guard guard(continuationLock_);
+        finishing.swap(continuation_);
+    }
+    if (finishing) {
+        finishing->finish();
+    }
+    levels_.reset();
+}
+
+} // namespace orlune

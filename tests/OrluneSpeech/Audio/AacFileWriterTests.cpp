@@ -1,0 +1,75 @@
+#include "OrluneSpeech/Audio/AacFileWriter.hpp"
+#include "OrluneSpeech/Audio/AudioFileError.hpp"
+#include "tests/Support/Audio/AudioFileProbe.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace orlune {
+namespace {
+
+PCMBuffer sine(std::uint32_t frames, std::uint64_t start) {
+    auto buffer = PCMBuffer::make(AacFileWriter::processingFormat(), frames);
+    buffer->setFrameLength(frames);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        buffer->floatChannel(0)[i] =
+            0.5F * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 *
+                                               static_cast<double>(start + i) / 16000.0));
+    }
+    return std::move(*buffer);
+}
+
+TEST(AacFileWriterTests, WritesSixteenKilohertzMonoAacOfTheWrittenLength) {
+    const auto folder = testing::SpeechFixtures::scratchFolder("aac-writer");
+    const auto path = folder / "take.m4a";
+    {
+        AacFileWriter writer(path);
+        std::uint64_t written = 0;
+        // Odd sizes exercise the encoder's frame queue and the short last frame.
+        for (std::uint32_t size : {1365U, 1366U, 1365U, 4096U, 777U}) {
+            writer.write(sine(size, written));
+            written += size;
+        }
+        for (int i = 0; i < 5; ++i) {
+            writer.write(sine(4000, written));
+            written += 4000;
+        }
+        EXPECT_EQ(writer.framesWritten(), static_cast<std::int64_t>(written));
+        EXPECT_FALSE(std::filesystem::exists(path)); // only the private temporary so far
+        writer.close();
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600U);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+
+    const auto probe = testing::AudioFileProbe::read(path);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->codec, "aac");
+    EXPECT_EQ(probe->sampleRate, 16000);
+    EXPECT_EQ(probe->channels, 1);
+    const double seconds = (1365 + 1366 + 1365 + 4096 + 777 + 5 * 4000) / 16000.0;
+    EXPECT_NEAR(probe->decodedSeconds, seconds, 0.1);
+    EXPECT_NEAR(probe->containerSeconds, seconds, 0.1);
+    EXPECT_NEAR(probe->rms, 0.5 / std::sqrt(2.0), 0.05);
+}
+
+TEST(AacFileWriterTests, RefusesOtherFormatsAndLeavesNothingWhenAbandoned) {
+    const auto folder = testing::SpeechFixtures::scratchFolder("aac-writer-abandon");
+    {
+        AacFileWriter writer(folder / "take.m4a");
+        auto stereo = PCMBuffer::make(AudioFormat::float32(16000, 2), 16);
+        EXPECT_THROW(writer.write(*stereo), AudioFileError);
+        writer.write(sine(1600, 0));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 0);
+    EXPECT_THROW(AacFileWriter(folder / "missing" / "take.m4a"), AudioFileError);
+}
+
+} // namespace
+} // namespace orlune

@@ -1,0 +1,94 @@
+#include "tests/Support/Audio/PulseTestServer.hpp"
+
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace orlune::testing {
+
+std::optional<PulseTestServer> PulseTestServer::fromEnvironment() {
+    const char* server = std::getenv("PULSE_SERVER");
+    const char* source = std::getenv("ORLUNE_PULSE_SOURCE");
+    const char* fifo = std::getenv("ORLUNE_PULSE_FIFO");
+    const char* format = std::getenv("ORLUNE_PULSE_FIFO_FORMAT");
+    if (server == nullptr || source == nullptr || fifo == nullptr || format == nullptr) {
+        return std::nullopt;
+    }
+    PulseTestServer result;
+    result.source_ = source;
+    result.fifo_ = fifo;
+    std::stringstream parts(format);
+    std::string sample;
+    std::string rate;
+    std::string channels;
+    std::getline(parts, sample, ':');
+    std::getline(parts, rate, ':');
+    std::getline(parts, channels, ':');
+    result.rate_ = std::atoi(rate.c_str());
+    result.channels_ = std::atoi(channels.c_str());
+    if (sample != "s16le" || result.rate_ <= 0 || result.channels_ <= 0) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+bool PulseTestServer::servicesRequired() {
+    const char* required = std::getenv("ORLUNE_REQUIRE_SERVICES");
+    return required != nullptr && std::string(required) == "1";
+}
+
+std::filesystem::path PulseTestServer::makeSpeech(const std::string& text, double seconds,
+                                                  const std::filesystem::path& folder) const {
+    const std::filesystem::path wav = folder / "speech.wav";
+    const std::filesystem::path raw = folder / "speech.raw";
+    SpeechFixtures::speechWav(text, wav, rate_, channels_, seconds);
+    SpeechFixtures::rawPcm(wav, raw, rate_, channels_);
+    return raw;
+}
+
+PulseFeeder::PulseFeeder(std::filesystem::path fifo, std::filesystem::path raw) {
+    thread_ = std::thread([this, fifo = std::move(fifo), raw = std::move(raw)] {
+        std::ifstream in(raw, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                      std::istreambuf_iterator<char>());
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return;
+        }
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        ok_ = written == bytes.size();
+    });
+}
+
+PulseFeeder::~PulseFeeder() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+bool PulseFeeder::wait() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    return ok_;
+}
+
+} // namespace orlune::testing
