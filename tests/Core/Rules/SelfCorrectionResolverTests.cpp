@@ -1,0 +1,55 @@
+#include "Core/Rules/SelfCorrectionResolver.hpp"
+#include "tests/Core/Rules/RuleCase.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune {
+namespace {
+
+using testing::RuleCase;
+
+TEST(SelfCorrectionResolver, CaseTable) {
+    const std::vector<RuleCase> cases{
+        {"meet at five no I mean six", "meet at five no I mean six"},
+        {"Meet me at 5, no I mean 6", "Meet me at 6"},
+        {"Meet me at 5, no I mean 6.", "Meet me at 6."},
+        {"Meet me at 5, I meant 6", "Meet me at 6"},
+        {"Meet me at 5, actually 6", "Meet me at 6"},
+        {"Meet me at 5, make that 6", "Meet me at 6"},
+        {"Meet me at 5, sorry 6", "Meet me at 5, sorry 6"},
+        {"Meet me at 5, sorry, 6", "Meet me at 6"},
+        {"Hello there. Send it to Bob, scratch that, send it to Alice",
+         "Hello there. Send it to Alice"},
+        {"Send it to Bob, scratch that, send it to Alice", "send it to Alice"},
+        {"Send it to Bob, scratch that, send it to Alice, thanks,  ok",
+         "send it to Alice, thanks, ok"},
+        {"Meet at 5, no, I mean 6", "Meet at 5, no, I mean 6"},
+        {"Call Bob, I mean it's Alice", "Call Bob, I mean it's Alice"},
+        {"Go to the park, I mean the beach", "Go to the park, I mean the beach"},
+        {"Go to the store today, I mean tomorrow", "Go to the store tomorrow"},
+        {"At 5, I mean, I mean 6", "At 6"},
+        {"Buy 3, I mean 4, no I mean 5, and go", "Buy 5, and go"},
+        {", I mean 6", ", I mean 6"},
+        {"Be there at 5, I mean", "Be there at 5, I mean"},
+        // A correction never splits digit groups.
+        {"It costs 1,000, no I mean 2,000", "It costs 2,000"},
+        {"It costs 1,000 dollars", "It costs 1,000 dollars"},
+        {"Pay 1,500, sorry, 2,500 today", "Pay 2,500 today"},
+    };
+    const SelfCorrectionResolver resolver;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(resolver.resolve(c.input), c.expected);
+    }
+}
+
+TEST(SelfCorrectionResolver, AtMostSixCorrectionsPerCall) {
+    std::string text = "go 0";
+    for (int i = 1; i <= 8; ++i) {
+        text += ", I mean " + std::to_string(i);
+    }
+    EXPECT_EQ(SelfCorrectionResolver().resolve(text), "go 6, I mean 7, I mean 8");
+}
+
+} // namespace
+} // namespace orlune

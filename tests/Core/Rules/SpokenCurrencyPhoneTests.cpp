@@ -1,0 +1,59 @@
+#include "Core/Rules/SpokenCurrencyFormatter.hpp"
+#include "Core/Rules/SpokenPhoneFormatter.hpp"
+#include "tests/Core/Rules/RuleCase.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune {
+namespace {
+
+using testing::RuleCase;
+
+TEST(SpokenCurrencyFormatter, CaseTable) {
+    const std::vector<RuleCase> cases{
+        {"twelve dollars and fifty cents", "$12.50"},
+        {"one dollar", "$1"},
+        {"twenty five dollars and five cents", "$25.05"},
+        {"Ten Dollars", "$10"},
+        {"five dollars", "$5"},
+        {"zero dollars", "$0"},
+        {"one thousand two hundred dollars", "$1,200"},
+        {"twelve dollars and one hundred cents", "twelve dollars and one hundred cents"},
+        {"fifty cents", "$0.50"},
+        {"zero cents", "$0.00"},
+        {"five cents", "$0.05"},
+        {"a dollar and dollars", "a dollar and dollars"},
+        // Cents after dollars without "and" belong to the same amount.
+        {"twelve dollars fifty cents", "$12.50"},
+        {"it was twenty-five dollars", "it was $25"},
+        {"twenty dollars ten items", "$20 ten items"},
+    };
+    const SpokenCurrencyFormatter formatter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(formatter.format(c.input), c.expected);
+    }
+    EXPECT_EQ(SpokenCurrencyFormatter::twoDigits(5), "05");
+    EXPECT_EQ(SpokenCurrencyFormatter::twoDigits(42), "42");
+}
+
+TEST(SpokenPhoneFormatter, CaseTable) {
+    const std::vector<RuleCase> cases{
+        {"five five five one two one two", "555-1212"},
+        {"four one five five five five one two one two", "(415) 555-1212"},
+        {"one four one five five five five one two one two", "1 (415) 555-1212"},
+        {"five five five oh one oh one", "555-0101"},
+        {"one two three four five six", "one two three four five six"},
+        {"five-five-five-one-two-one-two", "555-1212"},
+        {"one two three four five six seven eight", "12345678"},
+        {"Call Five Five Five one two one two now", "Call 555-1212 now"},
+    };
+    const SpokenPhoneFormatter formatter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(formatter.format(c.input), c.expected);
+    }
+}
+
+} // namespace
+} // namespace orlune

@@ -1,0 +1,49 @@
+#include "Core/Rules/SpokenDateTimeFormatter.hpp"
+#include "tests/Core/Rules/RuleCase.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune {
+namespace {
+
+using testing::RuleCase;
+
+TEST(SpokenDateTimeFormatter, CaseTable) {
+    const std::vector<RuleCase> cases{
+        {"three thirty p.m.", "3:30 PM."},
+        {"three thirty pm", "3:30 PM"},
+        {"eleven fifteen a.m.", "11:15 AM."},
+        {"see you at three p.m. tomorrow", "see you at 3 PM. tomorrow"},
+        {"seven AM", "7 AM"},
+        {"twelve forty five pm", "12:45 PM"},
+        {"three zero pm", "3:00 PM"},
+        {"three sixty pm", "three sixty pm"},
+        {"three oh five pm", "three oh five pm"},
+        {"thirteen pm and zero am", "thirteen pm and zero am"},
+        // The verb "am" before "I" is no meridiem.
+        {"which one am I", "which one am I"},
+        {"which one am I?", "which one am I?"},
+        {"so which one am i", "so which one am i"},
+        {"wake me at six am", "wake me at 6 AM"},
+        {"at six a.m. I left", "at 6 AM. I left"},
+        {"at six am Ian called", "at 6 AM Ian called"},
+        {"seven o'clock, seven oclock and seven o clock", "7 o'clock, 7 o'clock and 7 o'clock"},
+        {"december thirty first", "december 31"},
+        {"march thirty second", "march thirty second"},
+        {"march twenty first", "march 21"},
+        {"March twenty-first", "March 21"},
+        {"January fifth", "January 5"},
+        {"april one", "april 1"},
+        {"may fifth", "may fifth"},
+        {"january fifth twenty twenty four", "january fifth twenty twenty four"},
+        {"nothing to see", "nothing to see"},
+    };
+    const SpokenDateTimeFormatter formatter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(formatter.format(c.input), c.expected);
+    }
+}
+
+} // namespace
+} // namespace orlune
