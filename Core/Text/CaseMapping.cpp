@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kRoot = "";
 
 using Mapper = void (*)(const char*, uint32_t, icu::StringPiece, icu::ByteSink&, icu::Edits*,
-                           UErrorCode&);
+                        UErrorCode&);
 
 void appendMapped(Mapper map, std::string_view s, std::string& out) {
     if (s.empty()) {
