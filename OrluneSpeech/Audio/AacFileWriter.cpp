@@ -56,12 +56,14 @@ AacFileWriter::AacFileWriter(std::filesystem::path destination)
 
     // The private temporary file: created exclusively with mode 0600 in the destination's folder
     // so the final rename stays on one file system.
+    // The extension stays last, as the muxer expects.
+    const std::string extension = destination_.extension().string();
     std::string pattern =
-        (destination_.parent_path() / ("." + destination_.filename().string() + ".XXXXXX"))
+        (destination_.parent_path() / ("." + destination_.stem().string() + ".XXXXXX" + extension))
             .string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
-    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    const int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);
     if (fd < 0) {
         throw AudioFileError("cannot create " + destination_.string() + ": " +
                              std::strerror(errno));
