@@ -26,7 +26,8 @@ public:
     // Asks the running capture to end; returns at once.
     virtual void requestStop() = 0;
 
-    // transcribe with an empty vocabulary.
+    // transcribe with an empty vocabulary. Call it through the interface: an implementation's
+    // override hides it unless the class says `using SpeechTranscribing::transcribe;`.
     Stream<TranscriptEvent> transcribe(std::string localeIdentifier) {
         return transcribe(std::move(localeIdentifier), {});
     }

@@ -15,7 +15,8 @@ public:
 
     virtual Task<RefinedText> refine(std::string text, StylePreset style) = 0;
 
-    // refine with the built-in standard style.
+    // refine with the built-in standard style. Call it through the interface: an
+    // implementation's override hides it unless the class says `using TextRefining::refine;`.
     Task<RefinedText> refine(std::string text) {
         return refine(std::move(text), StylePreset::standard());
     }
