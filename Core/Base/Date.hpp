@@ -6,7 +6,7 @@
 namespace orlune {
 
 // An absolute point in time: seconds since 2001-01-01 00:00:00 UTC as a double, so that stored
-// values round-trip exactly. Calendar questions go through ICU (Core/Text/CalendarDay.hpp).
+// values round-trip exactly. Calendar questions go through ICU (Core/Time/CalendarDay.hpp).
 class Date {
 public:
     // Seconds between 1970-01-01 and 2001-01-01.
