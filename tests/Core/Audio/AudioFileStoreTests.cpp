@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -238,6 +239,15 @@ TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
     EXPECT_EQ(fs::status(AppPaths::temporary()).permissions() & fs::perms::all,
               fs::perms::owner_all);
     EXPECT_TRUE(fs::is_directory(store.directory()));
+
+    // Another user's folder in its place is refused: nothing is created inside it.
+    if (::geteuid() == 0) {
+        store.delete_({kName, {}});
+        fs::remove(store.directory());
+        ASSERT_EQ(::chown(AppPaths::temporary().c_str(), 65534, 65534), 0);
+        store.ensureDirectory();
+        EXPECT_FALSE(fs::exists(store.directory()));
+    }
 
     if (previous != nullptr) {
         ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
