@@ -1,0 +1,93 @@
+#include "Cleanup/Stages/StandardCleanup.hpp"
+
+#include "Core/Text/Trimming.hpp"
+
+namespace orlune {
+
+namespace {
+
+std::vector<std::string> trimmedTerms(const std::vector<CustomWord>& words) {
+    std::vector<std::string> terms;
+    for (const auto& word : words) {
+        std::string term = text::trimmed(word.term);
+        if (!term.empty()) {
+            terms.push_back(std::move(term));
+        }
+    }
+    return terms;
+}
+
+std::string joinedFirst(const std::vector<std::string>& terms, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < terms.size() && i < count; ++i) {
+        if (i > 0) {
+            out += ", ";
+        }
+        out += terms[i];
+    }
+    return out;
+}
+
+CleanupStageInfo generativeRow(bool foundationModels, bool mlxRewrite, bool online,
+                               const std::string& mlxModelName,
+                               const std::string& onlineProviderName) {
+    if (online) {
+        return {"llm", "LLM polish (" + onlineProviderName + ")",
+                "Uses your " + onlineProviderName + " endpoint for polish. " +
+                    "Setup or request failures keep the on-device cleanup.",
+                true};
+    }
+    if (foundationModels) {
+        return {"llm", "LLM polish (System language model)",
+                "On-device system language model rewrite, minimal-edit & schema-constrained.",
+                true};
+    }
+    if (mlxRewrite) {
+        return {"llm", "LLM polish (" + mlxModelName + ")",
+                "On-device " + mlxModelName +
+                    " rewrite \u2014 the system language model fallback, minimal-edit.",
+                true};
+    }
+    return {"llm", "LLM polish",
+            "Optional \u2014 enable AI cleanup (uses the system language model, or the "
+            "downloadable rewrite model).",
+            false};
+}
+
+} // namespace
+
+std::vector<CleanupStageInfo> StandardCleanup::stageInfos(const std::vector<Snippet>& snippets,
+                                                          const std::vector<CustomWord>& words,
+                                                          bool foundationModels, bool mlxRewrite,
+                                                          bool online,
+                                                          const std::string& mlxModelName,
+                                                          const std::string& onlineProviderName) {
+    const auto terms = trimmedTerms(words);
+    const bool hasTerms = !terms.empty();
+    const std::string dictionaryDetail =
+        hasTerms ? "Restores your custom spellings: " + joinedFirst(terms, 4) +
+                       (terms.size() > 4 ? "\u2026" : "") + "."
+                 : "Restores your custom spellings (add words in Dictionary).";
+    const std::string repeatDetail =
+        hasTerms ? "Collapses a Dictionary word said twice in a row (e.g. \"" + terms.front() +
+                       " " + terms.front() + "\")."
+                 : "Collapses a Dictionary word said twice in a row (add words in Dictionary).";
+    return {
+        {"snippets", "Snippets", "Expands /shortcuts into their saved text.", !snippets.empty()},
+        {"selfcorrect", "Self-correction",
+         "Resolves spoken retractions (\"no, I mean\u2026\") to your final intent.", true},
+        {"disfluency", "Disfluency", "Drops fillers (um, uh) and collapses word stutters.", true},
+        {"phraserepeat", "Repeated phrases",
+         "Collapses spoken restarts (\"we should we should ship it\").", true},
+        {"dictionary", "Dictionary", dictionaryDetail, hasTerms},
+        {"dictrepeat", "Repeated Dictionary terms", repeatDetail, hasTerms},
+        {"entities", "Smart formatting",
+         "Formats currency, numbers, emails, phone numbers, times, dates and URLs.", true},
+        {"style", "Style", "Applies your tone preset (bullets / crisp / formal).", true},
+        {"list", "Lists", "Turns a clearly-spoken enumeration into a bulleted list.", true},
+        {"whitespace", "Whitespace", "Normalizes spacing and trims blank lines.", true},
+        generativeRow(foundationModels, mlxRewrite, online, mlxModelName, onlineProviderName),
+    };
+}
+
+} // namespace orlune
