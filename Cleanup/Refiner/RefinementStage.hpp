@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Core/Async/Task.hpp"
+#include "Core/Records/PolishEngine.hpp"
+#include "Core/Styles/StylePreset.hpp"
+
+#include <optional>
+#include <string>
+
+namespace orlune {
+
+// One step of the cleanup pipeline. Stages are shared between concurrent refinements, so an
+// implementation must tolerate concurrent `apply` calls (guard any state it keeps).
+class RefinementStage {
+public:
+    virtual ~RefinementStage() = default;
+
+    // The stage's identifier for the applied-stage list and the log. Read after `apply`, so it
+    // may describe the latest run.
+    virtual std::string name() const = 0;
+
+    // The engine a generative stage drives; absent for deterministic stages. Its presence is
+    // what makes the refiner treat the stage as generative.
+    virtual std::optional<PolishEngine> polishEngine() const { return std::nullopt; }
+
+    // The new text for `text`, which is whatever the previous stages produced (not necessarily
+    // the raw transcript). May throw; a thrown Cancelled means the caller was cancelled.
+    virtual Task<std::string> apply(std::string text, StylePreset style) = 0;
+};
+
+} // namespace orlune
