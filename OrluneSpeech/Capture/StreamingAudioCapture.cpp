@@ -28,7 +28,14 @@ StreamingAudioCapture::StreamingAudioCapture(std::shared_ptr<LiveAudioTap> audio
 
 StreamingAudioCapture::~StreamingAudioCapture() {
     engine_->stop();
-    engine_->removeTap();
+    bool remove = false;
+    {
+        std::lock_guard guard(tapLock_);
+        remove = std::exchange(tapState_.isInstalled, false);
+    }
+    if (remove) {
+        engine_->removeTap();
+    }
 }
 
 Stream<PCMBuffer> StreamingAudioCapture::start() {
