@@ -11,73 +11,73 @@
 namespace orlune {
 namespace {
 
-template <class... Fs>
-struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
-template <class... Fs>
-Overloaded(Fs...) -> Overloaded<Fs...>;
-
 constexpr std::array<std::string_view, 5> kCaseNames{"custom", "linkedInPost", "slackMessage",
                                                      "layout", "diagram"};
+
+std::size_t caseNumber(TextTransform::Kind kind) {
+    return static_cast<std::size_t>(kind);
+}
 
 } // namespace
 
 std::string_view TextTransform::title() const {
-    return std::visit(Overloaded{
-                          [](const Custom&) { return std::string_view("Rewrite"); },
-                          [](const LinkedInPost&) { return std::string_view("LinkedIn post"); },
-                          [](const SlackMessage&) { return std::string_view("Slack DM"); },
-                          [](TextLayout l) { return orlune::title(l); },
-                          [](DiagramStyle s) { return orlune::title(s); },
-                      },
-                      value_);
+    switch (kind_) {
+    case Kind::custom:
+        return "Rewrite";
+    case Kind::linkedInPost:
+        return "LinkedIn post";
+    case Kind::slackMessage:
+        return "Slack DM";
+    case Kind::layout:
+        return orlune::title(layout_);
+    case Kind::diagram:
+        return orlune::title(style_);
+    }
+    return {};
 }
 
 std::string_view TextTransform::symbolName() const {
-    return std::visit(
-        Overloaded{
-            [](const Custom&) { return std::string_view("wand.and.sparkles"); },
-            [](const LinkedInPost&) { return std::string_view("person.crop.rectangle"); },
-            [](const SlackMessage&) {
-                return std::string_view("bubble.left.and.text.bubble.right");
-            },
-            [](TextLayout l) { return orlune::symbolName(l); },
-            [](DiagramStyle s) { return orlune::symbolName(s); },
-        },
-        value_);
-}
-
-TextTransform::Output TextTransform::output() const {
-    return std::holds_alternative<DiagramStyle>(value_) ? Output::image : Output::text;
+    switch (kind_) {
+    case Kind::custom:
+        return "wand.and.sparkles";
+    case Kind::linkedInPost:
+        return "person.crop.rectangle";
+    case Kind::slackMessage:
+        return "bubble.left.and.text.bubble.right";
+    case Kind::layout:
+        return orlune::symbolName(layout_);
+    case Kind::diagram:
+        return orlune::symbolName(style_);
+    }
+    return {};
 }
 
 bool TextTransform::isValid() const {
-    const auto* custom = std::get_if<Custom>(&value_);
-    if (custom == nullptr) {
+    if (kind_ != Kind::custom) {
         return true;
     }
-    const std::string prompt = text::trimmed(custom->prompt);
-    return !prompt.empty() && text::graphemeCount(prompt) <= maxPromptLength;
+    const std::string trimmedPrompt = text::trimmed(prompt_);
+    return !trimmedPrompt.empty() && text::graphemeCount(trimmedPrompt) <= maxPromptLength;
 }
 
 Json TextTransform::toJson() const {
-    Json payload = std::visit(Overloaded{
-                                  [](const Custom& c) {
-                                      return Json{{"prompt", c.prompt}};
-                                  },
-                                  [](const LinkedInPost&) { return Json::object(); },
-                                  [](const SlackMessage&) { return Json::object(); },
-                                  [](TextLayout l) {
-                                      return Json{{"_0", orlune::toJson(l)}};
-                                  },
-                                  [](DiagramStyle s) {
-                                      return Json{{"_0", orlune::toJson(s)}};
-                                  },
-                              },
-                              value_);
+    Json payload = Json::object();
+    switch (kind_) {
+    case Kind::custom:
+        payload["prompt"] = prompt_;
+        break;
+    case Kind::linkedInPost:
+    case Kind::slackMessage:
+        break;
+    case Kind::layout:
+        payload["_0"] = orlune::toJson(layout_);
+        break;
+    case Kind::diagram:
+        payload["_0"] = orlune::toJson(style_);
+        break;
+    }
     Json out = Json::object();
-    out[std::string(kCaseNames[value_.index()])] = std::move(payload);
+    out[std::string(kCaseNames[caseNumber(kind_)])] = std::move(payload);
     return out;
 }
 
@@ -100,33 +100,33 @@ TextTransform TextTransform::fromJson(const Json& json) {
         throw JsonDecodingError(std::string(name) + ": expected an object");
     }
     const JsonObjectReader payload(inner);
-    switch (found) {
-    case 0:
+    switch (static_cast<Kind>(found)) {
+    case Kind::custom:
         return custom(payload.required<std::string>("prompt"));
-    case 1:
+    case Kind::linkedInPost:
         return linkedInPost();
-    case 2:
+    case Kind::slackMessage:
         return slackMessage();
-    case 3:
+    case Kind::layout:
         return layout(payload.required<TextLayout>("_0"));
-    default:
-        return diagram(payload.required<DiagramStyle>("_0"));
+    case Kind::diagram:
+        break;
     }
+    return diagram(payload.required<DiagramStyle>("_0"));
 }
 
 } // namespace orlune
 
 std::size_t std::hash<orlune::TextTransform>::operator()(
     const orlune::TextTransform& transform) const noexcept {
-    using orlune::TextTransform;
-    std::size_t h = transform.caseIndex();
+    std::size_t h = static_cast<std::size_t>(transform.kind());
     const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    if (const auto* c = std::get_if<TextTransform::Custom>(&transform.value())) {
-        mix(std::hash<std::string>{}(c->prompt));
-    } else if (const auto* l = std::get_if<orlune::TextLayout>(&transform.value())) {
-        mix(std::hash<orlune::TextLayout>{}(*l));
-    } else if (const auto* s = std::get_if<orlune::DiagramStyle>(&transform.value())) {
-        mix(std::hash<orlune::DiagramStyle>{}(*s));
+    if (transform.kind() == orlune::TextTransform::Kind::custom) {
+        mix(std::hash<std::string>{}(transform.prompt()));
+    } else if (const auto layout = transform.layoutValue()) {
+        mix(std::hash<orlune::TextLayout>{}(*layout));
+    } else if (const auto style = transform.diagramStyle()) {
+        mix(std::hash<orlune::DiagramStyle>{}(*style));
     }
     return h;
 }

@@ -6,9 +6,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace orlune {
 
@@ -16,19 +16,8 @@ namespace orlune {
 // keyboard voice envelope): one member named after the case, holding an object with the payload.
 class TextTransform {
 public:
-    // Rewrite by the user's own instruction.
-    struct Custom {
-        std::string prompt;
-        bool operator==(const Custom&) const = default;
-    };
-    struct LinkedInPost {
-        bool operator==(const LinkedInPost&) const = default;
-    };
-    struct SlackMessage {
-        bool operator==(const SlackMessage&) const = default;
-    };
-    // Cases in declaration order: custom, linkedInPost, slackMessage, layout, diagram.
-    using Value = std::variant<Custom, LinkedInPost, SlackMessage, TextLayout, DiagramStyle>;
+    // Cases in declaration order; the number of a case (custom 0 ... diagram 4) feeds the hash.
+    enum class Kind { custom, linkedInPost, slackMessage, layout, diagram };
 
     // What running the transform produces, and so which engine runs it.
     enum class Output { text, image };
@@ -36,28 +25,48 @@ public:
     // The most user-perceived characters a custom prompt may have.
     static constexpr std::size_t maxPromptLength = 500;
 
+    // Rewrite by the user's own instruction.
     static TextTransform custom(std::string prompt) {
-        return TextTransform(Custom{std::move(prompt)});
+        TextTransform t(Kind::custom);
+        t.prompt_ = std::move(prompt);
+        return t;
     }
-    static TextTransform linkedInPost() { return TextTransform(LinkedInPost{}); }
-    static TextTransform slackMessage() { return TextTransform(SlackMessage{}); }
-    static TextTransform layout(TextLayout layout) { return TextTransform(layout); }
-    static TextTransform diagram(DiagramStyle style) { return TextTransform(style); }
+    static TextTransform linkedInPost() { return TextTransform(Kind::linkedInPost); }
+    static TextTransform slackMessage() { return TextTransform(Kind::slackMessage); }
+    static TextTransform layout(TextLayout layout) {
+        TextTransform t(Kind::layout);
+        t.layout_ = layout;
+        return t;
+    }
+    static TextTransform diagram(DiagramStyle style) {
+        TextTransform t(Kind::diagram);
+        t.style_ = style;
+        return t;
+    }
 
-    const Value& value() const { return value_; }
-    // The case number: custom 0, linkedInPost 1, slackMessage 2, layout 3, diagram 4.
-    std::size_t caseIndex() const { return value_.index(); }
+    Kind kind() const { return kind_; }
+    // The custom prompt as given; empty for the other cases.
+    const std::string& prompt() const { return prompt_; }
+    // The layout of a `layout` transform; absent otherwise.
+    std::optional<TextLayout> layoutValue() const {
+        return kind_ == Kind::layout ? std::optional(layout_) : std::nullopt;
+    }
+    // The style of a `diagram` transform; absent otherwise.
+    std::optional<DiagramStyle> diagramStyle() const {
+        return kind_ == Kind::diagram ? std::optional(style_) : std::nullopt;
+    }
 
     // The menu title ("Rewrite" for every custom prompt).
     std::string_view title() const;
     // The SF Symbol name shown beside the title.
     std::string_view symbolName() const;
     // `image` for a diagram, `text` otherwise.
-    Output output() const;
+    Output output() const { return kind_ == Kind::diagram ? Output::image : Output::text; }
     // Every case but custom is valid; a custom prompt is valid when, trimmed, it is not empty and
     // has at most maxPromptLength user-perceived characters.
     bool isValid() const;
 
+    // Same case and equal payloads (the payloads of other cases stay at their defaults).
     bool operator==(const TextTransform&) const = default;
 
     Json toJson() const;
@@ -66,9 +75,12 @@ public:
     static TextTransform fromJson(const Json& json);
 
 private:
-    explicit TextTransform(Value value)
-        : value_(std::move(value)) {}
-    Value value_;
+    explicit TextTransform(Kind kind)
+        : kind_(kind) {}
+    Kind kind_;
+    std::string prompt_;
+    TextLayout layout_ = TextLayout::mixed;
+    DiagramStyle style_ = DiagramStyle::outline;
 };
 
 } // namespace orlune

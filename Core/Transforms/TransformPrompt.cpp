@@ -3,8 +3,6 @@
 #include "Core/Text/Graphemes.hpp"
 #include "Core/Text/Trimming.hpp"
 
-#include <variant>
-
 namespace orlune {
 namespace {
 
@@ -46,20 +44,19 @@ std::string_view diagramDescription(DiagramStyle style) {
 } // namespace
 
 std::string TransformPrompt::instruction(const TextTransform& transform) {
-    const auto& value = transform.value();
-    if (const auto* custom = std::get_if<TextTransform::Custom>(&value)) {
+    switch (transform.kind()) {
+    case TextTransform::Kind::custom:
         return "Rewrite the text following this instruction from the person: " +
-               text::trimmed(custom->prompt);
-    }
-    if (const auto* layout = std::get_if<TextLayout>(&value)) {
-        return std::string(layoutInstruction(*layout));
-    }
-    if (std::holds_alternative<DiagramStyle>(value)) {
+               text::trimmed(transform.prompt());
+    case TextTransform::Kind::layout:
+        return std::string(layoutInstruction(transform.layoutValue().value_or(TextLayout::mixed)));
+    case TextTransform::Kind::diagram:
         return "Summarize the text as short labelled points for a diagram.";
-    }
-    if (std::holds_alternative<TextTransform::LinkedInPost>(value)) {
+    case TextTransform::Kind::linkedInPost:
         return "Rewrite it as a LinkedIn post in the first person: a single-line hook, then 3 to "
                "5 short paragraphs, professional and warm, ending with one natural closing line.";
+    case TextTransform::Kind::slackMessage:
+        break;
     }
     return "Rewrite it as a Slack direct message: conversational and direct, the main point "
            "first, short lines, no greeting beyond a name if one is given, no headings or "
