@@ -18,7 +18,17 @@ orlune_pkg(systemd libsystemd)
 orlune_pkg(sqlite sqlite3)
 orlune_pkg(pulse libpulse)
 orlune_pkg(ffmpeg libavformat libavcodec libavutil libswresample)
-orlune_pkg(pocketsphinx pocketsphinx sphinxbase)
+# Debian's sphinxbase.pc names /usr/include/sphinxbase, which the package does not ship; an
+# imported target with a missing include folder fails to generate, so keep only real folders.
+pkg_check_modules(pocketsphinx REQUIRED pocketsphinx sphinxbase)
+add_library(orlune_pocketsphinx INTERFACE)
+foreach(dir ${pocketsphinx_INCLUDE_DIRS})
+    if(IS_DIRECTORY ${dir})
+        target_include_directories(orlune_pocketsphinx SYSTEM INTERFACE ${dir})
+    endif()
+endforeach()
+target_link_libraries(orlune_pocketsphinx INTERFACE ${pocketsphinx_LINK_LIBRARIES})
+add_library(orlune::pocketsphinx ALIAS orlune_pocketsphinx)
 
 if(ORLUNE_BUILD_UI)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
