@@ -14,8 +14,9 @@ namespace orlune {
 
 // The awaiting side of a callback bridge (see CompletionSource). Await it once, in a task:
 // it yields the resolved value or rethrows the failure, resuming on the task's own executor,
-// never on the thread that resolved it. When the task is cancelled first, the source's on-cancel
-// callback runs and the await throws Cancelled.
+// never on the thread that resolved it. When the task is cancelled first (also before the await
+// began), the source's on-cancel callback runs and the await throws Cancelled; so cleanup code
+// in a cancelled task cannot wait on a Completion (await a Handle of separate work instead).
 template <class T = void>
 class Completion {
 public:

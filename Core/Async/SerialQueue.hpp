@@ -49,7 +49,10 @@ private:
         }
     };
 
+    // Not an aggregate: GCC 12 destroys an aggregate temporary in a co_await expression twice.
     struct Acquire {
+        explicit Acquire(std::shared_ptr<State> s)
+            : state(std::move(s)) {}
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return false; }
         template <class P>
@@ -80,7 +83,7 @@ private:
 
     template <class T>
     static Task<T> runAfterEarlier(std::shared_ptr<State> state, Task<T> operation) {
-        co_await Acquire{state};
+        co_await Acquire(state);
         const Release release{state};
         co_return co_await std::move(operation);
     }

@@ -2,12 +2,14 @@
 
 // Task<T> is the return type of every asynchronous operation.
 //
-// Writing a service method:
+// Writing a service method (the service is held by std::shared_ptr):
 //
-//     Task<Dictation> DictationService::load(Uuid id) {     // parameters are copied into the task
-//         auto self = shared_from_this();                    // keep the service alive while
-//         running auto rows = co_await self->store_->fetch(id);      // awaiting another Task
-//         co_await sleepFor(std::chrono::seconds(2));        // throws Cancelled if cancelled
+//     Task<Dictation> DictationService::load(Uuid id) {       // not a coroutine: takes the
+//         return load(shared_from_this(), id);                // strong reference right away
+//     }
+//     Task<Dictation> DictationService::load(std::shared_ptr<DictationService> self, Uuid id) {
+//         auto rows = co_await self->store_->fetch(id);        // awaiting another Task
+//         co_await sleepFor(std::chrono::seconds(2));          // throws Cancelled if cancelled
 //         co_return rows.front();
 //     }
 //
@@ -28,13 +30,19 @@
 //
 // Lifetimes, so that no task outlives what it captured:
 // - Parameters are copied (or moved) into the task; a reference or a raw pointer parameter, and
-//   `this`, are not kept alive. A long-lived object's method takes `auto self =
-//   shared_from_this()` first, or, for a loop that should end when the owner goes away, holds a
-//   std::weak_ptr and re-locks it after every co_await (stop when lock() fails).
+//   `this`, are not kept alive. A Task is lazy, so `shared_from_this()` inside the body runs only
+//   when the task starts, possibly after the owner let go: take the strong reference in a plain
+//   (non-coroutine) method and pass it as a parameter, as above. A loop that should end when its
+//   owner goes away takes a std::weak_ptr parameter and re-locks it after every co_await (it
+//   stops when lock() fails); never hold the locked pointer across a long wait.
 // - Never make a capturing lambda a coroutine: its captures live in the lambda object, which is
 //   usually gone by the first suspension. Pass what it needs as parameters instead.
 // - An executor outlives every task that runs on it.
 // - A Handle does not own the work: dropping it leaves the task running. Keep it to cancel.
+//
+// GCC 12 fault: an aggregate initialised inside a co_await expression is destroyed twice
+// (double free). Never write `co_await save(Record{...})` or `co_await Awaiter{...}`; name the
+// value first (`Record r{...}; co_await save(r);`) or give the type a constructor.
 
 #include "Core/Async/Detail/ChildGroup.hpp"
 #include "Core/Async/Detail/Outcome.hpp"

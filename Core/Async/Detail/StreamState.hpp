@@ -95,10 +95,10 @@ public:
         std::optional<StreamTermination> already;
         {
             std::lock_guard lock(mutex_);
-            if (terminated_ && !reported_) {
-                already = StreamTermination::cancelled;
-            } else if (finished_ && !reported_) {
+            if (finished_ && !reported_) {
                 already = StreamTermination::finished;
+            } else if (terminated_ && !reported_) {
+                already = StreamTermination::cancelled;
             } else if (!reported_) {
                 onTermination_ = std::move(handler);
                 return;
@@ -137,14 +137,9 @@ public:
         return std::nullopt;
     }
 
-    bool ended() const {
-        std::lock_guard lock(mutex_);
-        return terminated_ || (finished_ && buffer_.empty() && !error_);
-    }
-
 private:
     std::function<void(StreamTermination)> takeHandler() {
-        reported_ = true;
+        reported_ = static_cast<bool>(onTermination_);
         return std::exchange(onTermination_, nullptr);
     }
 
