@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 #include <string>
 
 namespace orlune {
@@ -97,14 +98,22 @@ INSTANTIATE_TEST_SUITE_P(
                       BytesCase{-2'500, "-2 KB"}));
 
 // The texts never take the user's decimal comma.
-TEST(ByteCount, IgnoresTheProcessLocale) {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    }
+TEST(ByteCount, IgnoresAGermanLocale) {
+    struct CommaDecimal : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+    };
+    const std::string previousC = std::setlocale(LC_ALL, nullptr);
+    const bool haveGerman = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+    const std::locale previous =
+        std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     EXPECT_EQ(byteCountFileText(269'141'623), "269.1 MB");
+    EXPECT_EQ(byteCountFileText(1'234'567'890), "1.23 GB");
     EXPECT_EQ(subtitle(K::moonshine), "English \u00B7 Offline \u00B7 269.1 MB");
-    std::setlocale(LC_ALL, previous.c_str());
+    std::locale::global(previous);
+    std::setlocale(LC_ALL, previousC.c_str());
+    if (!haveGerman) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed; checked with a decimal-comma C++ locale";
+    }
 }
 
 TEST(ReTranscribeResult, DisplayTextFallsBackToRawText) {
