@@ -28,7 +28,7 @@ struct TranscriptDiff {
     // line breaks are not kept.
     static std::vector<DiffSegment> segments(std::string_view fromRaw, std::string_view toCleaned);
 
-    // The words of a text: split at white space and line breaks, empty pieces dropped.
+    // The words of a text: split at white space and line breaks, empty parts dropped.
     static std::vector<std::string> words(std::string_view text);
 
     // Joins adjacent segments of one kind into one, their texts separated by single spaces.

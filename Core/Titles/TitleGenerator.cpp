@@ -23,9 +23,9 @@ std::vector<std::string> words(std::string_view line) {
     std::size_t start = 0;
     while (start <= line.size()) {
         const auto end = line.find_first_of(" \t", start);
-        const auto piece =
+        const auto part =
             line.substr(start, end == std::string_view::npos ? line.npos : end - start);
-        if (auto word = text::trimmedOfPunctuationAndSymbols(piece); !word.empty()) {
+        if (auto word = text::trimmedOfPunctuationAndSymbols(part); !word.empty()) {
             out.push_back(std::move(word));
         }
         if (end == std::string_view::npos) {
