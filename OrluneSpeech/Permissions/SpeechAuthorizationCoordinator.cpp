@@ -1,0 +1,71 @@
+#include "OrluneSpeech/Permissions/SpeechAuthorizationCoordinator.hpp"
+
+namespace orlune {
+
+SpeechAuthorizationCoordinator::SpeechAuthorizationCoordinator(
+    SpeechAuthorizationDependencies dependencies)
+    : dependencies_(std::move(dependencies)) {}
+
+SpeechAuthorizationCoordinator& SpeechAuthorizationCoordinator::shared() {
+    static SpeechAuthorizationCoordinator coordinator(SpeechAuthorizationDependencies::platform());
+    return coordinator;
+}
+
+Task<bool>
+SpeechAuthorizationCoordinator::request(Slot& slot,
+                                        const std::function<AuthorizationDecision()>& status,
+                                        const std::function<Task<bool>()>& ask) {
+    const AuthorizationDecision decision = status();
+    if (decision == AuthorizationDecision::authorized) {
+        co_return true;
+    }
+    if (decision == AuthorizationDecision::denied) {
+        co_return false;
+    }
+    std::optional<Handle<bool>> running;
+    bool created = false;
+    {
+        std::lock_guard guard(slot.lock);
+        if (slot.request && !slot.request->done()) {
+            running = slot.request;
+        } else {
+            slot.request = spawn(currentExecutor(), ask());
+            running = slot.request;
+            created = true;
+        }
+    }
+    const bool granted = co_await *running;
+    if (created) {
+        std::lock_guard guard(slot.lock);
+        slot.request.reset();
+    }
+    co_return granted;
+}
+
+Task<bool> SpeechAuthorizationCoordinator::requestMicrophone() {
+    return request(microphoneRequest_, dependencies_.microphoneStatus,
+                   dependencies_.requestMicrophone);
+}
+
+Task<bool> SpeechAuthorizationCoordinator::requestSpeech() {
+    return request(speechRequest_, dependencies_.speechStatus, dependencies_.requestSpeech);
+}
+
+Task<bool> SpeechAuthorizationCoordinator::requestMicrophoneAccess() {
+    return shared().requestMicrophone();
+}
+
+Task<bool> SpeechAuthorizationCoordinator::requestSpeechAccess() {
+    return shared().requestSpeech();
+}
+
+Task<bool> SpeechAuthorizationCoordinator::requestMicrophoneAndSpeechAccess() {
+    const bool microphone = co_await shared().requestMicrophone();
+    if (!microphone) {
+        co_return false;
+    }
+    const bool speech = co_await shared().requestSpeech();
+    co_return speech;
+}
+
+} // namespace orlune
