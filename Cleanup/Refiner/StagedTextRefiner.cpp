@@ -1,16 +1,123 @@
 #include "Cleanup/Refiner/StagedTextRefiner.hpp"
 
+#include "Cleanup/Rewrite/RewriteCandidateValidator.hpp"
+#include "Cleanup/Timing/ErrorDescription.hpp"
+#include "Core/Async/Cancellation.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "Core/Text/Normalization.hpp"
+
+#include <exception>
+#include <optional>
+
 namespace orlune {
 
 namespace {
 
+std::string quoted(const std::string& reason) {
+    std::string result = "\"";
+    for (const char c : reason) {
+        if (c == '"' || c == '\\') {
+            result.push_back('\\');
+        }
+        result.push_back(c);
+    }
+    result.push_back('"');
+    return result;
+}
+
+std::string describe(const PolishOutcome& outcome) {
+    switch (outcome.kind()) {
+    case PolishOutcome::Kind::rejected:
+        return "rejected(" + quoted(outcome.reason()) + ")";
+    case PolishOutcome::Kind::failed:
+        return "failed(" + quoted(outcome.reason()) + ")";
+    case PolishOutcome::Kind::changed:
+        return "changed";
+    case PolishOutcome::Kind::unchanged:
+        return "unchanged";
+    }
+    return {};
+}
+
+void logClosingLine(const std::optional<PolishReport>& report,
+                    const std::vector<std::string>& applied) {
+    if (report) {
+        OrluneLog::cleanup().notice("polish: " + std::string(displayName(report->engine)) +
+                                    " \u2192 " + describe(report->outcome));
+        return;
+    }
+    std::string stages;
+    for (const std::string& entry : applied) {
+        stages.append(stages.empty() ? "" : ", ").append(entry);
+    }
+    OrluneLog::cleanup().notice("polish: no generative engine ran; stages: " +
+                                (stages.empty() ? std::string("none") : stages));
+}
+
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 Task<RefinedText> runStages(std::vector<std::shared_ptr<RefinementStage>> stages, std::string text,
                             StylePreset style) {
     std::string current = std::move(text);
-    for (const auto& stage : stages) {
-        current = co_await stage->apply(current, style);
+    std::vector<std::string> applied;
+    std::optional<PolishReport> report;
+    for (const std::shared_ptr<RefinementStage>& stage : stages) {
+        std::optional<std::string> produced;
+        std::exception_ptr error;
+        try {
+            produced.emplace(co_await stage->apply(current, style));
+        } catch (...) {
+            error = std::current_exception();
+        }
+
+        if (error) {
+            if (isCancellation(error) || isCancelled()) {
+                throw Cancelled();
+            }
+            applied.push_back(stage->name() + ": failed");
+            if (const std::optional<PolishEngine> engine = stage->polishEngine()) {
+                report = PolishReport{*engine, PolishOutcome::failed(userFacingDescription(error))};
+            }
+            OrluneLog::cleanup().error("cleanup '" + stage->name() +
+                                       "' failed: " + errorDescription(error));
+            continue;
+        }
+
+        const bool same = text::canonicallyEqual(*produced, current);
+        if (const std::optional<PolishEngine> engine = stage->polishEngine()) {
+            if (same) {
+                report = PolishReport{*engine, PolishOutcome::unchanged()};
+            } else {
+                const RewriteCandidateValidator::Decision decision =
+                    RewriteCandidateValidator::validate(*produced, current, style);
+                if (!decision.isAccept()) {
+                    // An answer cut short by the caller's cancellation is not the model's fault.
+                    if (isCancelled()) {
+                        throw Cancelled();
+                    }
+                    report = PolishReport{*engine, PolishOutcome::rejected(decision.reason())};
+                    OrluneLog::cleanup().error("cleanup '" + stage->name() +
+                                               "' rejected: " + decision.reason());
+                    continue;
+                }
+                report = PolishReport{*engine, PolishOutcome::changed()};
+            }
+        }
+        if (!same) {
+            applied.push_back(stage->name());
+            current = std::move(*produced);
+        }
     }
-    co_return RefinedText{current};
+    logClosingLine(report, applied);
+    co_return RefinedText{std::move(current), std::move(applied), std::move(report)};
 }
 
 } // namespace
