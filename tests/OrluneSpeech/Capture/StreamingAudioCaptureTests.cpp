@@ -8,6 +8,7 @@
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
+#include "tests/OrluneSpeech/Capture/FakeAudioEngine.hpp"
 #include "tests/Support/Audio/AudioFileProbe.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
@@ -21,62 +22,6 @@
 
 namespace orlune {
 namespace {
-
-// An engine whose sources, format and buffers the test decides. `deliver` reuses one buffer for
-// every call, as a real engine reuses its memory.
-class FakeAudioEngine final : public AudioEngine {
-public:
-    struct Log {
-        int removeTapCalls = 0;
-        std::vector<std::string> routed;
-        bool tapInstalled = false;
-    };
-
-    FakeAudioEngine(AudioFormat format, std::shared_ptr<Log> log)
-        : format_(format)
-        , log_(log) {}
-
-    std::vector<AudioSourceInfo> sources() override {
-        return {{"mic", 1, "Microphone", false},
-                {"speakers.monitor", 2, "Monitor", true},
-                {"usb", 3, "USB microphone", false}};
-    }
-    std::optional<std::string> defaultSourceName() override { return "mic"; }
-    void setInputDevice(const std::string& name) override {
-        if (name == "speakers.monitor") {
-            throw AudioEngineError("output-only device");
-        }
-        log_->routed.push_back(name);
-    }
-    AudioFormat inputFormat() override { return format_; }
-    void installTap(std::uint32_t, const AudioFormat&, TapBlock block) override {
-        block_ = std::move(block);
-        log_->tapInstalled = true;
-    }
-    void removeTap() override {
-        ++log_->removeTapCalls;
-        block_ = nullptr;
-    }
-    void start() override {}
-    void stop() override {}
-
-    // Fills the reused buffer with `value` and hands it to the tap, then scribbles over it.
-    void deliver(std::uint32_t frames, float value) {
-        if (!reused_) {
-            reused_ = PCMBuffer::make(format_, 4096);
-        }
-        reused_->setFrameLength(frames);
-        std::fill_n(reused_->floatChannel(0).begin(), frames, value);
-        block_(*reused_);
-        std::fill_n(reused_->floatChannel(0).begin(), reused_->frameCapacity(), -1.0F);
-    }
-
-private:
-    AudioFormat format_;
-    std::shared_ptr<Log> log_;
-    TapBlock block_;
-    std::optional<PCMBuffer> reused_;
-};
 
 Task<std::vector<PCMBuffer>> collect(Stream<PCMBuffer> stream) {
     std::vector<PCMBuffer> buffers;
