@@ -1,2 +1,2 @@
-#The capture tests play into the one private sound server.
+# The capture tests play into the one private sound server.
 set(AREA_TEST_PROPERTIES RESOURCE_LOCK pulseaudio)
