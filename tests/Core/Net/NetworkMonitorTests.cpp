@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,12 +25,16 @@ struct Recorder {
     std::condition_variable changed;
     std::vector<bool> values;
     std::vector<std::thread::id> threads;
+    std::vector<std::string> threadNames;
 
     std::function<void(bool)> callback() {
         return [this](bool reachable) {
             const std::lock_guard g(mutex);
             values.push_back(reachable);
             threads.push_back(std::this_thread::get_id());
+            char name[16] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            threadNames.emplace_back(name);
             changed.notify_all();
         };
     }
@@ -52,6 +59,8 @@ TEST(NetworkMonitorReachability, DeliversTheFirstStateOnceOnItsOwnThread) {
     const std::lock_guard g(recorder.mutex);
     EXPECT_EQ(recorder.values.size(), 1u);
     EXPECT_NE(recorder.threads.front(), std::this_thread::get_id());
+    EXPECT_EQ(recorder.threadNames.front(),
+              std::string(NetworkMonitorReachability::kQueueLabel.substr(0, 15)));
 }
 
 TEST(NetworkMonitorReachability, ASecondStartKeepsTheFirstCallback) {
