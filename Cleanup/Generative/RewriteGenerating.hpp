@@ -2,6 +2,7 @@
 
 #include "Core/Async/Task.hpp"
 
+#include <memory>
 #include <string>
 
 namespace orlune {
@@ -18,5 +19,14 @@ public:
     virtual Task<std::string> generate(std::string system, std::string user,
                                        std::string rawFallback) = 0;
 };
+
+// generator->generate(...) holding a strong reference for as long as the generation runs, so a
+// race that leaves it running cannot outlive the generator.
+inline Task<std::string> generateWith(std::shared_ptr<RewriteGenerating> generator,
+                                      std::string system, std::string user,
+                                      std::string rawFallback) {
+    co_return co_await generator->generate(std::move(system), std::move(user),
+                                           std::move(rawFallback));
+}
 
 } // namespace orlune
