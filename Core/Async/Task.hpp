@@ -40,9 +40,14 @@
 // - An executor outlives every task that runs on it.
 // - A Handle does not own the work: dropping it leaves the task running. Keep it to cancel.
 //
-// GCC 12 fault: an aggregate initialised inside a co_await expression is destroyed twice
-// (double free). Never write `co_await save(Record{...})` or `co_await Awaiter{...}`; name the
-// value first (`Record r{...}; co_await save(r);`) or give the type a constructor.
+// Two GCC 12 faults to code around (both crash at run time, silently at compile time):
+// - An aggregate initialised inside a co_await expression is destroyed twice. Never write
+//   `co_await save(Record{...})` or `co_await Awaiter{...}`; name the value first
+//   (`Record r{...}; co_await save(r);`) or give the type a constructor.
+// - A co_await inside an if condition whose branch co_returns, e.g.
+//   `if (!co_await ready()) co_return;`, jumps to garbage. Await into a named value first:
+//   `const bool ok = co_await ready(); if (!ok) co_return;`. The declaration form
+//   `while (auto v = co_await stream.next())` is fine.
 
 #include "Core/Async/Detail/ChildGroup.hpp"
 #include "Core/Async/Detail/Outcome.hpp"
