@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Core/Async/Executor.hpp"
+#include "OrluneData/Store/PersistenceBootstrap.hpp"
+
+#include <filesystem>
+#include <string>
+
+namespace orlune {
+
+// The launch's store: the SQLite library in the Application Support folder (mirrored when
+// `cloudSync`; this system has no mirroring, so that attempt fails and the store is opened again
+// without it: syncUnavailable), else a new, empty in-memory store (notPersisting). Each failed
+// attempt logs "Persistent store init failed, using in-memory: <error>" at error level under
+// "persistence". The persistent store runs its operations on a strand over `storeExecutor`,
+// which must outlive it. Synchronous, never throws.
+PersistenceBootstrap bootstrapDictationStore(bool cloudSync, Executor& storeExecutor);
+
+// The same on the database in `applicationSupport` instead of the user's folder.
+PersistenceBootstrap bootstrapDictationStore(bool cloudSync, Executor& storeExecutor,
+                                             const std::filesystem::path& applicationSupport);
+
+// The log line of a failed attempt.
+std::string persistentStoreFailureMessage(const std::exception_ptr& error);
+
+} // namespace orlune

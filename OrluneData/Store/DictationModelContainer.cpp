@@ -1,0 +1,140 @@
+#include "OrluneData/Store/DictationModelContainer.hpp"
+
+#include "Core/Paths/AppPaths.hpp"
+#include "Core/Paths/PrivateDirectory.hpp"
+#include "OrluneData/Sqlite/SqliteError.hpp"
+#include "OrluneData/Sqlite/SqliteTransaction.hpp"
+#include "OrluneData/Store/CustomWordEntity.hpp"
+#include "OrluneData/Store/DictationEntity.hpp"
+#include "OrluneData/Store/DictationModelContainerError.hpp"
+#include "OrluneData/Store/FolderEntity.hpp"
+#include "OrluneData/Store/NoteEntity.hpp"
+#include "OrluneData/Store/SnippetEntity.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace orlune {
+
+namespace {
+
+// No two connections of this schema are built at once within the process, so two callers
+// never race to create the tables.
+std::mutex& creationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// Makes sure the database file exists with mode 0600 before SQLite opens it: SQLite would
+// create it 0644, and gives its WAL and shared-memory files the main file's mode.
+void prepareDatabaseFile(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw std::filesystem::filesystem_error("cannot open the library database", path,
+                                                std::error_code(errno, std::generic_category()));
+    }
+    struct stat info {};
+    std::error_code error;
+    if (::fstat(fd, &info) != 0) {
+        error = std::error_code(errno, std::generic_category());
+    } else if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+        error = std::make_error_code(std::errc::permission_denied);
+    } else if ((info.st_mode & 0077) != 0 && ::fchmod(fd, 0600) != 0) {
+        error = std::error_code(errno, std::generic_category());
+    }
+    ::close(fd);
+    if (error) {
+        throw std::filesystem::filesystem_error("cannot use the library database", path, error);
+    }
+}
+
+void configure(SqliteDatabase& db) {
+    db.setBusyTimeout(DictationModelContainer::kBusyTimeout);
+    // The first statement reads the file: a corrupt file or one that is no database fails here.
+    const std::string mode = db.queryText("PRAGMA journal_mode = WAL");
+    if (mode != "wal") {
+        throw SqliteError(SQLITE_ERROR, SQLITE_ERROR,
+                          "the library database cannot use write-ahead logging (" + mode + ")");
+    }
+    // FULL syncs the log on every commit, so an acknowledged save survives a power cut too.
+    db.execute("PRAGMA synchronous = FULL");
+}
+
+} // namespace
+
+std::filesystem::path
+DictationModelContainer::databasePath(const std::filesystem::path& applicationSupport) {
+    return applicationSupport / kDatabaseFileName;
+}
+
+SqliteDatabase DictationModelContainer::makePersistent(bool cloudSync) {
+    std::optional<std::filesystem::path> folder;
+    try {
+        folder = AppPaths::applicationSupport();
+    } catch (const std::exception&) {
+        throw DictationModelContainerError::applicationSupportUnavailable();
+    }
+    return makePersistent(cloudSync, *folder);
+}
+
+SqliteDatabase
+DictationModelContainer::makePersistent(bool cloudSync,
+                                        const std::filesystem::path& applicationSupport) {
+    if (applicationSupport.empty()) {
+        throw DictationModelContainerError::applicationSupportUnavailable();
+    }
+    std::error_code error;
+    if (!ensurePrivateDirectory(applicationSupport, error)) {
+        throw std::filesystem::filesystem_error("cannot create the Application Support folder",
+                                                applicationSupport, error);
+    }
+
+    const std::lock_guard guard(creationLock());
+    if (cloudSync) {
+        throw DictationModelContainerError::cloudMirroringUnavailable();
+    }
+    const auto path = databasePath(applicationSupport);
+    prepareDatabaseFile(path);
+    SqliteDatabase db = SqliteDatabase::open(path);
+    configure(db);
+    makeSchema(db);
+    return db;
+}
+
+SqliteDatabase DictationModelContainer::makeInMemory() {
+    const std::lock_guard guard(creationLock());
+    SqliteDatabase db = SqliteDatabase::openInMemory();
+    makeSchema(db);
+    return db;
+}
+
+void DictationModelContainer::makeSchema(SqliteDatabase& db) {
+    // Inside a write transaction, so a second process opening a fresh file at the same moment
+    // sees either no schema or all of it.
+    SqliteTransaction transaction(db);
+    const std::int64_t version = db.queryInt("PRAGMA user_version");
+    if (version != 0 && version != kSchemaVersion) {
+        throw SqliteError(SQLITE_ERROR, SQLITE_ERROR,
+                          "the library database has schema version " + std::to_string(version) +
+                              ", which this version cannot open");
+    }
+    db.execute(EntityColumns::createTableSql(DictationEntity::kTable, DictationEntity::kColumns));
+    db.execute(EntityColumns::createTableSql(NoteEntity::kTable, NoteEntity::kColumns));
+    db.execute(EntityColumns::createTableSql(SnippetEntity::kTable, SnippetEntity::kColumns));
+    db.execute(EntityColumns::createTableSql(CustomWordEntity::kTable, CustomWordEntity::kColumns));
+    db.execute(EntityColumns::createTableSql(FolderEntity::kTable, FolderEntity::kColumns));
+    if (version == 0) {
+        db.execute("PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    }
+    transaction.commit();
+}
+
+} // namespace orlune

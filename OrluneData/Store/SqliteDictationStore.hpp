@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Core/Async/Executor.hpp"
+#include "Core/Services/DictationStore.hpp"
+#include "OrluneData/Sqlite/SqliteDatabase.hpp"
+
+#include <memory>
+
+namespace orlune {
+
+// The library in SQLite. Operations run one at a time on the store's own strand, each in a
+// transaction of its own: a changing operation is committed when it returns and leaves nothing
+// behind when it throws (SqliteError, unchanged). Ids are the tables' primary keys and every
+// save is an upsert, so a kind never holds two rows with one id. Snippets come back with their
+// shortcut normalised. Callers may await from any executor.
+class SqliteDictationStore final : public DictationStore {
+public:
+    // Takes the connection (opened by DictationModelContainer) and runs every operation on a
+    // strand over `executor`, which must outlive the store and its pending operations. Pass a
+    // thread pool to keep the caller's thread free while SQLite works. Cannot fail.
+    SqliteDictationStore(SqliteDatabase database, Executor& executor);
+    ~SqliteDictationStore() override;
+
+    // The store on the Application Support database; throws what
+    // DictationModelContainer::makePersistent throws.
+    static std::shared_ptr<SqliteDictationStore> makePersistent(bool cloudSync, Executor& executor);
+    // A store on a new in-memory database; it starts empty and its contents die with it.
+    static std::shared_ptr<SqliteDictationStore> makeInMemory(Executor& executor);
+
+    Task<void> saveDictation(Dictation dictation) override;
+    Task<std::vector<Dictation>> allDictations() override;
+    Task<void> deleteDictation(Uuid id) override;
+
+    Task<void> upsertSnippet(Snippet snippet) override;
+    Task<std::vector<Snippet>> allSnippets() override;
+    Task<void> deleteSnippet(Uuid id) override;
+
+    Task<void> upsertWord(CustomWord word) override;
+    Task<std::vector<CustomWord>> allWords() override;
+    Task<void> deleteWord(Uuid id) override;
+
+    Task<void> upsertNote(Note note) override;
+    Task<std::vector<Note>> allNotes() override;
+    Task<void> deleteNote(Uuid id) override;
+
+    Task<void> upsertFolder(Folder folder) override;
+    Task<std::vector<Folder>> allFolders() override;
+    // Unfiles the folder's dictations and notes and deletes it in one transaction: all of it is
+    // stored, or none. A folder id that is not stored changes nothing.
+    Task<void> deleteFolder(Uuid id) override;
+
+private:
+    struct State;
+    // Shared with running operations, so the connection outlives a store released mid-call.
+    std::shared_ptr<State> state_;
+};
+
+} // namespace orlune
