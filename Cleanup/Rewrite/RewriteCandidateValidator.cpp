@@ -21,8 +21,11 @@ constexpr std::string_view kTooShort = "The rewrite removed too much of the spea
 constexpr std::string_view kTooReworded =
     "The rewrite changed too many words for a standard polish.";
 
+// A web address keeps its scheme: the colon that splits times ("5:30") must not split
+// "https://…", or the scheme test below could never hold.
 const text::Regex& tokenPattern() {
-    static const text::Regex pattern("[^\\s,;:!?()\\[\\]{}]+");
+    static const text::Regex pattern(
+        "https?://[^\\s,;!?()\\[\\]{}]+|[^\\s,;:!?()\\[\\]{}]+");
     return pattern;
 }
 
