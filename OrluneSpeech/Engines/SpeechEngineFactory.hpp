@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Core/Engines/SpeechEngineKind.hpp"
+#include "Core/Services/SpeechTranscribing.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orlune {
+
+// Turns the engine the user chose into the live transcriber of one take, weighing installed
+// memory against each streaming model's floor and whether the system speech engine can run.
+// Holds only what it was given; every member is const and thread-safe when its functions are.
+class SpeechEngineFactory {
+public:
+    using Transcriber = std::shared_ptr<SpeechTranscribing>;
+    using Maker = std::function<Transcriber()>;
+
+    static constexpr std::uint64_t kNemotronFloor = 8'589'934'592; // 8 GiB
+    static constexpr std::uint64_t kParakeetFloor = 4'294'967'296; // 4 GiB
+    static constexpr const char* kOnlineMissingReason =
+        "Configure online speech in Settings. No other engine was used.";
+
+    // What the decisions read, each at the moment of a decision.
+    struct Environment {
+        // Installed memory in bytes (InstalledMemory::bytes on a real machine).
+        std::function<std::uint64_t()> installedMemory;
+        // Whether the system speech engine can run here.
+        std::function<bool()> systemSpeechAvailable;
+    };
+
+    // How the engines' transcribers are built; each call builds a new one.
+    struct Makers {
+        // The system speech engine's live transcriber.
+        Maker system;
+        // The streaming transcriber of `model` (nemotron or parakeet) with the transcriber it
+        // hands over to when its model cannot serve.
+        std::function<Transcriber(SpeechEngineKind model, Transcriber fallback)> streaming;
+        // The Moonshine transcriber.
+        Maker moonshine;
+    };
+
+    SpeechEngineFactory(Environment environment, Makers makers);
+
+    // Whether the kind can run on this machine at all.
+    bool isSupported(SpeechEngineKind kind) const;
+    // nemotron with 8 GiB, else parakeet with 4 GiB, else the system speech engine (without
+    // asking whether it is available).
+    SpeechEngineKind defaultEngineKind() const;
+
+    // The transcriber for `kind`; never fails: an engine that cannot run reports why when its
+    // stream starts. `makeFallback` is called only where nothing better exists, at most once;
+    // `makeOnline` may be empty.
+    Transcriber make(SpeechEngineKind kind, const Maker& makeOnline,
+                     const Maker& makeFallback) const;
+
+    // Nemotron when it fits, else Parakeet when it fits, else none.
+    std::optional<SpeechEngineKind> bestStreamingModel() const;
+    // The other model of the two when it fits, else none.
+    std::optional<SpeechEngineKind> alternateStreamingModel(SpeechEngineKind model) const;
+
+private:
+    bool fits(SpeechEngineKind model, std::uint64_t memory) const;
+    Transcriber systemOr(const Maker& makeFallback) const;
+
+    Environment environment_;
+    Makers makers_;
+};
+
+} // namespace orlune

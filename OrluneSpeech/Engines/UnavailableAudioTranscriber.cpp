@@ -1,0 +1,20 @@
+#include "OrluneSpeech/Engines/UnavailableAudioTranscriber.hpp"
+
+#include "Core/Errors/OrluneError.hpp"
+
+namespace orlune {
+
+namespace {
+
+Task<std::string> refuse() {
+    throw OrluneError::transcriberUnavailable(UnavailableAudioTranscriber::kReason);
+    co_return std::string();
+}
+
+} // namespace
+
+Task<std::string> UnavailableAudioTranscriber::transcribe(std::filesystem::path, std::string) {
+    return refuse();
+}
+
+} // namespace orlune

@@ -1,0 +1,97 @@
+#include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+
+#include "Core/Async/CompletionSource.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "OrluneSpeech/Files/AudioFileDecoder.hpp"
+#include "OrluneSpeech/Permissions/SpeechAuthorizationCoordinator.hpp"
+#include "OrluneSpeech/System/SpeechLocaleResolver.hpp"
+#include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
+#include "OrluneSpeech/System/TranscriptText.hpp"
+
+#include <thread>
+
+namespace orlune {
+
+SystemAudioFileTranscriber::SystemAudioFileTranscriber(
+    std::shared_ptr<const SystemSpeechRuntime> runtime, SpeechAccess requestSpeech)
+    : runtime_(std::move(runtime))
+    , requestSpeech_(requestSpeech
+                         ? std::move(requestSpeech)
+                         : SpeechAccess(&SpeechAuthorizationCoordinator::requestSpeechAccess)) {}
+
+bool SystemAudioFileTranscriber::isAvailable() const {
+    return !runtime_->unavailableReason();
+}
+
+Task<std::string> SystemAudioFileTranscriber::transcribe(std::filesystem::path file,
+                                                         std::string localeIdentifier) {
+    return run(runtime_, requestSpeech_, std::move(file), std::move(localeIdentifier));
+}
+
+Task<std::string>
+SystemAudioFileTranscriber::run(std::shared_ptr<const SystemSpeechRuntime> runtime,
+                                SpeechAccess requestSpeech, std::filesystem::path file,
+                                std::string localeIdentifier) {
+    if (const auto reason = runtime->unavailableReason()) {
+        throw OrluneError::transcriberUnavailable(
+            "The system speech engine is unavailable on this device: " + *reason);
+    }
+    if (!co_await requestSpeech()) {
+        throw OrluneError::transcriberUnavailable("Speech recognition access is off.");
+    }
+    std::string locale = SpeechLocaleResolver::resolve(*runtime, localeIdentifier);
+    co_await SpeechLocaleResolver::ensureAssets(*runtime, locale);
+
+    struct Work {
+        std::atomic<bool> stop{false};
+    };
+    auto work = std::make_shared<Work>();
+    CompletionSource<std::string> source;
+    source.onCancel([work] { work->stop = true; });
+    // The thread owns everything it touches, so a cancelled caller may leave before it ends.
+    std::thread([runtime, file, locale, work, source] {
+        try {
+            source.resolve(transcribeBlocking(*runtime, file, locale, work->stop));
+        } catch (...) {
+            source.fail(std::current_exception());
+        }
+    }).detach();
+    co_return co_await source.completion();
+}
+
+std::string SystemAudioFileTranscriber::transcribeBlocking(const SystemSpeechRuntime& runtime,
+                                                           const std::filesystem::path& file,
+                                                           const std::string& locale,
+                                                           const std::atomic<bool>& stop) {
+    AudioFileDecoder decoder(file);
+    const std::unique_ptr<SpeechAnalyzer> analyzer = runtime.makeAnalyzer(locale, false);
+    std::string transcript;
+    const auto collect = [&transcript](const std::vector<SpeechAnalyzerResult>& results) {
+        for (const SpeechAnalyzerResult& result : results) {
+            if (result.isFinal) {
+                transcript = TranscriptText::joined(transcript, result.text);
+            }
+        }
+    };
+    std::vector<std::int16_t> chunk;
+    std::vector<std::int16_t> pending;
+    // Feed a tenth of a second at a time so that utterance ends are found close to where they
+    // are, however the file's frames are sized.
+    constexpr std::size_t kStep = AudioFileDecoder::kSampleRate / 10;
+    while (!stop.load(std::memory_order_relaxed) && decoder.read(chunk)) {
+        pending.insert(pending.end(), chunk.begin(), chunk.end());
+        std::size_t offset = 0;
+        while (pending.size() - offset >= kStep) {
+            collect(analyzer->analyze(std::span(pending).subspan(offset, kStep)));
+            offset += kStep;
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    if (!pending.empty()) {
+        collect(analyzer->analyze(pending));
+    }
+    collect(analyzer->finish());
+    return transcript;
+}
+
+} // namespace orlune
