@@ -1,5 +1,18 @@
 #include "Cleanup/Stages/StandardCleanup.hpp"
 
+#include "Cleanup/Prompts/CleanupPromptBuilder.hpp"
+#include "Cleanup/Stages/DictionaryRepeatStage.hpp"
+#include "Cleanup/Stages/DictionaryStage.hpp"
+#include "Cleanup/Stages/DisfluencyStage.hpp"
+#include "Cleanup/Stages/PhraseRepeatStage.hpp"
+#include "Cleanup/Stages/SelfCorrectionStage.hpp"
+#include "Cleanup/Stages/SnippetStage.hpp"
+#include "Cleanup/Stages/SpokenEntityStage.hpp"
+#include "Cleanup/Stages/SpokenListStage.hpp"
+#include "Cleanup/Stages/StyleTransformStage.hpp"
+#include "Cleanup/Stages/WhitespaceStage.hpp"
+#include "Cleanup/SystemModel/SystemModelRefiner.hpp"
+#include "Cleanup/SystemModel/UnavailableSystemLanguageModel.hpp"
 #include "Core/Text/Trimming.hpp"
 
 namespace orlune {
@@ -55,6 +68,50 @@ CleanupStageInfo generativeRow(bool foundationModels, bool mlxRewrite, bool onli
 }
 
 } // namespace
+
+std::vector<std::shared_ptr<RefinementStage>>
+StandardCleanup::ruleStages(const std::vector<Snippet>& snippets,
+                            const std::vector<CustomWord>& words) {
+    return {
+        std::make_shared<SnippetStage>(snippets),
+        std::make_shared<SelfCorrectionStage>(SelfCorrectionResolver()),
+        std::make_shared<DisfluencyStage>(
+            DisfluencyFilter(DisfluencyFilter::defaultFillers(), true)),
+        std::make_shared<PhraseRepeatStage>(RepeatedPhraseCollapser(6, {})),
+        std::make_shared<DictionaryStage>(words),
+        std::make_shared<DictionaryRepeatStage>(words),
+        std::make_shared<SpokenEntityStage>(SpokenEntityFormatter()),
+        std::make_shared<StyleTransformStage>(StyleTransform()),
+        std::make_shared<SpokenListStage>(SpokenListFormatter()),
+        std::make_shared<WhitespaceStage>(),
+    };
+}
+
+StagedTextRefiner
+StandardCleanup::makeRefiner(const std::vector<Snippet>& snippets,
+                             const std::vector<CustomWord>& words, bool foundationModels,
+                             std::shared_ptr<RefinementStage> online,
+                             std::vector<std::shared_ptr<RefinementStage>> extraStages,
+                             std::shared_ptr<const SystemLanguageModel> systemModel) {
+    auto stages = ruleStages(snippets, words);
+    if (online) {
+        stages.push_back(std::move(online));
+    } else if (foundationModels) {
+        std::shared_ptr<const SystemLanguageModel> model =
+            systemModel ? std::move(systemModel)
+                        : std::make_shared<const UnavailableSystemLanguageModel>();
+        std::function<bool()> available = [model] {
+            return SystemModelRefiner::systemModelAvailable(*model);
+        };
+        stages.push_back(std::make_shared<SystemModelRefiner>(
+            CleanupPromptBuilder(words), 1024, Duration::seconds(3), std::move(available),
+            std::move(model)));
+    }
+    for (auto& stage : extraStages) {
+        stages.push_back(std::move(stage));
+    }
+    return StagedTextRefiner(std::move(stages));
+}
 
 std::vector<CleanupStageInfo> StandardCleanup::stageInfos(const std::vector<Snippet>& snippets,
                                                           const std::vector<CustomWord>& words,

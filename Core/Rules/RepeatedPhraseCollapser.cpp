@@ -65,9 +65,12 @@ std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
     }
     std::vector<std::string> words(pieces.begin(), pieces.end());
     std::vector<std::string> keys;
+    std::vector<bool> guarded;
     keys.reserve(words.size());
+    guarded.reserve(words.size());
     for (const auto& word : words) {
         keys.push_back(RuleText::wordKey(word));
+        guarded.push_back(isProtectedKey(keys.back()));
     }
     const std::size_t count = words.size();
     std::vector<std::string_view> kept;
@@ -79,19 +82,19 @@ std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
         for (std::size_t n = longest; n >= 2; --n) {
             bool same = true;
             bool allOneWord = true;
-            bool guarded = false;
+            bool anyGuarded = false;
             for (std::size_t k = 0; k < n && same; ++k) {
                 same = !keys[i + k].empty() && keys[i + k] == keys[i + n + k];
                 allOneWord = allOneWord && keys[i + k] == keys[i];
-                guarded = guarded || isProtectedKey(keys[i + k]);
+                anyGuarded = anyGuarded || guarded[i + k];
             }
-            if (same && !guarded && !allOneWord && !endsSentence(words[i + n - 1])) {
+            if (same && !anyGuarded && !allOneWord && !endsSentence(words[i + n - 1])) {
                 found = n;
                 break;
             }
         }
         if (found == 0 && !allowlist_->empty() && i + 1 < count && !keys[i].empty() &&
-            allowlist_->count(keys[i]) > 0 && keys[i + 1] == keys[i] && !isProtectedKey(keys[i]) &&
+            allowlist_->count(keys[i]) > 0 && keys[i + 1] == keys[i] && !guarded[i] &&
             !endsSentence(words[i])) {
             found = 1;
         }

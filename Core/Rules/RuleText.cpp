@@ -5,6 +5,8 @@
 
 #include <unicode/utf8.h>
 
+#include <array>
+
 namespace orlune {
 
 namespace {
@@ -109,6 +111,31 @@ std::string_view RuleText::trimSpacesAndTabs(std::string_view s) {
 }
 
 std::string RuleText::wordKey(std::string_view word) {
+    // ASCII words (nearly all) without decoding: a table of which bytes strip.
+    static const std::array<bool, 128> strips = [] {
+        std::array<bool, 128> table{};
+        for (int c = 0; c < 128; ++c) {
+            table[static_cast<std::size_t>(c)] = text::isWhitespace(c) || text::isPunctuation(c);
+        }
+        return table;
+    }();
+    if (isAscii(word)) {
+        std::size_t start = 0;
+        std::size_t end = word.size();
+        while (start < end && strips[static_cast<unsigned char>(word[start])]) {
+            ++start;
+        }
+        while (end > start && strips[static_cast<unsigned char>(word[end - 1])]) {
+            --end;
+        }
+        std::string out(word.substr(start, end - start));
+        for (char& c : out) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        return out;
+    }
     return lowered(
         trimView(word, [](UChar32 c) { return text::isWhitespace(c) || text::isPunctuation(c); }));
 }

@@ -110,9 +110,14 @@ struct CueMatch {
 };
 
 std::optional<CueMatch> matchCue(std::string_view clause) {
-    const auto words = normalisedWords(clause);
+    // Cues have at most three words: only the clause's first three are normalised.
+    const auto pieces = RuleText::splitAtSpaces(clause);
+    std::vector<std::string> words;
+    for (std::size_t k = 0; k < pieces.size() && k < 3; ++k) {
+        words.push_back(RuleText::wordKey(pieces[k]));
+    }
     for (const auto& cue : cues()) {
-        if (words.size() < cue.words.size()) {
+        if (pieces.size() < cue.words.size()) {
             continue;
         }
         bool same = true;
@@ -122,7 +127,6 @@ std::optional<CueMatch> matchCue(std::string_view clause) {
         if (!same) {
             continue;
         }
-        const auto pieces = RuleText::splitAtSpaces(clause);
         const std::vector<std::string_view> rest(
             pieces.begin() + static_cast<std::ptrdiff_t>(cue.words.size()), pieces.end());
         return CueMatch{&cue,

@@ -141,7 +141,7 @@ std::string SnippetExpander::spokenPass(std::string_view text) const {
                 if (n < words.size()) {
                     const std::vector<std::string_view> remaining(
                         words.begin() + static_cast<std::ptrdiff_t>(n), words.end());
-                    replacement += " " + RuleText::joined(remaining, " ");
+                    replacement.append(" ").append(RuleText::joined(remaining, " "));
                 }
                 return text::toUtf16(replacement);
             }
@@ -188,7 +188,8 @@ std::string SnippetExpander::typedPass(std::string_view text) const {
         for (std::size_t n = parts.size(); n >= 1 && !replaced; --n) {
             const std::vector<std::string_view> head(
                 parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(n));
-            const auto found = table_.find(RuleText::lowered("/" + RuleText::joined(head, "-")));
+            const auto found = table_.find(
+                RuleText::lowered(std::string("/").append(RuleText::joined(head, "-"))));
             if (found == table_.end()) {
                 continue;
             }
@@ -196,7 +197,7 @@ std::string SnippetExpander::typedPass(std::string_view text) const {
             if (n < parts.size()) {
                 const std::vector<std::string_view> tail(
                     parts.begin() + static_cast<std::ptrdiff_t>(n), parts.end());
-                out += "-" + RuleText::joined(tail, "-");
+                out.append("-").append(RuleText::joined(tail, "-"));
             }
             replaced = true;
         }

@@ -1,5 +1,6 @@
 #include "Core/Rules/SpokenContactFormatter.hpp"
 
+#include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/RuleText.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
@@ -11,17 +12,15 @@ namespace orlune {
 
 namespace {
 
-const text::Regex& emailExpression() {
-    static const text::Regex expression(
+const CaselessRegex& emailExpression() {
+    static const CaselessRegex expression(
         "\\b([A-Za-z0-9]+(?:\\s+dot\\s+[A-Za-z0-9]+)*)\\s+at\\s+([A-Za-z0-9]+(?:\\s+dot\\s+[A-Za-"
-        "z0-9]+)+)\\b",
-        text::Regex::caseInsensitive);
+        "z0-9]+)+)\\b");
     return expression;
 }
 
-const text::Regex& webExpression() {
-    static const text::Regex expression("\\b([A-Za-z0-9]+(?:\\s+dot\\s+[A-Za-z0-9]+)+)\\b",
-                                        text::Regex::caseInsensitive);
+const CaselessRegex& webExpression() {
+    static const CaselessRegex expression("\\b([A-Za-z0-9]+(?:\\s+dot\\s+[A-Za-z0-9]+)+)\\b");
     return expression;
 }
 

@@ -1,5 +1,6 @@
 #include "Core/Rules/SpokenCurrencyFormatter.hpp"
 
+#include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/SpokenNumberFormatter.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
 #include "Core/Text/Regex.hpp"
@@ -9,18 +10,16 @@ namespace orlune {
 
 namespace {
 
-const text::Regex& dollarsExpression() {
+const CaselessRegex& dollarsExpression() {
     // The cents may follow with or without "and": "twelve dollars fifty cents" is one amount.
-    static const text::Regex expression("\\b(" + SpokenNumbers::runPattern() +
-                                            ")\\s+dollars?(?:\\s+(?:and\\s+)?(" +
-                                            SpokenNumbers::runPattern() + ")\\s+cents?)?\\b",
-                                        text::Regex::caseInsensitive);
+    static const CaselessRegex expression("\\b(" + SpokenNumbers::runPattern() +
+                                          ")\\s+dollars?(?:\\s+(?:and\\s+)?(" +
+                                          SpokenNumbers::runPattern() + ")\\s+cents?)?\\b");
     return expression;
 }
 
-const text::Regex& centsExpression() {
-    static const text::Regex expression("\\b(" + SpokenNumbers::runPattern() + ")\\s+cents?\\b",
-                                        text::Regex::caseInsensitive);
+const CaselessRegex& centsExpression() {
+    static const CaselessRegex expression("\\b(" + SpokenNumbers::runPattern() + ")\\s+cents?\\b");
     return expression;
 }
 
@@ -56,10 +55,12 @@ icu::UnicodeString SpokenCurrencyFormatter::format(const icu::UnicodeString& tex
                 if (!c || *c > 99) {
                     return matchedText(source, match);
                 }
-                return text::toUtf16("$" + SpokenNumberFormatter::grouped(*d) + "." +
-                                     twoDigits(*c));
+                return text::toUtf16(std::string("$")
+                                         .append(SpokenNumberFormatter::grouped(*d))
+                                         .append(".")
+                                         .append(twoDigits(*c)));
             }
-            return text::toUtf16("$" + SpokenNumberFormatter::grouped(*d));
+            return text::toUtf16(std::string("$").append(SpokenNumberFormatter::grouped(*d)));
         });
     return centsExpression().replacingAll(
         dollars, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
@@ -67,12 +68,12 @@ icu::UnicodeString SpokenCurrencyFormatter::format(const icu::UnicodeString& tex
             if (!c || *c >= 100) {
                 return matchedText(source, match);
             }
-            return text::toUtf16("$0." + twoDigits(*c));
+            return text::toUtf16(std::string("$0.").append(twoDigits(*c)));
         });
 }
 
 std::string SpokenCurrencyFormatter::twoDigits(std::int64_t value) {
-    return value > 9 ? std::to_string(value) : "0" + std::to_string(value);
+    return value > 9 ? std::to_string(value) : std::string("0").append(std::to_string(value));
 }
 
 } // namespace orlune

@@ -1,5 +1,6 @@
 #include "Core/Rules/SpokenDateTimeFormatter.hpp"
 
+#include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/RuleText.hpp"
 #include "Core/Rules/SpokenCurrencyFormatter.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
@@ -60,26 +61,23 @@ const std::string& dayPattern() {
     return pattern;
 }
 
-const text::Regex& timeExpression() {
-    static const text::Regex expression("\\b(" + hourPattern() + ")(?:\\s+(" +
-                                            SpokenNumbers::runPattern() + "))?\\s+" +
-                                            "(a\\.?\\s*m\\.?|p\\.?\\s*m\\.?)" + "\\b",
-                                        text::Regex::caseInsensitive);
+const CaselessRegex& timeExpression() {
+    static const CaselessRegex expression("\\b(" + hourPattern() + ")(?:\\s+(" +
+                                          SpokenNumbers::runPattern() + "))?\\s+" +
+                                          "(a\\.?\\s*m\\.?|p\\.?\\s*m\\.?)" + "\\b");
     return expression;
 }
 
-const text::Regex& oclockExpression() {
-    static const text::Regex expression("\\b(" + hourPattern() + ")\\s+o'?\\s*clock\\b",
-                                        text::Regex::caseInsensitive);
+const CaselessRegex& oclockExpression() {
+    static const CaselessRegex expression("\\b(" + hourPattern() + ")\\s+o'?\\s*clock\\b");
     return expression;
 }
 
-const text::Regex& dateExpression() {
-    static const text::Regex expression(
+const CaselessRegex& dateExpression() {
+    static const CaselessRegex expression(
         "\\b(january|february|march|april|june|july|august|september|october|november|december)"
         "\\s+(" +
-            dayPattern() + ")\\b",
-        text::Regex::caseInsensitive);
+        dayPattern() + ")\\b");
     return expression;
 }
 

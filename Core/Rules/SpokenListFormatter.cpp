@@ -1,5 +1,6 @@
 #include "Core/Rules/SpokenListFormatter.hpp"
 
+#include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/RuleText.hpp"
 #include "Core/Text/Lines.hpp"
 #include "Core/Text/Regex.hpp"
@@ -37,8 +38,8 @@ const std::vector<std::string>& speechVerbs() {
     return verbs;
 }
 
-const text::Regex& cueExpression() {
-    static const text::Regex expression = [] {
+const CaselessRegex& cueExpression() {
+    static const CaselessRegex expression = [] {
         std::vector<std::string> words;
         for (const auto& [word, position] : ordinalCues()) {
             words.push_back(word);
@@ -54,8 +55,8 @@ const text::Regex& cueExpression() {
             }
             alternatives += text::Regex::escapedPattern(word);
         }
-        return text::Regex("(?i)(?:^|(?<=[.!?;]\\s))\\s*(" + alternatives + ")\\s*[,:]\\s+",
-                           text::Regex::multiline);
+        return CaselessRegex("(?:^|(?<=[.!?;]\\s))\\s*(" + alternatives + ")\\s*[,:]\\s+",
+                             text::Regex::multiline);
     }();
     return expression;
 }
@@ -65,9 +66,9 @@ const text::Regex& colonExpression() {
     return expression;
 }
 
-const text::Regex& introExpression() {
-    static const text::Regex expression(
-        "(?i)(?:\\b(?:things|items|steps|options|tasks|reasons|goals|points|list|ingredients)"
+const CaselessRegex& introExpression() {
+    static const CaselessRegex expression(
+        "(?:\\b(?:things|items|steps|options|tasks|reasons|goals|points|list|ingredients)"
         "\\s+(?:are|is|include[s]?)|as follows|the following|include[s]?|including)\\s*:?\\s+");
     return expression;
 }

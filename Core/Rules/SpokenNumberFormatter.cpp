@@ -1,5 +1,6 @@
 #include "Core/Rules/SpokenNumberFormatter.hpp"
 
+#include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
@@ -8,9 +9,8 @@ namespace orlune {
 
 namespace {
 
-const text::Regex& runExpression() {
-    static const text::Regex expression("\\b(?:" + SpokenNumbers::runPattern() + ")\\b",
-                                        text::Regex::caseInsensitive);
+const CaselessRegex& runExpression() {
+    static const CaselessRegex expression("\\b(?:" + SpokenNumbers::runPattern() + ")\\b");
     return expression;
 }
 

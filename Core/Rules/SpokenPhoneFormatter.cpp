@@ -1,5 +1,6 @@
 #include "Core/Rules/SpokenPhoneFormatter.hpp"
 
+#include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
@@ -8,11 +9,10 @@ namespace orlune {
 
 namespace {
 
-const text::Regex& phoneExpression() {
-    static const text::Regex expression = [] {
+const CaselessRegex& phoneExpression() {
+    static const CaselessRegex expression = [] {
         const std::string digit = "(?:zero|oh|one|two|three|four|five|six|seven|eight|nine)";
-        return text::Regex("\\b" + digit + "(?:[ \\t-]+" + digit + "){6,}\\b",
-                           text::Regex::caseInsensitive);
+        return CaselessRegex("\\b" + digit + "(?:[ \\t-]+" + digit + "){6,}\\b");
     }();
     return expression;
 }
@@ -48,18 +48,20 @@ icu::UnicodeString SpokenPhoneFormatter::format(const icu::UnicodeString& text) 
 }
 
 std::string SpokenPhoneFormatter::formatDigits(const std::vector<int>& digits) {
+    // Built by appending: GCC 12 at -O3 misreports `"(" + std::string` as overlapping.
+    std::string out;
     if (digits.size() == 7) {
-        return digitsText(digits, 0, 3) + "-" + digitsText(digits, 3, 4);
+        out.append(digitsText(digits, 0, 3)).append("-").append(digitsText(digits, 3, 4));
+    } else if (digits.size() == 10) {
+        out.append("(").append(digitsText(digits, 0, 3)).append(") ");
+        out.append(digitsText(digits, 3, 3)).append("-").append(digitsText(digits, 6, 4));
+    } else if (digits.size() == 11 && digits.front() == 1) {
+        out.append("1 (").append(digitsText(digits, 1, 3)).append(") ");
+        out.append(digitsText(digits, 4, 3)).append("-").append(digitsText(digits, 7, 4));
+    } else {
+        out = digitsText(digits, 0, digits.size());
     }
-    if (digits.size() == 10) {
-        return "(" + digitsText(digits, 0, 3) + ") " + digitsText(digits, 3, 3) + "-" +
-               digitsText(digits, 6, 4);
-    }
-    if (digits.size() == 11 && digits.front() == 1) {
-        return "1 (" + digitsText(digits, 1, 3) + ") " + digitsText(digits, 4, 3) + "-" +
-               digitsText(digits, 7, 4);
-    }
-    return digitsText(digits, 0, digits.size());
+    return out;
 }
 
 } // namespace orlune

@@ -31,3 +31,55 @@ TEST(SpokenEntityFormatter, CaseTable) {
 
 } // namespace
 } // namespace orlune
+
+namespace orlune {
+namespace {
+
+// The composite skips pieces and stretches that cannot hold a match; on any text it must give
+// exactly what its members give when run one after another over each line.
+TEST(SpokenEntityFormatter, MatchesTheMembersRunInOrder) {
+    const std::vector<std::string> vocabulary{
+        "one",   "two",   "five",  "twenty", "Twenty", "hundred", "and",  "dollars", "cents",
+        "dot",   "com",   "at",    "john",   "march",  "first",   "pm",   "a.m.",    "p.",
+        "m.",    "o'clock", "oh",  "seven",  "nine",   "-",       ",",    ".",       "?",
+        "ſix",   "café",  "5",     "x_1",    "\u2014", "twelve",  "\n",   "thirty",  "am",
+        "I",     "ten",   "(",     ")",      "\"",     "eleven",  "fifty", "cent",   "K"};
+    const SpokenEntityFormatter composite;
+    const auto reference = [&](const std::string& text) {
+        std::string out;
+        std::size_t start = 0;
+        while (true) {
+            const auto end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            std::string current = composite.phone.format(line);
+            current = composite.currency.format(current);
+            current = composite.dateTime.format(current);
+            current = composite.contact.format(current);
+            out += composite.number.format(current);
+            if (end == std::string::npos) {
+                return out;
+            }
+            out += '\n';
+            start = end + 1;
+        }
+    };
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int words = 1 + static_cast<int>(next() % 14);
+        for (int w = 0; w < words; ++w) {
+            const auto& word = vocabulary[next() % vocabulary.size()];
+            const auto gap = next() % 6;
+            text += gap == 0 ? "" : (gap == 1 ? "  " : (gap == 2 ? "-" : " "));
+            text += word;
+        }
+        ASSERT_EQ(composite.format(text), reference(text)) << text;
+    }
+}
+
+} // namespace
+} // namespace orlune

@@ -1,0 +1,32 @@
+#include "Cleanup/Stages/WhitespaceStage.hpp"
+
+#include "Cleanup/Stages/ReadyText.hpp"
+#include "Core/Rules/RuleText.hpp"
+#include "Core/Text/Lines.hpp"
+#include "Core/Text/Trimming.hpp"
+
+namespace orlune {
+
+WhitespaceStage::WhitespaceStage(std::string name)
+    : name_(std::move(name)) {}
+
+Task<std::string> WhitespaceStage::apply(std::string text, StylePreset style) {
+    (void)style;
+    return readyText(normalized(text));
+}
+
+std::string WhitespaceStage::normalized(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool first = true;
+    for (const auto line : text::splitAtLineFeeds(text)) {
+        if (!first) {
+            out.push_back('\n');
+        }
+        first = false;
+        out += RuleText::joined(RuleText::splitAtSpaces(line), " ");
+    }
+    return text::trimmed(out);
+}
+
+} // namespace orlune
