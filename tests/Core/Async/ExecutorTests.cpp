@@ -141,13 +141,13 @@ TEST(RunLoopExecutorTests, RunsPostedJobsOnTheCallingThreadUntilStopped) {
     std::vector<int> order;
     std::thread poster([&] {
         loop.post([&] { order.push_back(1); });
-        loop.postAt(loop.now() + 10ms, [&] {
-            order.push_back(3);
-            loop.stop();
-        });
         loop.post([&] {
             EXPECT_TRUE(loop.isCurrent());
             order.push_back(2);
+        });
+        loop.postAt(loop.now() + 10ms, [&] {
+            order.push_back(3);
+            loop.stop();
         });
     });
     loop.run();

@@ -2,6 +2,7 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/Strand.hpp"
 #include "Core/Async/SwitchTo.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Async/ThreadPool.hpp"
@@ -164,6 +165,23 @@ TEST_F(ResumptionTests, AfterAHandleThatFinishedOnAPool) {
         std::this_thread::yield();
     }
     expectHome(handle.get());
+}
+
+TEST_F(ResumptionTests, OnAStrandOverAPool) {
+    Strand strand(pool);
+    CompletionSource<int> source;
+    auto wait = [](Strand& s, CompletionSource<int> c) -> Task<bool> {
+        const bool before = s.isCurrent();
+        const int v = co_await c.completion();
+        co_return before&& s.isCurrent() && v == 1;
+    };
+    Handle<bool> handle = spawn(strand, wait(strand, source));
+    std::thread foreign([&] { source.resolve(1); });
+    foreign.join();
+    while (!handle.done()) {
+        std::this_thread::yield();
+    }
+    EXPECT_TRUE(handle.get());
 }
 
 TEST(HandleTests, AwaitedTwiceEveryAwaiterGetsTheValue) {
