@@ -17,6 +17,8 @@ namespace orlune {
 // An executor for tests: nothing runs until the test drives it, and time is virtual. now()
 // starts at the clock's epoch and moves only through advanceBy/advanceTo. post/postAt are
 // thread-safe; the run and advance members must be called from one thread at a time.
+// Before the executor goes, a test cancels what it spawned and runs until idle: a task still
+// suspended then is never resumed, and its frame leaks (LeakSanitizer reports it).
 class ManualExecutor final : public Executor {
 public:
     ManualExecutor() = default;
