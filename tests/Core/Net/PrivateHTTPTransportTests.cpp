@@ -1,6 +1,5 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
-#include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Net/CurlTransfer.hpp"
 #include "Core/Net/NetworkFailureClassifier.hpp"
@@ -47,9 +46,18 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-URLError::Code failureCode(PrivateHTTPTransport& transport, URLRequest request) {
+// Runs a request to its end on `loop`. Each test's loop is made before its transport, so the
+// transport's network thread has stopped before the loop it posts to goes away.
+HTTPTransport::Result await(RunLoopExecutor& loop, Task<HTTPTransport::Result> task) {
+    auto handle = spawn(loop, std::move(task));
+    loop.runUntil([&handle] { return handle.done(); });
+    return handle.get();
+}
+
+URLError::Code failureCode(RunLoopExecutor& loop, PrivateHTTPTransport& transport,
+                           URLRequest request) {
     try {
-        (void)runBlocking(transport.data(std::move(request)));
+        (void)await(loop, transport.data(std::move(request)));
     } catch (const URLError& e) {
         return e.code();
     }
@@ -75,9 +83,10 @@ TEST(PrivateHTTPTransport, DeliversStatusHeadersAndBodyOfAnyStatus) {
             res.set_content("{\"error\":\"nope\"}", "application/json");
         });
     });
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport;
 
-    const auto [body, response] = runBlocking(transport.data(requestFor(server.url("/ok"))));
+    const auto [body, response] = await(loop, transport.data(requestFor(server.url("/ok"))));
     EXPECT_EQ(response.statusCode, 200);
     EXPECT_EQ(text(body), "hello");
     EXPECT_EQ(response.value("x-answer"), "42");
@@ -89,7 +98,7 @@ TEST(PrivateHTTPTransport, DeliversStatusHeadersAndBodyOfAnyStatus) {
     post.setValue("Bearer sk-loopback", "Authorization");
     const std::string payload = "{\"a\":1}";
     post.httpBody.assign(payload.begin(), payload.end());
-    const auto [errorBody, errorResponse] = runBlocking(transport.data(post));
+    const auto [errorBody, errorResponse] = await(loop, transport.data(post));
     EXPECT_EQ(errorResponse.statusCode, 401);
     EXPECT_EQ(text(errorBody), "{\"error\":\"nope\"}");
     const std::lock_guard g(m);
@@ -113,8 +122,9 @@ TEST(PrivateHTTPTransport, ReturnsARedirectUnfollowed) {
             res.set_content("target", "text/plain");
         });
     });
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport;
-    const auto [body, response] = runBlocking(transport.data(requestFor(server.url("/from"))));
+    const auto [body, response] = await(loop, transport.data(requestFor(server.url("/from"))));
     EXPECT_EQ(response.statusCode, 302);
     EXPECT_EQ(response.value("Location"), "/target");
     EXPECT_EQ(text(body), "moved");
@@ -135,9 +145,10 @@ TEST(PrivateHTTPTransport, KeepsNoCookiesAndNoCache) {
             res.set_content("visit " + std::to_string(hits), "text/plain");
         });
     });
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport;
-    const auto first = runBlocking(transport.data(requestFor(server.url("/page"))));
-    const auto second = runBlocking(transport.data(requestFor(server.url("/page"))));
+    const auto first = await(loop, transport.data(requestFor(server.url("/page"))));
+    const auto second = await(loop, transport.data(requestFor(server.url("/page"))));
     EXPECT_EQ(text(first.body), "visit 1");
     EXPECT_EQ(text(second.body), "visit 2");
     const std::lock_guard g(m);
@@ -178,12 +189,13 @@ protected:
 };
 
 TEST_F(StallingServer, AStalledServerTripsTheTimeOut) {
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport;
     auto request = requestFor(server.url("/stall"));
     request.timeoutInterval = 0.3;
     const auto started = std::chrono::steady_clock::now();
     try {
-        (void)runBlocking(transport.data(request));
+        (void)await(loop, transport.data(request));
         FAIL() << "no time-out";
     } catch (const URLError& e) {
         EXPECT_EQ(e.code(), URLError::Code::timedOut);
@@ -195,8 +207,8 @@ TEST_F(StallingServer, AStalledServerTripsTheTimeOut) {
 }
 
 TEST_F(StallingServer, CancellingTheTaskAbortsTheTransfer) {
-    PrivateHTTPTransport transport;
     RunLoopExecutor loop;
+    PrivateHTTPTransport transport;
     auto request = requestFor(server.url("/stream"));
     // Uncompressed, so that every tick reaches the socket at once.
     request.setValue("identity", "Accept-Encoding");
@@ -233,14 +245,15 @@ TEST(PrivateHTTPTransport, CutsOffAnOversizedBodyWhileItArrives) {
     });
     PrivateHTTPTransport::Configuration configuration;
     configuration.maximumResponseBytes = 32 * 1024;
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport(configuration);
 
-    EXPECT_EQ(failureCode(transport, requestFor(server.url("/sized"))),
+    EXPECT_EQ(failureCode(loop, transport, requestFor(server.url("/sized"))),
               URLError::Code::dataLengthExceedsMaximum);
     // /sized goes compressed: the cap counts the decoded bytes. /endless goes as it is.
     auto endless = requestFor(server.url("/endless"));
     endless.setValue("identity", "Accept-Encoding");
-    EXPECT_EQ(failureCode(transport, endless), URLError::Code::dataLengthExceedsMaximum);
+    EXPECT_EQ(failureCode(loop, transport, endless), URLError::Code::dataLengthExceedsMaximum);
     EXPECT_LT(sent.load(), std::size_t{4096} * 16 * 1024);
 }
 
@@ -259,33 +272,35 @@ TEST(PrivateHTTPTransport, RefusesAKeyOverPlainHTTPToAPeerThatIsNotLocal) {
         checked.emplace_back(address);
         return address != "127.0.0.1";
     };
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport(configuration);
     const std::string url = server.url("/");
     auto keyed = requestFor(url);
     keyed.setValue("secret-value", "x-api-key");
-    EXPECT_EQ(failureCode(transport, keyed), URLError::Code::secureConnectionRequired);
-    EXPECT_EQ(failureCode(transport, requestFor(url + "?key=secret-value")),
+    EXPECT_EQ(failureCode(loop, transport, keyed), URLError::Code::secureConnectionRequired);
+    EXPECT_EQ(failureCode(loop, transport, requestFor(url + "?key=secret-value")),
               URLError::Code::secureConnectionRequired);
     EXPECT_EQ(hits.load(), 0);
     EXPECT_EQ(checked, (std::vector<std::string>{"127.0.0.1", "127.0.0.1"}));
     // Without a key the same peer is fine, and is not even asked about.
-    const auto plain = runBlocking(transport.data(requestFor(url)));
+    const auto plain = await(loop, transport.data(requestFor(url)));
     EXPECT_EQ(plain.response.statusCode, 200);
     EXPECT_EQ(checked.size(), 2u);
 }
 
 TEST(PrivateHTTPTransport, RefusesWhatItMustNotSend) {
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport;
-    EXPECT_EQ(failureCode(transport, requestFor("ftp://127.0.0.1/file")),
+    EXPECT_EQ(failureCode(loop, transport, requestFor("ftp://127.0.0.1/file")),
               URLError::Code::unsupportedURL);
-    EXPECT_EQ(failureCode(transport, requestFor("file:///etc/hostname")),
+    EXPECT_EQ(failureCode(loop, transport, requestFor("file:///etc/hostname")),
               URLError::Code::unsupportedURL);
     auto injected = requestFor("http://127.0.0.1:9/");
     injected.setValue("Bearer k\r\nX-Evil: 1", "Authorization");
-    EXPECT_EQ(failureCode(transport, injected), URLError::Code::badURL);
+    EXPECT_EQ(failureCode(loop, transport, injected), URLError::Code::badURL);
     auto method = requestFor("http://127.0.0.1:9/");
     method.httpMethod = "GET /other HTTP/1.1";
-    EXPECT_EQ(failureCode(transport, method), URLError::Code::badURL);
+    EXPECT_EQ(failureCode(loop, transport, method), URLError::Code::badURL);
 }
 
 TEST(PrivateHTTPTransport, AClosedPortCannotConnect) {
@@ -294,10 +309,11 @@ TEST(PrivateHTTPTransport, AClosedPortCannotConnect) {
         LoopbackHTTPServer gone([](httplib::Server&) {});
         port = gone.port();
     }
+    RunLoopExecutor loop;
     PrivateHTTPTransport transport;
     auto request = requestFor("http://127.0.0.1:" + std::to_string(port) + "/");
     try {
-        (void)runBlocking(transport.data(request));
+        (void)await(loop, transport.data(request));
         FAIL() << "connected to a closed port";
     } catch (const URLError& e) {
         EXPECT_EQ(e.code(), URLError::Code::cannotConnectToHost);
@@ -307,8 +323,8 @@ TEST(PrivateHTTPTransport, AClosedPortCannotConnect) {
 }
 
 TEST_F(StallingServer, DestroyingTheTransportCancelsOutstandingRequests) {
-    auto transport = std::make_unique<PrivateHTTPTransport>();
     RunLoopExecutor loop;
+    auto transport = std::make_unique<PrivateHTTPTransport>();
     auto handle = spawn(loop, transport->data(requestFor(server.url("/stall"))));
     std::jthread destroyer([&] {
         eventually([this] { return entered.load(); });
