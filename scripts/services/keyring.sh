@@ -30,8 +30,13 @@ CONF
         echo "keyring: dbus-daemon did not start" >&2
         return 1
     fi
-    address=$(sed -n 1p <<<"$out")
-    pid=$(sed -n 2p <<<"$out")
+    # Both lines go to stdout; tell them apart by their form rather than their order.
+    address=$(grep -m1 '^unix:' <<<"$out")
+    pid=$(grep -m1 -E '^[0-9]+$' <<<"$out")
+    if [[ -z $address || -z $pid ]]; then
+        echo "keyring: unexpected dbus-daemon output: $out" >&2
+        return 1
+    fi
     echo "$pid" >"$ORLUNE_SERVICE_DIR/keyring-bus.pid"
 
     # A fresh password per run, handed over on stdin only; the login keyring is created with it
