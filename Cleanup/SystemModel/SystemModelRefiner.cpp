@@ -18,11 +18,12 @@ Task<std::string> askModel(std::shared_ptr<const SystemLanguageModel> model,
                            SystemLanguageModel::GenerationOptions options) {
     const std::unique_ptr<SystemLanguageModel::Session> session =
         model->makeSession(std::move(instructions));
+    // Named, not braced into the co_await: GCC 12 destroys a braced temporary there twice.
+    SystemLanguageModel::CleanedTextGuide guide{
+        std::string(SystemModelRefiner::textGuide),
+        std::string(SystemModelRefiner::changedFromInputGuide)};
     const SystemLanguageModel::CleanedText answer =
-        co_await session->respondCleaned(std::move(prompt),
-                                         {std::string(SystemModelRefiner::textGuide),
-                                          std::string(SystemModelRefiner::changedFromInputGuide)},
-                                         options);
+        co_await session->respondCleaned(std::move(prompt), std::move(guide), options);
     if (!answer.changedFromInput) {
         co_return input;
     }
@@ -36,9 +37,10 @@ Task<std::string> askModel(std::shared_ptr<const SystemLanguageModel> model,
 Task<std::string> polish(std::shared_ptr<const SystemLanguageModel> model, std::string instructions,
                          std::string text, int budget, Duration timeout) {
     std::string prompt = CleanupPromptBuilder::prompt(text);
+    const SystemLanguageModel::GenerationOptions options{kTemperature, budget};
     TimeoutRace::Outcome<std::string> outcome = co_await TimeoutRace::firstOutcome(
-        timeout, askModel(std::move(model), std::move(instructions), std::move(prompt), text,
-                          {kTemperature, budget}));
+        timeout,
+        askModel(std::move(model), std::move(instructions), std::move(prompt), text, options));
     switch (outcome.kind()) {
     case TimeoutRace::Outcome<std::string>::Kind::value:
         co_return std::move(*outcome.value());
