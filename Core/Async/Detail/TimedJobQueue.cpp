@@ -12,18 +12,16 @@ constexpr auto kMaxWait = std::chrono::seconds(1);
 } // namespace
 
 void TimedJobQueue::post(Executor::Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        ready_.push_back(std::move(job));
-    }
+    // Notify under the lock: the job cannot be taken (and its executor torn down by whoever it
+    // wakes) until this thread is done with the condition variable.
+    std::lock_guard lock(mutex_);
+    ready_.push_back(std::move(job));
     cv_.notify_one();
 }
 
 void TimedJobQueue::postAt(Executor::TimePoint when, Executor::Job job) {
-    {
-        std::lock_guard lock(mutex_);
-        timers_.emplace(std::pair{when, nextSeq_++}, std::move(job));
-    }
+    std::lock_guard lock(mutex_);
+    timers_.emplace(std::pair{when, nextSeq_++}, std::move(job));
     // Every waiter may be sleeping until a later timer.
     cv_.notify_all();
 }
@@ -56,10 +54,8 @@ std::optional<Executor::Job> TimedJobQueue::take() {
 }
 
 void TimedJobQueue::close() {
-    {
-        std::lock_guard lock(mutex_);
-        closed_ = true;
-    }
+    std::lock_guard lock(mutex_);
+    closed_ = true;
     cv_.notify_all();
 }
 
