@@ -1,0 +1,194 @@
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
+#include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace orlune {
+namespace {
+
+constexpr std::uint64_t kGiB = 1ULL << 30;
+
+// A transcriber that only says what it stands for.
+class Labelled final : public SpeechTranscribing {
+public:
+    explicit Labelled(std::string name, std::shared_ptr<SpeechTranscribing> handover = nullptr)
+        : label(std::move(name))
+        , fallback(std::move(handover)) {}
+    using SpeechTranscribing::transcribe;
+    TranscriptionEngine engine() const override { return TranscriptionEngine::fake; }
+    Stream<TranscriptEvent> transcribe(std::string, std::vector<std::string>) override {
+        return Stream<TranscriptEvent>::make().stream;
+    }
+    void beginRun() override {}
+    void requestStop() override {}
+
+    std::string label;
+    std::shared_ptr<SpeechTranscribing> fallback;
+};
+
+std::string describe(const std::shared_ptr<SpeechTranscribing>& t) {
+    if (auto* l = dynamic_cast<Labelled*>(t.get())) {
+        return l->fallback ? l->label + "(" + describe(l->fallback) + ")" : l->label;
+    }
+    if (auto* u = dynamic_cast<UnsupportedSpeechTranscriber*>(t.get())) {
+        return "unsupported:" + u->reason();
+    }
+    return "?";
+}
+
+struct Rig {
+    std::uint64_t memory = 16 * kGiB;
+    bool systemAvailable = true;
+    int fallbackCalls = 0;
+    int memoryReads = 0;
+
+    SpeechEngineFactory factory() {
+        SpeechEngineFactory::Environment env{[this] {
+                                                 ++memoryReads;
+                                                 return memory;
+                                             },
+                                             [this] { return systemAvailable; }};
+        SpeechEngineFactory::Makers makers{
+            [] { return std::make_shared<Labelled>("system"); },
+            [](SpeechEngineKind model, std::shared_ptr<SpeechTranscribing> fallback) {
+                return std::make_shared<Labelled>(std::string(rawValue(model)), fallback);
+            },
+            [] { return std::make_shared<Labelled>("moonshine"); }};
+        return SpeechEngineFactory(env, makers);
+    }
+    SpeechEngineFactory::Maker fallback() {
+        return [this] {
+            ++fallbackCalls;
+            return std::make_shared<Labelled>("fallback");
+        };
+    }
+};
+
+struct MakeCase {
+    SpeechEngineKind kind;
+    std::uint64_t memory;
+    bool systemAvailable;
+    bool online;
+    const char* built;
+};
+
+class SpeechEngineFactoryMake : public ::testing::TestWithParam<MakeCase> {};
+
+TEST_P(SpeechEngineFactoryMake, BuildsTheTablesTranscriber) {
+    const MakeCase& c = GetParam();
+    Rig rig;
+    rig.memory = c.memory;
+    rig.systemAvailable = c.systemAvailable;
+    SpeechEngineFactory::Maker online;
+    if (c.online) {
+        online = [] { return std::make_shared<Labelled>("online"); };
+    }
+    const auto built = rig.factory().make(c.kind, online, rig.fallback());
+    EXPECT_EQ(describe(built), c.built);
+    EXPECT_LE(rig.fallbackCalls, 1);
+}
+
+constexpr std::uint64_t k8 = 8'589'934'592;
+constexpr std::uint64_t k4 = 4'294'967'296;
+using K = SpeechEngineKind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpeechEngineFactoryMake,
+    ::testing::Values(
+        // The memory floors, exactly at and one byte below.
+        MakeCase{K::nemotron, k8, true, false, "nemotron(system)"},
+        MakeCase{K::nemotron, k8 - 1, true, false, "parakeet(system)"},
+        MakeCase{K::nemotron, k8 - 1, false, false, "parakeet(fallback)"},
+        MakeCase{K::nemotron, k4 - 1, true, false, "system"},
+        MakeCase{K::nemotron, k4 - 1, false, false, "fallback"},
+        MakeCase{K::parakeet, k4, true, false, "parakeet(system)"},
+        MakeCase{K::parakeet, k4, false, false, "parakeet(fallback)"},
+        MakeCase{K::parakeet, k4 - 1, true, false, "system"},
+        MakeCase{K::parakeet, k4 - 1, false, false, "fallback"},
+        MakeCase{K::parakeet, 16 * kGiB, true, false, "parakeet(system)"},
+        // The system speech engine, available or not.
+        MakeCase{K::appleSpeechAnalyzer, 16 * kGiB, true, false, "system"},
+        MakeCase{K::appleSpeechAnalyzer, 16 * kGiB, false, false, "nemotron(fallback)"},
+        MakeCase{K::appleSpeechAnalyzer, k8 - 1, false, false, "parakeet(fallback)"},
+        MakeCase{K::appleSpeechAnalyzer, k4 - 1, false, false, "fallback"},
+        MakeCase{K::appleSpeechAnalyzer, k4 - 1, true, false, "system"},
+        // No memory or availability check for Moonshine.
+        MakeCase{K::moonshine, 2 * kGiB, false, false, "moonshine"},
+        MakeCase{K::online, 2 * kGiB, false, true, "online"},
+        MakeCase{K::online, 16 * kGiB, true, false,
+                 "unsupported:Configure online speech in Settings. No other engine was used."}));
+
+TEST(SpeechEngineFactory, FallbackIsOnlyMadeWhereTheTableUsesIt) {
+    Rig rig;
+    rig.factory().make(K::nemotron, {}, rig.fallback());
+    rig.factory().make(K::appleSpeechAnalyzer, {}, rig.fallback());
+    rig.factory().make(K::moonshine, {}, rig.fallback());
+    EXPECT_EQ(rig.fallbackCalls, 0);
+}
+
+TEST(SpeechEngineFactory, ReadsMemoryOnceWhenTheRequestedModelFits) {
+    Rig rig;
+    rig.factory().make(K::nemotron, {}, rig.fallback());
+    EXPECT_EQ(rig.memoryReads, 1);
+}
+
+struct SupportCase {
+    std::uint64_t memory;
+    bool systemAvailable;
+    bool nemotron, parakeet, system;
+    K defaultKind;
+};
+
+class SpeechEngineFactorySupport : public ::testing::TestWithParam<SupportCase> {};
+
+TEST_P(SpeechEngineFactorySupport, AnswersSupportAndDefault) {
+    const SupportCase& c = GetParam();
+    Rig rig;
+    rig.memory = c.memory;
+    rig.systemAvailable = c.systemAvailable;
+    const SpeechEngineFactory factory = rig.factory();
+    EXPECT_EQ(factory.isSupported(K::nemotron), c.nemotron);
+    EXPECT_EQ(factory.isSupported(K::parakeet), c.parakeet);
+    EXPECT_EQ(factory.isSupported(K::appleSpeechAnalyzer), c.system);
+    EXPECT_TRUE(factory.isSupported(K::moonshine));
+    EXPECT_TRUE(factory.isSupported(K::online));
+    EXPECT_EQ(factory.defaultEngineKind(), c.defaultKind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Floors, SpeechEngineFactorySupport,
+    ::testing::Values(SupportCase{k8, true, true, true, true, K::nemotron},
+                      SupportCase{k8 - 1, true, false, true, true, K::parakeet},
+                      SupportCase{k4, false, false, true, false, K::parakeet},
+                      SupportCase{k4 - 1, true, false, false, true, K::appleSpeechAnalyzer},
+                      // The default does not ask for availability.
+                      SupportCase{3 * kGiB, false, false, false, false, K::appleSpeechAnalyzer}));
+
+TEST(UnsupportedSpeechTranscriber, FailsAtOnceWithItsReason) {
+    UnsupportedSpeechTranscriber transcriber(TranscriptionEngine::onlineAPI, "why not");
+    transcriber.beginRun();
+    transcriber.requestStop();
+    EXPECT_EQ(transcriber.engine(), TranscriptionEngine::onlineAPI);
+    auto drain = [](Stream<TranscriptEvent> stream) -> Task<int> {
+        int events = 0;
+        while (co_await stream.next()) {
+            ++events;
+        }
+        co_return events;
+    };
+    try {
+        runBlocking(drain(transcriber.transcribe("en-US")));
+        FAIL() << "the stream did not fail";
+    } catch (const OrluneError& error) {
+        EXPECT_EQ(error, OrluneError::transcriberUnavailable("why not"));
+        EXPECT_EQ(error.errorDescription(), "Speech recognition is unavailable: why not");
+    }
+}
+
+} // namespace
+} // namespace orlune
