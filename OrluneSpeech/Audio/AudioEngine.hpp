@@ -41,6 +41,7 @@ public:
     virtual void installTap(std::uint32_t bufferFrames, const AudioFormat& format,
                             TapBlock block) = 0;
     // Removes the tap; once it returns the block is not running and is never called again.
+    // Never called from the block itself.
     virtual void removeTap() = 0;
 
     // Opens the input and starts delivering to the tap. Throws AudioEngineError.

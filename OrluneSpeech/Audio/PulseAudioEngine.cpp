@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace orlune {
 
@@ -21,6 +22,8 @@ struct PulseAudioEngine::Impl {
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
+    // Streams stopped from their own callbacks, unreferenced on the owner's thread.
+    std::vector<pa_stream*> retired;
     std::string connectionError;
     bool connectAttempted = false;
     bool timedOut = false;
@@ -45,6 +48,7 @@ struct PulseAudioEngine::Impl {
         }
         pa_threaded_mainloop_lock(mainloop);
         releaseStream();
+        releaseRetired();
         if (context != nullptr) {
             pa_context_set_state_callback(context, nullptr, nullptr);
             pa_context_disconnect(context);
@@ -257,6 +261,9 @@ struct PulseAudioEngine::Impl {
             frames -= take;
             if (pending->frameLength() == pending->frameCapacity()) {
                 flushPending();
+                if (stopping) {
+                    return; // the tap stopped the engine
+                }
             }
         }
     }
@@ -280,6 +287,9 @@ struct PulseAudioEngine::Impl {
             if (data != nullptr) {
                 deliver(data, bytes);
             }
+            if (stream != s) {
+                return; // the tap stopped the engine; the stream is gone
+            }
             pa_stream_drop(s);
         }
     }
@@ -292,8 +302,21 @@ struct PulseAudioEngine::Impl {
         pa_stream_set_state_callback(stream, nullptr, nullptr);
         pa_stream_set_suspended_callback(stream, nullptr, nullptr);
         pa_stream_disconnect(stream);
-        pa_stream_unref(stream);
+        if (pa_threaded_mainloop_in_thread(mainloop) != 0) {
+            // Called from one of the stream's own callbacks: libpulse may still use it on the
+            // way out, so the last reference goes later.
+            retired.push_back(stream);
+        } else {
+            pa_stream_unref(stream);
+        }
         stream = nullptr;
+    }
+
+    void releaseRetired() {
+        for (pa_stream* old : retired) {
+            pa_stream_unref(old);
+        }
+        retired.clear();
     }
 
     void streamStateChanged(pa_stream* s) {
@@ -455,6 +478,7 @@ void PulseAudioEngine::start() {
     if (!impl_->ensureConnected()) {
         throw AudioEngineError(impl_->connectionError);
     }
+    impl_->releaseRetired();
     if (impl_->stream != nullptr) {
         return;
     }
@@ -526,9 +550,12 @@ void PulseAudioEngine::stop() {
         return;
     }
     impl_->stopping = true;
-    // Hand over what the server has already captured, then the partial last buffer.
-    impl_->readAvailable(impl_->stream);
-    impl_->flushPending();
+    // Hand over what the server has already captured, then the partial last buffer; not when
+    // the tap itself stops the engine, which wants no further buffers.
+    if (pa_threaded_mainloop_in_thread(impl_->mainloop) == 0) {
+        impl_->readAvailable(impl_->stream);
+        impl_->flushPending();
+    }
     impl_->releaseStream();
 }
 

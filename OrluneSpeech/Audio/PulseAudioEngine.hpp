@@ -32,9 +32,9 @@ public:
     AudioFormat inputFormat() override;
     void installTap(std::uint32_t bufferFrames, const AudioFormat& format, TapBlock block) override;
     void removeTap() override;
-    // The last buffer before a stop may be shorter than the tap's size: nothing captured is
-    // dropped.
     void start() override;
+    // Hands the tap what was captured before the stop, the last buffer possibly shorter than
+    // the tap's size, so nothing is dropped; from inside the tap it just stops.
     void stop() override;
 
     std::uint64_t addObserver(Handler handler) override;

@@ -1,0 +1,2 @@
+# These tests use the one private sound server.
+set(AREA_TEST_PROPERTIES RESOURCE_LOCK pulseaudio)
