@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Core/Async/CompletionSource.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
+
+#include <deque>
+#include <mutex>
+#include <set>
+
+namespace orlune::testing {
+
+// An analyzer that hands out prepared results, one list per analyze call (nothing once they
+// run out), and `finishResults` at the end.
+class ScriptedAnalyzer final : public SpeechAnalyzer {
+public:
+    ScriptedAnalyzer(std::deque<std::vector<SpeechAnalyzerResult>> perCall,
+                     std::vector<SpeechAnalyzerResult> finishResults)
+        : perCall_(std::move(perCall))
+        , finish_(std::move(finishResults)) {}
+
+    std::vector<SpeechAnalyzerResult> analyze(std::span<const std::int16_t>) override {
+        if (perCall_.empty()) {
+            return {};
+        }
+        auto results = std::move(perCall_.front());
+        perCall_.pop_front();
+        return results;
+    }
+    std::vector<SpeechAnalyzerResult> finish() override { return std::exchange(finish_, {}); }
+
+private:
+    std::deque<std::vector<SpeechAnalyzerResult>> perCall_;
+    std::vector<SpeechAnalyzerResult> finish_;
+};
+
+// A runtime whose answers the test sets. `ensureAssets` can be held open by a gate, and
+// records the locales it was asked for.
+class FakeSystemSpeechRuntime final : public SystemSpeechRuntime {
+public:
+    std::optional<std::string> unavailable;
+    std::set<std::string> supported{"en-US"};
+    std::set<std::string> installed{"en-US"};
+    std::exception_ptr assetsError;
+    std::optional<CompletionSource<void>> gate;
+    std::deque<std::vector<SpeechAnalyzerResult>> perCall;
+    std::vector<SpeechAnalyzerResult> finishResults;
+
+    mutable std::mutex lock;
+    mutable std::vector<std::string> ensured;
+
+    std::optional<std::string> unavailableReason() const override { return unavailable; }
+    std::optional<std::string> supportedLocale(const std::string& identifier) const override {
+        if (supported.count(identifier) != 0) {
+            return identifier;
+        }
+        return std::nullopt;
+    }
+    bool assetsInstalled(const std::string& locale) const override {
+        return installed.count(locale) != 0;
+    }
+    Task<void> ensureAssets(std::string locale) const override {
+        {
+            std::lock_guard guard(lock);
+            ensured.push_back(locale);
+        }
+        return wait(gate, assetsError);
+    }
+    std::unique_ptr<SpeechAnalyzer> makeAnalyzer(const std::string&, bool) const override {
+        return std::make_unique<ScriptedAnalyzer>(perCall, finishResults);
+    }
+
+    std::vector<std::string> ensuredLocales() const {
+        std::lock_guard guard(lock);
+        return ensured;
+    }
+
+private:
+    static Task<void> wait(std::optional<CompletionSource<void>> gate, std::exception_ptr error) {
+        if (gate) {
+            co_await gate->completion();
+        }
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    }
+};
+
+} // namespace orlune::testing
