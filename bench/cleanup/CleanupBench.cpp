@@ -3,6 +3,7 @@
 
 #include "Cleanup/Stages/StandardCleanup.hpp"
 #include "Core/Async/RunBlocking.hpp"
+#include "Core/Log/LogSink.hpp"
 #include "bench/cleanup/DictationSample.hpp"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,13 @@ namespace orlune {
 namespace {
 
 constexpr int kWords = 1000;
+
+// The refiner's closing log line is formatted as usual but not written out, so the figure is
+// the cleanup's, not the terminal's.
+class DiscardingSink final : public LogSink {
+public:
+    void write(std::string_view, std::string_view, LogLevel, std::string_view) override {}
+};
 
 CustomWord word(std::string term, std::optional<std::string> soundsLike = std::nullopt) {
     return CustomWord{Uuid(), std::move(term), std::move(soundsLike), Scope::personal, Date()};
@@ -22,12 +30,14 @@ void StandardStageSet(benchmark::State& state) {
     const std::vector<Snippet> snippets{
         Snippet(Uuid(), "/sig", "Best, Ann", Scope::personal, Date())};
     auto refiner = StandardCleanup::makeRefiner(snippets, words, false, nullptr, {});
+    const auto previousSink = replaceLogSink(std::make_shared<DiscardingSink>());
     const std::string text = bench::dictationSample(kWords);
     // The first run builds the process-wide tables and expressions.
     benchmark::DoNotOptimize(runBlocking(refiner.refine(text, StylePreset::standard())));
     for (auto _ : state) {
         benchmark::DoNotOptimize(runBlocking(refiner.refine(text, StylePreset::standard())));
     }
+    replaceLogSink(previousSink);
     state.counters["words/s"] = benchmark::Counter(static_cast<double>(kWords),
                                                    benchmark::Counter::kIsIterationInvariantRate);
 }
