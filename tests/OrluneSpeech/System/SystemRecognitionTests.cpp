@@ -1,0 +1,154 @@
+// Real recognition with PocketSphinx and Debian's US-English model.
+
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "OrluneSpeech/Files/AudioFileReadError.hpp"
+#include "OrluneSpeech/System/PocketSphinxAnalyzer.hpp"
+#include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
+#include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace orlune {
+namespace {
+
+using testing::SpeechFixtures;
+
+// Debian's pocketsphinx-testdata: "go forward ten meters", raw 16 kHz mono 16-bit.
+const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";
+
+std::vector<std::int16_t> readRaw(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+Task<bool> granted() {
+    co_return true;
+}
+Task<bool> refused() {
+    co_return false;
+}
+
+class SystemRecognitionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = SpeechFixtures::scratchFolder("system-recognition");
+        goForwardWav_ = folder_ / "goforward.wav";
+        ASSERT_EQ(
+            SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16",
+                                 "-c", "1", kGoForward.string(), goForwardWav_.string()}),
+            0);
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
+
+    std::string transcribe(const std::filesystem::path& file, const std::string& locale = "en-US",
+                           SystemAudioFileTranscriber::SpeechAccess access = granted) {
+        SystemAudioFileTranscriber transcriber(runtime_, std::move(access));
+        return runBlocking(transcriber.transcribe(file, locale));
+    }
+
+    static inline std::filesystem::path folder_;
+    static inline std::filesystem::path goForwardWav_;
+    std::shared_ptr<const SystemSpeechRuntime> runtime_ = std::make_shared<PocketSphinxRuntime>();
+};
+
+TEST_F(SystemRecognitionTest, AnalyzerHearsGoForwardWithVolatileResultsFirst) {
+    ASSERT_TRUE(std::filesystem::exists(kGoForward)) << "pocketsphinx-testdata is not installed";
+    PocketSphinxAnalyzer analyzer(PocketSphinxModel::debian());
+    const std::vector<std::int16_t> samples = readRaw(kGoForward);
+    std::vector<SpeechAnalyzerResult> results;
+    for (std::size_t at = 0; at < samples.size(); at += 1600) {
+        const auto chunk =
+            std::span(samples).subspan(at, std::min<std::size_t>(1600, samples.size() - at));
+        for (auto& r : analyzer.analyze(chunk)) {
+            results.push_back(std::move(r));
+        }
+    }
+    for (auto& r : analyzer.finish()) {
+        results.push_back(std::move(r));
+    }
+    EXPECT_TRUE(analyzer.finish().empty()); // finishing again gives nothing
+    ASSERT_FALSE(results.empty());
+    EXPECT_FALSE(results.front().isFinal);
+    const auto final = std::find_if(results.begin(), results.end(),
+                                    [](const SpeechAnalyzerResult& r) { return r.isFinal; });
+    ASSERT_NE(final, results.end());
+    EXPECT_NE(final->text.find("forward"), std::string::npos) << final->text;
+}
+
+TEST_F(SystemRecognitionTest, MissingModelNamesTheDebianPackage) {
+    try {
+        PocketSphinxAnalyzer analyzer(PocketSphinxModel::debian("/nonexistent"));
+        FAIL() << "the analyzer started without a model";
+    } catch (const OrluneError& error) {
+        EXPECT_EQ(error.kind(), OrluneError::Kind::transcriberUnavailable);
+        EXPECT_NE(error.payload().find("install the Debian package pocketsphinx-en-us"),
+                  std::string::npos)
+            << error.payload();
+    }
+}
+
+TEST_F(SystemRecognitionTest, FileTranscriberHearsTheTestRecording) {
+    const std::string text = transcribe(goForwardWav_, " en_US ");
+    EXPECT_NE(text.find("forward"), std::string::npos) << text;
+}
+
+TEST_F(SystemRecognitionTest, FileTranscriberTranscribesEspeakSpeechInAnotherFormat) {
+    // 44.1 kHz stereo, compressed: exercises decoding and resampling to the analyzer format.
+    const auto wav = folder_ / "espeak.wav";
+    SpeechFixtures::speechWav("Please open the door and turn on the light.", wav, 44100, 2, 4.0);
+    const auto flac = folder_ / "espeak.flac";
+    ASSERT_EQ(SpeechFixtures::run({"sox", wav.string(), flac.string()}), 0);
+    const std::string text = transcribe(flac);
+    EXPECT_FALSE(text.empty());
+}
+
+TEST_F(SystemRecognitionTest, SilenceGivesAnEmptyTranscript) {
+    const auto silence = folder_ / "silence.wav";
+    ASSERT_EQ(SpeechFixtures::run(
+                  {"sox", "-n", "-r", "16000", "-c", "1", silence.string(), "trim", "0", "2"}),
+              0);
+    EXPECT_EQ(transcribe(silence), "");
+}
+
+TEST_F(SystemRecognitionTest, FileTranscriberFailures) {
+    // Speech access off: refused before the (missing) file is opened.
+    try {
+        transcribe(folder_ / "missing.wav", "en-US", refused);
+        FAIL();
+    } catch (const OrluneError& error) {
+        EXPECT_EQ(error, OrluneError::transcriberUnavailable("Speech recognition access is off."));
+    }
+    try {
+        transcribe(goForwardWav_, "fr_FR");
+        FAIL();
+    } catch (const OrluneError& error) {
+        EXPECT_EQ(error, OrluneError::modelAssetMissing("fr-FR"));
+    }
+    const auto text = folder_ / "notes.txt";
+    std::ofstream(text) << "not audio at all\n";
+    EXPECT_THROW(transcribe(text), AudioFileReadError);
+    EXPECT_THROW(transcribe(folder_ / "missing.wav"), AudioFileReadError);
+
+    const auto absent =
+        std::make_shared<PocketSphinxRuntime>(PocketSphinxModel::debian("/nowhere"));
+    SystemAudioFileTranscriber unavailable(absent, granted);
+    EXPECT_FALSE(unavailable.isAvailable());
+    try {
+        runBlocking(unavailable.transcribe(goForwardWav_, "en-US"));
+        FAIL();
+    } catch (const OrluneError& error) {
+        EXPECT_EQ(error.kind(), OrluneError::Kind::transcriberUnavailable);
+        EXPECT_NE(error.payload().find("pocketsphinx-en-us"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace orlune
