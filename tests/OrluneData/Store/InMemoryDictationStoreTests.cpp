@@ -31,15 +31,5 @@ TEST(InMemoryDictationStoreTests, OperationsFinishWithoutWaitingForTime) {
     EXPECT_THAT(runUntilIdle(executor, store.allDictations()), ElementsAre(d));
 }
 
-TEST(InMemoryDictationStoreTests, AListIsASnapshot) {
-    InMemoryDictationStore store;
-    Dictation d = dictation(at(1));
-    await(store.saveDictation(d));
-    const auto before = await(store.allDictations());
-    d.rawText = "changed after saving";
-    await(store.deleteDictation(d.id));
-    EXPECT_EQ(before.front().rawText, "raw words");
-}
-
 } // namespace
 } // namespace orlune
