@@ -1,11 +1,11 @@
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 extern char** environ;
@@ -63,8 +63,8 @@ void SpeechFixtures::rawPcm(const std::filesystem::path& input, const std::files
 
 std::filesystem::path SpeechFixtures::scratchFolder(const std::string& name) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/orlune-" + name +
-                          ".XXXXXX";
+    std::string pattern =
+        std::string(base != nullptr ? base : "/tmp") + "/orlune-" + name + ".XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (::mkdtemp(buffer.data()) == nullptr) {
