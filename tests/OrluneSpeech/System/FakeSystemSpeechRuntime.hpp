@@ -4,6 +4,7 @@
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <set>
@@ -15,11 +16,14 @@ namespace orlune::testing {
 class ScriptedAnalyzer final : public SpeechAnalyzer {
 public:
     ScriptedAnalyzer(std::deque<std::vector<SpeechAnalyzerResult>> perCall,
-                     std::vector<SpeechAnalyzerResult> finishResults)
+                     std::vector<SpeechAnalyzerResult> finishResults,
+                     std::shared_ptr<std::atomic<int>> calls)
         : perCall_(std::move(perCall))
-        , finish_(std::move(finishResults)) {}
+        , finish_(std::move(finishResults))
+        , calls_(std::move(calls)) {}
 
     std::vector<SpeechAnalyzerResult> analyze(std::span<const std::int16_t>) override {
+        ++*calls_;
         if (perCall_.empty()) {
             return {};
         }
@@ -32,6 +36,7 @@ public:
 private:
     std::deque<std::vector<SpeechAnalyzerResult>> perCall_;
     std::vector<SpeechAnalyzerResult> finish_;
+    std::shared_ptr<std::atomic<int>> calls_;
 };
 
 // A runtime whose answers the test sets. `ensureAssets` can be held open by a gate, and
@@ -45,6 +50,8 @@ public:
     std::optional<CompletionSource<void>> gate;
     std::deque<std::vector<SpeechAnalyzerResult>> perCall;
     std::vector<SpeechAnalyzerResult> finishResults;
+    // Analyze calls of every analyzer made so far.
+    std::shared_ptr<std::atomic<int>> analyzeCalls = std::make_shared<std::atomic<int>>(0);
 
     mutable std::mutex lock;
     mutable std::vector<std::string> ensured;
@@ -67,7 +74,7 @@ public:
         return wait(gate, assetsError);
     }
     std::unique_ptr<SpeechAnalyzer> makeAnalyzer(const std::string&, bool) const override {
-        return std::make_unique<ScriptedAnalyzer>(perCall, finishResults);
+        return std::make_unique<ScriptedAnalyzer>(perCall, finishResults, analyzeCalls);
     }
 
     std::vector<std::string> ensuredLocales() const {

@@ -1,0 +1,355 @@
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Audio/LiveAudioLevel.hpp"
+#include "Core/Audio/PreferredAudioInput.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "OrluneSpeech/Audio/AudioEngine.hpp"
+#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
+#include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
+#include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
+#include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+#include "tests/OrluneSpeech/System/FakeSystemSpeechRuntime.hpp"
+#include "tests/Support/Audio/PulseTestServer.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+namespace orlune {
+
+void PrintTo(const TranscriptEvent& event, std::ostream* os) {
+    static const char* kinds[] = {"volatile", "finalized", "interrupted", "transcribing"};
+    *os << kinds[static_cast<int>(event.kind())] << "(\"" << event.text() << "\")";
+}
+
+namespace {
+
+using namespace std::chrono_literals;
+using E = TranscriptEvent;
+using Events = std::vector<TranscriptEvent>;
+using testing::FakeSystemSpeechRuntime;
+
+// Waits (for real, a bounded time) until `done` holds.
+template <class F>
+bool eventually(F done, std::chrono::milliseconds limit = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// What the test sees of the microphone: it starts and stops, and the test hands it buffers.
+struct Microphone {
+    std::mutex lock;
+    AudioEngine::TapBlock tap;
+    std::atomic<bool> started{false};
+    std::atomic<bool> stopped{false};
+    std::atomic<int> made{0};
+
+    // One 0.1 s buffer of 16 kHz mono float samples at `level`.
+    void deliver(float level) {
+        auto buffer = PCMBuffer::make(AudioFormat::float32(16000, 1), 1600);
+        buffer->setFrameLength(1600);
+        std::fill_n(buffer->floatChannel(0).begin(), 1600, level);
+        std::lock_guard guard(lock);
+        if (tap) {
+            tap(*buffer);
+        }
+    }
+};
+
+class FakeEngine final : public AudioEngine {
+public:
+    explicit FakeEngine(std::shared_ptr<Microphone> mic)
+        : mic_(std::move(mic)) {}
+    std::vector<AudioSourceInfo> sources() override { return {{"mic", 1, "Microphone", false}}; }
+    std::optional<std::string> defaultSourceName() override { return "mic"; }
+    void setInputDevice(const std::string&) override {}
+    AudioFormat inputFormat() override { return AudioFormat::float32(16000, 1); }
+    void installTap(std::uint32_t, const AudioFormat&, TapBlock block) override {
+        std::lock_guard guard(mic_->lock);
+        mic_->tap = std::move(block);
+    }
+    void removeTap() override {
+        std::lock_guard guard(mic_->lock);
+        mic_->tap = nullptr;
+    }
+    void start() override { mic_->started = true; }
+    void stop() override { mic_->stopped = mic_->started.load(); }
+
+private:
+    std::shared_ptr<Microphone> mic_;
+};
+
+Task<bool> granted() {
+    co_return true;
+}
+Task<bool> refused() {
+    co_return false;
+}
+
+struct Outcome {
+    Events events;
+    std::exception_ptr error;
+};
+
+Task<Outcome> drain(Stream<TranscriptEvent> stream) {
+    Outcome outcome;
+    try {
+        while (auto event = co_await stream.next()) {
+            outcome.events.push_back(*event);
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    co_return outcome;
+}
+
+std::optional<OrluneError> orluneError(const std::exception_ptr& error) {
+    try {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } catch (const OrluneError& e) {
+        return e;
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+class SystemSpeechTranscriberTest : public ::testing::Test {
+protected:
+    std::shared_ptr<SystemSpeechTranscriber> make(std::function<Task<bool>()> access = granted) {
+        SystemSpeechTranscriber::Dependencies deps;
+        deps.runtime = runtime_;
+        deps.executor = &pool_;
+        deps.requestAccess = std::move(access);
+        deps.makeCapture = [this](std::shared_ptr<LiveAudioTap> tap) {
+            ++mic_->made;
+            return std::make_unique<AudioEngineCapture>(
+                std::move(tap), std::make_unique<FakeEngine>(mic_), &levels_, &preferred_);
+        };
+        return SystemSpeechTranscriber::make(nullptr, std::move(deps));
+    }
+
+    // Feeds `levels` once the microphone runs, waits until the analyzer saw them all, stops.
+    std::thread feedThenStop(std::shared_ptr<SystemSpeechTranscriber> transcriber,
+                             std::vector<float> levels) {
+        return std::thread([this, transcriber, levels] {
+            ASSERT_TRUE(eventually([this] { return mic_->started.load(); }));
+            const int before = runtime_->analyzeCalls->load();
+            for (const float level : levels) {
+                mic_->deliver(level);
+            }
+            const auto expected = before + static_cast<int>(levels.size());
+            EXPECT_TRUE(eventually([&] { return runtime_->analyzeCalls->load() >= expected; }));
+            transcriber->requestStop();
+        });
+    }
+
+    ThreadPool pool_{1};
+    LiveAudioLevel levels_{32};
+    PreferredAudioInput preferred_;
+    std::shared_ptr<Microphone> mic_ = std::make_shared<Microphone>();
+    std::shared_ptr<FakeSystemSpeechRuntime> runtime_ = std::make_shared<FakeSystemSpeechRuntime>();
+};
+
+TEST_F(SystemSpeechTranscriberTest, ResultsBecomeEventsAndTheTakeEndsWithOneTerminalEvent) {
+    runtime_->perCall = {
+        {{"Hello", false}}, {{"Hello there", true}}, {{"how", false}}, {{"how are you", true}}};
+    auto transcriber = make();
+    EXPECT_EQ(transcriber->engine(), TranscriptionEngine::appleSpeechAnalyzer);
+    transcriber->beginRun();
+    std::thread feeder = feedThenStop(transcriber, {0.1F, 0.1F, 0.1F, 0.1F});
+    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en_US", {"Orlune"})));
+    feeder.join();
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(
+        outcome.events,
+        (Events{E::volatile_("Hello"), E::finalized("Hello there"), E::volatile_("Hello there how"),
+                E::finalized("Hello there how are you"), E::finalized("Hello there how are you")}));
+    EXPECT_TRUE(mic_->stopped);
+    EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
+}
+
+TEST_F(SystemSpeechTranscriberTest, AQuietTakeEndsWithTheEmptyText) {
+    runtime_->perCall = {{{"ghost words", true}}};
+    auto transcriber = make();
+    std::thread feeder = feedThenStop(transcriber, {0.0F, 0.0F, 0.0F});
+    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    feeder.join();
+    ASSERT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.back(), E::finalized(""));
+}
+
+// The running take keeps its stop: a second transcribe (and the beginRun before it) must not
+// take over the stop signal, or the first take's microphone would stay open.
+TEST_F(SystemSpeechTranscriberTest, ASecondTakeWhileOneRunsIsRefused) {
+    runtime_->perCall = {{{"first take", true}}};
+    auto transcriber = make();
+    std::thread second([&] {
+        ASSERT_TRUE(eventually([this] { return mic_->started.load(); }));
+        transcriber->beginRun();
+        const Outcome refused = runBlocking(drain(transcriber->transcribe("en-US")));
+        EXPECT_TRUE(refused.events.empty());
+        EXPECT_EQ(orluneError(refused.error),
+                  OrluneError::transcriberUnavailable("Another transcription is still running."));
+        mic_->deliver(0.1F); // two loud buffers: the meter's presence onset
+        mic_->deliver(0.1F);
+        EXPECT_TRUE(eventually([this] { return runtime_->analyzeCalls->load() >= 2; }));
+        transcriber->requestStop();
+    });
+    const Outcome first = runBlocking(drain(transcriber->transcribe("en-US")));
+    second.join();
+    EXPECT_FALSE(first.error);
+    ASSERT_FALSE(first.events.empty());
+    EXPECT_EQ(first.events.back(), E::finalized("first take"));
+    EXPECT_TRUE(mic_->stopped);
+    EXPECT_EQ(mic_->made, 1);
+
+    // Once it ended, a new take runs normally.
+    EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
+    transcriber->beginRun();
+    transcriber->requestStop();
+    const Outcome next = runBlocking(drain(transcriber->transcribe("en-US")));
+    EXPECT_EQ(orluneError(next.error), OrluneError::audioInputProducedNothing());
+    EXPECT_EQ(mic_->made, 2);
+}
+
+TEST_F(SystemSpeechTranscriberTest, AStopBeforeTheMicrophoneStartsEndsTheTakeAtOnce) {
+    auto transcriber = make();
+    transcriber->beginRun();
+    transcriber->requestStop();
+    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    EXPECT_TRUE(mic_->started);
+    EXPECT_TRUE(mic_->stopped);
+    EXPECT_TRUE(outcome.events.empty());
+    EXPECT_EQ(orluneError(outcome.error), OrluneError::audioInputProducedNothing());
+    EXPECT_EQ(runtime_->analyzeCalls->load(), 0);
+}
+
+TEST_F(SystemSpeechTranscriberTest, AConsumerThatStopsListeningClosesTheMicrophone) {
+    auto transcriber = make();
+    {
+        Stream<TranscriptEvent> stream = transcriber->transcribe("en-US");
+        ASSERT_TRUE(eventually([this] { return mic_->started.load(); }));
+    }
+    EXPECT_TRUE(eventually([this] { return mic_->stopped.load(); }));
+    EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
+}
+
+struct RefusalCase {
+    const char* name;
+    std::function<void(FakeSystemSpeechRuntime&)> arrange;
+    bool accessGranted;
+    const char* locale;
+    OrluneError error;
+};
+
+TEST_F(SystemSpeechTranscriberTest, RefusalsEndTheStreamBeforeTheMicrophoneOpens) {
+    const std::vector<RefusalCase> cases{
+        {"unavailable", [](FakeSystemSpeechRuntime& r) { r.unavailable = "no model"; }, true,
+         "en-US",
+         OrluneError::transcriberUnavailable(
+             "The system speech engine is unavailable on this device: no model")},
+        {"denied", [](FakeSystemSpeechRuntime&) {}, false, "en-US",
+         OrluneError::microphonePermissionDenied()},
+        {"locale", [](FakeSystemSpeechRuntime&) {}, true, " fr_FR ",
+         OrluneError::modelAssetMissing("fr-FR")},
+        {"assets",
+         [](FakeSystemSpeechRuntime& r) {
+             r.assetsError = std::make_exception_ptr(OrluneError::transcriberUnavailable("pkg"));
+         },
+         true, "en-US", OrluneError::transcriberUnavailable("pkg")},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime_ = std::make_shared<FakeSystemSpeechRuntime>();
+        c.arrange(*runtime_);
+        auto transcriber = make(c.accessGranted ? granted : refused);
+        const Outcome outcome = runBlocking(drain(transcriber->transcribe(c.locale)));
+        EXPECT_TRUE(outcome.events.empty());
+        EXPECT_EQ(orluneError(outcome.error), c.error);
+        EXPECT_EQ(mic_->made, 0);
+    }
+}
+
+// A real take: espeak-ng speech played into the private PulseAudio's pipe source, captured
+// at the server's 48 kHz stereo, converted to the analyzer format and recognised.
+TEST(SystemSpeechTranscriberPulseTests, LiveTakeEmitsVolatileThenFinalized) {
+    const auto server = testing::PulseTestServer::fromEnvironment();
+    ORLUNE_REQUIRE_PULSE(server);
+    const auto folder = testing::SpeechFixtures::scratchFolder("system-live");
+    const auto raw = server->makeSpeech("go forward ten meters", 4.0, folder);
+
+    ThreadPool pool(1);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+
+    // Passes everything to PulseAudio and says when the microphone runs.
+    class Watched final : public AudioEngine {
+    public:
+        explicit Watched(std::shared_ptr<std::atomic<bool>> flag)
+            : flag_(std::move(flag)) {}
+        std::vector<AudioSourceInfo> sources() override { return real_.sources(); }
+        std::optional<std::string> defaultSourceName() override {
+            return real_.defaultSourceName();
+        }
+        void setInputDevice(const std::string& n) override { real_.setInputDevice(n); }
+        AudioFormat inputFormat() override { return real_.inputFormat(); }
+        void installTap(std::uint32_t f, const AudioFormat& a, TapBlock b) override {
+            real_.installTap(f, a, std::move(b));
+        }
+        void removeTap() override { real_.removeTap(); }
+        void start() override {
+            real_.start();
+            *flag_ = true;
+        }
+        void stop() override { real_.stop(); }
+
+    private:
+        PulseAudioEngine real_;
+        std::shared_ptr<std::atomic<bool>> flag_;
+    };
+
+    SystemSpeechTranscriber::Dependencies deps;
+    deps.runtime = std::make_shared<PocketSphinxRuntime>();
+    deps.executor = &pool;
+    deps.makeCapture = [started](std::shared_ptr<LiveAudioTap> tap) {
+        return std::make_unique<AudioEngineCapture>(std::move(tap),
+                                                    std::make_unique<Watched>(started));
+    };
+    auto transcriber = SystemSpeechTranscriber::make(nullptr, std::move(deps));
+    transcriber->beginRun();
+
+    std::thread player([&] {
+        ASSERT_TRUE(eventually([&] { return started->load(); }, 20s));
+        testing::PulseFeeder feeder(server->fifo(), raw);
+        EXPECT_TRUE(feeder.wait());
+        std::this_thread::sleep_for(300ms); // let the last buffers through
+        transcriber->requestStop();
+    });
+    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    player.join();
+    std::filesystem::remove_all(folder);
+
+    EXPECT_FALSE(outcome.error) << (orluneError(outcome.error) ? orluneError(outcome.error)->what()
+                                                               : "unknown error");
+    ASSERT_GE(outcome.events.size(), 2U);
+    EXPECT_EQ(outcome.events.front().kind(), E::Kind::volatile_);
+    EXPECT_EQ(outcome.events.back().kind(), E::Kind::finalized);
+    EXPECT_FALSE(outcome.events.back().text().empty());
+    const auto finals = std::count_if(outcome.events.begin(), outcome.events.end(),
+                                      [](const E& e) { return e.isFinal(); });
+    EXPECT_GE(finals, 1);
+    std::cout << "live transcript: " << outcome.events.back().text() << "\n";
+}
+
+} // namespace
+} // namespace orlune
