@@ -31,6 +31,10 @@ Titled suggest(std::vector<ScriptedGenerator::Step> steps, std::string text, Dur
     executor.advanceBy(advance);
     if (handle.done()) {
         result.title = handle.get();
+    } else {
+        // Still running: end it so that no suspended task outlives the executor.
+        handle.cancel();
+        executor.runUntilIdle();
     }
     return result;
 }

@@ -34,6 +34,9 @@ Reshaped reshape(TextTransform transform, std::string text,
     }
     executor.advanceBy(advance);
     if (!handle.done()) {
+        // Still running: end it so that no suspended task outlives the executor.
+        handle.cancel();
+        executor.runUntilIdle();
         return run;
     }
     try {
