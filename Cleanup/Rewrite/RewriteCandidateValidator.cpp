@@ -24,8 +24,7 @@ constexpr std::string_view kTooReworded =
 // A web address keeps its scheme: the colon that splits times ("5:30") must not split
 // "https://…", or the scheme test below could never hold.
 const text::Regex& tokenPattern() {
-    static const text::Regex pattern(
-        "https?://[^\\s,;!?()\\[\\]{}]+|[^\\s,;:!?()\\[\\]{}]+");
+    static const text::Regex pattern("https?://[^\\s,;!?()\\[\\]{}]+|[^\\s,;:!?()\\[\\]{}]+");
     return pattern;
 }
 
