@@ -67,11 +67,9 @@ CleanupStageInfo generativeRow(bool foundationModels, bool mlxRewrite, bool onli
             false};
 }
 
-} // namespace
-
-std::vector<std::shared_ptr<RefinementStage>>
-StandardCleanup::ruleStages(const std::vector<Snippet>& snippets,
-                            const std::vector<CustomWord>& words) {
+// The ten rule stages in pipeline order.
+std::vector<std::shared_ptr<RefinementStage>> ruleStages(const std::vector<Snippet>& snippets,
+                                                         const std::vector<CustomWord>& words) {
     return {
         std::make_shared<SnippetStage>(snippets),
         std::make_shared<SelfCorrectionStage>(SelfCorrectionResolver()),
@@ -86,6 +84,8 @@ StandardCleanup::ruleStages(const std::vector<Snippet>& snippets,
         std::make_shared<WhitespaceStage>(),
     };
 }
+
+} // namespace
 
 StagedTextRefiner
 StandardCleanup::makeRefiner(const std::vector<Snippet>& snippets,

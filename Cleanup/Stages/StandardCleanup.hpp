@@ -26,10 +26,6 @@ struct StandardCleanup {
                 std::vector<std::shared_ptr<RefinementStage>> extraStages,
                 std::shared_ptr<const SystemLanguageModel> systemModel = nullptr);
 
-    // The ten rule stages alone, in pipeline order.
-    static std::vector<std::shared_ptr<RefinementStage>>
-    ruleStages(const std::vector<Snippet>& snippets, const std::vector<CustomWord>& words);
-
     // One row per stage, in pipeline order (always eleven rows). Pure.
     static std::vector<CleanupStageInfo> stageInfos(const std::vector<Snippet>& snippets,
                                                     const std::vector<CustomWord>& words,
