@@ -1,0 +1,150 @@
+// Library store figures: saving 10,000 dictations one by one through the store (each its own
+// transaction, synced), and listing 100,000 stored dictations. Each reports its median over
+// repetitions and the peak resident memory while it ran.
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "OrluneData/Sqlite/SqliteTransaction.hpp"
+#include "OrluneData/Store/DictationEntity.hpp"
+#include "OrluneData/Store/DictationModelContainer.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace orlune {
+namespace {
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = std::filesystem::temp_directory_path() / "orlune-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    std::filesystem::path support() const { return path_ / "support"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Peak resident memory since the last reset, from the kernel's high-water mark.
+class PeakMemory {
+public:
+    static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
+    static double megabytes() {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key) {
+            if (key == "VmHWM:") {
+                double kilobytes = 0;
+                status >> kilobytes;
+                return kilobytes / 1024.0;
+            }
+            status.ignore(4096, '\n');
+        }
+        return 0;
+    }
+};
+
+Dictation sample(int i) {
+    Dictation d;
+    d.id = Uuid::random();
+    d.createdAt = Date::fromSecondsSinceReferenceDate(700'000'000.0 + i);
+    d.rawText = "so the quarterly numbers look fine but we should check the churn figures "
+                "again before the board meeting on thursday";
+    d.cleanedText = "The quarterly numbers look fine, but we should check the churn figures "
+                    "again before the board meeting on Thursday.";
+    d.duration = Duration::fromComponents(7, 250'000'000'000'000'000);
+    d.localeIdentifier = "en-US";
+    d.engine = TranscriptionEngine::parakeet;
+    d.audio = RecordedAudio::fromSeconds(Uuid::random().uuidString() + ".m4a", 7.25);
+    d.title = "Quarterly numbers";
+    return d;
+}
+
+void BM_SaveDictations(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    ThreadPool pool(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = std::make_unique<ScratchFolder>();
+        SqliteDictationStore store(
+            DictationModelContainer::makePersistent(false, folder->support()), pool);
+        PeakMemory::reset();
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i) {
+            runBlocking(store.saveDictation(sample(i)));
+        }
+        state.PauseTiming();
+        state.counters["peakRSS_MB"] = PeakMemory::megabytes();
+        folder.reset();
+        state.ResumeTiming();
+    }
+    state.counters["saves_per_s"] = benchmark::Counter(
+        static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SaveDictations)
+    ->Arg(10'000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_AllDictations(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    ScratchFolder folder;
+    {
+        // Filled in one transaction: the figure is about reading.
+        SqliteDatabase db = DictationModelContainer::makePersistent(false, folder.support());
+        SqliteTransaction transaction(db);
+        SqliteStatement insert = db.prepare(
+            EntityColumns::upsertSql(DictationEntity::kTable, DictationEntity::kColumns));
+        for (int i = 0; i < count; ++i) {
+            DictationEntity(sample(i)).bind(insert);
+            insert.run();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    ThreadPool pool(1);
+    SqliteDictationStore store(DictationModelContainer::makePersistent(false, folder.support()),
+                               pool);
+    double peak = 0;
+    for (auto _ : state) {
+        PeakMemory::reset();
+        const auto all = runBlocking(store.allDictations());
+        peak = PeakMemory::megabytes();
+        if (static_cast<int>(all.size()) != count) {
+            state.SkipWithError("wrong number of dictations");
+        }
+        benchmark::DoNotOptimize(all.data());
+    }
+    state.counters["peakRSS_MB"] = peak;
+}
+BENCHMARK(BM_AllDictations)
+    ->Arg(100'000)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+} // namespace orlune
+
+BENCHMARK_MAIN();
