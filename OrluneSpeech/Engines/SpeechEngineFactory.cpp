@@ -1,8 +1,21 @@
 #include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
 
+#include "OrluneSpeech/Engines/InstalledMemory.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
 
 namespace orlune {
+
+SpeechEngineFactory::Environment SpeechEngineFactory::Environment::onThisMachine(
+    std::shared_ptr<const SystemSpeechRuntime> runtime) {
+    return {[] { return InstalledMemory::bytes(); },
+            [runtime = std::move(runtime)] { return !runtime->unavailableReason(); }};
+}
+
+SpeechEngineFactory::Transcriber
+SpeechEngineFactory::Makers::streamingKitUnavailable(SpeechEngineKind, Transcriber fallback) {
+    return fallback;
+}
 
 SpeechEngineFactory::SpeechEngineFactory(Environment environment, Makers makers)
     : environment_(std::move(environment))

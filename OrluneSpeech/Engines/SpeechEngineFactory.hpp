@@ -10,6 +10,8 @@
 
 namespace orlune {
 
+class SystemSpeechRuntime;
+
 // Turns the engine the user chose into the live transcriber of one take, weighing installed
 // memory against each streaming model's floor and whether the system speech engine can run.
 // Holds only what it was given; every member is const and thread-safe when its functions are.
@@ -29,6 +31,9 @@ public:
         std::function<std::uint64_t()> installedMemory;
         // Whether the system speech engine can run here.
         std::function<bool()> systemSpeechAvailable;
+
+        // This machine: its installed memory and the runtime's availability probe.
+        static Environment onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime);
     };
 
     // How the engines' transcribers are built; each call builds a new one.
@@ -40,6 +45,10 @@ public:
         std::function<Transcriber(SpeechEngineKind model, Transcriber fallback)> streaming;
         // The Moonshine transcriber.
         Maker moonshine;
+
+        // A streaming maker for a build without a runtime for the streaming models: the kit
+        // reports itself unavailable, so the fallback serves the take.
+        static Transcriber streamingKitUnavailable(SpeechEngineKind model, Transcriber fallback);
     };
 
     SpeechEngineFactory(Environment environment, Makers makers);

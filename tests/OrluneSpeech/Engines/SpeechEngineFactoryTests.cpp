@@ -2,6 +2,7 @@
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SupportCase{k4 - 1, true, false, false, true, K::appleSpeechAnalyzer},
                       // The default does not ask for availability.
                       SupportCase{3 * kGiB, false, false, false, false, K::appleSpeechAnalyzer}));
+
+// Without a streaming runtime the kit is unavailable and the fallback serves the take.
+TEST(SpeechEngineFactory, WithoutAStreamingKitTheFallbackServes) {
+    Rig rig;
+    rig.systemAvailable = false;
+    SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return false; }};
+    SpeechEngineFactory::Makers makers{[] { return std::make_shared<Labelled>("system"); },
+                                       &SpeechEngineFactory::Makers::streamingKitUnavailable,
+                                       [] { return std::make_shared<Labelled>("moonshine"); }};
+    const SpeechEngineFactory factory(env, makers);
+    EXPECT_EQ(describe(factory.make(K::nemotron, {}, rig.fallback())), "fallback");
+    EXPECT_EQ(describe(factory.make(K::appleSpeechAnalyzer, {}, rig.fallback())), "fallback");
+}
+
+TEST(SpeechEngineFactory, ThisMachineHasTheSystemEngine) {
+    const auto env =
+        SpeechEngineFactory::Environment::onThisMachine(std::make_shared<PocketSphinxRuntime>());
+    EXPECT_TRUE(env.systemSpeechAvailable());
+    EXPECT_GT(env.installedMemory(), 0U);
+    const auto missing = SpeechEngineFactory::Environment::onThisMachine(
+        std::make_shared<PocketSphinxRuntime>(PocketSphinxModel::debian("/nowhere")));
+    EXPECT_FALSE(missing.systemSpeechAvailable());
+}
 
 TEST(UnsupportedSpeechTranscriber, FailsAtOnceWithItsReason) {
     UnsupportedSpeechTranscriber transcriber(TranscriptionEngine::onlineAPI, "why not");
