@@ -63,10 +63,13 @@ public:
     explicit AckReader(int fd)
         : fd_(fd) {}
 
-    // Returns the number of lines taken.
-    int readUntil(std::optional<Clock::time_point> deadline, Acknowledged& into) {
+    // Returns the number of lines taken; stops early once `enough` lines came (0: no limit).
+    int readUntil(std::optional<Clock::time_point> deadline, Acknowledged& into, int enough = 0) {
         int lines = 0;
         for (;;) {
+            if (enough > 0 && lines >= enough) {
+                return lines;
+            }
             int timeout = -1;
             if (deadline) {
                 const auto left =
@@ -144,17 +147,23 @@ TEST(CrashSafetyTests, EveryAcknowledgedSaveSurvivesASigkill) {
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> killAfterMs(3, 80);
+    std::uniform_int_distribution<int> killAfterMs(0, 60);
 
     Acknowledged acknowledged;
-    int trialsWithSaves = 0;
     for (int trial = 0; trial < kTrials; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         int readEnd = -1;
         const pid_t pid = startWriter(folder, noteID, trial * 1'000'000LL, readEnd);
         AckReader reader(readEnd);
-        int lines = reader.readUntil(Clock::now() + std::chrono::milliseconds(killAfterMs(random)),
-                                     acknowledged);
+        // Most kills land among the saves; every fourth counts from the start, so it may also
+        // hit the opening of the database.
+        const bool amongSaves = trial % 4 != 0;
+        int lines = 0;
+        if (amongSaves) {
+            lines = reader.readUntil(Clock::now() + std::chrono::seconds(20), acknowledged, 1);
+        }
+        lines += reader.readUntil(Clock::now() + std::chrono::milliseconds(killAfterMs(random)),
+                                  acknowledged);
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -162,7 +171,9 @@ TEST(CrashSafetyTests, EveryAcknowledgedSaveSurvivesASigkill) {
         lines += reader.readUntil(std::nullopt, acknowledged);
         ::close(readEnd);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own, status " << status;
-        trialsWithSaves += lines > 0 ? 1 : 0;
+        if (amongSaves) {
+            ASSERT_GT(lines, 0) << "the writer saved nothing in 20 s";
+        }
 
         if (!std::filesystem::exists(DictationModelContainer::databasePath(folder))) {
             continue;
@@ -188,7 +199,6 @@ TEST(CrashSafetyTests, EveryAcknowledgedSaveSurvivesASigkill) {
         }
     }
     RecordProperty("acknowledgedDictations", static_cast<int>(acknowledged.dictations.size()));
-    EXPECT_GT(trialsWithSaves, kTrials / 2) << "too few trials got as far as a save";
 }
 
 } // namespace
