@@ -1,5 +1,6 @@
 #include "Core/Rules/SnippetExpander.hpp"
 
+#include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/RuleText.hpp"
 #include "Core/Rules/SpokenContactFormatter.hpp"
 #include "Core/Text/CharacterClass.hpp"
@@ -12,9 +13,9 @@ namespace orlune {
 
 namespace {
 
-const text::Regex& spokenExpression() {
-    static const text::Regex expression(
-        "(?i)\\b(?:forward\\s+)?slash\\s+(?<rest>(?!slash|forward)\\w+(?:[ \\t]+(?!slash|forward)"
+const CaselessRegex& spokenExpression() {
+    static const CaselessRegex expression(
+        "\\b(?:forward\\s+)?slash\\s+(?<rest>(?!slash|forward)\\w+(?:[ \\t]+(?!slash|forward)"
         "\\w+){0,7})");
     return expression;
 }

@@ -2,6 +2,7 @@
 
 #include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/RuleText.hpp"
+#include "Core/Rules/WordStretches.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
 
@@ -35,6 +36,9 @@ std::string groupText(const icu::UnicodeString& source, const text::RegexMatch::
     return text::toUtf8(source, range.start, range.length);
 }
 
+icu::UnicodeString emailPass(const icu::UnicodeString& text);
+icu::UnicodeString webPass(const icu::UnicodeString& text);
+
 } // namespace
 
 std::string SpokenContactFormatter::format(std::string_view text) const {
@@ -42,27 +46,50 @@ std::string SpokenContactFormatter::format(std::string_view text) const {
 }
 
 icu::UnicodeString SpokenContactFormatter::format(const icu::UnicodeString& text) const {
-    const icu::UnicodeString mailed = emailExpression().replacingAll(
-        text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
-            const icu::UnicodeString whole(source, match.range().start, match.range().length);
-            if (match.groups.size() < 3 || !match.range(1).found() || !match.range(2).found()) {
-                return whole;
-            }
-            const std::string domain = joinDotted(groupText(source, match.range(2)));
-            if (!isKnownDomain(domain)) {
-                return whole;
-            }
-            return text::toUtf16(joinDotted(groupText(source, match.range(1))) + "@" + domain);
-        });
+    // Both passes need a spoken "dot" between words; only such stretches are searched.
+    const auto anyWord = [](std::u16string_view) { return true; };
+    const auto dot = [](std::u16string_view word) { return word == u"dot"; };
+    const icu::UnicodeString mailed =
+        WordStretches::format(text, anyWord, WordStretches::isAsciiSpace, dot, emailPass);
+    return WordStretches::format(mailed, anyWord, WordStretches::isAsciiSpace, dot, webPass);
+}
+
+icu::UnicodeString SpokenContactFormatter::formatEveryPosition(const icu::UnicodeString& text) {
+    return webPass(emailPass(text));
+}
+
+namespace {
+
+icu::UnicodeString emailPass(const icu::UnicodeString& text) {
+    return emailExpression().replacingAll(text, [](const icu::UnicodeString& source,
+                                                   const text::RegexMatch& match) {
+        const icu::UnicodeString whole(source, match.range().start, match.range().length);
+        if (match.groups.size() < 3 || !match.range(1).found() || !match.range(2).found()) {
+            return whole;
+        }
+        const std::string domain =
+            SpokenContactFormatter::joinDotted(groupText(source, match.range(2)));
+        if (!SpokenContactFormatter::isKnownDomain(domain)) {
+            return whole;
+        }
+        return text::toUtf16(SpokenContactFormatter::joinDotted(groupText(source, match.range(1))) +
+                             "@" + domain);
+    });
+}
+
+icu::UnicodeString webPass(const icu::UnicodeString& text) {
     return webExpression().replacingAll(
-        mailed, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
-            const std::string joined = joinDotted(groupText(source, match.range()));
-            if (!isKnownDomain(joined)) {
+        text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
+            const std::string joined =
+                SpokenContactFormatter::joinDotted(groupText(source, match.range()));
+            if (!SpokenContactFormatter::isKnownDomain(joined)) {
                 return icu::UnicodeString(source, match.range().start, match.range().length);
             }
             return text::toUtf16(joined);
         });
 }
+
+} // namespace
 
 std::string SpokenContactFormatter::joinDotted(std::string_view text) {
     std::vector<std::string_view> kept;

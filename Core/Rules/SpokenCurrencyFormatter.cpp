@@ -3,6 +3,7 @@
 #include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/SpokenNumberFormatter.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
+#include "Core/Rules/WordStretches.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
 
@@ -37,14 +38,21 @@ icu::UnicodeString matchedText(const icu::UnicodeString& source, const text::Reg
     return icu::UnicodeString(source, match.range().start, match.range().length);
 }
 
-} // namespace
-
-std::string SpokenCurrencyFormatter::format(std::string_view text) const {
-    return text::toUtf8(format(text::toUtf16(text)));
+bool isNumberWord(std::u16string_view word) {
+    static const WordStretches::Words words(SpokenNumbers::numberWords());
+    return words.contains(word);
 }
 
-icu::UnicodeString SpokenCurrencyFormatter::format(const icu::UnicodeString& text) const {
-    const icu::UnicodeString dollars = dollarsExpression().replacingAll(
+bool isCent(std::u16string_view word) {
+    return word == u"cent" || word == u"cents";
+}
+
+bool isDollar(std::u16string_view word) {
+    return word == u"dollar" || word == u"dollars";
+}
+
+icu::UnicodeString dollarsPass(const icu::UnicodeString& text) {
+    return dollarsExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const auto d = groupValue(source, match, 1);
             if (!d) {
@@ -58,18 +66,47 @@ icu::UnicodeString SpokenCurrencyFormatter::format(const icu::UnicodeString& tex
                 return text::toUtf16(std::string("$")
                                          .append(SpokenNumberFormatter::grouped(*d))
                                          .append(".")
-                                         .append(twoDigits(*c)));
+                                         .append(SpokenCurrencyFormatter::twoDigits(*c)));
             }
             return text::toUtf16(std::string("$").append(SpokenNumberFormatter::grouped(*d)));
         });
+}
+
+icu::UnicodeString centsPass(const icu::UnicodeString& text) {
     return centsExpression().replacingAll(
-        dollars, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
+        text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const auto c = groupValue(source, match, 1);
             if (!c || *c >= 100) {
                 return matchedText(source, match);
             }
-            return text::toUtf16(std::string("$0.").append(twoDigits(*c)));
+            return text::toUtf16(std::string("$0.").append(SpokenCurrencyFormatter::twoDigits(*c)));
         });
+}
+
+} // namespace
+
+std::string SpokenCurrencyFormatter::format(std::string_view text) const {
+    return text::toUtf8(format(text::toUtf16(text)));
+}
+
+icu::UnicodeString SpokenCurrencyFormatter::format(const icu::UnicodeString& text) const {
+    // Each pass runs only over the stretches of amount words that name dollars or cents.
+    const icu::UnicodeString dollars = WordStretches::format(
+        text,
+        [](std::u16string_view word) {
+            return word == u"and" || isDollar(word) || isCent(word) || isNumberWord(word);
+        },
+        WordStretches::isSpaceOrHyphen, isDollar, dollarsPass);
+    return WordStretches::format(
+        dollars,
+        [](std::u16string_view word) {
+            return word == u"and" || isCent(word) || isNumberWord(word);
+        },
+        WordStretches::isSpaceOrHyphen, isCent, centsPass);
+}
+
+icu::UnicodeString SpokenCurrencyFormatter::formatEveryPosition(const icu::UnicodeString& text) {
+    return centsPass(dollarsPass(text));
 }
 
 std::string SpokenCurrencyFormatter::twoDigits(std::int64_t value) {

@@ -4,6 +4,7 @@
 #include "Core/Rules/RuleText.hpp"
 #include "Core/Rules/SpokenCurrencyFormatter.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
+#include "Core/Rules/WordStretches.hpp"
 #include "Core/Text/CharacterClass.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
@@ -103,7 +104,7 @@ bool isVerbAmBeforeI(const icu::UnicodeString& source, const text::RegexMatch& m
         return true;
     }
     const UChar32 next = source.char32At(after);
-    return !(text::isAlphanumeric(next) || next == u'_' || next == u'\'' || next == 0x2019);
+    return !(text::isAlphanumeric(next) || next == u'_');
 }
 
 std::int64_t hourOf(const icu::UnicodeString& source, const text::RegexMatch::Range& range) {
@@ -115,6 +116,50 @@ std::int64_t hourOf(const icu::UnicodeString& source, const text::RegexMatch::Ra
 icu::UnicodeString whole(const icu::UnicodeString& source, const text::RegexMatch& match) {
     return icu::UnicodeString(source, match.range().start, match.range().length);
 }
+
+bool isNumberWord(std::u16string_view word) {
+    static const WordStretches::Words words(SpokenNumbers::numberWords());
+    return words.contains(word);
+}
+
+bool isHourWord(std::u16string_view word) {
+    static const WordStretches::Words words{"one",   "two",   "three", "four", "five",   "six",
+                                            "seven", "eight", "nine",  "ten",  "eleven", "twelve"};
+    return words.contains(word);
+}
+
+bool isDayWord(std::u16string_view word) {
+    static const WordStretches::Words ordinals = [] {
+        std::vector<std::string> keys;
+        for (const auto& [key, value] : SpokenNumbers::ordinalUnits()) {
+            keys.push_back(key);
+        }
+        return WordStretches::Words(keys);
+    }();
+    return isNumberWord(word) || ordinals.contains(word);
+}
+
+bool isMonth(std::u16string_view word) {
+    static const WordStretches::Words words{"january", "february", "march",   "april",
+                                            "june",    "july",     "august",  "september",
+                                            "october", "november", "december"};
+    return words.contains(word);
+}
+
+// A period ends a time match only when a word character follows it; such a text is
+// formatted whole, so that every other period can lie between the words of a stretch.
+bool hasPeriodBeforeWord(const icu::UnicodeString& text) {
+    for (int32_t i = 0; i + 1 < text.length(); ++i) {
+        if (text.charAt(i) == u'.' && WordStretches::isAsciiWordUnit(text.charAt(i + 1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+icu::UnicodeString timePass(const icu::UnicodeString& text);
+icu::UnicodeString oclockPass(const icu::UnicodeString& text);
+icu::UnicodeString datePass(const icu::UnicodeString& text);
 
 } // namespace
 
@@ -151,20 +196,64 @@ std::string SpokenDateTimeFormatter::format(std::string_view text) const {
 }
 
 icu::UnicodeString SpokenDateTimeFormatter::format(const icu::UnicodeString& text) const {
-    const icu::UnicodeString timed = timeExpression().replacingAll(
+    // Each pass runs only over the stretches of words its expression can match.
+    const icu::UnicodeString timed =
+        hasPeriodBeforeWord(text)
+            ? timePass(text)
+            : WordStretches::format(
+                  text,
+                  [](std::u16string_view word) {
+                      // "i" keeps the word after a bare "am" in the stretch: the verb check
+                      // reads it.
+                      return word == u"and" || word == u"a" || word == u"p" || word == u"m" ||
+                             word == u"am" || word == u"pm" || word == u"i" || isNumberWord(word);
+                  },
+                  [](char16_t c) {
+                      return c == u'.' || c == u'-' || WordStretches::isAsciiSpace(c);
+                  },
+                  [](std::u16string_view word) {
+                      return word == u"am" || word == u"pm" || word == u"m";
+                  },
+                  timePass);
+    const icu::UnicodeString clocked = WordStretches::format(
+        timed,
+        [](std::u16string_view word) {
+            return word == u"o" || word == u"clock" || word == u"oclock" || isHourWord(word);
+        },
+        [](char16_t c) { return c == u'\'' || WordStretches::isAsciiSpace(c); },
+        [](std::u16string_view word) { return word == u"clock" || word == u"oclock"; }, oclockPass);
+    return WordStretches::format(
+        clocked, [](std::u16string_view word) { return isMonth(word) || isDayWord(word); },
+        WordStretches::isSpaceOrHyphen, isMonth, datePass);
+}
+
+icu::UnicodeString SpokenDateTimeFormatter::formatEveryPosition(const icu::UnicodeString& text) {
+    return datePass(oclockPass(timePass(text)));
+}
+
+namespace {
+
+icu::UnicodeString timePass(const icu::UnicodeString& text) {
+    return timeExpression().replacingAll(text, [](const icu::UnicodeString& source,
+                                                  const text::RegexMatch& match) {
+        return SpokenDateTimeFormatter::formatTime(source, match).value_or(whole(source, match));
+    });
+}
+
+icu::UnicodeString oclockPass(const icu::UnicodeString& text) {
+    return oclockExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
-            return formatTime(source, match).value_or(whole(source, match));
-        });
-    const icu::UnicodeString clocked = oclockExpression().replacingAll(
-        timed, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const std::int64_t hour = hourOf(source, match.range(1));
             if (hour == 0) {
                 return whole(source, match);
             }
             return text::toUtf16(std::to_string(hour) + " o'clock");
         });
+}
+
+icu::UnicodeString datePass(const icu::UnicodeString& text) {
     return dateExpression().replacingAll(
-        clocked, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
+        text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             if (match.groups.size() < 3 || !match.range(1).found() || !match.range(2).found()) {
                 return whole(source, match);
             }
@@ -184,5 +273,7 @@ icu::UnicodeString SpokenDateTimeFormatter::format(const icu::UnicodeString& tex
             return out;
         });
 }
+
+} // namespace
 
 } // namespace orlune

@@ -19,6 +19,10 @@ struct SpokenDateTimeFormatter {
     std::string format(std::string_view text) const;
     icu::UnicodeString format(const icu::UnicodeString& text) const;
 
+    // The same result as format(), found by running each pass over the whole text instead of
+    // only over the stretches its expression can match; slower, kept to check that they agree.
+    static icu::UnicodeString formatEveryPosition(const icu::UnicodeString& text);
+
     // The replacement of one match of the time expression over `source`, or nothing when the
     // match is no time and stays as spoken.
     static std::optional<icu::UnicodeString> formatTime(const icu::UnicodeString& source,

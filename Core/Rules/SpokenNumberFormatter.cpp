@@ -2,6 +2,7 @@
 
 #include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
+#include "Core/Rules/WordStretches.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
 
@@ -14,6 +15,11 @@ const CaselessRegex& runExpression() {
     return expression;
 }
 
+bool isNumberWord(std::u16string_view word) {
+    static const WordStretches::Words words(SpokenNumbers::numberWords());
+    return words.contains(word);
+}
+
 } // namespace
 
 std::string SpokenNumberFormatter::format(std::string_view text) const {
@@ -21,6 +27,12 @@ std::string SpokenNumberFormatter::format(std::string_view text) const {
 }
 
 icu::UnicodeString SpokenNumberFormatter::format(const icu::UnicodeString& text) const {
+    return WordStretches::format(
+        text, [](std::u16string_view word) { return word == u"and" || isNumberWord(word); },
+        WordStretches::isSpaceOrHyphen, isNumberWord, formatEveryPosition);
+}
+
+icu::UnicodeString SpokenNumberFormatter::formatEveryPosition(const icu::UnicodeString& text) {
     return runExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const auto& whole = match.range();

@@ -18,6 +18,10 @@ struct SpokenNumberFormatter {
     std::string format(std::string_view text) const;
     icu::UnicodeString format(const icu::UnicodeString& text) const;
 
+    // The same result as format(), found by running the expression over the whole text
+    // instead of only over the stretches of number words; slower, kept to check they agree.
+    static icu::UnicodeString formatEveryPosition(const icu::UnicodeString& text);
+
     // Decimal text of a non-negative value with "," before every group of three digits.
     static std::string grouped(std::int64_t value);
 };

@@ -2,6 +2,7 @@
 
 #include "Core/Rules/CaselessRegex.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
+#include "Core/Rules/WordStretches.hpp"
 #include "Core/Text/Regex.hpp"
 #include "Core/Text/Utf16.hpp"
 
@@ -25,6 +26,12 @@ std::string digitsText(const std::vector<int>& digits, std::size_t from, std::si
     return out;
 }
 
+bool isDigitWord(std::u16string_view word) {
+    return word == u"zero" || word == u"oh" || word == u"one" || word == u"two" ||
+           word == u"three" || word == u"four" || word == u"five" || word == u"six" ||
+           word == u"seven" || word == u"eight" || word == u"nine";
+}
+
 } // namespace
 
 std::string SpokenPhoneFormatter::format(std::string_view text) const {
@@ -32,6 +39,11 @@ std::string SpokenPhoneFormatter::format(std::string_view text) const {
 }
 
 icu::UnicodeString SpokenPhoneFormatter::format(const icu::UnicodeString& text) const {
+    return WordStretches::format(text, isDigitWord, WordStretches::isSpaceOrHyphen, isDigitWord,
+                                 formatEveryPosition);
+}
+
+icu::UnicodeString SpokenPhoneFormatter::formatEveryPosition(const icu::UnicodeString& text) {
     return phoneExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const auto& whole = match.range();

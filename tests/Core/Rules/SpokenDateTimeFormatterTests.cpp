@@ -1,4 +1,5 @@
 #include "Core/Rules/SpokenDateTimeFormatter.hpp"
+#include "Core/Text/Utf16.hpp"
 #include "tests/Core/Rules/RuleCase.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,39 @@ TEST(SpokenDateTimeFormatter, CaseTable) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
         EXPECT_EQ(formatter.format(c.input), c.expected);
+    }
+}
+
+} // namespace
+} // namespace orlune
+
+namespace orlune {
+namespace {
+
+TEST(SpokenDateTimeFormatter, StretchesGiveWhatWholeTextPassesGive) {
+    const std::vector<std::string> vocabulary{
+        "one",   "three",  "twelve", "thirty", "forty", "five",   "am",     "pm",      "a.m.",
+        "p.",    "m.",     "a",      "m",      "I",     "i",      "Ian",    "o'clock", "o",
+        "clock", "oclock", "march",  "june",   "first", "twenty", "second", "and",     "-",
+        ".",     ",",      "x",      "9",      "é",     "\u2019", "I'll",   "'",       "ten"};
+    const SpokenDateTimeFormatter formatter;
+    std::uint32_t seed = 99;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 4000; ++round) {
+        std::string sample;
+        const int count = 1 + static_cast<int>(next() % 9);
+        for (int i = 0; i < count; ++i) {
+            const auto gap = next() % 5;
+            sample += gap == 0 ? "" : (gap == 1 ? "  " : " ");
+            sample += vocabulary[next() % vocabulary.size()];
+        }
+        const auto text16 = text::toUtf16(sample);
+        ASSERT_EQ(text::toUtf8(formatter.format(text16)),
+                  text::toUtf8(SpokenDateTimeFormatter::formatEveryPosition(text16)))
+            << sample;
     }
 }
 

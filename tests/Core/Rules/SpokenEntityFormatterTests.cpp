@@ -1,4 +1,5 @@
 #include "Core/Rules/SpokenEntityFormatter.hpp"
+#include "Core/Text/Utf16.hpp"
 #include "tests/Core/Rules/RuleCase.hpp"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,17 @@ TEST(SpokenEntityFormatter, CaseTable) {
 namespace orlune {
 namespace {
 
-// The composite skips pieces and stretches that cannot hold a match; on any text it must give
-// exactly what its members give when run one after another over each line.
-TEST(SpokenEntityFormatter, MatchesTheMembersRunInOrder) {
+// The members search only the stretches of words their expressions can match; on any text the
+// composite must give exactly what the members' whole-text passes give, line by line.
+TEST(SpokenEntityFormatter, StretchesGiveWhatWholeTextPassesGive) {
     const std::vector<std::string> vocabulary{
-        "one",   "two",   "five",  "twenty", "Twenty", "hundred", "and",  "dollars", "cents",
-        "dot",   "com",   "at",    "john",   "march",  "first",   "pm",   "a.m.",    "p.",
-        "m.",    "o'clock", "oh",  "seven",  "nine",   "-",       ",",    ".",       "?",
-        "ſix",   "café",  "5",     "x_1",    "\u2014", "twelve",  "\n",   "thirty",  "am",
-        "I",     "ten",   "(",     ")",      "\"",     "eleven",  "fifty", "cent",   "K"};
+        "one",     "two",     "five",  "twenty", "Twenty", "hundred", "and",   "dollars", "cents",
+        "dot",     "com",     "at",    "john",   "march",  "first",   "pm",    "a.m.",    "p.",
+        "m.",      "o'clock", "oh",    "seven",  "nine",   "-",       ",",     ".",       "?",
+        "ſix",     "café",    "5",     "x_1",    "—",      "twelve",  "\n",    "thirty",  "am",
+        "I",       "ten",     "(",     ")",      "\"",     "eleven",  "fifty", "cent",    "K",
+        "example", "org",     "uk",    "co",     "\u0001", "_",       "i",     "clock",   "o",
+        "'",       "a",       "p.m.x", "Ian",    "I'll",   "june",    "second"};
     const SpokenEntityFormatter composite;
     const auto reference = [&](const std::string& text) {
         std::string out;
@@ -51,11 +54,12 @@ TEST(SpokenEntityFormatter, MatchesTheMembersRunInOrder) {
         while (true) {
             const auto end = text.find('\n', start);
             const std::string line = text.substr(start, end - start);
-            std::string current = composite.phone.format(line);
-            current = composite.currency.format(current);
-            current = composite.dateTime.format(current);
-            current = composite.contact.format(current);
-            out += composite.number.format(current);
+            icu::UnicodeString current =
+                SpokenPhoneFormatter::formatEveryPosition(text::toUtf16(line));
+            current = SpokenCurrencyFormatter::formatEveryPosition(current);
+            current = SpokenDateTimeFormatter::formatEveryPosition(current);
+            current = SpokenContactFormatter::formatEveryPosition(current);
+            out += text::toUtf8(SpokenNumberFormatter::formatEveryPosition(current));
             if (end == std::string::npos) {
                 return out;
             }
@@ -68,7 +72,7 @@ TEST(SpokenEntityFormatter, MatchesTheMembersRunInOrder) {
         seed = seed * 1664525u + 1013904223u;
         return seed >> 8;
     };
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         std::string text;
         const int words = 1 + static_cast<int>(next() % 14);
         for (int w = 0; w < words; ++w) {
