@@ -1,5 +1,7 @@
 #include "OrluneSpeech/Permissions/SpeechAuthorizationCoordinator.hpp"
 
+#include <exception>
+
 namespace orlune {
 
 SpeechAuthorizationCoordinator::SpeechAuthorizationCoordinator(
@@ -26,7 +28,9 @@ SpeechAuthorizationCoordinator::request(Slot& slot,
     bool created = false;
     {
         std::lock_guard guard(slot.lock);
-        if (slot.request && !slot.request->done()) {
+        // A request stays in the slot until its creator has taken the answer, so a caller that
+        // comes in between shares that answer instead of opening a second prompt.
+        if (slot.request) {
             running = slot.request;
         } else {
             slot.request = spawn(currentExecutor(), ask());
@@ -34,10 +38,19 @@ SpeechAuthorizationCoordinator::request(Slot& slot,
             created = true;
         }
     }
-    const bool granted = co_await *running;
+    bool granted = false;
+    std::exception_ptr failure;
+    try {
+        granted = co_await *running;
+    } catch (...) {
+        failure = std::current_exception();
+    }
     if (created) {
         std::lock_guard guard(slot.lock);
         slot.request.reset();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
     co_return granted;
 }

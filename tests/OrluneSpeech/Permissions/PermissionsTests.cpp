@@ -1,6 +1,7 @@
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/Sleep.hpp"
+#include "Core/Async/SwitchTo.hpp"
 #include "Core/Log/LogCapture.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
@@ -104,6 +105,34 @@ TEST(SpeechAuthorizationCoordinatorTests, ConcurrentRequestsShareOnePrompt) {
     executor.advanceBy(1s);
     executor.runUntilIdle();
     EXPECT_EQ(platform.microphonePrompts, 2);
+}
+
+// The prompt answers on its own executor, so a second caller can arrive after the answer and
+// before the first caller has taken it; the status is still undetermined (prompt dismissed).
+TEST(SpeechAuthorizationCoordinatorTests, CallerBetweenAnswerAndCreatorSharesThatAnswer) {
+    ManualExecutor callers;
+    ManualExecutor prompt;
+    int prompts = 0;
+    SpeechAuthorizationCoordinator coordinator({[] { return Decision::undetermined; },
+                                                [] { return Decision::undetermined; },
+                                                [&]() -> Task<bool> {
+                                                    ++prompts;
+                                                    co_await switchTo(prompt);
+                                                    co_return false;
+                                                },
+                                                []() -> Task<bool> { co_return true; }});
+    auto creator = spawn(callers, coordinator.requestMicrophone());
+    callers.runUntilIdle();
+    prompt.runUntilIdle();                                         // answered
+    auto joiner = spawn(callers, coordinator.requestMicrophone()); // queued before the creator
+    for (int i = 0; i < 3; ++i) {
+        callers.runUntilIdle();
+        prompt.runUntilIdle();
+    }
+    ASSERT_TRUE(creator.done() && joiner.done());
+    EXPECT_FALSE(creator.get());
+    EXPECT_FALSE(joiner.get());
+    EXPECT_EQ(prompts, 1);
 }
 
 TEST(SpeechAuthorizationCoordinatorTests, DecidedStatusAnswersWithoutPrompting) {
