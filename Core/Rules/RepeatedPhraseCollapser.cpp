@@ -63,12 +63,14 @@ std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
     if (pieces.size() < 2) {
         return std::string(line);
     }
-    std::vector<std::string> words(pieces.begin(), pieces.end());
+    // Views into the line; a word whose first letter is raised at a seam lives in `raised`.
+    std::vector<std::string_view> words(pieces.begin(), pieces.end());
+    std::vector<std::string> raised(words.size());
     std::vector<std::string> keys;
     std::vector<bool> guarded;
     keys.reserve(words.size());
     guarded.reserve(words.size());
-    for (const auto& word : words) {
+    for (const auto word : words) {
         keys.push_back(RuleText::wordKey(word));
         guarded.push_back(isProtectedKey(keys.back()));
     }
@@ -107,7 +109,8 @@ std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
         const int32_t dropped = RuleText::codePointAt(words[i], 0);
         const int32_t next = RuleText::codePointAt(words[i + found], 0);
         if (dropped >= 0 && next >= 0 && text::isUppercase(dropped) && text::isLowercase(next)) {
-            words[i + found] = text::capitalizingFirst(words[i + found]);
+            raised[i + found] = text::capitalizingFirst(words[i + found]);
+            words[i + found] = raised[i + found];
         }
         i += found;
     }
