@@ -2,6 +2,8 @@
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Audio/LiveAudioLevel.hpp"
 #include "Core/Audio/PreferredAudioInput.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "Core/Log/LogCapture.hpp"
 #include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
 #include "tests/OrluneSpeech/Capture/FakeAudioEngine.hpp"
 
@@ -31,6 +33,25 @@ protected:
         return std::make_unique<AudioEngineCapture>(nullptr, std::move(fake), &levels, &preferred);
     }
 };
+
+TEST_F(AudioEngineCaptureTests, UnusableFormatFailsStartWithoutInstallingTheTap) {
+    LogCapture logs;
+    for (const AudioFormat format : {AudioFormat::float32(0, 1), AudioFormat::float32(48000, 0)}) {
+        auto capture = make(format);
+        try {
+            (void)capture->start(AudioFormat::float32(16000, 1));
+            ADD_FAILURE() << "start succeeded";
+        } catch (const OrluneError& error) {
+            EXPECT_EQ(error, OrluneError::audioInputProducedNothing());
+        }
+        EXPECT_FALSE(engineLog->tapInstalled);
+        capture->stop();
+        EXPECT_EQ(engineLog->removeTapCalls, 0);
+    }
+    EXPECT_TRUE(logs.contains("audio", "installing mic tap — 0 Hz, 1 ch"));
+    EXPECT_TRUE(
+        logs.contains("audio", "input format reports 0 Hz — no usable microphone is routed"));
+}
 
 TEST_F(AudioEngineCaptureTests, SameOrNoAnalyzerFormatYieldsCopiesWithoutConverting) {
     const AudioFormat mic = AudioFormat::float32(16000, 1);
