@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 
 namespace orlune {
 namespace {
@@ -128,6 +130,30 @@ TEST_F(LiveAudioTapTests, WriteFailureKeepsEarlierFramesUnlessDiscarded) {
             EXPECT_DOUBLE_EQ(*seconds, 0.2); // the two buffers before the failure
         }
     }
+}
+
+// The audio thread only copies and queues: with the writer stuck on the disk, every append
+// still returns, and the queued buffers are all written once the disk answers.
+TEST_F(LiveAudioTapTests, AppendNeverWaitsForAStalledWriter) {
+    std::promise<void> diskAnswers;
+    std::shared_future<void> answered = diskAnswers.get_future().share();
+    LiveAudioTap tap([answered](AacFileWriter& file, const PCMBuffer& buffer) {
+        answered.wait();
+        file.write(buffer);
+    });
+    tap.begin(folder / "take.m4a");
+    auto audioThread = std::async(std::launch::async, [&tap] {
+        for (int i = 0; i < 50; ++i) {
+            tap.append(tone(kSpeechFormat, 1600));
+        }
+    });
+    // A hang guard only: the appends finish at once unless they wait for the writer.
+    const std::future_status appended = audioThread.wait_for(std::chrono::seconds(30));
+    diskAnswers.set_value();
+    ASSERT_EQ(appended, std::future_status::ready);
+    const auto seconds = tap.finish(false);
+    ASSERT_TRUE(seconds);
+    EXPECT_DOUBLE_EQ(*seconds, 5.0);
 }
 
 TEST_F(LiveAudioTapTests, UncopyableBufferFailsTheTake) {
