@@ -193,6 +193,42 @@ TEST(DictationPermissionMonitorTests, CoalescesRefreshesAndDropsAnAnswerForAnOld
     EXPECT_FALSE(logs.contains("permissions", "Dictation permission changed to authorized"));
 }
 
+TEST(DictationPermissionMonitorTests, PassesWithoutPromptOrChangeLogOnlyWhatTheyObserve) {
+    struct Case {
+        DictationPermission answer;
+        bool requesting;
+        std::string observed;
+    };
+    for (const Case& c : {Case{DictationPermission::undetermined, false,
+                               "Observed dictation permission undetermined"},
+                          Case{DictationPermission::authorized, true,
+                               "Observed dictation permission authorized"}}) {
+        ManualExecutor executor;
+        LogCapture logs;
+        int requests = 0;
+        auto monitor = std::make_shared<DictationPermissionMonitor>(
+            [] { return Requirement::microphone; }, [&](Requirement) { return c.answer; },
+            [&](Requirement) -> Task<DictationPermission> {
+                ++requests;
+                co_return DictationPermission::authorized;
+            });
+        int notified = 0;
+        const Subscription subscription = monitor->observablePermission().observe(
+            [&](const DictationPermission&) { ++notified; });
+        runUntilIdle(executor, monitor->refresh(c.requesting));
+        EXPECT_EQ(requests, 0);
+        EXPECT_EQ(notified, 0);
+        EXPECT_EQ(monitor->permission(), c.answer);
+        std::vector<std::string> messages;
+        for (const auto& record : logs.records("permissions")) {
+            messages.push_back(record.message);
+        }
+        EXPECT_EQ(messages, (std::vector<std::string>{"Initialized dictation permission as " +
+                                                          std::string(rawValue(c.answer)),
+                                                      c.observed}));
+    }
+}
+
 // The platform answers: authorized with the private server up, denied without any server.
 TEST(PlatformPermissionsTests, MicrophoneFollowsTheSoundServer) {
     const auto server = testing::PulseTestServer::fromEnvironment();
