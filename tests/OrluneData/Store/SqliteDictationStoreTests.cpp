@@ -11,8 +11,11 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace orlune {
 namespace {
@@ -225,6 +228,27 @@ TEST_F(SqliteDictationStoreTests, OpeningRefusesWhatItCannotUse) {
     std::filesystem::create_symlink(databaseFile(), DictationModelContainer::databasePath(linked));
     EXPECT_THROW(DictationModelContainer::makePersistent(false, linked),
                  std::filesystem::filesystem_error);
+}
+
+TEST_F(SqliteDictationStoreTests, ManyThreadsOpeningAFreshFolderAtOnceAllSucceed) {
+    const auto fresh = directory.path() / "fresh";
+    std::atomic<int> opened{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            try {
+                auto db = DictationModelContainer::makePersistent(false, fresh);
+                if (db.queryInt("PRAGMA user_version") == DictationModelContainer::kSchemaVersion) {
+                    ++opened;
+                }
+            } catch (const std::exception&) {
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(opened.load(), 8);
 }
 
 TEST_F(SqliteDictationStoreTests, InMemoryStoresStartEmptyAndAreIndependent) {
