@@ -8,6 +8,7 @@
 #include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
 #include "OrluneSpeech/System/TranscriptText.hpp"
 
+#include <optional>
 #include <thread>
 
 namespace orlune {
@@ -49,11 +50,21 @@ SystemAudioFileTranscriber::run(std::shared_ptr<const SystemSpeechRuntime> runti
     CompletionSource<std::string> source;
     source.onCancel([work] { work->stop = true; });
     // The thread owns everything it touches, so a cancelled caller may leave before it ends.
-    std::thread([runtime, file, locale, work, source] {
+    std::thread([runtime, file, locale, work, source]() mutable {
+        std::optional<std::string> transcript;
+        std::exception_ptr failure;
         try {
-            source.resolve(transcribeBlocking(*runtime, file, locale, work->stop));
+            transcript = transcribeBlocking(*runtime, file, locale, work->stop);
         } catch (...) {
-            source.fail(std::current_exception());
+            failure = std::current_exception();
+        }
+        // Let go of everything before answering, so nothing outlives the caller's wait.
+        runtime.reset();
+        work.reset();
+        if (transcript) {
+            source.resolve(std::move(*transcript));
+        } else {
+            source.fail(failure);
         }
     }).detach();
     co_return co_await source.completion();

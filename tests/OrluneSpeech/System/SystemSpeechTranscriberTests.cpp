@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <thread>
 
 namespace orlune {
@@ -43,6 +44,16 @@ bool eventually(F done, std::chrono::milliseconds limit = 5s) {
         std::this_thread::sleep_for(2ms);
     }
     return true;
+}
+
+// Lets the pool run every job the finished takes still posted (a take ends after it cleared
+// its busy flag), so none is dropped with the pool. One worker runs jobs in order.
+void settle(ThreadPool& pool) {
+    for (int round = 0; round < 3; ++round) {
+        std::promise<void> ran;
+        pool.post([&ran] { ran.set_value(); });
+        ran.get_future().wait();
+    }
 }
 
 // What the test sees of the microphone: it starts and stops, and the test hands it buffers.
@@ -126,6 +137,8 @@ std::optional<OrluneError> orluneError(const std::exception_ptr& error) {
 
 class SystemSpeechTranscriberTest : public ::testing::Test {
 protected:
+    void TearDown() override { settle(pool_); }
+
     std::shared_ptr<SystemSpeechTranscriber> make(std::function<Task<bool>()> access = granted) {
         SystemSpeechTranscriber::Dependencies deps;
         deps.runtime = runtime_;
@@ -337,6 +350,7 @@ TEST(SystemSpeechTranscriberPulseTests, LiveTakeEmitsVolatileThenFinalized) {
     });
     const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
     player.join();
+    settle(pool);
     std::filesystem::remove_all(folder);
 
     EXPECT_FALSE(outcome.error) << (orluneError(outcome.error) ? orluneError(outcome.error)->what()
