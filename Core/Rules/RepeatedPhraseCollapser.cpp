@@ -6,6 +6,7 @@
 #include "Core/Text/Lines.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 namespace orlune {
@@ -66,13 +67,23 @@ std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
     // Views into the line; a word whose first letter is raised at a seam lives in `raised`.
     std::vector<std::string_view> words(pieces.begin(), pieces.end());
     std::vector<std::string> raised(words.size());
-    std::vector<std::string> keys;
+    // Each key as a small number (equal keys, equal numbers; the empty key is 0), with the
+    // per-word tests done once.
+    std::unordered_map<std::string, int> numbering;
+    std::vector<int> keys;
     std::vector<bool> guarded;
+    std::vector<bool> allowed;
     keys.reserve(words.size());
     guarded.reserve(words.size());
+    allowed.reserve(words.size());
     for (const auto word : words) {
-        keys.push_back(RuleText::wordKey(word));
-        guarded.push_back(isProtectedKey(keys.back()));
+        std::string key = RuleText::wordKey(word);
+        guarded.push_back(isProtectedKey(key));
+        allowed.push_back(!key.empty() && allowlist_->count(key) > 0);
+        keys.push_back(
+            key.empty() ? 0
+                        : numbering.emplace(std::move(key), static_cast<int>(numbering.size()) + 1)
+                              .first->second);
     }
     const std::size_t count = words.size();
     std::vector<std::string_view> kept;
@@ -86,7 +97,7 @@ std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
             bool allOneWord = true;
             bool anyGuarded = false;
             for (std::size_t k = 0; k < n && same; ++k) {
-                same = !keys[i + k].empty() && keys[i + k] == keys[i + n + k];
+                same = keys[i + k] != 0 && keys[i + k] == keys[i + n + k];
                 allOneWord = allOneWord && keys[i + k] == keys[i];
                 anyGuarded = anyGuarded || guarded[i + k];
             }
@@ -95,8 +106,7 @@ std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {
                 break;
             }
         }
-        if (found == 0 && !allowlist_->empty() && i + 1 < count && !keys[i].empty() &&
-            allowlist_->count(keys[i]) > 0 && keys[i + 1] == keys[i] && !guarded[i] &&
+        if (found == 0 && i + 1 < count && allowed[i] && keys[i + 1] == keys[i] && !guarded[i] &&
             !endsSentence(words[i])) {
             found = 1;
         }
