@@ -6,6 +6,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace orlune::text {
 
@@ -19,7 +20,12 @@ std::shared_ptr<const icu::Collator> collatorForDefaultLocale() {
     static std::string localeName;
     static std::shared_ptr<const icu::Collator> cached;
 
-    const icu::Locale locale = icu::Locale::getDefault();
+    // A C or POSIX process locale makes ICU's default "en_US_POSIX", whose collation is
+    // code-point order ("Banana" before "apple"); that is not a localized order, so use root.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX" || *locale.getLanguage() == '\0') {
+        locale = icu::Locale::getRoot();
+    }
     const std::lock_guard guard(lock);
     if (cached && localeName == locale.getName()) {
         return cached;

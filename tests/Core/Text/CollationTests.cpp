@@ -43,6 +43,16 @@ TEST(Collation, OrdersCaseInsensitivelyButAccentsApart) {
     EXPECT_NE(localizedCaseInsensitiveCompare("resume", "résumé"), 0);
 }
 
+TEST(Collation, APosixProcessLocaleStillOrdersCaseInsensitively) {
+    // LANG=C makes ICU's default en_US_POSIX, whose own collation is code-point order.
+    for (const char* name : {"en_US_POSIX", "c"}) {
+        const DefaultLocale posix(name);
+        EXPECT_LT(localizedCaseInsensitiveCompare("apple", "Banana"), 0) << name;
+        EXPECT_LT(localizedCaseInsensitiveCompare("Banana", "cherry"), 0) << name;
+        EXPECT_EQ(localizedCaseInsensitiveCompare("HELLO", "hello"), 0) << name;
+    }
+}
+
 TEST(Collation, FollowsTheCurrentLocale) {
     {
         const DefaultLocale german("de_DE");
