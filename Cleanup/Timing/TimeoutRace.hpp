@@ -40,7 +40,8 @@ struct TimeoutRace {
         // The operation's value; present only for `value`.
         const std::optional<T>& value() const { return value_; }
         std::optional<T>& value() { return value_; }
-        // The failing error's description; empty unless `failure`.
+        // The failing error's user-facing description (its own description when it has one,
+        // else what()); empty unless `failure`.
         const std::string& failureMessage() const { return message_; }
 
         bool operator==(const Outcome&) const = default;
@@ -85,7 +86,9 @@ private:
         try {
             outcome.emplace(Outcome<T>::makeValue(co_await std::move(operation)));
         } catch (...) {
-            outcome.emplace(Outcome<T>::makeFailure(errorDescription(std::current_exception())));
+            // The text the user is shown: an error's own description wins over its what().
+            outcome.emplace(
+                Outcome<T>::makeFailure(userFacingDescription(std::current_exception())));
         }
         race.resolve(std::move(*outcome));
         timer.cancel();

@@ -1,6 +1,7 @@
 #include "Cleanup/Timing/TimeoutRace.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
+#include "Core/Net/URLError.hpp"
 #include "tests/Cleanup/Fakes/ScriptedGenerator.hpp"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,46 @@ INSTANTIATE_TEST_SUITE_P(
                                  ScriptedGenerator::answer("late", Duration::seconds(4)), kBudget,
                                  Outcome::timedOut(), 1}),
     [](const ::testing::TestParamInfo<TimingCase>& p) { return p.param.label; });
+
+struct DescriptionCase {
+    std::string label;
+    std::exception_ptr error;
+    std::string expected;
+};
+
+class TimeoutRaceFailureText : public ::testing::TestWithParam<DescriptionCase> {};
+
+Task<std::string> throwing(std::exception_ptr error) {
+    std::rethrow_exception(error);
+    co_return std::string();
+}
+
+// The failure text reaches the user (a polish report, a reshape error), so an error's own
+// description is preferred to its diagnostic what().
+TEST_P(TimeoutRaceFailureText, CarriesTheUserFacingDescription) {
+    ManualExecutor executor;
+    Handle<Outcome> outcome =
+        spawn(executor, TimeoutRace::firstOutcome(kBudget, throwing(GetParam().error)));
+    executor.runUntilIdle();
+    ASSERT_TRUE(outcome.done());
+    EXPECT_EQ(outcome.get(), Outcome::makeFailure(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeoutRaceFailureText,
+    ::testing::Values(DescriptionCase{"ownDescription",
+                                      std::make_exception_ptr(testing::ScriptedError(
+                                          "HTTP 401", std::string("Bad API key."))),
+                                      "Bad API key."},
+                      DescriptionCase{
+                          "transportError",
+                          std::make_exception_ptr(URLError(URLError::Code::cannotConnectToHost,
+                                                           "curl: connection refused")),
+                          URLError::descriptionFor(URLError::Code::cannotConnectToHost)},
+                      DescriptionCase{"plainException",
+                                      std::make_exception_ptr(std::runtime_error("Rate limited.")),
+                                      "Rate limited."}),
+    [](const ::testing::TestParamInfo<DescriptionCase>& p) { return p.param.label; });
 
 TEST(TimeoutRace, FailureRaisedAfterTheDeadlineIsDropped) {
     ScriptedGenerator::Step step = ScriptedGenerator::hang();
