@@ -4,6 +4,13 @@ add_library(orlune_warnings INTERFACE)
 target_compile_options(orlune_warnings INTERFACE -Wall -Wextra -Wshadow
     -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
     -Wno-missing-field-initializers)
+# GCC 12 with optimisation reports -Wrestrict on ordinary std::string concatenation (GCC bug
+# 105329) and -Wmaybe-uninitialized on std::optional/std::variant members of aggregates; both
+# are false positives that stop an optimised build, so they stay warnings there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(orlune_warnings INTERFACE -Wno-restrict
+        $<$<NOT:$<CONFIG:Debug>>:-Wno-error=maybe-uninitialized>)
+endif()
 if(ORLUNE_WERROR)
     target_compile_options(orlune_warnings INTERFACE -Werror)
 endif()
