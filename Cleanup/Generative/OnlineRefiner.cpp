@@ -1,42 +1,10 @@
 #include "Cleanup/Generative/OnlineRefiner.hpp"
 
 #include "Cleanup/Generative/OnlinePolishError.hpp"
-#include "Cleanup/Timing/TimeoutRace.hpp"
+#include "Cleanup/Generative/RacedPolish.hpp"
 #include "Core/Text/Trimming.hpp"
 
 namespace orlune {
-
-namespace {
-
-Task<std::string> polish(std::shared_ptr<RewriteGenerating> generator, std::string system,
-                         std::string user, std::string text, Duration timeout) {
-    using Kind = TimeoutRace::Outcome<std::string>::Kind;
-    TimeoutRace::Outcome<std::string> outcome = co_await TimeoutRace::firstOutcome(
-        timeout,
-        generateWith(std::move(generator), std::move(system), std::move(user), std::move(text)));
-    switch (outcome.kind()) {
-    case Kind::value: {
-        std::string answer = text::trimmed(*outcome.value());
-        if (answer.empty()) {
-            throw OnlinePolishError::emptyResponse();
-        }
-        co_return answer;
-    }
-    case Kind::failure:
-        throw OnlinePolishError::requestFailed(outcome.failureMessage());
-    case Kind::timedOut:
-        throw OnlinePolishError::timedOut();
-    case Kind::cancelled:
-        break;
-    }
-    throw Cancelled();
-}
-
-Task<std::string> unchanged(std::string text) {
-    co_return text;
-}
-
-} // namespace
 
 OnlineRefiner::OnlineRefiner(std::shared_ptr<RewriteGenerating> generator,
                              CleanupPromptBuilder builder, Duration timeout, PolishEngine engine)
@@ -47,11 +15,14 @@ OnlineRefiner::OnlineRefiner(std::shared_ptr<RewriteGenerating> generator,
 
 Task<std::string> OnlineRefiner::apply(std::string text, StylePreset style) {
     if (text::isBlank(text)) {
-        return unchanged(std::move(text));
+        return unchangedText(std::move(text));
     }
     std::string user = builder_.prompt(text);
-    return polish(generator_, builder_.onlineInstructions(style), std::move(user), std::move(text),
-                  timeout_);
+    return racedPolish(generator_, builder_.onlineInstructions(style), std::move(user),
+                       std::move(text), timeout_,
+                       RacedPolishErrors<OnlinePolishError>{&OnlinePolishError::emptyResponse,
+                                                            &OnlinePolishError::requestFailed,
+                                                            &OnlinePolishError::timedOut});
 }
 
 } // namespace orlune
