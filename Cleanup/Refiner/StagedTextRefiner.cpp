@@ -71,9 +71,12 @@ Task<RefinedText> runStages(std::vector<std::shared_ptr<RefinementStage>> stages
     std::optional<PolishReport> report;
     for (const std::shared_ptr<RefinementStage>& stage : stages) {
         std::optional<std::string> produced;
+        std::string runName;
         std::exception_ptr error;
         try {
-            produced.emplace(co_await stage->apply(current, style));
+            RefinementStage::NamedText named = co_await stage->applyNamed(current, style);
+            produced.emplace(std::move(named.text));
+            runName = std::move(named.name);
         } catch (...) {
             error = std::current_exception();
         }
@@ -104,7 +107,7 @@ Task<RefinedText> runStages(std::vector<std::shared_ptr<RefinementStage>> stages
                         throw Cancelled();
                     }
                     report = PolishReport{*engine, PolishOutcome::rejected(decision.reason())};
-                    OrluneLog::cleanup().error("cleanup '" + stage->name() +
+                    OrluneLog::cleanup().error("cleanup '" + runName +
                                                "' rejected: " + decision.reason());
                     continue;
                 }
@@ -112,7 +115,7 @@ Task<RefinedText> runStages(std::vector<std::shared_ptr<RefinementStage>> stages
             }
         }
         if (!same) {
-            applied.push_back(stage->name());
+            applied.push_back(runName);
             current = std::move(*produced);
         }
     }

@@ -54,6 +54,20 @@ Task<std::string> DictionaryStage::apply(std::string text, StylePreset style) {
     return readyText(run(text).text);
 }
 
+namespace {
+
+Task<RefinementStage::NamedText> readyNamedText(RefinementStage::NamedText named) {
+    co_return named;
+}
+
+} // namespace
+
+Task<RefinementStage::NamedText> DictionaryStage::applyNamed(std::string text, StylePreset style) {
+    (void)style;
+    Run done = run(text);
+    return readyNamedText(RefinementStage::NamedText{std::move(done.text), std::move(done.name)});
+}
+
 DictionaryStage::Run DictionaryStage::run(std::string_view text) const {
     auto result = corrector_.apply(text);
     lastApplied_->store(result.applied);

@@ -29,6 +29,8 @@ public:
     std::string name() const override;
     // Corrects the text and records its terms as the latest run. Ignores the style.
     Task<std::string> apply(std::string text, StylePreset style) override;
+    // Corrects the text and names this run by its own terms.
+    Task<NamedText> applyNamed(std::string text, StylePreset style) override;
 
     // Corrects the text and returns it with this call's own terms and name, which concurrent
     // runs cannot overwrite; also records them as the latest run.

@@ -2,6 +2,8 @@
 #include "Cleanup/Stages/StandardCleanup.hpp"
 #include "Cleanup/Stages/WhitespaceStage.hpp"
 #include "Cleanup/SystemModel/SystemModelRefiner.hpp"
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/RunBlocking.hpp"
 
 #include <gtest/gtest.h>
@@ -146,6 +148,23 @@ TEST(DictionaryStage, EachRunReturnsItsOwnTerms) {
         thread.join();
     }
     EXPECT_EQ(ok, std::vector<bool>(8, true));
+}
+
+TEST(DictionaryStage, InterleavedRefinementsRecordTheirOwnTerms) {
+    // Each refinement resumes by a post after the stage, so the other one's run lands in
+    // between; a name read after the run would describe the other dictation.
+    auto stage = std::make_shared<DictionaryStage>(std::vector{word("Kubernetes"), word("iPhone")});
+    auto refiner =
+        std::make_shared<StagedTextRefiner>(std::vector<std::shared_ptr<RefinementStage>>{stage});
+    ManualExecutor executor;
+    auto phone = spawn(executor, refiner->refine("my iphone", StylePreset::formal()));
+    auto cluster = spawn(executor, refiner->refine("a kubernetes cluster", StylePreset::formal()));
+    executor.runUntilIdle();
+    ASSERT_TRUE(phone.done() && cluster.done());
+    EXPECT_EQ(phone.get().appliedStages,
+              std::vector<std::string>{"dictionary \u00bb applied: iPhone"});
+    EXPECT_EQ(cluster.get().appliedStages,
+              std::vector<std::string>{"dictionary \u00bb applied: Kubernetes"});
 }
 
 TEST(WhitespaceStage, CaseTable) {
