@@ -2,7 +2,10 @@
 
 #include "Core/Errors/OrluneError.hpp"
 
+#include <sphinxbase/err.h>
+
 #include <limits>
+#include <mutex>
 
 namespace orlune {
 
@@ -10,6 +13,14 @@ namespace {
 
 [[noreturn]] void fail(const std::string& what) {
     throw OrluneError::transcriberUnavailable("PocketSphinx " + what + ".");
+}
+
+// The library's log is one process-wide stream, and a decoder made with its own log file
+// closes the stream that other decoders may be writing to at that moment. Switch it off once,
+// before the first decoder, and never hand a decoder a log file.
+void silenceLibraryLog() {
+    static std::once_flag once;
+    std::call_once(once, [] { err_set_logfp(nullptr); });
 }
 
 } // namespace
@@ -23,8 +34,9 @@ PocketSphinxAnalyzer::PocketSphinxAnalyzer(const PocketSphinxModel& model, bool 
     const std::string lm = model.languageModel.string();
     const std::string dict = model.dictionary.string();
     // The decoder's own log goes nowhere: it is verbose and holds nothing a user needs.
+    silenceLibraryLog();
     config_.reset(cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(),
-                              "-dict", dict.c_str(), "-logfn", "/dev/null", nullptr));
+                              "-dict", dict.c_str(), nullptr));
     if (!config_) {
         fail("rejected its configuration");
     }

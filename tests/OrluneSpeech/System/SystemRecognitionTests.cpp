@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sphinxbase/err.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -81,6 +83,16 @@ TEST_F(SystemRecognitionTest, AnalyzerHearsGoForwardWithVolatileResultsFirst) {
                                     [](const SpeechAnalyzerResult& r) { return r.isFinal; });
     ASSERT_NE(final, results.end());
     EXPECT_NE(final->text.find("forward"), std::string::npos) << final->text;
+}
+
+// The library keeps one log stream for the whole process, and a decoder given a log file closes
+// the stream before opening its own: a take starting while a file is being decoded would pull
+// the stream from under the other decoder. Decoders must leave the library without a stream.
+TEST_F(SystemRecognitionTest, DecodersShareNoLogStreamThatANewDecoderCouldClose) {
+    PocketSphinxAnalyzer first(PocketSphinxModel::debian());
+    EXPECT_EQ(err_get_logfp(), nullptr);
+    PocketSphinxAnalyzer second(PocketSphinxModel::debian());
+    EXPECT_EQ(err_get_logfp(), nullptr);
 }
 
 TEST_F(SystemRecognitionTest, MissingModelNamesTheDebianPackage) {
