@@ -68,6 +68,16 @@ void configure(SqliteDatabase& db) {
     db.execute("PRAGMA synchronous = FULL");
 }
 
+// A file whose header is sound can still have damaged pages: it would open and then fail every
+// listing. It is refused here, before anything is written to it, so the bootstrap falls back.
+void checkIntact(SqliteDatabase& db) {
+    const std::string result = db.queryText("PRAGMA quick_check(1)");
+    if (result != "ok") {
+        throw SqliteError(SQLITE_CORRUPT, SQLITE_CORRUPT,
+                          "the library database is damaged (" + result + ")");
+    }
+}
+
 } // namespace
 
 std::filesystem::path
@@ -105,6 +115,7 @@ DictationModelContainer::makePersistent(bool cloudSync,
     prepareDatabaseFile(path);
     SqliteDatabase db = SqliteDatabase::open(path);
     configure(db);
+    checkIntact(db);
     makeSchema(db);
     return db;
 }

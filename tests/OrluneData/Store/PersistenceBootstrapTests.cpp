@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -186,6 +187,43 @@ TEST_F(BootstrapDictationStoreTests, ACorruptDatabaseLeadsToAnEmptyInMemoryStore
     // Nothing was written over the file that failed to open.
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+}
+
+// The header and schema page are sound, so the file opens as a database; the damage is in the
+// pages that hold the dictations.
+TEST_F(BootstrapDictationStoreTests, ALibraryWithDamagedPagesLeadsToTheFallbackAndIsKept) {
+    {
+        const auto first = bootstrapDictationStore(false, pool, supportFolder());
+        ASSERT_EQ(first.outcome, Outcome::healthy);
+        for (int i = 0; i < 300; ++i) {
+            Dictation d = fullDictation();
+            d.rawText += std::string(300, 'x');
+            await(first.store->saveDictation(d));
+        }
+    }
+    const auto file = DictationModelContainer::databasePath(supportFolder());
+    ASSERT_GT(std::filesystem::file_size(file), 16u * 4096u);
+    {
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(3 * 4096);
+        std::mt19937 random(7);
+        for (int i = 0; i < 10 * 4096; ++i) {
+            out.put(static_cast<char>(random()));
+        }
+    }
+    std::ifstream before(file, std::ios::binary);
+    const std::string damaged(std::istreambuf_iterator<char>(before), {});
+
+    const auto result = bootstrapDictationStore(false, pool, supportFolder());
+    EXPECT_EQ(result.outcome, Outcome::notPersisting);
+    ASSERT_NE(std::dynamic_pointer_cast<InMemoryDictationStore>(result.store), nullptr);
+    EXPECT_THAT(await(result.store->allDictations()), IsEmpty());
+    const auto log = persistenceLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].message.starts_with(kPrefix)) << log[0].message;
+
+    std::ifstream after(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), damaged);
 }
 
 TEST_F(BootstrapDictationStoreTests, MirroringOnACorruptDatabaseLogsBothFailuresInOrder) {
