@@ -10,9 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -142,6 +144,30 @@ TEST_F(BootstrapDictationStoreTests, WithoutMirroringTheDatabaseOpensHealthyAndS
     EXPECT_NE(std::dynamic_pointer_cast<SqliteDictationStore>(result.store), nullptr);
     EXPECT_THAT(capture.records(), IsEmpty());
     EXPECT_TRUE(std::filesystem::exists(DictationModelContainer::databasePath(supportFolder())));
+}
+
+// The launch's own call, without a folder: the library lands in the user's data folder.
+TEST_F(BootstrapDictationStoreTests, AtLaunchTheLibraryIsInTheUsersDataFolder) {
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> saved =
+        previous ? std::optional<std::string>(previous) : std::nullopt;
+    const auto data = directory.path() / "data";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const Dictation d = fullDictation();
+    {
+        const auto result = bootstrapDictationStore(false, pool);
+        EXPECT_EQ(result.outcome, Outcome::healthy);
+        await(result.store->saveDictation(d));
+    }
+    const auto reopened = bootstrapDictationStore(false, pool, data / "dev.eriverizav.ori");
+    if (saved) {
+        ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_TRUE(std::filesystem::exists(data / "dev.eriverizav.ori" / "Library.sqlite"));
+    EXPECT_THAT(await(reopened.store->allDictations()), ElementsAre(d));
+    EXPECT_THAT(capture.records(), IsEmpty());
 }
 
 TEST_F(BootstrapDictationStoreTests, AskingForMirroringFallsBackToTheDatabaseWithoutIt) {
