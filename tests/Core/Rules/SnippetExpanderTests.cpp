@@ -54,6 +54,11 @@ TEST(SnippetExpander, TablesAndSpokenWordBound) {
     EXPECT_EQ(expander.table().at("/sig"), "first");
     EXPECT_EQ(expander.spokenTable().at("q2"), "/q_2");
     EXPECT_EQ(expander.maxSpokenWords(), 8);
+
+    // A spoken shortcut is at most eight words: the ninth is never part of it.
+    const SnippetExpander eightOrNine(
+        {snippet("/a-b-c-d-e-f-g-h", "eight"), snippet("/a-b-c-d-e-f-g-h-i", "nine")});
+    EXPECT_EQ(eightOrNine.expand("slash a b c d e f g h i"), "eight i");
 }
 
 TEST(SnippetExpander, LaterSnippetWithSameKeyWins) {
