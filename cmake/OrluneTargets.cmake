@@ -103,17 +103,20 @@ function(orlune_tests root)
             endif()
             set(exe ${module}_${area}_tests)
             add_executable(${exe} ${srcs})
-            target_link_libraries(${exe} PRIVATE OrluneTestSupport GTest::gmock_main
+            # An optional area.cmake may set AREA_TEST_PROPERTIES (for example a RESOURCE_LOCK
+            # for tests that share one sound server), set AREA_LIBRARIES to link less than
+            # everything (so a sanitizer build of one area stays small), or link more libraries
+            # to ${exe}.
+            set(AREA_TEST_PROPERTIES "")
+            set(AREA_LIBRARIES OrluneTestSupport)
+            if(EXISTS "${adir}/area.cmake")
+                include("${adir}/area.cmake")
+            endif()
+            target_link_libraries(${exe} PRIVATE ${AREA_LIBRARIES} GTest::gmock_main
                 orlune_warnings)
             if(module STREQUAL "OrluneUI" OR module STREQUAL "Orlune_Vesk")
                 set_target_properties(${exe} PROPERTIES AUTOMOC ON)
                 target_link_libraries(${exe} PRIVATE OrluneUI)
-            endif()
-            # An optional area.cmake may set AREA_TEST_PROPERTIES (for example a RESOURCE_LOCK
-            # for tests that share one sound server) or link more libraries to ${exe}.
-            set(AREA_TEST_PROPERTIES "")
-            if(EXISTS "${adir}/area.cmake")
-                include("${adir}/area.cmake")
             endif()
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST
