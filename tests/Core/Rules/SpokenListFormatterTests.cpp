@@ -29,6 +29,8 @@ TEST(SpokenListFormatter, CaseTable) {
         {"Meet at 3:30 with Ann, Bob and Cy", "Meet at 3:30 with Ann, Bob and Cy"},
         {"Notes\n- eggs, flour, milk and sugar", "Notes\n- eggs, flour, milk and sugar"},
         {"  * First, a. Second, b.", "  * First, a. Second, b."},
+        {"Shopping\n\u2022 eggs, flour, milk and sugar",
+         "Shopping\n\u2022 eggs, flour, milk and sugar"},
         {"   \n ", "   \n "},
     };
     const SpokenListFormatter formatter;
