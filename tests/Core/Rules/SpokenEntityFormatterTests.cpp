@@ -40,13 +40,13 @@ namespace {
 // composite must give exactly what the members' whole-text passes give, line by line.
 TEST(SpokenEntityFormatter, StretchesGiveWhatWholeTextPassesGive) {
     const std::vector<std::string> vocabulary{
-        "one",     "two",     "five",  "twenty", "Twenty", "hundred", "and",   "dollars", "cents",
-        "dot",     "com",     "at",    "john",   "march",  "first",   "pm",    "a.m.",    "p.",
-        "m.",      "o'clock", "oh",    "seven",  "nine",   "-",       ",",     ".",       "?",
-        "ſix",     "café",    "5",     "x_1",    "—",      "twelve",  "\n",    "thirty",  "am",
-        "I",       "ten",     "(",     ")",      "\"",     "eleven",  "fifty", "cent",    "K",
-        "example", "org",     "uk",    "co",     "\u0001", "_",       "i",     "clock",   "o",
-        "'",       "a",       "p.m.x", "Ian",    "I'll",   "june",    "second"};
+        "one",     "two",     "five",  "twenty", "Twenty", "hundred", "and",    "dollars", "cents",
+        "dot",     "com",     "at",    "john",   "march",  "first",   "pm",     "a.m.",    "p.",
+        "m.",      "o'clock", "oh",    "seven",  "nine",   "-",       ",",      ".",       "?",
+        "ſix",     "café",    "5",     "x_1",    "—",      "twelve",  "\n",     "thirty",  "am",
+        "I",       "ten",     "(",     ")",      "\"",     "eleven",  "fifty",  "cent",    "K",
+        "example", "org",     "uk",    "co",     "\u0001", "_",       "i",      "clock",   "o",
+        "'",       "a",       "p.m.x", "Ian",    "I'll",   "june",    "second", "dollar"};
     const SpokenEntityFormatter composite;
     const auto reference = [&](const std::string& text) {
         std::string out;
