@@ -1,2 +1,2 @@
-# These tests read the one private sound server. into the one private sound server.
+# These tests read the one private sound server.
 set(AREA_TEST_PROPERTIES RESOURCE_LOCK pulseaudio)

@@ -3,6 +3,7 @@
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,20 +59,31 @@ PulseFeeder::PulseFeeder(std::filesystem::path fifo, std::filesystem::path raw) 
         std::ifstream in(raw, std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                       std::istreambuf_iterator<char>());
-        const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        // Non-blocking, so that a source that stops reading (its last recorder went away)
+        // ends the feed after a short stall instead of hanging the test.
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             return;
         }
+        constexpr int kStallMilliseconds = 1000;
         std::size_t written = 0;
         while (written < bytes.size()) {
             const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n > 0) {
+                written += static_cast<std::size_t>(n);
+                continue;
+            }
             if (n < 0 && errno == EINTR) {
                 continue;
             }
-            if (n <= 0) {
-                break;
+            if (n < 0 && errno == EAGAIN) {
+                pollfd writable{fd, POLLOUT, 0};
+                const int ready = ::poll(&writable, 1, kStallMilliseconds);
+                if (ready > 0 || (ready < 0 && errno == EINTR)) {
+                    continue;
+                }
             }
-            written += static_cast<std::size_t>(n);
+            break;
         }
         ::close(fd);
         ok_ = written == bytes.size();
