@@ -1,5 +1,6 @@
 #include "Core/Audio/AudioFileStore.hpp"
 
+#include "Core/Base/FileDescriptor.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
@@ -21,25 +22,6 @@ namespace {
 
 constexpr std::string_view kFolderName = "OrluneAudio";
 constexpr std::string_view kExtension = ".m4a";
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    bool valid() const { return fd_ >= 0; }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 class DirectoryStream {
 public:

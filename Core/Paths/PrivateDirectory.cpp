@@ -1,5 +1,6 @@
 #include "Core/Paths/PrivateDirectory.hpp"
 
+#include "Core/Base/FileDescriptor.hpp"
 #include "Core/Base/SecureRandom.hpp"
 
 #include <fcntl.h>
@@ -15,32 +16,6 @@ namespace {
 std::error_code lastError() {
     return {errno, std::generic_category()};
 }
-
-// Closes a descriptor when the scope ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports whether the close itself failed (a late write error shows here).
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool makeMissingFolders(const std::filesystem::path& dir, std::error_code& error) {
     std::filesystem::path partial;
