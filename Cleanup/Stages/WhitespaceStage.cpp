@@ -16,17 +16,9 @@ Task<std::string> WhitespaceStage::apply(std::string text, StylePreset style) {
 }
 
 std::string WhitespaceStage::normalized(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    bool first = true;
-    for (const auto line : text::splitAtLineFeeds(text)) {
-        if (!first) {
-            out.push_back('\n');
-        }
-        first = false;
-        out += RuleText::joined(RuleText::splitAtSpaces(line), " ");
-    }
-    return text::trimmed(out);
+    return text::trimmed(RuleText::mapLines(text, [](std::string_view line) {
+        return RuleText::joined(RuleText::splitAtSpaces(line), " ");
+    }));
 }
 
 } // namespace orlune

@@ -39,17 +39,7 @@ const DisfluencyFilter::WordSet& DisfluencyFilter::defaultFillers() {
 }
 
 std::string DisfluencyFilter::filter(std::string_view text) const {
-    std::string out;
-    out.reserve(text.size());
-    bool first = true;
-    for (const auto line : text::splitAtLineFeeds(text)) {
-        if (!first) {
-            out.push_back('\n');
-        }
-        first = false;
-        out += filterLine(line);
-    }
-    return out;
+    return RuleText::mapLines(text, [this](std::string_view l) { return filterLine(l); });
 }
 
 std::string DisfluencyFilter::filterLine(std::string_view line) const {

@@ -46,17 +46,7 @@ RepeatedPhraseCollapser::RepeatedPhraseCollapser(int maxWindow, const WordSet& a
     , allowlist_(std::make_shared<const WordSet>(lowered(allowlist))) {}
 
 std::string RepeatedPhraseCollapser::collapse(std::string_view text) const {
-    std::string out;
-    out.reserve(text.size());
-    bool first = true;
-    for (const auto line : text::splitAtLineFeeds(text)) {
-        if (!first) {
-            out.push_back('\n');
-        }
-        first = false;
-        out += collapseLine(line);
-    }
-    return out;
+    return RuleText::mapLines(text, [this](std::string_view l) { return collapseLine(l); });
 }
 
 std::string RepeatedPhraseCollapser::collapseLine(std::string_view line) const {

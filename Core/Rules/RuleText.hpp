@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Text/Lines.hpp"
+
 #include <unicode/unistr.h>
 
 #include <string>
@@ -12,6 +14,22 @@ namespace orlune {
 // otherwise; nothing here allocates shared state.
 struct RuleText {
     // Pieces between U+0020 spaces; runs of spaces give no empty pieces.
+    // Applies `each` to every part between line feeds and joins the results with line feeds, so
+    // a rule never works across lines (a CR LF pair stays inside its part).
+    template <class Fn>
+    static std::string mapLines(std::string_view text, Fn&& each) {
+        std::string out;
+        out.reserve(text.size());
+        bool first = true;
+        for (const auto line : text::splitAtLineFeeds(text)) {
+            if (!first) {
+                out.push_back('\n');
+            }
+            first = false;
+            out += each(line);
+        }
+        return out;
+    }
     static std::vector<std::string_view> splitAtSpaces(std::string_view s);
     // Pieces between white space or line breaks (isWhitespaceOrNewline); no empty pieces.
     static std::vector<std::string_view> splitAtWhitespace(std::string_view s);
