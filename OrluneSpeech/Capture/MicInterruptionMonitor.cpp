@@ -11,6 +11,11 @@ bool MicInterruptionMonitor::interrupted() const {
     return interrupted_;
 }
 
+void MicInterruptionMonitor::markInterruptedForTesting() {
+    std::lock_guard guard(lock_);
+    interrupted_ = true;
+}
+
 void MicInterruptionMonitor::stop() {
     std::vector<Removal> taken;
     {

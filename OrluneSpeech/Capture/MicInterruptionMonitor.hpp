@@ -20,6 +20,9 @@ public:
     MicInterruptionMonitor& operator=(const MicInterruptionMonitor&) = delete;
 
     bool interrupted() const;
+    // Sets the flag. Nothing in production calls it; it lets tests reach the owners'
+    // interrupted ending, which the captures never trigger themselves.
+    void markInterruptedForTesting();
     // Ends every registration held; idempotent.
     void stop();
 

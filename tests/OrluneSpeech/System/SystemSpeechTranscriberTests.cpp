@@ -146,8 +146,10 @@ protected:
         deps.requestAccess = std::move(access);
         deps.makeCapture = [this](std::shared_ptr<LiveAudioTap> tap) {
             ++mic_->made;
-            return std::make_unique<AudioEngineCapture>(
+            auto capture = std::make_unique<AudioEngineCapture>(
                 std::move(tap), std::make_unique<FakeEngine>(mic_), &levels_, &preferred_);
+            capture_ = capture.get();
+            return capture;
         };
         return SystemSpeechTranscriber::make(nullptr, std::move(deps));
     }
@@ -171,6 +173,8 @@ protected:
     LiveAudioLevel levels_{32};
     PreferredAudioInput preferred_;
     std::shared_ptr<Microphone> mic_ = std::make_shared<Microphone>();
+    // The latest take's capture; valid while that take runs.
+    std::atomic<AudioEngineCapture*> capture_{nullptr};
     std::shared_ptr<FakeSystemSpeechRuntime> runtime_ = std::make_shared<FakeSystemSpeechRuntime>();
 };
 
@@ -255,6 +259,27 @@ TEST_F(SystemSpeechTranscriberTest, AConsumerThatStopsListeningClosesTheMicropho
         ASSERT_TRUE(eventually([this] { return mic_->started.load(); }));
     }
     EXPECT_TRUE(eventually([this] { return mic_->stopped.load(); }));
+    EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
+}
+
+TEST_F(SystemSpeechTranscriberTest, AnInterruptedTakeEndsWithOneInterruptedEvent) {
+    runtime_->perCall = {{{"Hello", false}}, {{"Hello there", true}}};
+    auto transcriber = make();
+    transcriber->beginRun();
+    std::thread feeder([&] {
+        ASSERT_TRUE(eventually([this] { return mic_->started.load(); }));
+        mic_->deliver(0.1F); // two loud buffers: the meter's presence onset
+        mic_->deliver(0.1F);
+        EXPECT_TRUE(eventually([this] { return runtime_->analyzeCalls->load() >= 2; }));
+        capture_.load()->interruptionMonitor().markInterruptedForTesting();
+        transcriber->requestStop();
+    });
+    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    feeder.join();
+    EXPECT_FALSE(outcome.error);
+    EXPECT_EQ(outcome.events, (Events{E::volatile_("Hello"), E::finalized("Hello there"),
+                                      E::interrupted("Hello there")}));
+    EXPECT_TRUE(mic_->stopped);
     EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
 }
 
