@@ -6,7 +6,7 @@
 #include "Core/Errors/OrluneError.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
-#include "OrluneSpeech/Capture/PreferredMicrophoneRouting.hpp"
+#include "OrluneSpeech/Capture/MicTapSteps.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 
 #include <cmath>
@@ -28,14 +28,7 @@ StreamingAudioCapture::StreamingAudioCapture(std::shared_ptr<LiveAudioTap> audio
 
 StreamingAudioCapture::~StreamingAudioCapture() {
     engine_->stop();
-    bool remove = false;
-    {
-        std::lock_guard guard(tapLock_);
-        remove = std::exchange(tapState_.isInstalled, false);
-    }
-    if (remove) {
-        engine_->removeTap();
-    }
+    MicTapSteps::removeOnce(*engine_, tapLock_, tapState_);
 }
 
 Stream<PCMBuffer> StreamingAudioCapture::start() {
@@ -44,31 +37,15 @@ Stream<PCMBuffer> StreamingAudioCapture::start() {
         std::lock_guard guard(continuationLock_);
         continuation_ = continuation;
     }
-    PreferredMicrophoneRouting::route(*engine_, preferred_);
-    const AudioFormat format = engine_->inputFormat();
-
-    const Logger& log = OrluneLog::audio();
-    const double rate = std::isfinite(format.sampleRate) ? format.sampleRate : 0;
-    log.notice("installing mic tap — " + std::to_string(static_cast<long long>(rate)) + " Hz, " +
-               std::to_string(format.channelCount) + " ch");
-    if (format.sampleRate == 0) {
-        log.error("input format reports 0 Hz — no usable microphone is routed");
-    }
-    // A tap with a rate or channel count the engine cannot take is never installed.
-    if (!format.isUsable()) {
-        throw OrluneError::audioInputProducedNothing();
-    }
+    const AudioFormat format = MicTapSteps::routedInputFormat(*engine_, preferred_);
 
     engine_->installTap(kTapFrames, format,
                         [this, continuation = continuation](const PCMBuffer& buffer) {
                             onBuffer(continuation, buffer);
                         });
-    {
-        std::lock_guard guard(tapLock_);
-        tapState_.isInstalled = true;
-    }
+    MicTapSteps::markInstalled(tapLock_, tapState_);
     engine_->start();
-    log.notice("audio engine running; mic tap live");
+    OrluneLog::audio().notice("audio engine running; mic tap live");
     return std::move(stream);
 }
 
@@ -93,14 +70,7 @@ void StreamingAudioCapture::stop() {
     OrluneLog::audio().notice("stopping mic capture");
     interruptionMonitor_.stop();
     engine_->stop();
-    bool remove = false;
-    {
-        std::lock_guard guard(tapLock_);
-        remove = std::exchange(tapState_.isInstalled, false);
-    }
-    if (remove) {
-        engine_->removeTap();
-    }
+    MicTapSteps::removeOnce(*engine_, tapLock_, tapState_);
     std::optional<Continuation<PCMBuffer>> finishing;
     {
         std::lock_guard guard(continuationLock_);
