@@ -38,6 +38,16 @@ URLError::Code urlErrorCode(const CurlFailure& f) {
     if (f.responseTooLarge) {
         return C::dataLengthExceedsMaximum;
     }
+    if (f.headerSectionTooLarge) {
+        return C::badServerResponse;
+    }
+    // Once the request is out, libcurl reports a status line it cannot read as an unsupported
+    // protocol, a header or status line past its length limit as out of memory, and a trailer
+    // without a colon as a bad argument: all three are the server's reply, not our request.
+    if (f.requestSent && (f.code == CURLE_UNSUPPORTED_PROTOCOL || f.code == CURLE_OUT_OF_MEMORY ||
+                          f.code == CURLE_BAD_FUNCTION_ARGUMENT)) {
+        return C::badServerResponse;
+    }
     switch (f.code) {
     case CURLE_OK:
         return C::unknown;

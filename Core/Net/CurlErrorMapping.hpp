@@ -13,15 +13,19 @@ struct CurlFailure {
     long osErrno = 0;
     // CURLINFO_SSL_VERIFYRESULT: the certificate check's X.509 result.
     long sslVerifyResult = 0;
-    // Our own callbacks aborted the transfer: the body passed the size cap, or a key was about to
-    // go over plain HTTP to a peer that is not local.
+    // Our own callbacks aborted the transfer: the body passed the size cap, a key was about to
+    // go over plain HTTP to a peer that is not local, or the header section passed its cap.
     bool responseTooLarge = false;
     bool insecureKeyRefused = false;
+    bool headerSectionTooLarge = false;
+    // The connection stood and the request went out, so a refusal from here on is libcurl's
+    // verdict on the response (a broken status line, a line past its length limit).
+    bool requestSent = false;
 };
 
 // The URL-loading error code for a failed transfer, as callers and the network failure
 // classifier expect it (time-out, host not found, cannot connect, connection lost, not
-// connected, TLS). Pure.
+// connected, TLS); a response libcurl refuses is badServerResponse. Pure.
 URLError::Code urlErrorCode(const CurlFailure& failure);
 
 } // namespace orlune

@@ -17,23 +17,38 @@ std::string asciiLowercased(std::string_view s) {
     return out;
 }
 
-// A header or query name that names a credential: one of its words ("x-api-key" has "key",
-// "X-Auth-Token" has "auth" and "token") is a credential word.
-bool looksLikeKeyName(std::string_view name) {
-    const std::string lowered = asciiLowercased(name);
-    std::string_view rest = lowered;
-    while (!rest.empty()) {
-        const auto cut = rest.find_first_of("-_. ");
-        const auto word = rest.substr(0, cut);
-        for (const std::string_view credential :
-             {"authorization", "auth", "key", "apikey", "token", "secret", "password"}) {
-            if (word == credential) {
-                return true;
-            }
-        }
-        rest = cut == std::string_view::npos ? std::string_view{} : rest.substr(cut + 1);
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
     }
-    return false;
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The letters and digits of a name, lower-cased, after its %-escapes are decoded: the form a
+// server may read it in, whatever the spelling ("k%65y", "Api_Key", "AuthToken").
+std::string keyNameLetters(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c == '%' && i + 2 < name.size() && hexValue(name[i + 1]) >= 0 &&
+            hexValue(name[i + 2]) >= 0) {
+            c = static_cast<char>(hexValue(name[i + 1]) * 16 + hexValue(name[i + 2]));
+            i += 2;
+        }
+        if (c >= 'A' && c <= 'Z') {
+            out.push_back(static_cast<char>(c - 'A' + 'a'));
+        } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+            out.push_back(c);
+        }
+    }
+    return out;
 }
 
 bool hasLineBreak(std::string_view s) {
@@ -65,7 +80,37 @@ void setOption(CURL* easy, CURLoption option, T value) {
     }
 }
 
+// The wait in seconds that a request asked for, made safe to convert: nothing sensible means
+// the default, anything huge (infinity included) the longest wait.
+double usableTimeout(double seconds) {
+    if (std::isnan(seconds) || seconds <= 0) {
+        return 60.0;
+    }
+    return std::min(seconds, CurlTransfer::longestTimeoutSeconds);
+}
+
+bool isBlankLine(std::string_view line) {
+    return line == "\r\n" || line == "\n";
+}
+
+// "HTTP/1.1 103 Early Hints": an interim response, after which another status line follows.
+bool isInterimStatusLine(std::string_view line) {
+    const auto space = line.find(' ');
+    return space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
+}
+
 } // namespace
+
+bool CurlTransfer::looksLikeKeyName(std::string_view name) {
+    const std::string letters = keyNameLetters(name);
+    for (const std::string_view credential : {"auth", "key", "token", "secret", "passw",
+                                              "credential", "cookie", "session", "signature"}) {
+        if (letters.find(credential) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool CurlTransfer::carriesKey(const URLRequest& request) {
     for (const auto& [name, value] : request.headers.fields()) {
@@ -77,14 +122,15 @@ bool CurlTransfer::carriesKey(const URLRequest& request) {
     if (!query) {
         return false;
     }
+    // Servers split parameters at "&" and some at ";" too.
     std::string_view rest = *query;
     while (!rest.empty()) {
-        const auto amp = rest.find('&');
-        const auto pair = rest.substr(0, amp);
+        const auto end = rest.find_first_of("&;");
+        const auto pair = rest.substr(0, end);
         if (looksLikeKeyName(pair.substr(0, pair.find('=')))) {
             return true;
         }
-        rest = amp == std::string_view::npos ? std::string_view{} : rest.substr(amp + 1);
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     }
     return false;
 }
@@ -118,7 +164,7 @@ void CurlTransfer::configure() {
     plainHTTP_ = scheme == "http";
     keyOverPlainHTTP_ = plainHTTP_ && carriesKey(request_);
 
-    setOption(easy, CURLOPT_URL, request_.url.string().c_str());
+    setURL();
     setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     setOption(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     setOption(easy, CURLOPT_FOLLOWLOCATION, 0L);
@@ -136,9 +182,7 @@ void CurlTransfer::configure() {
 
     // Time-outs: libcurl has none by default. The idle rule is enforced by the loop as well, to
     // the millisecond; libcurl's low-speed check is the backstop.
-    const double timeout = std::isfinite(limits_.timeoutSeconds) && limits_.timeoutSeconds > 0
-                               ? limits_.timeoutSeconds
-                               : 60.0;
+    const double timeout = usableTimeout(limits_.timeoutSeconds);
     limits_.timeoutSeconds = timeout;
     setOption(easy, CURLOPT_CONNECTTIMEOUT_MS,
               static_cast<long>(std::max(1.0, std::ceil(timeout * 1000.0))));
@@ -212,41 +256,52 @@ void CurlTransfer::configure() {
     setOption(easy, CURLOPT_HTTPHEADER, headerList_.get());
 }
 
-std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count, void* self) {
-    auto& t = *static_cast<CurlTransfer*>(self);
-    const std::size_t n = size * count;
-    t.touch();
-    if (t.limits_.maximumResponseBytes > 0 &&
-        n > t.limits_.maximumResponseBytes -
-                std::min(t.body_.size(), t.limits_.maximumResponseBytes)) {
-        t.failure_.responseTooLarge = true;
-        return 0; // aborts the transfer before the cap is passed
+void CurlTransfer::setURL() {
+    url_.reset(curl_url());
+    if (!url_) {
+        throw URLError(URLError::Code::unknown, "out of memory");
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    t.body_.insert(t.body_.end(), bytes, bytes + n);
-    return n;
+    // libcurl would send a user name or password from the URL as an Authorization header of its
+    // own, past the key guard, and the URL's text (kept in the response, quoted in messages)
+    // would hold it. Its own reading of the URL, the one that is sent, must find none.
+    const CURLUcode parsed =
+        curl_url_set(url_.get(), CURLUPART_URL, request_.url.string().c_str(), CURLU_DISALLOW_USER);
+    if (parsed == CURLUE_USER_NOT_ALLOWED) {
+        throw URLError(URLError::Code::badURL, "a user name or password in the URL");
+    }
+    if (parsed != CURLUE_OK) {
+        throw URLError(URLError::Code::badURL);
+    }
+    setOption(easy_.get(), CURLOPT_CURLU, url_.get());
 }
 
-std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+template <class R, class Work>
+R CurlTransfer::guarded(R abortValue, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        if (!callbackError_) {
+            callbackError_ = std::current_exception();
+        }
+        return abortValue;
+    }
+}
+
+std::size_t CurlTransfer::onBody(char* data, std::size_t size, std::size_t count,
+                                 void* self) noexcept {
     auto& t = *static_cast<CurlTransfer*>(self);
-    const std::size_t n = size * count;
-    t.touch();
-    const std::string_view line(data, n);
-    if (line.starts_with("HTTP/")) {
-        // A new status line (an interim 1xx, say): only the final response's fields count.
-        t.responseHeaders_ = HTTPHeaders();
-        return n;
-    }
-    const auto colon = line.find(':');
-    if (colon != std::string_view::npos && colon > 0) {
-        t.responseHeaders_.add(std::string(trimmedSpaces(line.substr(0, colon))),
-                               std::string(trimmedSpaces(line.substr(colon + 1))));
-    }
-    return n;
+    return t.guarded<std::size_t>(0, [&] { return t.keepBody(data, size * count); });
+}
+
+std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t count,
+                                   void* self) noexcept {
+    auto& t = *static_cast<CurlTransfer*>(self);
+    return t.guarded<std::size_t>(
+        0, [&] { return t.keepHeaderLine(std::string_view(data, size * count)); });
 }
 
 int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_t,
-                             curl_off_t ulNow) {
+                             curl_off_t ulNow) noexcept {
     auto& t = *static_cast<CurlTransfer*>(self);
     if (dlNow != t.lastDownloaded_ || ulNow != t.lastUploaded_) {
         t.lastDownloaded_ = dlNow;
@@ -256,15 +311,78 @@ int CurlTransfer::onProgress(void* self, curl_off_t, curl_off_t dlNow, curl_off_
     return 0;
 }
 
-int CurlTransfer::onConnected(void* self, char* primaryIP, char*, int, int) {
+int CurlTransfer::onConnected(void* self, char* primaryIP, char*, int, int) noexcept {
     auto& t = *static_cast<CurlTransfer*>(self);
-    t.touch();
-    if (t.keyOverPlainHTTP_ && (primaryIP == nullptr || !t.limits_.allowsPlainHTTPKeyTo ||
-                                !t.limits_.allowsPlainHTTPKeyTo(primaryIP))) {
-        t.failure_.insecureKeyRefused = true;
-        return CURL_PREREQFUNC_ABORT;
+    return t.guarded<int>(CURL_PREREQFUNC_ABORT, [&] {
+        t.touch();
+        if (t.keyOverPlainHTTP_ && (primaryIP == nullptr || !t.limits_.allowsPlainHTTPKeyTo ||
+                                    !t.limits_.allowsPlainHTTPKeyTo(primaryIP))) {
+            t.failure_.insecureKeyRefused = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
+        t.failure_.requestSent = true;
+        return CURL_PREREQFUNC_OK;
+    });
+}
+
+std::size_t CurlTransfer::keepBody(const char* data, std::size_t n) {
+    touch();
+    const std::size_t cap = limits_.maximumResponseBytes;
+    if (cap > 0 && n > cap - std::min(body_.size(), cap)) {
+        failure_.responseTooLarge = true;
+        return 0; // aborts the transfer before the cap is passed
     }
-    return CURL_PREREQFUNC_OK;
+    const std::size_t needed = body_.size() + n;
+    if (needed > body_.capacity()) {
+        // Grow by doubling but never past the cap, and start at the announced length (its bytes
+        // arrive in one buffer); the buffer then holds at most the cap, not up to twice it.
+        std::size_t next = std::max(needed, body_.capacity() * 2);
+        if (!bodyStarted_) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(easy_.get(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            if (announced > 0 && cap > 0 && static_cast<std::uint64_t>(announced) <= cap) {
+                next = std::max(needed, static_cast<std::size_t>(announced));
+            }
+        }
+        if (cap > 0) {
+            next = std::min(next, cap);
+        }
+        body_.reserve(next);
+    }
+    bodyStarted_ = true;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+    body_.insert(body_.end(), bytes, bytes + n);
+    return n;
+}
+
+std::size_t CurlTransfer::keepHeaderLine(std::string_view line) {
+    touch();
+    // libcurl limits each line, not their number: trailers and interim responses count here.
+    headerBytes_ += line.size();
+    if (headerBytes_ > maximumHeaderBytes) {
+        failure_.headerSectionTooLarge = true;
+        return 0;
+    }
+    if (awaitingStatusLine_) {
+        // Interim responses really start over: only the final response's fields count.
+        awaitingStatusLine_ = false;
+        interimResponse_ = isInterimStatusLine(line);
+        responseHeaders_ = HTTPHeaders();
+        return line.size();
+    }
+    if (isBlankLine(line)) {
+        awaitingStatusLine_ = interimResponse_;
+        headersComplete_ = headersComplete_ || !interimResponse_;
+        return line.size();
+    }
+    // A field, or after the final response's blank line a trailer; a line that merely looks
+    // like a status line is neither and changes nothing.
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos && colon > 0) {
+        responseHeaders_.add(std::string(trimmedSpaces(line.substr(0, colon))),
+                             std::string(trimmedSpaces(line.substr(colon + 1))));
+    }
+    return line.size();
 }
 
 std::chrono::steady_clock::time_point CurlTransfer::idleDeadline() const {
@@ -284,6 +402,16 @@ void CurlTransfer::fail(std::exception_ptr error) {
 
 void CurlTransfer::finish(CURLcode code) {
     if (done_) {
+        return;
+    }
+    if (callbackError_) {
+        fail(callbackError_);
+        return;
+    }
+    if (code == CURLE_OK && !headersComplete_) {
+        // The connection closed inside the header section: a truncated response, not a success.
+        fail(std::make_exception_ptr(URLError(URLError::Code::networkConnectionLost,
+                                              "the response ended inside its header section")));
         return;
     }
     if (code != CURLE_OK) {

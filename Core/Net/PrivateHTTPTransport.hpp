@@ -19,9 +19,10 @@ class CurlMultiLoop;
 
 // The HTTP transport of the online features, over libcurl's multi interface on one network
 // thread of its own. It keeps no cookies, credentials or cached responses, speaks only http and
-// https, and never follows a redirect: the 3xx itself is the response. A key (an
-// authorization or key header, or a key in the query) goes over plain http only to a loopback
-// or private-range peer. Thread-safe: any number of requests from any tasks at once.
+// https, refuses a user name or password in the URL, and never follows a redirect: the 3xx
+// itself is the response. A key (a header or query parameter whose name mentions a credential)
+// goes over plain http only to a loopback or private-range peer. Thread-safe: any number of
+// requests from any tasks at once.
 class PrivateHTTPTransport final : public HTTPTransport {
 public:
     using Body = std::vector<std::uint8_t>;
@@ -29,10 +30,11 @@ public:
     // What the transport is built with; the transport keeps its own copy.
     struct Configuration {
         // The longest wait, in seconds, for the connection or for more data when a request sets
-        // no time-out of its own.
+        // no time-out of its own. Waits beyond CurlTransfer::longestTimeoutSeconds (infinity
+        // too) are clamped to it.
         double timeoutIntervalForRequest = 60.0;
         // Bodies beyond this many bytes are cut off while they arrive and fail with
-        // dataLengthExceedsMaximum.
+        // dataLengthExceedsMaximum; the body's buffer never grows past it.
         std::size_t maximumResponseBytes = 256u * 1024u * 1024u;
         // Which resolved peer addresses may receive a key over plain http: loopback and
         // private-range ones.
@@ -53,8 +55,11 @@ public:
 
     // Sends `request` and returns the body and the response, whatever its status. Resumes on
     // the awaiting task's executor. Fails with URLError (time-out, host not found, cannot
-    // connect, connection lost, TLS, too large, ...), adding no retry. Cancelling the task
-    // aborts the transfer and throws Cancelled. The transport must outlive the returned task.
+    // connect, connection lost, TLS, too large, a reply that is not HTTP or whose header
+    // section passes CurlTransfer::maximumHeaderBytes, ...), adding no retry; an exception
+    // thrown while the transfer runs (out of memory, or from allowsPlainHTTPKeyTo) ends it and
+    // reaches the caller as it is. Cancelling the task aborts the transfer and throws
+    // Cancelled. The transport must outlive the returned task.
     Task<Result> data(URLRequest request) override;
 
 private:

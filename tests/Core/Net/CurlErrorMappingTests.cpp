@@ -41,6 +41,12 @@ TEST(CurlErrorMapping, EveryFailureGetsTheCodeAndTextCallersLookFor) {
         {{CURLE_URL_MALFORMAT}, C::badURL, false},
         {{CURLE_WEIRD_SERVER_REPLY}, C::badServerResponse, false},
         {{CURLE_OUT_OF_MEMORY}, C::unknown, false},
+        // Once the request is out, libcurl's refusals of the reply are the server's fault.
+        {{.code = CURLE_WRITE_ERROR, .headerSectionTooLarge = true}, C::badServerResponse, false},
+        {{.code = CURLE_UNSUPPORTED_PROTOCOL, .requestSent = true}, C::badServerResponse, false},
+        {{.code = CURLE_OUT_OF_MEMORY, .requestSent = true}, C::badServerResponse, false},
+        {{.code = CURLE_BAD_FUNCTION_ARGUMENT, .requestSent = true}, C::badServerResponse, false},
+        {{.code = CURLE_RECV_ERROR, .requestSent = true}, C::networkConnectionLost, true},
     };
     for (const auto& row : table) {
         const auto code = urlErrorCode(row.failure);

@@ -6,6 +6,7 @@
 #include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Net/URLError.hpp"
 #include "tests/Support/Net/LoopbackHTTPServer.hpp"
+#include "tests/Support/Net/TransportCalls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,50 +21,12 @@ namespace orlune {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::await;
+using testing::eventually;
+using testing::failureCode;
 using testing::LoopbackHTTPServer;
-
-URLRequest requestFor(const std::string& url) {
-    auto parsed = URL::parse(url);
-    if (!parsed) {
-        throw std::invalid_argument(url);
-    }
-    return URLRequest(*parsed);
-}
-
-std::string text(const PrivateHTTPTransport::Body& body) {
-    return {body.begin(), body.end()};
-}
-
-// Waits, for real, until `condition` holds or `limit` passes; for what the server observes.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// Runs a request to its end on `loop`. Each test's loop is made before its transport, so the
-// transport's network thread has stopped before the loop it posts to goes away.
-HTTPTransport::Result await(RunLoopExecutor& loop, Task<HTTPTransport::Result> task) {
-    auto handle = spawn(loop, std::move(task));
-    loop.runUntil([&handle] { return handle.done(); });
-    return handle.get();
-}
-
-URLError::Code failureCode(RunLoopExecutor& loop, PrivateHTTPTransport& transport,
-                           URLRequest request) {
-    try {
-        (void)await(loop, transport.data(std::move(request)));
-    } catch (const URLError& e) {
-        return e.code();
-    }
-    ADD_FAILURE() << "the request did not fail";
-    return URLError::Code::unknown;
-}
+using testing::requestFor;
+using testing::text;
 
 TEST(PrivateHTTPTransport, DeliversStatusHeadersAndBodyOfAnyStatus) {
     std::mutex m;
@@ -301,6 +264,33 @@ TEST(PrivateHTTPTransport, RefusesWhatItMustNotSend) {
     auto method = requestFor("http://127.0.0.1:9/");
     method.httpMethod = "GET /other HTTP/1.1";
     EXPECT_EQ(failureCode(loop, transport, method), URLError::Code::badURL);
+    // A login in the URL is refused whoever the peer is, over https as well.
+    for (const char* url : {"http://user:pw@127.0.0.1:9/", "https://user@127.0.0.1:9/",
+                            "https://:pw@api.example.com/", "http://@127.0.0.1:9/"}) {
+        EXPECT_EQ(failureCode(loop, transport, requestFor(url)), URLError::Code::badURL) << url;
+    }
+}
+
+TEST(PrivateHTTPTransport, AnExceptionInsideATransferReachesTheCallerInsteadOfLibcurl) {
+    std::atomic<int> hits{0};
+    LoopbackHTTPServer server([&](httplib::Server& s) {
+        s.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content("ok", "text/plain");
+        });
+    });
+    PrivateHTTPTransport::Configuration configuration;
+    configuration.allowsPlainHTTPKeyTo = [](std::string_view) -> bool {
+        throw std::runtime_error("policy unavailable");
+    };
+    RunLoopExecutor loop;
+    PrivateHTTPTransport transport(configuration);
+    auto keyed = requestFor(server.url("/"));
+    keyed.setValue("secret-value", "Authorization");
+    EXPECT_THROW((void)await(loop, transport.data(keyed)), std::runtime_error);
+    EXPECT_EQ(hits.load(), 0);
+    // The transport carries on.
+    EXPECT_EQ(await(loop, transport.data(requestFor(server.url("/")))).response.statusCode, 200);
 }
 
 TEST(PrivateHTTPTransport, AClosedPortCannotConnect) {
@@ -345,16 +335,28 @@ TEST(CurlTransfer, RecognisesRequestsThatCarryAKey) {
         r.setValue("value", name);
         return CurlTransfer::carriesKey(r);
     };
-    for (const char* name : {"Authorization", "api-key", "x-api-key", "x-goog-api-key",
-                             "Ocp-Apim-Subscription-Key", "X-Auth-Token"}) {
+    // However a name is glued, spelt or escaped, a credential in it counts.
+    for (const char* name : {"Authorization", "Proxy-Authorization", "api-key", "x-api-key",
+                             "x-goog-api-key", "Ocp-Apim-Subscription-Key", "X-Auth-Token",
+                             "AuthToken", "X-ApiToken", "X-Api-Keys", "X-Credential", "Cookie",
+                             "X-Session-Id", "X-Amz-Signature", "X-Client-Secret", "Password"}) {
         EXPECT_TRUE(with(name)) << name;
     }
-    for (const char* name : {"Content-Type", "Accept", "anthropic-version", "User-Agent"}) {
+    for (const char* name : {"Content-Type", "Accept", "Accept-Encoding", "anthropic-version",
+                             "User-Agent", "OpenAI-Beta", "X-Request-ID", "api-version"}) {
         EXPECT_FALSE(with(name)) << name;
     }
-    EXPECT_TRUE(CurlTransfer::carriesKey(requestFor("https://h/v1?alt=json&key=abc")));
-    EXPECT_TRUE(CurlTransfer::carriesKey(requestFor("https://h/v1?access_token=abc")));
-    EXPECT_FALSE(CurlTransfer::carriesKey(requestFor("https://h/v1?alt=json&monkey")));
+    for (const char* query :
+         {"alt=json&key=abc", "access_token=abc", "accesstoken=abc", "k%65y=abc", "%6B%65%79=abc",
+          "api%5Fkey=abc", "alt=json;key=abc", "a=1&Token=x", "passwd"}) {
+        EXPECT_TRUE(CurlTransfer::carriesKey(requestFor(std::string("https://h/v1?") + query)))
+            << query;
+    }
+    for (const char* query :
+         {"alt=json&model=whisper-1&page=2", "api-version=2024-06-01", "q=key", ""}) {
+        EXPECT_FALSE(CurlTransfer::carriesKey(requestFor(std::string("https://h/v1?") + query)))
+            << query;
+    }
 }
 
 } // namespace
