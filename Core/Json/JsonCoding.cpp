@@ -11,6 +11,21 @@ void throwWrongKind(std::string_view expected, const Json& got) {
                             std::string(got.type_name()) + ".");
 }
 
+void appendMember(Json& object, std::string key, Json value) {
+    auto& members = object.get_ref<Json::object_t&>();
+    static_cast<Json::object_t::Container&>(members).emplace_back(std::move(key), std::move(value));
+}
+
+std::string dumpJson(const Json& json) {
+    try {
+        return json.dump();
+    } catch (const Json::type_error&) {
+        // The library's only refusal when writing: a text that is not valid UTF-8.
+        throw JsonEncodingError("The data couldn’t be written as JSON: a text isn’t valid "
+                                "UTF-8.");
+    }
+}
+
 } // namespace detail
 
 Uuid JsonCoder<Uuid>::decode(const Json& j) {
@@ -30,7 +45,8 @@ Duration JsonCoder<Duration>::decode(const Json& j) {
     return Duration::fromHighLow(high, low);
 }
 
-JsonObjectReader::JsonObjectReader(const Json& json) : json_(json) {
+JsonObjectReader::JsonObjectReader(const Json& json)
+    : json_(json) {
     if (!json_.is_object()) {
         detail::throwWrongKind("an object", json_);
     }

@@ -6,6 +6,8 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/Json/Json.hpp"
 #include "Core/Json/JsonDecodingError.hpp"
+#include "Core/Json/JsonEncodingError.hpp"
+#include "Core/Json/JsonParsing.hpp"
 
 #include <cmath>
 #include <concepts>
@@ -43,24 +45,27 @@ T fromJson(const Json& json) {
     return JsonCoder<T>::decode(json);
 }
 
-// Parses text and decodes it; a syntax error is a JsonDecodingError too.
+// Parses text (see parseJsonText) and decodes it; a syntax error is a JsonDecodingError too.
 template <class T>
 T decodeJsonText(std::string_view text) {
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        throw JsonDecodingError("The data isn’t valid JSON.");
-    }
-    return fromJson<T>(j);
-}
-
-template <class T>
-std::string encodeJsonText(const T& value) {
-    return toJson(value).dump();
+    return fromJson<T>(parseJsonText(text));
 }
 
 namespace detail {
 [[noreturn]] void throwWrongKind(std::string_view expected, const Json& got);
+// Appends a member to an object whose keys the caller knows to be distinct, without the
+// ordered object's walk over its members.
+void appendMember(Json& object, std::string key, Json value);
+// The compact text of `json`; throws JsonEncodingError when a text in it is not valid UTF-8.
+std::string dumpJson(const Json& json);
 } // namespace detail
+
+// The compact JSON text of a value, keys in field order. Throws JsonEncodingError when one of
+// its texts is not valid UTF-8.
+template <class T>
+std::string encodeJsonText(const T& value) {
+    return detail::dumpJson(toJson(value));
+}
 
 template <JsonRecord T>
 struct JsonCoder<T> {
@@ -80,8 +85,7 @@ struct JsonCoder<bool> {
 };
 
 template <std::integral T>
-    requires(!std::same_as<T, bool>)
-struct JsonCoder<T> {
+requires(!std::same_as<T, bool>) struct JsonCoder<T> {
     static Json encode(T v) { return v; }
     static T decode(const Json& j) {
         if (j.is_number_unsigned()) {
@@ -196,7 +200,7 @@ struct JsonCoder<std::map<std::string, T>> {
     static Json encode(const std::map<std::string, T>& v) {
         Json out = Json::object();
         for (const auto& [k, e] : v) {
-            out[k] = JsonCoder<T>::encode(e);
+            detail::appendMember(out, k, JsonCoder<T>::encode(e));
         }
         return out;
     }

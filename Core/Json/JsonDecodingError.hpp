@@ -9,7 +9,8 @@ namespace orlune {
 // the wrong kind, or a text outside an enumeration. The whole record fails.
 class JsonDecodingError : public std::runtime_error {
 public:
-    explicit JsonDecodingError(const std::string& what) : std::runtime_error(what) {}
+    explicit JsonDecodingError(const std::string& what)
+        : std::runtime_error(what) {}
 };
 
 } // namespace orlune

@@ -62,11 +62,11 @@ TEST(JsonObject, NullReadsAsAbsentAndUnknownKeysAreIgnored) {
 TEST(JsonObject, StrictDecodingFailsTheRecord) {
     const std::string base = std::string(R"({"id":")") + kId + R"(","name":"a",)";
     const char* tails[] = {
-        R"("colour":"red"})",                       // missing pinned
-        R"("colour":"blue","pinned":true})",        // outside the enumeration
-        R"("colour":"Red","pinned":true})",         // raw values are case-sensitive
-        R"("colour":"red","pinned":1})",            // wrong kind
-        R"("colour":"red","pinned":null})",         // null for a required key
+        R"("colour":"red"})",                        // missing pinned
+        R"("colour":"blue","pinned":true})",         // outside the enumeration
+        R"("colour":"Red","pinned":true})",          // raw values are case-sensitive
+        R"("colour":"red","pinned":1})",             // wrong kind
+        R"("colour":"red","pinned":null})",          // null for a required key
         R"("colour":"red","pinned":true,"note":3})", // wrong kind for an optional
     };
     for (const char* tail : tails) {
