@@ -35,19 +35,54 @@ public:
         sd_journal_send("MESSAGE=%.*s", static_cast<int>(message.size()), message.data(),
                         "PRIORITY=%d", journalPriority(level), "SYSLOG_IDENTIFIER=%.*s",
                         static_cast<int>(subsystem.size()), subsystem.data(),
-                        "ORLUNE_CATEGORY=%.*s", static_cast<int>(category.size()),
-                        category.data(), nullptr);
+                        "ORLUNE_CATEGORY=%.*s", static_cast<int>(category.size()), category.data(),
+                        nullptr);
     }
 };
 
+// Appends `text` with its control characters (C0, DEL and, written in UTF-8, C1) and
+// backslashes escaped ("\n", "\x1b", "\u0085", "\\"), so that a message with a line break or a
+// terminal sequence in it cannot pass for a record of its own.
+void appendEscaped(std::string& line, std::string_view text) {
+    constexpr char hex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const auto byte = static_cast<unsigned char>(c);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            line.append("\\u00").push_back(hex[next >> 4]);
+            line.push_back(hex[next & 0xf]);
+            ++i;
+        } else if (c == '\\') {
+            line.append("\\\\");
+        } else if (c == '\n') {
+            line.append("\\n");
+        } else if (c == '\r') {
+            line.append("\\r");
+        } else if (c == '\t') {
+            line.append("\\t");
+        } else if (byte < 0x20 || byte == 0x7f) {
+            line.append("\\x").push_back(hex[byte >> 4]);
+            line.push_back(hex[byte & 0xf]);
+        } else {
+            line.push_back(c);
+        }
+    }
+}
+
+// One record is one line.
 class StderrLogSink final : public LogSink {
 public:
     void write(std::string_view subsystem, std::string_view category, LogLevel level,
                std::string_view message) override {
         std::string line;
         line.reserve(subsystem.size() + category.size() + message.size() + 16);
-        line.append(subsystem).append(" [").append(category).append("] ");
-        line.append(rawValue(level)).append(": ").append(message).push_back('\n');
+        appendEscaped(line, subsystem);
+        line.append(" [");
+        appendEscaped(line, category);
+        line.append("] ").append(rawValue(level)).append(": ");
+        appendEscaped(line, message);
+        line.push_back('\n');
         // One write per record so that lines from several threads do not interleave.
         [[maybe_unused]] const auto n = ::write(STDERR_FILENO, line.data(), line.size());
     }
@@ -72,8 +107,12 @@ SinkSlot& slot() {
 
 } // namespace
 
-std::shared_ptr<LogSink> makeJournalLogSink() { return std::make_shared<JournalLogSink>(); }
-std::shared_ptr<LogSink> makeStderrLogSink() { return std::make_shared<StderrLogSink>(); }
+std::shared_ptr<LogSink> makeJournalLogSink() {
+    return std::make_shared<JournalLogSink>();
+}
+std::shared_ptr<LogSink> makeStderrLogSink() {
+    return std::make_shared<StderrLogSink>();
+}
 
 std::shared_ptr<LogSink> currentLogSink() {
     auto& s = slot();

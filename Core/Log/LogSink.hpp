@@ -21,7 +21,9 @@ public:
 std::shared_ptr<LogSink> currentLogSink();
 std::shared_ptr<LogSink> replaceLogSink(std::shared_ptr<LogSink> sink);
 
-// Standard sinks.
+// Standard sinks. The journal keeps each message as one field, line breaks and all; standard
+// error gets one line per record, "subsystem [category] level: message", with control
+// characters (C0, DEL, C1) and backslashes in it escaped ("\n", "\x1b", "\u0085", "\\").
 std::shared_ptr<LogSink> makeJournalLogSink();
 std::shared_ptr<LogSink> makeStderrLogSink();
 
