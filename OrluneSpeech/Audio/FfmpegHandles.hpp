@@ -28,10 +28,19 @@ struct PacketFree {
 struct AudioFifoFree {
     void operator()(AVAudioFifo* p) const { av_audio_fifo_free(p); }
 };
-// An output context together with the file it opened (if any).
+// A reader or writer made with avio_alloc_context over callbacks of ours, with its buffer.
+struct CustomIoFree {
+    void operator()(AVIOContext* p) const {
+        av_freep(&p->buffer);
+        avio_context_free(&p);
+    }
+};
+// An output context together with the file it opened (if any); a writer of our own
+// (AVFMT_FLAG_CUSTOM_IO) stays with its owner.
 struct OutputContextFree {
     void operator()(AVFormatContext* p) const {
-        if (p->pb != nullptr && (p->oformat->flags & AVFMT_NOFILE) == 0) {
+        if (p->pb != nullptr && (p->oformat->flags & AVFMT_NOFILE) == 0 &&
+            (p->flags & AVFMT_FLAG_CUSTOM_IO) == 0) {
             avio_closep(&p->pb);
         }
         avformat_free_context(p);
@@ -47,6 +56,7 @@ using CodecContextHandle = std::unique_ptr<AVCodecContext, CodecContextFree>;
 using FrameHandle = std::unique_ptr<AVFrame, FrameFree>;
 using PacketHandle = std::unique_ptr<AVPacket, PacketFree>;
 using AudioFifoHandle = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
+using CustomIoHandle = std::unique_ptr<AVIOContext, CustomIoFree>;
 using OutputContextHandle = std::unique_ptr<AVFormatContext, OutputContextFree>;
 using InputContextHandle = std::unique_ptr<AVFormatContext, InputContextClose>;
 

@@ -1,6 +1,7 @@
 #include "OrluneSpeech/Files/AudioFileDecoder.hpp"
 
-#include "OrluneSpeech/Files/AudioFileReadError.hpp"
+#include <algorithm>
+#include <array>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -9,115 +10,145 @@ extern "C" {
 
 namespace orlune {
 
-namespace {
-
-[[noreturn]] void fail(const std::filesystem::path& file, const std::string& what, int code) {
-    throw AudioFileReadError("cannot read " + file.filename().string() + ": " + what +
-                             (code < 0 ? " (" + ffmpeg::errorText(code) + ")" : ""));
+AudioFileDecoder::AudioFileDecoder(const std::filesystem::path& file)
+    : file_(file)
+    , input_(file) {
+    statedSeconds_ = input_.statedSeconds();
+    codec_.reset(avcodec_alloc_context3(&input_.decoder()));
+    if (!codec_) {
+        failReading(file, "out of memory", AVERROR(ENOMEM));
+    }
+    int code = avcodec_parameters_to_context(codec_.get(), input_.stream().codecpar);
+    if (code >= 0) {
+        code = avcodec_open2(codec_.get(), &input_.decoder(), nullptr);
+    }
+    if (code < 0) {
+        failReading(file, "the decoder cannot start", code);
+    }
+    packet_.reset(av_packet_alloc());
+    frame_.reset(av_frame_alloc());
+    if (!packet_ || !frame_) {
+        failReading(file, "out of memory", AVERROR(ENOMEM));
+    }
 }
 
-} // namespace
+AudioFileDecoder::Shape AudioFileDecoder::shapeOf(const AVFrame& frame) const {
+    Shape shape;
+    shape.channels = frame.ch_layout.nb_channels;
+    shape.rate = frame.sample_rate;
+    shape.format = frame.format;
+    if (frame.ch_layout.order == AV_CHANNEL_ORDER_NATIVE) {
+        shape.order = AV_CHANNEL_ORDER_NATIVE;
+        shape.mask = frame.ch_layout.u.mask;
+        return shape;
+    }
+    // Some formats leave the layout open (or name the channels one by one); take the usual one
+    // for the channel count.
+    AVChannelLayout usual{};
+    av_channel_layout_default(&usual, shape.channels);
+    shape.order = usual.order;
+    shape.mask = usual.order == AV_CHANNEL_ORDER_NATIVE ? usual.u.mask : 0;
+    return shape;
+}
 
-AudioFileDecoder::AudioFileDecoder(const std::filesystem::path& file)
-    : file_(file) {
-    AVFormatContext* raw = nullptr;
-    int code = avformat_open_input(&raw, file.c_str(), nullptr, nullptr);
-    if (code < 0) {
-        fail(file, "not an audio file FFmpeg can open", code);
+void AudioFileDecoder::rebuild(const Shape& shape) {
+    AVChannelLayout in{};
+    if (shape.order == AV_CHANNEL_ORDER_NATIVE) {
+        av_channel_layout_from_mask(&in, shape.mask);
+    } else {
+        in.order = AV_CHANNEL_ORDER_UNSPEC;
+        in.nb_channels = shape.channels;
     }
-    format_.reset(raw);
-    code = avformat_find_stream_info(format_.get(), nullptr);
-    if (code < 0) {
-        fail(file, "no stream information", code);
-    }
-    const AVCodec* decoder = nullptr;
-    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (stream_ < 0 || decoder == nullptr) {
-        fail(file, "no audio stream", stream_ < 0 ? stream_ : 0);
-    }
-    const AVStream* stream = format_->streams[stream_];
-    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-        statedSeconds_ = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-    } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
-        statedSeconds_ = static_cast<double>(format_->duration) / AV_TIME_BASE;
-    }
-
-    codec_.reset(avcodec_alloc_context3(decoder));
-    if (!codec_) {
-        fail(file, "out of memory", AVERROR(ENOMEM));
-    }
-    code = avcodec_parameters_to_context(codec_.get(), stream->codecpar);
-    if (code >= 0) {
-        code = avcodec_open2(codec_.get(), decoder, nullptr);
-    }
-    if (code < 0) {
-        fail(file, "the decoder cannot start", code);
-    }
-    if (codec_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        // Some raw formats leave the layout open; take the usual one for the channel count.
-        const int channels = codec_->ch_layout.nb_channels;
-        av_channel_layout_uninit(&codec_->ch_layout);
-        av_channel_layout_default(&codec_->ch_layout, channels > 0 ? channels : 1);
-    }
-
     AVChannelLayout mono{};
     av_channel_layout_default(&mono, 1);
     SwrContext* swr = nullptr;
-    code = swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, kSampleRate, &codec_->ch_layout,
-                               codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    int code =
+        swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, kSampleRate, &in,
+                            static_cast<AVSampleFormat>(shape.format), shape.rate, 0, nullptr);
     swr_.reset(swr);
     if (code >= 0) {
         code = swr_init(swr_.get());
     }
     if (code < 0) {
-        fail(file, "cannot convert its samples", code);
+        swr_.reset();
+        failReading(file_, "cannot convert its samples", code);
     }
-    packet_.reset(av_packet_alloc());
-    frame_.reset(av_frame_alloc());
-    if (!packet_ || !frame_) {
-        fail(file, "out of memory", AVERROR(ENOMEM));
-    }
+    shape_ = shape;
+    // Half the cap's worth of input leaves room for the resampler's delay and rounding.
+    inputSlice_ = std::max(1, static_cast<int>(static_cast<std::int64_t>(kMaxChunkSamples / 2) *
+                                               shape.rate / kSampleRate));
 }
 
-void AudioFileDecoder::convert(const AVFrame* frame, std::vector<std::int16_t>& chunk) {
-    const int capacity = swr_get_out_samples(swr_.get(), frame->nb_samples);
-    if (capacity <= 0) {
-        return;
+void AudioFileDecoder::convertSome(std::vector<std::int16_t>& chunk) {
+    const AVFrame& frame = *frame_;
+    const int take = std::min(frame.nb_samples - consumed_, inputSlice_);
+    const auto format = static_cast<AVSampleFormat>(frame.format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int channels = frame.ch_layout.nb_channels;
+    const std::size_t offset = static_cast<std::size_t>(consumed_) *
+                               static_cast<std::size_t>(av_get_bytes_per_sample(format)) *
+                               static_cast<std::size_t>(planar ? 1 : channels);
+    std::array<const std::uint8_t*, AudioFileInput::kMaximumChannels> planes{};
+    for (int plane = 0; plane < (planar ? channels : 1); ++plane) {
+        planes[static_cast<std::size_t>(plane)] = frame.extended_data[plane] + offset;
     }
+    const int room = static_cast<int>(kMaxChunkSamples - chunk.size());
+    const int capacity = std::clamp(swr_get_out_samples(swr_.get(), take), 0, room);
     const std::size_t start = chunk.size();
     chunk.resize(start + static_cast<std::size_t>(capacity));
     auto* out = reinterpret_cast<std::uint8_t*>(chunk.data() + start);
-    const int made =
-        swr_convert(swr_.get(), &out, capacity,
-                    const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int made = swr_convert(swr_.get(), &out, capacity, planes.data(), take);
     if (made < 0) {
-        fail(file_, "sample conversion failed", made);
+        failReading(file_, "sample conversion failed", made);
     }
+    consumed_ += take;
     chunk.resize(start + static_cast<std::size_t>(made));
 }
 
 void AudioFileDecoder::drain(std::vector<std::int16_t>& chunk) {
-    // The resampler keeps a few samples of delay; flush them at the very end.
-    const int capacity = swr_get_out_samples(swr_.get(), 0);
-    if (capacity <= 0) {
+    // The resampler keeps a few samples of delay; flush them when it is done with.
+    if (!swr_) {
         return;
     }
+    const int room = static_cast<int>(kMaxChunkSamples - chunk.size());
+    const int capacity = std::clamp(swr_get_out_samples(swr_.get(), 0), 0, room);
     const std::size_t start = chunk.size();
     chunk.resize(start + static_cast<std::size_t>(capacity));
     auto* out = reinterpret_cast<std::uint8_t*>(chunk.data() + start);
     const int made = swr_convert(swr_.get(), &out, capacity, nullptr, 0);
     chunk.resize(start + static_cast<std::size_t>(made > 0 ? made : 0));
+    swr_.reset();
 }
 
 bool AudioFileDecoder::read(std::vector<std::int16_t>& chunk) {
     chunk.clear();
     while (!done_) {
-        const int received = avcodec_receive_frame(codec_.get(), frame_.get());
-        if (received >= 0) {
-            convert(frame_.get(), chunk);
-            av_frame_unref(frame_.get());
+        if (consumed_ < frame_->nb_samples) {
+            // Joined files change channels, rate or sample format part-way: the resampler is
+            // made anew for each shape, after the old one gave up what it held.
+            const Shape shape = shapeOf(*frame_);
+            if (!swr_ || shape != shape_) {
+                drain(chunk);
+                rebuild(shape);
+                if (!chunk.empty()) {
+                    return true;
+                }
+            }
+            convertSome(chunk);
             if (!chunk.empty()) {
                 return true;
+            }
+            continue;
+        }
+        av_frame_unref(frame_.get());
+        consumed_ = 0;
+        const int received = avcodec_receive_frame(codec_.get(), frame_.get());
+        if (received >= 0) {
+            if (!AudioFileInput::isPlausible(frame_->sample_rate, frame_->ch_layout.nb_channels) ||
+                frame_->format < 0) {
+                failReading(file_, "implausible audio of " + std::to_string(frame_->sample_rate) +
+                                       " Hz with " + std::to_string(frame_->ch_layout.nb_channels) +
+                                       " channels part-way");
             }
             continue;
         }
@@ -127,7 +158,7 @@ bool AudioFileDecoder::read(std::vector<std::int16_t>& chunk) {
             return !chunk.empty();
         }
         if (received != ffmpeg::kAgain) {
-            fail(file_, "decoding failed", received);
+            failReading(file_, "decoding failed", received);
         }
         if (inputEnded_) {
             // The decoder was flushed and still wants input: nothing more will come.
@@ -135,20 +166,20 @@ bool AudioFileDecoder::read(std::vector<std::int16_t>& chunk) {
             done_ = true;
             return !chunk.empty();
         }
-        const int code = av_read_frame(format_.get(), packet_.get());
+        const int code = av_read_frame(input_.format(), packet_.get());
         if (code == AVERROR_EOF) {
             inputEnded_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
             continue;
         }
         if (code < 0) {
-            fail(file_, "reading failed", code);
+            failReading(file_, "reading failed", code);
         }
-        if (packet_->stream_index == stream_) {
+        if (packet_->stream_index == input_.streamIndex()) {
             const int sent = avcodec_send_packet(codec_.get(), packet_.get());
             if (sent < 0 && sent != ffmpeg::kAgain && sent != AVERROR_INVALIDDATA) {
                 av_packet_unref(packet_.get());
-                fail(file_, "decoding failed", sent);
+                failReading(file_, "decoding failed", sent);
             }
         }
         av_packet_unref(packet_.get());

@@ -1,43 +1,67 @@
 #pragma once
 
 #include "OrluneSpeech/Audio/FfmpegHandles.hpp"
+#include "OrluneSpeech/Files/AudioFileInput.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <vector>
 
 namespace orlune {
 
-// Reads a whole audio file in any format FFmpeg knows, as 16 kHz mono signed 16-bit samples
-// (the speech analyzer's format), one chunk at a time. Not thread-safe; one reader.
+// Reads a whole audio file of one of the supported containers (AudioFileInput) as 16 kHz mono
+// signed 16-bit samples (the speech analyzer's format), one chunk at a time. The channels, rate
+// and sample format may change from frame to frame (files joined one after another): each part
+// is converted as what it is, so the result keeps the file's length and speed. Not thread-safe;
+// one reader.
 class AudioFileDecoder {
 public:
     static constexpr int kSampleRate = 16000;
+    // The most samples one `read` gives, however large the file's frames are.
+    static constexpr std::size_t kMaxChunkSamples = 8192;
 
     // Opens the file's best audio stream. Throws AudioFileReadError when the file cannot be
-    // opened, holds no audio stream or has no decoder.
+    // opened, is not a regular file of a supported container, holds no audio stream, has no
+    // decoder, or states an implausible rate or channel count.
     explicit AudioFileDecoder(const std::filesystem::path& file);
     AudioFileDecoder(AudioFileDecoder&&) noexcept = default;
     AudioFileDecoder& operator=(AudioFileDecoder&&) noexcept = default;
 
-    // Replaces `chunk` with the next samples (some hundreds to thousands); false at the end of
-    // the file, with `chunk` empty. Throws AudioFileReadError when decoding fails.
+    // Replaces `chunk` with the next samples (at most kMaxChunkSamples); false at the end of the
+    // file, with `chunk` empty. Throws AudioFileReadError when decoding fails or a frame has an
+    // implausible rate or channel count.
     bool read(std::vector<std::int16_t>& chunk);
 
     // The stream's duration in seconds as the container states it; 0 when unknown.
     double statedSeconds() const { return statedSeconds_; }
 
 private:
-    void convert(const AVFrame* frame, std::vector<std::int16_t>& chunk);
+    // What the resampler was made for; a frame of another shape needs a new one.
+    struct Shape {
+        AVChannelOrder order = AV_CHANNEL_ORDER_UNSPEC;
+        int channels = 0;
+        std::uint64_t mask = 0;
+        int rate = 0;
+        int format = -1;
+        bool operator==(const Shape&) const = default;
+    };
+    Shape shapeOf(const AVFrame& frame) const;
+    void rebuild(const Shape& shape);
+    void convertSome(std::vector<std::int16_t>& chunk);
     void drain(std::vector<std::int16_t>& chunk);
 
     std::filesystem::path file_;
-    ffmpeg::InputContextHandle format_;
+    AudioFileInput input_;
     ffmpeg::CodecContextHandle codec_;
     ffmpeg::SwrHandle swr_;
     ffmpeg::PacketHandle packet_;
     ffmpeg::FrameHandle frame_;
-    int stream_ = -1;
+    Shape shape_;
+    // Samples of `frame_` already handed to the resampler.
+    int consumed_ = 0;
+    // The most input samples handed over at once, so that one chunk stays within its cap.
+    int inputSlice_ = 0;
     double statedSeconds_ = 0;
     bool inputEnded_ = false;
     bool done_ = false;

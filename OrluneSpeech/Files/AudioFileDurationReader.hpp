@@ -8,7 +8,9 @@ namespace orlune {
 class AudioFileDurationReader final : public AudioDurationReading {
 public:
     // The duration of the file's audio stream, or of the container when the stream states none;
-    // zero for a missing file, a file without audio, or an unknown or infinite duration.
+    // zero for a missing file, a file without audio, or an unknown or infinite duration, and for
+    // whatever the decoder refuses (AudioFileInput): no pipe or playlist is ever waited on or
+    // followed.
     Task<Duration> duration(std::filesystem::path file) override;
 
     // The same, synchronously.

@@ -1,0 +1,154 @@
+#include "OrluneSpeech/Files/AudioFileInput.hpp"
+
+#include "OrluneSpeech/Files/AudioFileReadError.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/avstring.h>
+}
+
+namespace orlune {
+
+namespace {
+
+constexpr int kBufferSize = 64 * 1024;
+
+// The descriptor travels in FFmpeg's opaque pointer, which then stays valid when the owner moves.
+void* asOpaque(int fd) {
+    return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
+}
+
+int descriptorOf(void* opaque) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(opaque));
+}
+
+int readPacket(void* opaque, std::uint8_t* buffer, int size) {
+    while (true) {
+        const ssize_t got = ::read(descriptorOf(opaque), buffer, static_cast<std::size_t>(size));
+        if (got > 0) {
+            return static_cast<int>(got);
+        }
+        if (got == 0) {
+            return AVERROR_EOF;
+        }
+        if (errno != EINTR) {
+            return AVERROR(errno);
+        }
+    }
+}
+
+std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+    const int fd = descriptorOf(opaque);
+    if ((whence & AVSEEK_SIZE) != 0) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
+// Every other file a container might name (a playlist's segments, a manifest's media, a
+// reference in a movie) is refused: only the one descriptor is read.
+int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
+    return AVERROR(EPERM);
+}
+
+} // namespace
+
+void failReading(const std::filesystem::path& file, const std::string& what, int code) {
+    throw AudioFileReadError("cannot read " + file.filename().string() + ": " + what +
+                             (code < 0 ? " (" + ffmpeg::errorText(code) + ")" : ""));
+}
+
+bool AudioFileInput::isPlausible(int sampleRate, int channels) {
+    return sampleRate >= kMinimumSampleRate && sampleRate <= kMaximumSampleRate && channels > 0 &&
+           channels <= kMaximumChannels;
+}
+
+AudioFileInput::AudioFileInput(const std::filesystem::path& file) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+    file_ = FileDescriptor(
+        ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file_.valid()) {
+        failReading(file, errno == ELOOP ? "a symbolic link is not read" : std::strerror(errno));
+    }
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0) {
+        failReading(file, std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failReading(file, "not a regular file");
+    }
+
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    if (buffer == nullptr) {
+        failReading(file, "out of memory", AVERROR(ENOMEM));
+    }
+    io_.reset(avio_alloc_context(buffer, kBufferSize, 0, asOpaque(file_.get()), &readPacket,
+                                 nullptr, &seekTo));
+    if (!io_) {
+        av_free(buffer);
+        failReading(file, "out of memory", AVERROR(ENOMEM));
+    }
+
+    const AVInputFormat* container = nullptr;
+    int code = av_probe_input_buffer2(io_.get(), &container, file.c_str(), nullptr, 0, 0);
+    if (code < 0 || container == nullptr) {
+        failReading(file, "not an audio file FFmpeg can open", code);
+    }
+    if (av_match_list(container->name, kFormats, ',') <= 0) {
+        failReading(file, "not a supported audio format (" + std::string(container->name) + ")");
+    }
+
+    AVFormatContext* raw = avformat_alloc_context();
+    if (raw == nullptr) {
+        failReading(file, "out of memory", AVERROR(ENOMEM));
+    }
+    raw->pb = io_.get();
+    raw->io_open = &refuseNestedOpen;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "format_whitelist", kFormats, 0);
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // On failure FFmpeg frees the context (not our reader).
+    code = avformat_open_input(&raw, file.c_str(), container, &options);
+    av_dict_free(&options);
+    if (code < 0) {
+        failReading(file, "not an audio file FFmpeg can open", code);
+    }
+    format_.reset(raw);
+
+    code = avformat_find_stream_info(format_.get(), nullptr);
+    if (code < 0) {
+        failReading(file, "no stream information", code);
+    }
+    stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder_, 0);
+    if (stream_ < 0 || decoder_ == nullptr) {
+        failReading(file, "no audio stream", stream_ < 0 ? stream_ : 0);
+    }
+    const AVCodecParameters& parameters = *stream().codecpar;
+    if (!isPlausible(parameters.sample_rate, parameters.ch_layout.nb_channels)) {
+        failReading(file, "implausible audio of " + std::to_string(parameters.sample_rate) +
+                              " Hz with " + std::to_string(parameters.ch_layout.nb_channels) +
+                              " channels");
+    }
+}
+
+double AudioFileInput::statedSeconds() const {
+    const AVStream& audio = stream();
+    if (audio.duration != AV_NOPTS_VALUE && audio.duration > 0) {
+        return static_cast<double>(audio.duration) * av_q2d(audio.time_base);
+    }
+    if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {
+        return static_cast<double>(format_->duration) / AV_TIME_BASE;
+    }
+    return 0;
+}
+
+} // namespace orlune
