@@ -71,9 +71,15 @@ std::optional<std::vector<std::string>> entryNames(int folder) {
     return names;
 }
 
-// Removes one entry of an open folder; a sub-folder with its contents. Every step works on
+// How many folder levels a removal descends. Takes lie flat in the audio folder, so anything
+// deeper is not ours; the bound keeps the descriptors held (one per level) few.
+constexpr std::size_t kMaxRemovalDepth = 64;
+
+// Removes one entry of an open folder; a sub-folder with its contents, down to kMaxRemovalDepth
+// levels (what lies deeper stays, and so do the folders above it). Every step works on
 // descriptors relative to the folder and never follows a link, so a link planted anywhere below
-// cannot redirect the removal outside.
+// cannot redirect the removal outside. The walk keeps its own stack of levels: a deep tree cannot
+// exhaust the thread's stack.
 bool removeEntry(int folder, const std::string& name) {
     struct stat info {};
     if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -82,20 +88,52 @@ bool removeEntry(int folder, const std::string& name) {
     if (!S_ISDIR(info.st_mode)) {
         return ::unlinkat(folder, name.c_str(), 0) == 0;
     }
-    {
-        const FileDescriptor child = openFolderAt(folder, name.c_str());
-        if (!child.valid()) {
+    struct Level {
+        std::string name;
+        FileDescriptor fd;
+        std::vector<std::string> entries;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    // Opens a sub-folder of the deepest level (or of `folder`) as a new level; false when it
+    // cannot be opened or listed.
+    const auto descend = [&levels](int parent, const std::string& child) {
+        FileDescriptor fd = openFolderAt(parent, child.c_str());
+        if (!fd.valid()) {
             return false;
         }
-        const auto names = entryNames(child.get());
-        if (!names) {
+        std::optional<std::vector<std::string>> entries = entryNames(fd.get());
+        if (!entries) {
             return false;
         }
-        for (const std::string& inner : *names) {
-            removeEntry(child.get(), inner);
+        levels.push_back(Level{child, std::move(fd), std::move(*entries), 0});
+        return true;
+    };
+    if (!descend(folder, name)) {
+        return false;
+    }
+    bool removed = false;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.entries.size()) {
+            const std::string own = std::move(level.name);
+            levels.pop_back();
+            const int parent = levels.empty() ? folder : levels.back().fd.get();
+            removed = ::unlinkat(parent, own.c_str(), AT_REMOVEDIR) == 0;
+            continue;
+        }
+        const std::string entry = level.entries[level.next++];
+        const int parent = level.fd.get();
+        if (::fstatat(parent, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (!S_ISDIR(info.st_mode)) {
+            ::unlinkat(parent, entry.c_str(), 0);
+        } else if (levels.size() < kMaxRemovalDepth) {
+            descend(parent, entry);
         }
     }
-    return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+    return removed;
 }
 
 } // namespace
@@ -139,12 +177,12 @@ bool AudioFileStore::isAcceptedFilename(std::string_view filename) {
     return id && id->uuidString() == stem;
 }
 
-void AudioFileStore::ensureDirectory() {
+bool AudioFileStore::ensureDirectory() {
     std::error_code ignored;
     if (privateParent_ && !ensurePrivateDirectory(*privateParent_, ignored)) {
-        return;
+        return false;
     }
-    ensurePrivateDirectory(directory_, ignored);
+    return ensurePrivateDirectory(directory_, ignored);
 }
 
 std::filesystem::path AudioFileStore::url(const std::string& filename) const {

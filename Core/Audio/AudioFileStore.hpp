@@ -15,7 +15,8 @@ namespace orlune {
 
 // The folder of recorded takes, one "<UUID>.m4a" file per take; the folder listing is the only
 // index. Immutable; every operation is a synchronous file-system call on the calling thread, so
-// a store may be used from any thread. No operation throws; file-system failures are swallowed.
+// a store may be used from any thread. No operation throws; file-system failures are swallowed,
+// except that ensureDirectory says whether the folder may be written into.
 //
 // Names other than a canonical upper-case "<UUID>.m4a" are refused before they reach the file
 // system, and a symbolic link in place of the audio folder is never followed.
@@ -36,9 +37,11 @@ public:
 
     std::filesystem::path directory() const override { return directory_; }
 
-    // Creates the folder (and missing parents) private to this user; does nothing when it
-    // exists; failures, a link in its place included, are ignored.
-    void ensureDirectory() override;
+    // Creates the folder (and missing parents) private to this user, narrowing a folder of this
+    // user's to 0700. True when the folder is then private; false, creating nothing inside, when
+    // it cannot be made or is not this user's own real folder: a link in its place, another
+    // user's folder (or, in the temporary fallback, another user's temporary folder).
+    bool ensureDirectory() override;
 
     // The take's path inside the folder; an empty path (which opens nothing) for a name that is
     // not accepted. Does not check that anything is there.
@@ -51,8 +54,8 @@ public:
     // False for a refused name.
     bool fileExists(const RecordedAudio& audio) const override;
 
-    // Removes the item at the record's name (a folder with its contents, a link itself, never
-    // its target); every failure, a missing file included, is ignored.
+    // Removes the item at the record's name (a folder with its contents down to 64 levels, a
+    // link itself, never its target); every failure, a missing file included, is ignored.
     void delete_(const RecordedAudio& audio) override;
 
     // Removes every entry of the folder, hidden ones included, and returns how many removals

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace orlune {
 
@@ -118,6 +119,44 @@ bool isPrivateDirectory(const std::filesystem::path& path) {
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
 }
 
+std::optional<TemporaryFile> createTemporaryFile(int folder, std::string_view finalName,
+                                                 std::error_code& error) {
+    error.clear();
+    constexpr std::string_view kMarker = ".tmp-";
+    constexpr std::size_t kRandomDigits = 16;
+    constexpr std::size_t kRoom = NAME_MAX - 1 - kMarker.size() - kRandomDigits;
+    std::string_view kept = finalName;
+    if (kept.size() > kRoom) {
+        kept = kept.substr(0, kRoom);
+        // Cut before a UTF-8 continuation byte, never through a character.
+        while (!kept.empty() &&
+               (static_cast<unsigned char>(finalName[kept.size()]) & 0xC0) == 0x80) {
+            kept.remove_suffix(1);
+        }
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        std::string name = "." + std::string(kept) + std::string(kMarker) + randomSuffix();
+        FileDescriptor file(::openat(folder, name.c_str(),
+                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (file.valid()) {
+            return TemporaryFile{std::move(file), std::move(name)};
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    error = lastError();
+    return std::nullopt;
+}
+
+bool isSameFile(int folder, const std::string& name, int file) {
+    struct stat named {};
+    struct stat opened {};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::fstat(file, &opened) == 0 && S_ISREG(named.st_mode) && named.st_dev == opened.st_dev &&
+           named.st_ino == opened.st_ino;
+}
+
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                          std::error_code& error) {
     error.clear();
@@ -125,40 +164,37 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view byt
         error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    std::filesystem::path temporary;
-    int opened = -1;
-    for (int attempt = 0; attempt < 8 && opened < 0; ++attempt) {
-        temporary = folder / ("." + path.filename().string() + ".tmp-" + randomSuffix());
-        opened =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (opened < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    FileDescriptor file(opened);
-    if (!file.valid()) {
+    const auto folderPath =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    // Every step is relative to the folder opened once, so the file renamed into place is the one
+    // written, in the folder the write began in.
+    const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
         error = lastError();
         return false;
     }
-    const auto discard = [&temporary] { ::unlink(temporary.c_str()); };
-    if (!writeAll(file.get(), bytes, error)) {
+    const std::string name = path.filename().string();
+    std::optional<TemporaryFile> temporary = createTemporaryFile(folder.get(), name, error);
+    if (!temporary) {
+        return false;
+    }
+    const auto discard = [&] { ::unlinkat(folder.get(), temporary->name.c_str(), 0); };
+    if (!writeAll(temporary->file.get(), bytes, error)) {
         discard();
         return false;
     }
-    if (::fsync(file.get()) != 0 || !file.close()) {
+    if (::fsync(temporary->file.get()) != 0 || !temporary->file.close()) {
         error = lastError();
         discard();
         return false;
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::renameat(folder.get(), temporary->name.c_str(), folder.get(), name.c_str()) != 0) {
         error = lastError();
         discard();
         return false;
     }
     // The rename is durable only once the folder's entry is on disk.
-    FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!dirFd.valid() || ::fsync(dirFd.get()) != 0) {
+    if (::fsync(folder.get()) != 0) {
         error = lastError();
         return false;
     }

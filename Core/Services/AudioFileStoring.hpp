@@ -13,15 +13,17 @@
 namespace orlune {
 
 // The directory of recorded takes. No member throws; file-system failures are swallowed as
-// each member says. Safe to use from any thread.
+// each member says (ensureDirectory reports its own). Safe to use from any thread.
 class AudioFileStoring {
 public:
     virtual ~AudioFileStoring() = default;
 
     // The audio directory.
     virtual std::filesystem::path directory() const = 0;
-    // Creates the directory with its parents; a failure is ignored.
-    virtual void ensureDirectory() = 0;
+    // Creates the directory with its parents. True when it exists and is private to this user
+    // (no link in its place, this user's own, no access for others), so takes may be written
+    // into it; false otherwise, and nothing may be written there.
+    virtual bool ensureDirectory() = 0;
     // Where a file of that name lives inside the directory; checks nothing on disk.
     virtual std::filesystem::path url(const std::string& filename) const = 0;
     // The UUID's canonical upper-case text followed by ".m4a".

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -104,8 +107,8 @@ TEST_F(AudioFileStoreTest, ExistsAndDeletes) {
 
 TEST_F(AudioFileStoreTest, EnsureDirectoryIsPrivateAndIdempotent) {
     AudioFileStore store(root_ / "a" / "b" / "OrluneAudio");
-    store.ensureDirectory();
-    store.ensureDirectory();
+    EXPECT_TRUE(store.ensureDirectory());
+    EXPECT_TRUE(store.ensureDirectory());
     ASSERT_TRUE(fs::is_directory(store.directory()));
     EXPECT_EQ(fs::status(store.directory()).permissions() & fs::perms::all, fs::perms::owner_all);
 }
@@ -160,13 +163,114 @@ TEST_F(AudioFileStoreTest, RefusesALinkedAudioFolder) {
     fs::create_directory_symlink(real, root_ / "OrluneAudio");
     AudioFileStore store(root_ / "OrluneAudio");
 
-    store.ensureDirectory();
+    EXPECT_FALSE(store.ensureDirectory());
     EXPECT_FALSE(store.fileExists({kName, {}}));
     EXPECT_EQ(store.totalBytes(), 0);
     EXPECT_EQ(store.removeAll(), 0);
     store.delete_({kName, {}});
     EXPECT_TRUE(fs::exists(real / kName));
     EXPECT_TRUE(fs::is_symlink(root_ / "OrluneAudio"));
+}
+
+// Only a real folder of this user's, closed to others, may take recordings.
+TEST_F(AudioFileStoreTest, EnsureDirectorySaysWhetherTheFolderIsPrivate) {
+    struct Case {
+        std::string label;
+        std::function<void(const fs::path&)> prepare;
+        bool privateAfter;
+    };
+    const bool root = ::geteuid() == 0;
+    const std::vector<Case> cases{
+        {"missing", [](const fs::path&) {}, true},
+        {"open to others",
+         [](const fs::path& folder) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms(0777));
+         },
+         true},
+        {"a link to a private folder",
+         [](const fs::path& folder) {
+             fs::create_directory(folder.string() + "-real");
+             fs::permissions(folder.string() + "-real", fs::perms(0700));
+             fs::create_directory_symlink(folder.string() + "-real", folder);
+         },
+         false},
+        {"a file", [](const fs::path& folder) { writeFile(folder, 10); }, false},
+        {"another user's",
+         [](const fs::path& folder) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms(0700));
+             ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.label == "another user's" && !root) {
+            continue; // only root can give a folder away
+        }
+        const fs::path folder = root_ / (c.label + " OrluneAudio");
+        c.prepare(folder);
+        AudioFileStore store(folder);
+        EXPECT_EQ(store.ensureDirectory(), c.privateAfter);
+        if (c.privateAfter) {
+            EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+            EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+        }
+    }
+}
+
+// A tree deeper than any stack (made by someone who can write the folder) is removed as far as
+// the bound goes, without a crash, on a thread with a small stack; the takes beside it go.
+TEST_F(AudioFileStoreTest, RemovalOfADeepTreeNeedsNoDeepStack) {
+    AudioFileStore store(root_ / "OrluneAudio");
+    ASSERT_TRUE(store.ensureDirectory());
+    writeFile(store.url(kName), 10);
+    fs::create_directories(store.directory() / "shallow" / "a" / "b");
+    writeFile(store.directory() / "shallow" / "a" / "b" / "inner", 10);
+    {
+        // Made level by level on descriptors: the path is longer than PATH_MAX.
+        int level = ::open(store.directory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(level, 0);
+        for (int depth = 0; depth < 3000 && level >= 0; ++depth) {
+            const char* name = depth == 0 ? "deep" : "d";
+            ASSERT_EQ(::mkdirat(level, name, 0700), 0);
+            const int next = ::openat(level, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(level);
+            level = next;
+        }
+        ASSERT_GE(level, 0);
+        ::close(level);
+    }
+
+    // 128 KiB of stack: plenty for a walk of its own, far too little for one frame per level.
+    std::int64_t removed = -1;
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+    struct Job {
+        AudioFileStore* store;
+        std::int64_t* removed;
+    } job{&store, &removed};
+    pthread_t thread{};
+    ASSERT_EQ(::pthread_create(
+                  &thread, &attributes,
+                  [](void* argument) -> void* {
+                      auto* j = static_cast<Job*>(argument);
+                      *j->removed = j->store->removeAll();
+                      return nullptr;
+                  },
+                  &job),
+              0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+
+    EXPECT_EQ(removed, 2) << "the take and the shallow folder";
+    EXPECT_FALSE(store.fileExists({kName, {}}));
+    EXPECT_FALSE(fs::exists(store.directory() / "shallow"));
+    EXPECT_TRUE(fs::exists(store.directory() / "deep"));
+    // rm walks any depth; the fixture's own clean-up does not.
+    EXPECT_EQ(std::system(("rm -rf '" + root_.string() + "'").c_str()), 0);
 }
 
 TEST_F(AudioFileStoreTest, TotalBytesSumsTopLevelEntries) {
@@ -235,7 +339,7 @@ TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
                                  "directory (audio may be purged early)"));
     EXPECT_FALSE(fs::exists(store.directory()));
 
-    store.ensureDirectory();
+    EXPECT_TRUE(store.ensureDirectory());
     EXPECT_EQ(fs::status(AppPaths::temporary()).permissions() & fs::perms::all,
               fs::perms::owner_all);
     EXPECT_TRUE(fs::is_directory(store.directory()));
@@ -245,7 +349,7 @@ TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
         store.delete_({kName, {}});
         fs::remove(store.directory());
         ASSERT_EQ(::chown(AppPaths::temporary().c_str(), 65534, 65534), 0);
-        store.ensureDirectory();
+        EXPECT_FALSE(store.ensureDirectory());
         EXPECT_FALSE(fs::exists(store.directory()));
     }
 

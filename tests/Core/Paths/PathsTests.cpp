@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -167,6 +169,38 @@ TEST_F(PathsTest, AtomicWriteCreatesAndReplacesPrivately) {
     ASSERT_TRUE(writeFileAtomically(file, "", error));
     EXPECT_EQ(contents(file), "");
     EXPECT_EQ(entries(root_), 2u) << "no temporary file is left behind";
+}
+
+// Any name the folder takes can be written, the longest included: the temporary name is
+// shortened to fit, never through a character.
+TEST_F(PathsTest, AtomicWriteTakesTheLongestNames) {
+    std::string accented;
+    for (int i = 0; i < 127; ++i) {
+        accented += "\xC3\xA9"; // é, 254 bytes in all
+    }
+    for (const std::string& name :
+         {std::string(250, 'n'), std::string(NAME_MAX, 'm'), accented, std::string("short")}) {
+        SCOPED_TRACE(name.size());
+        const auto folder = root_ / ("names-" + std::to_string(name.size()));
+        fs::create_directory(folder);
+        std::error_code error;
+        ASSERT_TRUE(writeFileAtomically(folder / name, "first", error)) << error.message();
+        ASSERT_TRUE(writeFileAtomically(folder / name, "second", error)) << error.message();
+        EXPECT_EQ(contents(folder / name), "second");
+        EXPECT_EQ(entries(folder), 1u) << "no temporary file is left behind";
+
+        const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const auto temporary = createTemporaryFile(opened.get(), name, error);
+        ASSERT_TRUE(temporary) << error.message();
+        EXPECT_LE(temporary->name.size(), std::size_t{NAME_MAX});
+        EXPECT_TRUE(temporary->name.starts_with("."));
+        EXPECT_TRUE(isSameFile(opened.get(), temporary->name, temporary->file.get()));
+        EXPECT_EQ(modeOf(folder / temporary->name), fs::perms::owner_read | fs::perms::owner_write);
+        // A cut never leaves half a character: what is kept of an accented name is whole.
+        const std::string kept = temporary->name.substr(1, temporary->name.rfind(".tmp-") - 1);
+        EXPECT_EQ(name.compare(0, kept.size(), kept), 0);
+        EXPECT_TRUE(kept.size() == name.size() || (name[kept.size()] & 0xC0) != 0x80);
+    }
 }
 
 TEST_F(PathsTest, AtomicWriteFailureKeepsTheOldStateAndLeavesNoTemporary) {

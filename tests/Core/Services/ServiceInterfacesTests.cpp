@@ -124,7 +124,7 @@ public:
         : background_(background) {}
 
     std::filesystem::path directory() const override { return "/audio"; }
-    void ensureDirectory() override {}
+    bool ensureDirectory() override { return true; }
     std::filesystem::path url(const std::string& filename) const override {
         return directory() / filename;
     }
