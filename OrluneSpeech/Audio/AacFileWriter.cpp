@@ -1,12 +1,15 @@
 #include "OrluneSpeech/Audio/AacFileWriter.hpp"
 
+#include "Core/Paths/PrivateDirectory.hpp"
 #include "OrluneSpeech/Audio/AudioFileError.hpp"
+#include "OrluneSpeech/Audio/DescriptorIo.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,17 +31,6 @@ void check(int code, const std::string& operation) {
     }
 }
 
-// Syncs a file or folder to disk; false when it cannot be opened or synced.
-bool syncPath(const std::filesystem::path& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
-
 } // namespace
 
 AacFileWriter::AacFileWriter(std::filesystem::path destination)
@@ -55,27 +47,36 @@ AacFileWriter::AacFileWriter(std::filesystem::path destination)
     smallLastFrame_ = (encoder->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
 
     // The private temporary file: created exclusively with mode 0600 in the destination's folder
-    // so the final rename stays on one file system.
-    // The extension stays last, as the muxer expects.
-    const std::string extension = destination_.extension().string();
-    std::string pattern =
-        (destination_.parent_path() / ("." + destination_.stem().string() + ".XXXXXX" + extension))
-            .string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = ::mkostemps(name.data(), static_cast<int>(extension.size()), O_CLOEXEC);
-    if (fd < 0) {
-        throw AudioFileError("cannot create " + destination_.string() + ": " +
-                             std::strerror(errno));
+    // so the final rename stays on one file system. Everything after works on the descriptors of
+    // that folder and that file, never on a name: a link or file swapped in for the temporary
+    // name cannot redirect the audio, and is never renamed into place.
+    const std::filesystem::path folder =
+        destination_.parent_path().empty() ? "." : destination_.parent_path();
+    folder_ = FileDescriptor(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::error_code error;
+    std::optional<TemporaryFile> temporary;
+    if (folder_.valid()) {
+        temporary = createTemporaryFile(folder_.get(), destination_.filename().string(), error);
+    } else {
+        error = std::error_code(errno, std::generic_category());
     }
-    ::close(fd);
-    temporary_ = name.data();
+    if (!temporary) {
+        throw AudioFileError("cannot create " + destination_.string() + ": " + error.message());
+    }
+    file_ = std::move(temporary->file);
+    temporaryName_ = std::move(temporary->name);
 
     try {
         AVFormatContext* rawFormat = nullptr;
-        check(avformat_alloc_output_context2(&rawFormat, container, nullptr, temporary_.c_str()),
+        check(avformat_alloc_output_context2(&rawFormat, container, nullptr, nullptr),
               "cannot make the container");
         format_.reset(rawFormat);
+        io_ = ffmpeg::descriptorWriter(file_.get());
+        if (!io_) {
+            throw AudioFileError("out of memory for the AAC encoder");
+        }
+        format_->pb = io_.get();
+        format_->flags |= AVFMT_FLAG_CUSTOM_IO;
 
         codec_.reset(avcodec_alloc_context3(encoder));
         if (!codec_) {
@@ -100,8 +101,6 @@ AacFileWriter::AacFileWriter(std::filesystem::path destination)
         check(avcodec_parameters_from_context(stream_->codecpar, codec_.get()),
               "cannot describe the audio track");
 
-        check(avio_open(&format_->pb, temporary_.c_str(), AVIO_FLAG_WRITE),
-              "cannot open " + destination_.string());
         check(avformat_write_header(format_.get(), nullptr), "cannot write the file header");
 
         fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, codec_->frame_size * 4));
@@ -125,10 +124,12 @@ AacFileWriter::~AacFileWriter() {
 void AacFileWriter::abandon() noexcept {
     closed_ = true;
     format_.reset();
-    if (!temporary_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary_, ignored);
+    io_.reset();
+    // Only our own file is removed: whatever was swapped in under its name is left alone.
+    if (file_.valid() && isSameFile(folder_.get(), temporaryName_, file_.get())) {
+        ::unlinkat(folder_.get(), temporaryName_.c_str(), 0);
     }
+    file_ = FileDescriptor();
 }
 
 void AacFileWriter::write(const PCMBuffer& buffer) {
@@ -202,20 +203,28 @@ void AacFileWriter::close() {
         encodeAvailable(true);
         sendFrame(nullptr);
         check(av_write_trailer(format_.get()), "cannot complete " + destination_.string());
-        check(avio_closep(&format_->pb), "cannot complete " + destination_.string());
-        if (!syncPath(temporary_, O_RDONLY)) {
-            throw AudioFileError("cannot sync " + destination_.string());
-        }
-        std::error_code error;
-        std::filesystem::rename(temporary_, destination_, error);
-        if (error) {
-            throw AudioFileError("cannot move the recording into place: " + error.message());
-        }
-        temporary_.clear();
-        syncPath(destination_.parent_path().empty() ? "." : destination_.parent_path(),
-                 O_RDONLY | O_DIRECTORY);
-        closed_ = true;
+        avio_flush(io_.get());
+        check(io_->error, "cannot complete " + destination_.string());
         format_.reset();
+        io_.reset();
+        if (::fsync(file_.get()) != 0) {
+            throw AudioFileError("cannot sync " + destination_.string() + ": " +
+                                 std::strerror(errno));
+        }
+        // The name must still be our file; in a private folder nobody else can change that
+        // between this check and the rename.
+        if (!isSameFile(folder_.get(), temporaryName_, file_.get())) {
+            throw AudioFileError("cannot move the recording into place: its temporary file was "
+                                 "replaced");
+        }
+        const std::string name = destination_.filename().string();
+        if (::renameat(folder_.get(), temporaryName_.c_str(), folder_.get(), name.c_str()) != 0) {
+            throw AudioFileError("cannot move the recording into place: " +
+                                 std::string(std::strerror(errno)));
+        }
+        file_ = FileDescriptor();
+        ::fsync(folder_.get());
+        closed_ = true;
     } catch (...) {
         abandon();
         throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Base/FileDescriptor.hpp"
 #include "OrluneSpeech/Audio/AudioFormat.hpp"
 #include "OrluneSpeech/Audio/FfmpegHandles.hpp"
 #include "OrluneSpeech/Audio/PCMBuffer.hpp"
@@ -7,13 +8,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace orlune {
 
 // Writes 16 kHz mono audio as AAC into an MPEG-4 file (FFmpeg's AAC encoder and mp4 muxer),
 // the format of every take. The audio goes to a private temporary file (0600) beside the
 // destination, which `close` completes, syncs and renames into place, so the destination
-// never holds a half-written file. Not thread-safe: one queue owns a writer.
+// never holds a half-written file. The folder and the temporary file are opened once and used
+// through their descriptors only: nothing swapped in under a name redirects the audio. Not
+// thread-safe: one queue owns a writer.
 class AacFileWriter {
 public:
     // The fixed bit rate that stands for the other platform's "medium" encoder quality.
@@ -34,7 +38,8 @@ public:
     void write(const PCMBuffer& buffer);
 
     // Encodes what is left, completes the file and moves it to the destination. Throws
-    // AudioFileError; after a failure the temporary file is gone. Called once.
+    // AudioFileError, also when the temporary name no longer holds this writer's file; after a
+    // failure the temporary file is gone. Called once.
     void close();
 
     // Frames accepted by `write` so far.
@@ -47,7 +52,11 @@ private:
     void abandon() noexcept;
 
     std::filesystem::path destination_;
-    std::filesystem::path temporary_;
+    FileDescriptor folder_;
+    FileDescriptor file_;
+    std::string temporaryName_;
+    // The writer over `file_` goes after the container that uses it, and before `file_`.
+    ffmpeg::CustomIoHandle io_;
     ffmpeg::OutputContextHandle format_;
     ffmpeg::CodecContextHandle codec_;
     ffmpeg::AudioFifoHandle fifo_;

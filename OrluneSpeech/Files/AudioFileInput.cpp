@@ -1,5 +1,6 @@
 #include "OrluneSpeech/Files/AudioFileInput.hpp"
 
+#include "OrluneSpeech/Audio/DescriptorIo.hpp"
 #include "OrluneSpeech/Files/AudioFileReadError.hpp"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 extern "C" {
@@ -17,42 +17,6 @@ extern "C" {
 namespace orlune {
 
 namespace {
-
-constexpr int kBufferSize = 64 * 1024;
-
-// The descriptor travels in FFmpeg's opaque pointer, which then stays valid when the owner moves.
-void* asOpaque(int fd) {
-    return reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
-}
-
-int descriptorOf(void* opaque) {
-    return static_cast<int>(reinterpret_cast<std::intptr_t>(opaque));
-}
-
-int readPacket(void* opaque, std::uint8_t* buffer, int size) {
-    while (true) {
-        const ssize_t got = ::read(descriptorOf(opaque), buffer, static_cast<std::size_t>(size));
-        if (got > 0) {
-            return static_cast<int>(got);
-        }
-        if (got == 0) {
-            return AVERROR_EOF;
-        }
-        if (errno != EINTR) {
-            return AVERROR(errno);
-        }
-    }
-}
-
-std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
-    const int fd = descriptorOf(opaque);
-    if ((whence & AVSEEK_SIZE) != 0) {
-        struct stat info {};
-        return ::fstat(fd, &info) == 0 ? static_cast<std::int64_t>(info.st_size) : AVERROR(errno);
-    }
-    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
-}
 
 // Every other file a container might name (a playlist's segments, a manifest's media, a
 // reference in a movie) is refused: only the one descriptor is read.
@@ -87,14 +51,8 @@ AudioFileInput::AudioFileInput(const std::filesystem::path& file) {
         failReading(file, "not a regular file");
     }
 
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-    if (buffer == nullptr) {
-        failReading(file, "out of memory", AVERROR(ENOMEM));
-    }
-    io_.reset(avio_alloc_context(buffer, kBufferSize, 0, asOpaque(file_.get()), &readPacket,
-                                 nullptr, &seekTo));
+    io_ = ffmpeg::descriptorReader(file_.get());
     if (!io_) {
-        av_free(buffer);
         failReading(file, "out of memory", AVERROR(ENOMEM));
     }
 

@@ -1,5 +1,6 @@
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 
+#include "Core/Log/OrluneLog.hpp"
 #include "Core/Services/AudioFileStoring.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 
@@ -26,7 +27,13 @@ void MicAudioRecorder::startNow(const Uuid& take) {
     if (currentFilename_) {
         return;
     }
-    store_->ensureDirectory();
+    // A folder that is not private is never written into: through a link the take would land
+    // outside the store (out of reach of delete and delete-all), in another user's folder where
+    // that user can read it or swap its files. The session goes on without a recording.
+    if (!store_->ensureDirectory()) {
+        OrluneLog::audio().error("Audio folder is not private; the take is not recorded");
+        return;
+    }
     const std::string filename = store_->makeFilename(take);
     currentFilename_ = filename;
     tap_->begin(store_->url(filename));

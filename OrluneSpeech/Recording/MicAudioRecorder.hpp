@@ -25,7 +25,9 @@ public:
 
     MicAudioRecorder(std::shared_ptr<AudioFileStoring> store, std::shared_ptr<LiveAudioTap> tap);
 
-    // Begins the take `take`; ignored while one is being recorded.
+    // Begins the take `take`; ignored while one is being recorded. When the store's folder is
+    // not private to this user (ensureDirectory false) it logs that and records nothing: `stop`
+    // then gives none.
     Task<void> start(Uuid take) override;
     // Ends the take (it also finishes the shared writer when no take was started).
     Task<std::optional<RecordedAudio>> stop() override;

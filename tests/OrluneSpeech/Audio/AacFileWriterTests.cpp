@@ -5,10 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <fstream>
+#include <future>
 #include <numbers>
+#include <sstream>
+#include <thread>
 
 namespace orlune {
 namespace {
@@ -69,6 +77,66 @@ TEST(AacFileWriterTests, RefusesOtherFormatsAndLeavesNothingWhenAbandoned) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 0);
     EXPECT_THROW(AacFileWriter(folder / "missing" / "take.m4a"), AudioFileError);
+}
+
+std::string contents(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// Whoever can write the folder swaps a link to another file of the user's in for the temporary
+// file the moment it appears. The writer never opens that name again, so the other file stays
+// as it was, and it never moves the link into place: the take fails instead.
+TEST(AacFileWriterTests, ASwappedTemporaryFileCannotRedirectTheWrite) {
+    const auto folder = testing::SpeechFixtures::scratchFolder("aac-writer-swap");
+    const auto takes = folder / "takes";
+    const auto aside = folder / "aside";
+    std::filesystem::create_directory(takes);
+    std::filesystem::create_directory(aside);
+    const auto victim = folder / "notes.txt";
+    std::ofstream(victim) << "precious";
+
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, takes.c_str(), IN_CREATE), 0);
+    std::promise<void> swapped;
+    std::future<void> swapDone = swapped.get_future();
+    std::thread attacker([&] {
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        if (got > 0) {
+            const auto* created = reinterpret_cast<const inotify_event*>(events);
+            const auto link = aside / "link";
+            if (::symlink(victim.c_str(), link.c_str()) == 0) {
+                std::filesystem::rename(link, takes / created->name);
+            }
+        }
+        swapped.set_value();
+    });
+
+    std::unique_ptr<AacFileWriter> writer;
+    try {
+        writer = std::make_unique<AacFileWriter>(takes / "take.m4a");
+    } catch (const AudioFileError&) {
+    }
+    // A hang guard only: the swap follows the temporary file's creation at once.
+    const bool swappedInTime =
+        swapDone.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!swappedInTime) {
+        ::close(::open((takes / "unblock").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+    }
+    attacker.join();
+    ::close(watch);
+    ASSERT_TRUE(swappedInTime);
+    ASSERT_TRUE(writer);
+    writer->write(sine(16000, 0));
+    EXPECT_THROW(writer->close(), AudioFileError);
+
+    EXPECT_TRUE(contents(victim) == "precious") << "the other file was written over";
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(takes / "take.m4a")));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "Core/Audio/AudioFileStore.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Log/LogCapture.hpp"
+#include "Core/Paths/AppPaths.hpp"
 #include "OrluneSpeech/Audio/AudioFileError.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
@@ -11,9 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <future>
 
 namespace orlune {
@@ -215,6 +222,107 @@ TEST_F(MicAudioRecorderTests, SecondStartIsIgnoredAndStopWithoutStartGivesNone) 
     EXPECT_EQ(audio->filename, store->makeFilename(first));
     EXPECT_EQ(entries(store->directory()), 1U);
     EXPECT_FALSE(runUntilIdle(executor, recorder.stop()));
+}
+
+// A take is written only into a private folder of this user's: never through a link in the
+// folder's place (it would land outside the store, out of reach of delete and delete-all), never
+// into a folder of another user's, nor into a temporary fallback that another user made first.
+TEST(MicAudioRecorderFolderTests, RecordsOnlyIntoAPrivateFolderOfThisUser) {
+    namespace fs = std::filesystem;
+    const fs::path root = testing::SpeechFixtures::scratchFolder("recorder-folders");
+    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::optional<std::string> savedRuntime =
+        previousRuntime != nullptr ? std::optional<std::string>(previousRuntime) : std::nullopt;
+
+    // Hands a folder to another user; false when this process may not (not root).
+    const auto giveAway = [](const fs::path& folder) {
+        fs::permissions(folder, fs::perms(0777));
+        return ::chown(folder.c_str(), 65534, 65534) == 0;
+    };
+    struct Case {
+        std::string label;
+        // Makes the store and returns where a misdirected take would land; none when the case
+        // cannot be made here.
+        std::function<std::optional<fs::path>(const fs::path&, std::shared_ptr<AudioFileStore>&)>
+            prepare;
+        bool recorded;
+    };
+    const std::vector<Case> cases{
+        {"a folder of its own",
+         [](const fs::path& base, std::shared_ptr<AudioFileStore>& store) {
+             store = std::make_shared<AudioFileStore>(base / "OrluneAudio");
+             return std::optional(base / "OrluneAudio");
+         },
+         true},
+        {"a link to another folder",
+         [](const fs::path& base, std::shared_ptr<AudioFileStore>& store) {
+             fs::create_directory(base / "elsewhere");
+             fs::permissions(base / "elsewhere", fs::perms(0700));
+             fs::create_directory_symlink(base / "elsewhere", base / "OrluneAudio");
+             store = std::make_shared<AudioFileStore>(base / "OrluneAudio");
+             return std::optional(base / "elsewhere");
+         },
+         false},
+        {"another user's folder",
+         [&giveAway](const fs::path& base, std::shared_ptr<AudioFileStore>& store) {
+             fs::create_directory(base / "OrluneAudio");
+             store = std::make_shared<AudioFileStore>(base / "OrluneAudio");
+             return giveAway(base / "OrluneAudio") ? std::optional(base / "OrluneAudio")
+                                                   : std::nullopt;
+         },
+         false},
+        {"a temporary fallback another user made",
+         [&giveAway](const fs::path& base, std::shared_ptr<AudioFileStore>& store) {
+             ::setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
+             const fs::path temporary = AppPaths::temporary();
+             fs::create_directories(temporary / "OrluneAudio");
+             store = std::make_shared<AudioFileStore>(AudioFileStore::makeDefault(
+                 []() -> fs::path { throw std::runtime_error("no home folder"); }));
+             return giveAway(temporary / "OrluneAudio") && giveAway(temporary)
+                        ? std::optional(temporary / "OrluneAudio")
+                        : std::nullopt;
+         },
+         false},
+    };
+    std::vector<std::string> notMade;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path base = root / c.label;
+        fs::create_directory(base);
+        std::shared_ptr<AudioFileStore> store;
+        const std::optional<fs::path> landing = c.prepare(base, store);
+        if (!landing) {
+            notMade.push_back(c.label);
+            continue;
+        }
+        const LogCapture logs;
+        auto tap = std::make_shared<LiveAudioTap>();
+        MicAudioRecorder recorder(store, tap);
+        ManualExecutor executor;
+        const Uuid id = Uuid::random();
+        runUntilIdle(executor, recorder.start(id));
+        tap->append(tone(kSpeechFormat, 16000));
+        const auto audio = runUntilIdle(executor, recorder.stop());
+
+        EXPECT_EQ(audio.has_value(), c.recorded);
+        EXPECT_EQ(entries(*landing), c.recorded ? 1U : 0U);
+        EXPECT_EQ(logs.contains("audio", "Audio folder is not private; the take is not recorded"),
+                  !c.recorded);
+        if (c.recorded) {
+            EXPECT_TRUE(store->fileExists(*audio));
+        }
+    }
+
+    if (savedRuntime) {
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    fs::remove_all(root);
+    if (!notMade.empty()) {
+        GTEST_SKIP() << "no folder can be given to another user here (not root): " << notMade.size()
+                     << " cases not run";
+    }
 }
 
 } // namespace
