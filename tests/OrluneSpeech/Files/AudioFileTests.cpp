@@ -218,7 +218,10 @@ TEST_F(AudioFileTest, HostileAndJoinedFilesDecodeRightOrAreRefused) {
     const auto stereoAac = adts("stereo.aac", 44100, 2);
     const auto monoAac = adts("mono.aac", 44100, 1);
     const auto slowAac = adts("mono16.aac", 16000, 1);
+    // Audio that playlists and manifests below name: whatever reads it reads another file.
     const auto secret = tone("secret.wav", 3.0);
+    mp3("secret.mp3", 44100, 1);
+    encoded("secret.mp4", 44100, 1, {"-c:a", "aac", "-f", "mp4"});
 
     const auto fifo = folder_ / "fifo.m4a";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -255,7 +258,7 @@ TEST_F(AudioFileTest, HostileAndJoinedFilesDecodeRightOrAreRefused) {
         {"character device", "/dev/zero", std::nullopt},
         {"symbolic link to audio", link, std::nullopt},
         {"HLS playlist",
-         text("hls.m4a", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:3.0,\nsecret.wav\n"
+         text("hls.m4a", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\nsecret.mp3\n"
                          "#EXT-X-ENDLIST\n"),
          std::nullopt},
         {"DASH manifest",
@@ -264,9 +267,10 @@ TEST_F(AudioFileTest, HostileAndJoinedFilesDecodeRightOrAreRefused) {
               "<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\" type=\"static\" "
               "mediaPresentationDuration=\"PT3S\" minBufferTime=\"PT1S\" "
               "profiles=\"urn:mpeg:dash:profile:isoff-on-demand:2011\">\n"
-              "<Period><AdaptationSet mimeType=\"audio/wav\" contentType=\"audio\">"
-              "<Representation id=\"a\" bandwidth=\"256000\" audioSamplingRate=\"16000\">"
-              "<BaseURL>secret.wav</BaseURL></Representation></AdaptationSet></Period>\n"
+              "<Period><AdaptationSet mimeType=\"audio/mp4\" contentType=\"audio\">"
+              "<Representation id=\"a\" bandwidth=\"64000\" codecs=\"mp4a.40.2\" "
+              "audioSamplingRate=\"44100\"><BaseURL>secret.mp4</BaseURL></Representation>"
+              "</AdaptationSet></Period>\n"
               "</MPD>\n"),
          std::nullopt},
         {"concatenation script", text("concat.m4a", "ffconcat version 1.0\nfile secret.wav\n"),
