@@ -37,11 +37,11 @@ bool AudioFileInput::isPlausible(int sampleRate, int channels) {
 }
 
 AudioFileInput::AudioFileInput(const std::filesystem::path& file) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
-    file_ = FileDescriptor(
-        ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway. A
+    // symbolic link the user picked is followed: what counts is what the descriptor refers to.
+    file_ = FileDescriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file_.valid()) {
-        failReading(file, errno == ELOOP ? "a symbolic link is not read" : std::strerror(errno));
+        failReading(file, std::strerror(errno));
     }
     struct stat info {};
     if (::fstat(file_.get(), &info) != 0) {

@@ -256,7 +256,7 @@ TEST_F(AudioFileTest, HostileAndJoinedFilesDecodeRightOrAreRefused) {
         {"FIFO", fifo, std::nullopt},
         {"folder", directory, std::nullopt},
         {"character device", "/dev/zero", std::nullopt},
-        {"symbolic link to audio", link, std::nullopt},
+        {"symbolic link to audio", link, 3.0, 3.0},
         {"HLS playlist",
          text("hls.m4a", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:1.0,\nsecret.mp3\n"
                          "#EXT-X-ENDLIST\n"),
