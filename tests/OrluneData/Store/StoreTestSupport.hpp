@@ -10,6 +10,7 @@
 #include "Core/Records/Folder.hpp"
 #include "Core/Records/Note.hpp"
 #include "Core/Records/Snippet.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
 
 #include <unicode/locid.h>
 
@@ -24,28 +25,7 @@
 
 namespace orlune::storetest {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDirectory {
-public:
-    TempDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orlune-store-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-    ~TempDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testsupport::TempDirectory;
 
 // Sets ICU's default locale (which the word order follows) and puts the previous one back; the
 // test machine's C locale would otherwise give the POSIX order.

@@ -1,0 +1,281 @@
+#include "Core/Settings/JsonFileSettingsStore.hpp"
+
+#include "Core/Base/FileDescriptor.hpp"
+#include "Core/Json/Json.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "Core/Paths/AppPaths.hpp"
+#include "Core/Paths/PrivateDirectory.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <system_error>
+
+namespace orlune {
+
+namespace {
+
+const Logger& log() {
+    return OrluneLog::category("persistence");
+}
+
+std::string lastErrorText() {
+    return std::error_code(errno, std::generic_category()).message();
+}
+
+bool isUtf8(std::string_view text) {
+    try {
+        (void)Json(std::string(text)).dump();
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+        if (c != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool textReadsAsTrue(std::string_view text) {
+    if (equalsIgnoringAsciiCase(text, "true") || equalsIgnoringAsciiCase(text, "yes")) {
+        return true;
+    }
+    long long number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size() && number != 0;
+}
+
+// "20240131T235959Z"
+std::string utcStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char buffer[32];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, "%Y%m%dT%H%M%SZ", &parts);
+    return std::string(buffer, n);
+}
+
+// Reads at most `limit` + 1 bytes, so that a larger file shows as larger.
+bool readCapped(int fd, std::size_t limit, std::string& out) {
+    char chunk[8192];
+    while (out.size() <= limit) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        out.append(chunk, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+std::filesystem::path JsonFileSettingsStore::defaultPath() {
+    return AppPaths::configuration() / kFileName;
+}
+
+JsonFileSettingsStore::JsonFileSettingsStore(std::filesystem::path path)
+    : path_(std::move(path)) {
+    open();
+}
+
+void JsonFileSettingsStore::open() {
+    const std::filesystem::path folder =
+        path_.has_parent_path() ? path_.parent_path() : std::filesystem::path(".");
+    std::error_code folderError;
+    if (!ensurePrivateDirectory(folder, folderError)) {
+        refuse("its folder is not a private folder of this user (" + folderError.message() + ")");
+        return;
+    }
+    // O_NONBLOCK: opening a FIFO put in the file's place must not hang the start.
+    FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid()) {
+        if (errno == ENOENT) {
+            opening_ = Opening::absent;
+            return;
+        }
+        refuse("it cannot be opened (" + lastErrorText() + ")");
+        return;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) {
+        refuse("it cannot be inspected (" + lastErrorText() + ")");
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        refuse("it is not a regular file");
+        return;
+    }
+    // Checked on the open descriptor: the file read is the file whose owner was checked.
+    if (info.st_uid != ::geteuid()) {
+        refuse("it belongs to another user");
+        return;
+    }
+    std::string text;
+    if (!readCapped(file.get(), kMaximumFileBytes, text)) {
+        refuse("it cannot be read (" + lastErrorText() + ")");
+        return;
+    }
+    if (text.size() > kMaximumFileBytes) {
+        keepAside("it is larger than any settings file");
+        return;
+    }
+    const Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded()) {
+        keepAside("it is not valid JSON");
+        return;
+    }
+    if (!json.is_object()) {
+        keepAside("it does not hold a JSON object");
+        return;
+    }
+    Values values;
+    for (const auto& [key, value] : json.items()) {
+        if (value.is_string()) {
+            values.insert_or_assign(key, value.get<std::string>());
+        } else if (value.is_boolean()) {
+            values.insert_or_assign(key, value.get<bool>());
+        } else {
+            keepAside("the value of \"" + key + "\" is neither a text nor true or false");
+            return;
+        }
+    }
+    values_ = std::move(values);
+    opening_ = Opening::loaded;
+}
+
+void JsonFileSettingsStore::keepAside(std::string_view why) {
+    const std::string base = path_.string() + ".damaged-" + utcStamp();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string aside = attempt == 0 ? base : base + "-" + std::to_string(attempt);
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+            opening_ = Opening::keptAside;
+            keptAside_ = aside;
+            log().error("Settings file " + path_.string() + " is damaged: " + std::string(why) +
+                        "; kept it as " + aside + " and using the defaults");
+            return;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    // Saving now would overwrite the only copy of what the user had.
+    refuse(std::string(why) + ", and it could not be kept aside (" + lastErrorText() + ")");
+}
+
+void JsonFileSettingsStore::refuse(std::string_view why) {
+    opening_ = Opening::refused;
+    persists_ = false;
+    log().error("Settings file " + path_.string() + " refused: " + std::string(why) +
+                "; using the defaults, and changes are not saved until it is fixed");
+}
+
+std::optional<std::string> JsonFileSettingsStore::string(std::string_view key) const {
+    const std::lock_guard guard(lock_);
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        return std::nullopt;
+    }
+    if (const auto* text = std::get_if<std::string>(&it->second)) {
+        return *text;
+    }
+    return std::nullopt;
+}
+
+void JsonFileSettingsStore::setString(std::optional<std::string> value, std::string_view key) {
+    if (!isUtf8(key) || (value && !isUtf8(*value))) {
+        log().error("A setting that is not valid UTF-8 was not stored");
+        return;
+    }
+    if (value) {
+        change(key, Value(std::move(*value)));
+    } else {
+        change(key, std::nullopt);
+    }
+}
+
+bool JsonFileSettingsStore::bool_(std::string_view key, bool defaultValue) const {
+    const std::lock_guard guard(lock_);
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        return defaultValue;
+    }
+    if (const auto* flag = std::get_if<bool>(&it->second)) {
+        return *flag;
+    }
+    return textReadsAsTrue(std::get<std::string>(it->second));
+}
+
+void JsonFileSettingsStore::setBool(bool value, std::string_view key) {
+    if (!isUtf8(key)) {
+        log().error("A setting that is not valid UTF-8 was not stored");
+        return;
+    }
+    change(key, Value(value));
+}
+
+void JsonFileSettingsStore::change(std::string_view key, std::optional<Value> value) {
+    const std::lock_guard guard(lock_);
+    const auto it = values_.find(key);
+    if (!value) {
+        if (it == values_.end()) {
+            return;
+        }
+        values_.erase(it);
+    } else if (it == values_.end()) {
+        values_.emplace(std::string(key), std::move(*value));
+    } else if (it->second == *value) {
+        return;
+    } else {
+        it->second = std::move(*value);
+    }
+    if (persists_) {
+        saveLocked();
+    }
+}
+
+void JsonFileSettingsStore::saveLocked() {
+    Json json = Json::object();
+    for (const auto& [key, value] : values_) {
+        std::visit([&json, &key](const auto& v) { json[key] = v; }, value);
+    }
+    std::error_code error;
+    if (writeFileAtomically(path_, json.dump(2) + "\n", error)) {
+        if (lastSaveFailed_) {
+            log().notice("Settings saved to " + path_.string() + " again");
+        }
+        lastSaveFailed_ = false;
+        return;
+    }
+    // One line per run of failures, not one per change.
+    if (!lastSaveFailed_) {
+        log().error("Settings could not be saved to " + path_.string() + ": " + error.message() +
+                    "; changes are kept for this run");
+    }
+    lastSaveFailed_ = true;
+}
+
+} // namespace orlune
