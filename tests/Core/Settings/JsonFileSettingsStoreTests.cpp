@@ -183,6 +183,7 @@ TEST_F(JsonFileSettingsStoreTest, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
 }
 
 TEST_F(JsonFileSettingsStoreTest, ASecondDamagedFileGetsItsOwnName) {
+    LogCapture capture;
     fs::create_directories(folder);
     writeFile(file, "first");
     JsonFileSettingsStore first(file);
@@ -229,6 +230,7 @@ TEST_F(JsonFileSettingsStoreTest, AFolderOfAnotherUserIsRefused) {
     }
     fs::create_directories(folder);
     ASSERT_EQ(::chown(folder.c_str(), kOtherUser, kOtherUser), 0);
+    LogCapture capture;
     JsonFileSettingsStore store(file);
     EXPECT_EQ(store.opening(), Opening::refused);
     store.setBool(true, "orlune.settings.autoTitle");
@@ -238,6 +240,7 @@ TEST_F(JsonFileSettingsStoreTest, AFolderOfAnotherUserIsRefused) {
 TEST_F(JsonFileSettingsStoreTest, SomethingOtherThanAFileIsRefusedWithoutHanging) {
     fs::create_directories(folder);
     ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    LogCapture capture;
     JsonFileSettingsStore store(file);
     EXPECT_EQ(store.opening(), Opening::refused);
     store.setString("x", "y");
