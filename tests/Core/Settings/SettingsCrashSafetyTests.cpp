@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 
 namespace orlune {
 namespace {
@@ -66,7 +67,9 @@ TEST(SettingsCrashSafetyTests, ASigkillDuringAWriteLeavesTheOldOrTheNewFileNever
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended on its own, status " << status;
 
         // A kill between opening the temporary file and the rename leaves the temporary file.
-        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        std::error_code noFolderYet; // a kill before the writer made its folder
+        for (const auto& entry :
+             std::filesystem::directory_iterator(file.parent_path(), noFolderYet)) {
             if (entry.path().filename().string().starts_with(".settings.json.tmp-")) {
                 ++killsDuringAWrite;
                 std::filesystem::remove(entry.path());

@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(AudioInputsTest, WithoutAnEnumeratorThereIsNothingToList) {
-    const auto model = make(modelInputs(false));
+    const auto model = make(modelInputs({.enumerator = true}));
     refresh(*model);
     EXPECT_FALSE(model->hasAudioInputs());
     EXPECT_EQ(model->activeMicName(), std::nullopt);

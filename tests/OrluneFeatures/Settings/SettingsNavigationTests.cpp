@@ -57,61 +57,51 @@ TEST(SettingsNavigationTests, TheLandingALaunchFixtureAsksFor) {
         SettingsLanding::Request request;
         std::optional<SettingsLanding> landing;
     };
-    const auto with = [](std::optional<D> group, bool account, bool polishing, bool speech,
-                         bool connection) {
-        SettingsLanding::Request r;
-        r.settingsGroup = group;
-        r.namesAccountState = account;
-        r.namesPolishingProvider = polishing;
-        r.namesSpeechProvider = speech;
-        r.namesTranscriptionConnection = connection;
-        return r;
-    };
+    using R = SettingsLanding::Request;
     const std::vector<Case> cases = {
         {"no captureStore",
          {"imageControls"},
-         with(D::library, true, true, true, true),
+         R{.settingsGroup = D::library, .namesAccountState = true, .namesSpeechProvider = true},
          std::nullopt},
         {"a group wins",
          {"captureStore", "imageControls"},
-         with(D::library, true, false, false, false),
+         R{.settingsGroup = D::library, .namesAccountState = true},
          SettingsLanding{D::library, std::nullopt}},
         {"an account state",
          {"captureStore", "imageControls"},
-         with(std::nullopt, true, false, false, false),
+         R{.namesAccountState = true},
          SettingsLanding{D::account, std::nullopt}},
         {"image controls",
          {"captureStore", "imageControls"},
-         with(std::nullopt, false, true, true, false),
+         R{.namesPolishingProvider = true, .namesSpeechProvider = true},
          SettingsLanding{D::polishing, Anchor::imagesTest}},
         {"speech provider with a connection",
          {"captureStore"},
-         with(std::nullopt, false, true, true, true),
+         R{.namesPolishingProvider = true,
+           .namesSpeechProvider = true,
+           .namesTranscriptionConnection = true},
          SettingsLanding{D::dictation, Anchor::apiSpeechTest}},
         {"speech provider",
          {"captureStore"},
-         with(std::nullopt, false, false, true, false),
+         R{.namesSpeechProvider = true},
          SettingsLanding{D::dictation, Anchor::apiSpeech}},
         {"polishing provider with controls",
          {"captureStore", "APIControls"},
-         with(std::nullopt, false, true, false, false),
+         R{.namesPolishingProvider = true},
          SettingsLanding{D::polishing, Anchor::apiPolishingTest}},
         {"polishing provider",
          {"captureStore"},
-         with(std::nullopt, false, true, false, false),
+         R{.namesPolishingProvider = true},
          SettingsLanding{D::polishing, Anchor::apiPolishing}},
         {"engine not downloaded",
          {"captureStore", "engineNotDownloaded", "rewriteDownloading"},
-         with(std::nullopt, false, false, false, false),
+         R{},
          SettingsLanding{D::dictation, std::nullopt}},
         {"rewrite downloading",
          {"captureStore", "rewriteDownloading"},
-         with(std::nullopt, false, false, false, false),
+         R{},
          SettingsLanding{D::polishing, std::nullopt}},
-        {"nothing else",
-         {"captureStore"},
-         with(std::nullopt, false, false, false, false),
-         std::nullopt},
+        {"nothing else", {"captureStore"}, R{}, std::nullopt},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);

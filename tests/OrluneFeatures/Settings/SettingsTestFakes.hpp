@@ -117,6 +117,12 @@ private:
     Executor* executor_;
 };
 
+// Which fakes the model is made without.
+struct Omitting {
+    bool enumerator = false;
+    bool networkCost = false;
+};
+
 // The settings model over a recording store with fakes for everything it is given.
 struct ModelFixture {
     ManualExecutor executor;
@@ -130,16 +136,16 @@ struct ModelFixture {
     std::shared_ptr<FakeNetworkCost> network = std::make_shared<FakeNetworkCost>();
     std::vector<bool> hapticsSwitch;
 
-    SettingsViewModel::Inputs modelInputs(bool withEnumerator = true, bool withNetwork = true) {
+    SettingsViewModel::Inputs modelInputs(Omitting omitting = {}) {
         SettingsViewModel::Inputs in;
         in.settings = store;
         in.onlineCleanup = cleanup;
         in.onlineTranscription = transcription;
         in.images = images;
-        if (withEnumerator) {
+        if (!omitting.enumerator) {
             in.audioInputEnumerator = inputs;
         }
-        if (withNetwork) {
+        if (!omitting.networkCost) {
             in.networkCost = network;
         }
         in.setHapticsEnabled = [this](bool on) { hapticsSwitch.push_back(on); };

@@ -171,7 +171,7 @@ TEST_F(SpeechEngineSettingsTest, WhenADownloadMustBeConfirmed) {
         store = std::make_shared<testsupport::RecordingSettingsStore>();
         store->setString(c.consented, PreferenceKeys::consentedModelDownloads);
         network->expensive = c.expensive;
-        const auto model = make(modelInputs(true, c.withReporter));
+        const auto model = make(modelInputs({.networkCost = !c.withReporter}));
         model->setSpeechEngine(c.engine);
         EXPECT_EQ(model->needsMeteredConfirmation(), c.confirm);
         EXPECT_EQ(model->isOnUnmeteredNetwork(), !c.withReporter || !c.expensive);
