@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Cleanup/Providers/AzureOpenAIConfig.hpp"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlune {
+
+// Reads an Azure OpenAI deployment (endpoint, key, deployment, API version) from a shell-style
+// environment file ("NAME=value" lines, "export " prefixes, whole-line "#" comments, one layer
+// of matching quotes) or from a dictionary of environment variables. Recognised names, in order
+// of preference: AZURE_OPENAI_ENDPOINT; AZURE_OPENAI_API_KEY, AZURE_OPENAI_KEY;
+// AZURE_OPENAI_DEPLOYMENT, AZURE_OPENAI_CHAT_DEPLOYMENT; AZURE_OPENAI_VERSION,
+// AZURE_OPENAI_API_VERSION. Pure; any thread; nothing throws.
+struct AzureCredentialFileImporter {
+    AzureCredentialFileImporter() = delete;
+
+    using Environment = std::map<std::string, std::string, std::less<>>;
+
+    // The deployment a file's text names, or nothing without an endpoint, a key and a
+    // deployment. Without a version in the file, `fallbackAPIVersion`.
+    static std::optional<AzureOpenAIConfig> parse(std::string_view text,
+                                                  std::string_view fallbackAPIVersion);
+    // The same from a dictionary of variables, taken as it is.
+    static std::optional<AzureOpenAIConfig> parse(const Environment& environment,
+                                                  std::string_view fallbackAPIVersion);
+
+    // Name → value of every assignment line; a later line wins; empty values are kept.
+    static Environment parseEnvironmentText(std::string_view text);
+    static std::optional<AzureOpenAIConfig> makeConfig(const Environment& environment,
+                                                       std::string_view fallbackAPIVersion);
+    // The value of the first name present with a non-empty value.
+    static std::optional<std::string> firstValue(const Environment& environment,
+                                                 const std::vector<std::string_view>& names);
+};
+
+} // namespace orlune

@@ -1,0 +1,109 @@
+#include "Cleanup/Providers/AzureCredentialFileImporter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace orlune {
+namespace {
+
+constexpr const char* kFallback = "2025-04-01-preview";
+
+struct ImportCase {
+    const char* label;
+    std::string file;
+    // Nothing: no result.
+    std::optional<AzureOpenAIConfig> expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const ImportCase& c) {
+    return os << c.label;
+}
+
+class Import : public testing::TestWithParam<ImportCase> {};
+
+TEST_P(Import, ReadsTheDeploymentOrNothing) {
+    EXPECT_EQ(AzureCredentialFileImporter::parse(GetParam().file, kFallback), GetParam().expected);
+}
+
+AzureOpenAIConfig config(const char* endpoint, const char* key, const char* deployment,
+                         const char* version = kFallback) {
+    return AzureOpenAIConfig(endpoint, key, deployment, version);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Import,
+    testing::Values(
+        ImportCase{"exportLineAndAlternateNames",
+                   "export AZURE_OPENAI_ENDPOINT=https://r.openai.azure.com\n"
+                   "AZURE_OPENAI_KEY=k1\nAZURE_OPENAI_CHAT_DEPLOYMENT=chat\n",
+                   config("https://r.openai.azure.com", "k1", "chat")},
+        ImportCase{"firstKeyNameWins",
+                   "AZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_KEY=second\nAZURE_OPENAI_API_KEY=first\n"
+                   "AZURE_OPENAI_DEPLOYMENT=d\nAZURE_OPENAI_API_VERSION=2024-06-01\n",
+                   config("e", "first", "d", "2024-06-01")},
+        ImportCase{"emptyFirstKeyFallsBack",
+                   "AZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_API_KEY=\nAZURE_OPENAI_KEY=second\n"
+                   "AZURE_OPENAI_DEPLOYMENT=d\n",
+                   config("e", "second", "d")},
+        ImportCase{"versionPreference",
+                   "AZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n"
+                   "AZURE_OPENAI_API_VERSION=b\nAZURE_OPENAI_VERSION=a\n",
+                   config("e", "k", "d", "a")},
+        ImportCase{"quotesAndSpaces",
+                   "AZURE_OPENAI_ENDPOINT = \"https://r.example\"\n\tAZURE_OPENAI_KEY='k=1'  \n"
+                   "AZURE_OPENAI_DEPLOYMENT = d # not a comment\n",
+                   config("https://r.example", "k=1", "d # not a comment")},
+        ImportCase{"unmatchedQuotesStay",
+                   "AZURE_OPENAI_ENDPOINT=\"e\nAZURE_OPENAI_KEY='\nAZURE_OPENAI_DEPLOYMENT=d'\n",
+                   config("\"e", "'", "d'")},
+        ImportCase{"commentsAndJunkLines",
+                   "# AZURE_OPENAI_ENDPOINT=commented\n\nnot an assignment\n=orphan\n"
+                   "AZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
+                   config("e", "k", "d")},
+        ImportCase{"windowsLineEndings",
+                   "AZURE_OPENAI_ENDPOINT=e\r\nAZURE_OPENAI_KEY=k\r\nAZURE_OPENAI_DEPLOYMENT=d\r\n",
+                   config("e", "k", "d")},
+        ImportCase{
+            "otherLineBreaks",
+            "AZURE_OPENAI_ENDPOINT=e\u2028AZURE_OPENAI_KEY=k\u0085AZURE_OPENAI_DEPLOYMENT=d\f",
+            config("e", "k", "d")},
+        ImportCase{"laterLineWins",
+                   "AZURE_OPENAI_ENDPOINT=old\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n"
+                   "AZURE_OPENAI_ENDPOINT=new\n",
+                   config("new", "k", "d")},
+        ImportCase{
+            "upperCasePrefixIsPartOfTheName",
+            "EXPORT AZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
+            std::nullopt},
+        ImportCase{"prefixWithoutSpace",
+                   "exportAZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
+                   std::nullopt},
+        ImportCase{"namesKeepTheirCase",
+                   "azure_openai_endpoint=e\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
+                   std::nullopt},
+        ImportCase{"noDeployment", "AZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_KEY=k\n", std::nullopt},
+        ImportCase{"emptyEndpoint",
+                   "AZURE_OPENAI_ENDPOINT=\"\"\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
+                   std::nullopt},
+        ImportCase{"notAnEnvironmentFile", "{\"endpoint\": \"e\"}", std::nullopt}));
+
+TEST(AzureCredentialFileImporter, ReadsADictionaryAsItIs) {
+    const AzureCredentialFileImporter::Environment environment{
+        {"AZURE_OPENAI_ENDPOINT", " https://r.example "},
+        {"AZURE_OPENAI_API_KEY", "   "},
+        {"AZURE_OPENAI_KEY", "second"},
+        {"AZURE_OPENAI_DEPLOYMENT", "d"}};
+    // A value of blanks counts as present and ends up empty after trimming.
+    const auto imported = AzureCredentialFileImporter::parse(environment, kFallback);
+    ASSERT_TRUE(imported.has_value());
+    EXPECT_EQ(imported->resourceEndpoint, "https://r.example");
+    EXPECT_EQ(imported->apiKey, "");
+    EXPECT_FALSE(imported->isConfigured());
+    EXPECT_EQ(imported->apiVersion, kFallback);
+}
+
+} // namespace
+} // namespace orlune
