@@ -1,19 +1,34 @@
-// orlune-refine: runs the standard cleanup stage set over the text on standard input.
+// orlune-refine: runs the standard cleanup stage set over the text on standard input, and with
+// --provider the online polish after it.
 //
-//   orlune-refine [--style ID] [--vocabulary FILE] < dictation.txt
+//   orlune-refine [--style ID] [--vocabulary FILE] [--provider PROFILE] < dictation.txt
+//   orlune-refine --provider PROFILE --test-connection
+//   orlune-refine --provider PROFILE --store-key < key.txt
 //
 // FILE is JSON: {"words": [{"term": "Kubernetes", "soundsLike": "cooper netties"}],
 //                "snippets": [{"shortcut": "/sig", "expansion": "Best, Ann"}]}; both keys are
-// optional. Prints the cleaned text, then one line naming the stages that changed it.
+// optional. PROFILE is JSON too (see kUsage). Prints the cleaned text, then one line naming the
+// stages that changed it, and with a provider one line saying how the polish went. Keys never
+// come from the command line, and nothing here prints or logs one.
 
+#include "Cleanup/ChatCompletions/PolishingAPIConnectionTest.hpp"
+#include "Cleanup/ChatCompletions/PolishingAPIGenerator.hpp"
+#include "Cleanup/Generative/OnlineRefiner.hpp"
+#include "Cleanup/Providers/APIKeyText.hpp"
+#include "Cleanup/Providers/PolishingAPIConfiguration.hpp"
 #include "Cleanup/Stages/StandardCleanup.hpp"
 #include "Core/Async/RunBlocking.hpp"
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
 #include "Core/Json/Json.hpp"
+#include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Styles/StylePreset.hpp"
+#include "Core/Text/Trimming.hpp"
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,10 +46,29 @@ using orlune::Snippet;
 using orlune::StylePreset;
 
 constexpr const char* kUsage =
-    "usage: orlune-refine [--style ID] [--vocabulary FILE] < text\n"
+    "usage: orlune-refine [--style ID] [--vocabulary FILE] [--provider PROFILE] < text\n"
+    "       orlune-refine --provider PROFILE --test-connection\n"
+    "       orlune-refine --provider PROFILE --store-key < key\n"
     "  --style ID         standard, crisp, friendly, formal, bullets or custom.<id>\n"
     "  --vocabulary FILE  JSON with \"words\" [{\"term\", \"soundsLike\"?}] and \"snippets\"\n"
-    "                     [{\"shortcut\", \"expansion\"}]\n";
+    "                     [{\"shortcut\", \"expansion\"}]\n"
+    "  --provider PROFILE polish online after the rule stages; PROFILE is JSON:\n"
+    "                       \"provider\"          azureOpenAI, openAI, gemini, anthropic, "
+    "openRouter,\n"
+    "                                           zAI, qwen, ollama, llamaCPP or custom (required)\n"
+    "                       \"endpoint\"          base URL; empty or missing: the provider's own\n"
+    "                       \"model\"             model (Azure: deployment); missing: the "
+    "provider's\n"
+    "                       \"apiVersion\"        Azure only; missing: 2025-04-01-preview\n"
+    "                       \"timeoutSeconds\"    5 to 120; missing: the provider's\n"
+    "                       \"apiKeyEnvironment\" name of the environment variable holding the "
+    "key\n"
+    "                     Without \"apiKeyEnvironment\" the key is read from the Secret Service\n"
+    "                     (service dev.eriverizav.ori.credentials, the account of the profile's\n"
+    "                     provider and server). Keys are never read from the command line.\n"
+    "  --test-connection  with --provider: send the connection test instead of polishing\n"
+    "  --store-key        with --provider: store the key given on standard input in the\n"
+    "                     Secret Service under the profile's account\n";
 
 // A failure the user can fix; printed without a stack of details.
 struct UsageError : std::runtime_error {
@@ -135,25 +169,182 @@ Vocabulary readVocabulary(const std::string& path) {
     return vocabulary;
 }
 
+// The provider profile of --provider, and where its key comes from.
+struct ProviderProfile {
+    orlune::PolishingAPIConfiguration configuration;
+    std::optional<std::string> keyVariable;
+};
+
+std::optional<std::string> optionalText(const Json& object, const char* key,
+                                        const std::string& where) {
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    return requiredText(object, key, where);
+}
+
+ProviderProfile readProfile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw UsageError("cannot read provider profile " + path);
+    }
+    const std::string content((std::istreambuf_iterator<char>(file)),
+                              std::istreambuf_iterator<char>());
+    Json root;
+    try {
+        root = Json::parse(content);
+    } catch (const Json::parse_error& error) {
+        throw UsageError(path + " is not valid JSON: " + error.what());
+    }
+    if (!root.is_object()) {
+        throw UsageError(path + ": the top level must be an object");
+    }
+    for (auto it = root.begin(); it != root.end(); ++it) {
+        static constexpr std::string_view known[] = {
+            "provider", "endpoint", "model", "apiVersion", "timeoutSeconds", "apiKeyEnvironment"};
+        if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known)) {
+            // A key written into the file would sit on disk in the clear.
+            throw UsageError(path + ": unknown field \"" + it.key() +
+                             "\" (keys come from \"apiKeyEnvironment\" or the Secret Service)");
+        }
+    }
+    const std::string raw = requiredText(root, "provider", path);
+    const auto provider = orlune::fromRaw<orlune::PolishingProvider>(raw);
+    if (!provider) {
+        throw UsageError(path + ": unknown provider \"" + raw + "\"");
+    }
+    std::optional<double> timeout;
+    if (const auto it = root.find("timeoutSeconds"); it != root.end() && !it->is_null()) {
+        if (!it->is_number()) {
+            throw UsageError(path + ": \"timeoutSeconds\" must be a number");
+        }
+        timeout = it->get<double>();
+    }
+    orlune::PolishingAPIConfiguration configuration(
+        *provider, optionalText(root, "endpoint", path).value_or(""),
+        optionalText(root, "model", path).value_or(std::string(orlune::defaultModel(*provider))),
+        optionalText(root, "apiVersion", path).value_or("2025-04-01-preview"), timeout);
+    if (const auto problem = configuration.validationMessage()) {
+        throw UsageError(path + ": " + *problem);
+    }
+    return {std::move(configuration), optionalText(root, "apiKeyEnvironment", path)};
+}
+
+// The key of a profile: from its environment variable, else from the Secret Service.
+std::string readKey(const ProviderProfile& profile) {
+    if (profile.keyVariable) {
+        const char* value = std::getenv(profile.keyVariable->c_str());
+        if (value == nullptr) {
+            throw UsageError("the environment variable " + *profile.keyVariable + " is not set");
+        }
+        return value;
+    }
+    const std::string account = *profile.configuration.credentialAccount();
+    if (auto stored = orlune::SecretServiceCredentialStore().read(account)) {
+        return *stored;
+    }
+    if (!orlune::requiresAPIKey(profile.configuration.provider)) {
+        return {};
+    }
+    const auto reason = orlune::SecretServiceCredentialStore::unavailableReason();
+    throw UsageError("no key for " +
+                     std::string(orlune::displayName(profile.configuration.provider)) +
+                     " in the Secret Service (account " + account + ")" +
+                     (reason ? ": " + *reason : "; store one with --store-key"));
+}
+
+int storeKey(const ProviderProfile& profile) {
+    std::ostringstream input;
+    input << std::cin.rdbuf();
+    const std::string key = orlune::text::trimmed(input.str());
+    if (key.empty() || orlune::APIKeyText::containsWhitespace(key)) {
+        throw UsageError("standard input must hold one key without spaces or line breaks");
+    }
+    const std::string account = *profile.configuration.credentialAccount();
+    if (!orlune::SecretServiceCredentialStore().writeVerified(key, account)) {
+        const auto reason = orlune::SecretServiceCredentialStore::unavailableReason();
+        std::cerr << "orlune-refine: the Secret Service did not store the key"
+                  << (reason ? ": " + *reason : std::string()) << "\n";
+        return 1;
+    }
+    std::cout << "stored the key under account " << account << "\n";
+    return 0;
+}
+
+// What the tool's transport accepts of a chat answer; far more than any polish needs.
+std::shared_ptr<orlune::HTTPTransport> makeTransport() {
+    orlune::PrivateHTTPTransport::Configuration configuration;
+    configuration.maximumResponseBytes = 4u * 1024u * 1024u;
+    return std::make_shared<orlune::PrivateHTTPTransport>(configuration);
+}
+
+int testConnection(const ProviderProfile& profile) {
+    const auto result = orlune::runBlocking(orlune::PolishingAPIConnectionTest::run(
+        profile.configuration, readKey(profile), makeTransport()));
+    if (result.isSuccess()) {
+        std::cout << orlune::PolishingAPIConnectionTest::expectedAnswer << "\n";
+        return 0;
+    }
+    std::cout << "connection test failed: " << result.message() << "\n";
+    return 1;
+}
+
+// The online polishing stage of a profile, with the budget the settings give it: the time-out
+// held to 5...120 s, and an output floor that leaves a reasoning model room to answer.
+std::shared_ptr<orlune::RefinementStage> onlineStage(const ProviderProfile& profile,
+                                                     const std::vector<CustomWord>& words) {
+    auto generator = std::make_shared<orlune::PolishingAPIGenerator>(
+        profile.configuration, readKey(profile), makeTransport(), 1024);
+    const double timeout = std::clamp(profile.configuration.timeoutSeconds, 5.0, 120.0);
+    return std::make_shared<orlune::OnlineRefiner>(
+        std::move(generator), orlune::CleanupPromptBuilder(words),
+        orlune::Duration::fromSeconds(timeout),
+        orlune::polishEngine(profile.configuration.provider));
+}
+
 int run(int argc, char** argv) {
     std::string styleId = "standard";
     std::optional<std::string> vocabularyPath;
+    std::optional<std::string> providerPath;
+    bool testOnly = false;
+    bool storeOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--help" || argument == "-h") {
             std::cout << kUsage;
             return 0;
         }
-        if ((argument == "--style" || argument == "--vocabulary") && i + 1 < argc) {
-            (argument == "--style" ? styleId : vocabularyPath.emplace()) = argv[++i];
+        const bool takesValue =
+            argument == "--style" || argument == "--vocabulary" || argument == "--provider";
+        if (takesValue && i + 1 < argc) {
+            std::string& target = argument == "--style"        ? styleId
+                                  : argument == "--vocabulary" ? vocabularyPath.emplace()
+                                                               : providerPath.emplace();
+            target = argv[++i];
             continue;
         }
-        throw UsageError(argument == "--style" || argument == "--vocabulary"
-                             ? argument + " needs a value"
-                             : "unknown argument \"" + argument + "\"");
+        if (argument == "--test-connection" || argument == "--store-key") {
+            (argument == "--test-connection" ? testOnly : storeOnly) = true;
+            continue;
+        }
+        throw UsageError(takesValue ? argument + " needs a value"
+                                    : "unknown argument \"" + argument + "\"");
+    }
+    if ((testOnly || storeOnly) && (!providerPath || (testOnly && storeOnly))) {
+        throw UsageError("--test-connection and --store-key each need --provider, and not both");
     }
     const StylePreset style = styleFor(styleId);
     const Vocabulary vocabulary = vocabularyPath ? readVocabulary(*vocabularyPath) : Vocabulary{};
+    const std::optional<ProviderProfile> profile =
+        providerPath ? std::optional(readProfile(*providerPath)) : std::nullopt;
+    if (storeOnly) {
+        return storeKey(*profile);
+    }
+    if (testOnly) {
+        return testConnection(*profile);
+    }
+    auto online = profile ? onlineStage(*profile, vocabulary.words) : nullptr;
 
     std::ostringstream input;
     input << std::cin.rdbuf();
@@ -163,7 +354,7 @@ int run(int argc, char** argv) {
     }
 
     auto refiner = orlune::StandardCleanup::makeRefiner(vocabulary.snippets, vocabulary.words,
-                                                        false, nullptr, {});
+                                                        false, std::move(online), {});
     const orlune::RefinedText result = orlune::runBlocking(refiner.refine(text, style));
     std::string applied;
     for (const auto& stage : result.appliedStages) {
@@ -171,6 +362,11 @@ int run(int argc, char** argv) {
     }
     std::cout << result.text << "\n"
               << "applied stages: " << (applied.empty() ? "none" : applied) << "\n";
+    if (result.polishReport) {
+        const std::string& reason = result.polishReport->outcome.reason();
+        std::cout << "polish: " << result.summary() << (reason.empty() ? "" : " (" + reason + ")")
+                  << "\n";
+    }
     return 0;
 }
 
