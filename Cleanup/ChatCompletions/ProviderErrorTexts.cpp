@@ -33,8 +33,9 @@ std::exception_ptr polishingTransportError(const std::exception_ptr& error,
             return failed("The request timed out. Check the server and timeout setting.");
         case Code::notConnectedToInternet:
         case Code::networkConnectionLost:
-            return failed("The connection is unavailable. Check your network and local network "
-                          "permission.");
+            // This desktop has no local-network permission to grant; a firewall stands there.
+            return failed("The connection is unavailable. Check your network and firewall "
+                          "settings.");
         case Code::secureConnectionFailed:
         case Code::serverCertificateUntrusted:
         case Code::serverCertificateHasBadDate:

@@ -113,10 +113,10 @@ std::optional<URL> ImageAPIConfiguration::requestURL() const {
         break;
     }
     std::string path;
-    for (const std::string_view piece : {trimmingSlashes(parts.path), std::string_view(route)}) {
-        if (!piece.empty()) {
+    for (const std::string_view segment : {trimmingSlashes(parts.path), std::string_view(route)}) {
+        if (!segment.empty()) {
             path += "/";
-            path += piece;
+            path += segment;
         }
     }
     parts.path = path.empty() ? "/" : path;

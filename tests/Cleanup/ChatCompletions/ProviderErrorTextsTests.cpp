@@ -69,7 +69,7 @@ TEST(PolishingTransportError, TextPerFailure) {
     const std::string secure =
         "The server's secure connection could not be verified. Check its HTTPS configuration.";
     const std::string offline =
-        "The connection is unavailable. Check your network and local network permission.";
+        "The connection is unavailable. Check your network and firewall settings.";
     EXPECT_EQ(mapped(urlError(C::timedOut), P::openAI),
               "The request timed out. Check the server and timeout setting.");
     EXPECT_EQ(mapped(urlError(C::notConnectedToInternet), P::openAI), offline);
