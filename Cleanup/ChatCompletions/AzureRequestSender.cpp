@@ -28,8 +28,9 @@ Task<AzureRequestSender::Outcome> AzureRequestSender::run(std::shared_ptr<HTTPTr
         if (!retry) {
             co_return outcome;
         }
+        const Duration wait = retryPolicy.retryDelay(attempt + 1);
         try {
-            co_await sleepFor(retryPolicy.retryDelay(attempt + 1));
+            co_await sleepFor(wait);
         } catch (const Cancelled&) {
             // Not a failure of its own: the test below decides.
         }
