@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -63,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                        valid},
         ValidationCase{"timeoutFirst", I::azureOpenAI, "", "", "", 4.9, kTimeout},
         ValidationCase{"timeoutTooLong", I::openAI, "", "gpt-image-1", "", 121, kTimeout},
+        ValidationCase{"timeoutNaN", I::openAI, "", "gpt-image-1", "",
+                       std::numeric_limits<double>::quiet_NaN(), kTimeout},
         ValidationCase{"azureWithoutEndpoint", I::azureOpenAI, "", "dep", "v", 60, kEndpoint},
         ValidationCase{"plainHttpToPublicHost", I::openAI, "http://8.8.8.8/v1", "m", "", 60,
                        kEndpoint},
