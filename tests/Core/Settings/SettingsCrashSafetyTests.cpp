@@ -57,7 +57,7 @@ TEST(SettingsCrashSafetyTests, ASigkillDuringAWriteLeavesTheOldOrTheNewFileNever
                                        {file.string(), std::to_string(first)});
         // Every fourth kill counts from the start, so it may also land on the first write.
         if (trial % 4 != 0) {
-            ASSERT_EQ(writer.readLines(Clock::now() + std::chrono::seconds(20), take, 1), 1)
+            ASSERT_GE(writer.readLines(Clock::now() + std::chrono::seconds(20), take, 1), 1)
                 << "the writer saved nothing in 20 s";
         }
         writer.readLines(Clock::now() + std::chrono::milliseconds(killAfterMs(random)), take);

@@ -25,8 +25,8 @@ public:
     ~PipedChild();
 
     // Hands every whole line read to `onLine` until `deadline` passes (without one: until the
-    // pipe closes), or until `enough` lines came when `enough` is above 0. Returns the number
-    // of lines handed over.
+    // pipe closes), or until at least `enough` lines came when `enough` is above 0 (one read
+    // may bring several). Returns the number of lines handed over.
     int readLines(std::optional<Clock::time_point> deadline,
                   const std::function<void(const std::string&)>& onLine, int enough = 0);
 
