@@ -1,6 +1,7 @@
 #include "Core/Rules/SpokenCurrencyFormatter.hpp"
 
 #include "Core/Rules/CaselessRegex.hpp"
+#include "Core/Rules/NumberNeighbours.hpp"
 #include "Core/Rules/SpokenNumberFormatter.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
 #include "Core/Rules/WordStretches.hpp"
@@ -38,9 +39,12 @@ icu::UnicodeString matchedText(const icu::UnicodeString& source, const text::Reg
     return icu::UnicodeString(source, match.range().start, match.range().length);
 }
 
-bool isNumberWord(std::u16string_view word) {
-    static const WordStretches::Words words(SpokenNumbers::numberWords());
-    return words.contains(word);
+// The amount's number is only part of a longer spoken number ("two point five million
+// dollars", "nine trillion seven hundred dollars"): writing it as figures would change it.
+bool isPartOfLongerNumber(const icu::UnicodeString& source, const text::RegexMatch& match) {
+    const auto& number = match.range(1);
+    return NumberNeighbours::touchesDecimalPoint(source, number.start, number.end()) ||
+           NumberNeighbours::goesOnBefore(source, number.start);
 }
 
 bool isCent(std::u16string_view word) {
@@ -55,7 +59,7 @@ icu::UnicodeString dollarsPass(const icu::UnicodeString& text) {
     return dollarsExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const auto d = groupValue(source, match, 1);
-            if (!d) {
+            if (!d || isPartOfLongerNumber(source, match)) {
                 return matchedText(source, match);
             }
             if (match.groups.size() > 2 && match.range(2).found()) {
@@ -76,7 +80,7 @@ icu::UnicodeString centsPass(const icu::UnicodeString& text) {
     return centsExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const auto c = groupValue(source, match, 1);
-            if (!c || *c >= 100) {
+            if (!c || *c >= 100 || isPartOfLongerNumber(source, match)) {
                 return matchedText(source, match);
             }
             return text::toUtf16(std::string("$0.").append(SpokenCurrencyFormatter::twoDigits(*c)));
@@ -90,17 +94,18 @@ std::string SpokenCurrencyFormatter::format(std::string_view text) const {
 }
 
 icu::UnicodeString SpokenCurrencyFormatter::format(const icu::UnicodeString& text) const {
-    // Each pass runs only over the stretches of amount words that name dollars or cents.
+    // Each pass runs only over the stretches of amount words that name dollars or cents, with
+    // the number words around them that the checks read.
     const icu::UnicodeString dollars = WordStretches::format(
         text,
         [](std::u16string_view word) {
-            return word == u"and" || isDollar(word) || isCent(word) || isNumberWord(word);
+            return isDollar(word) || isCent(word) || NumberNeighbours::isContextWord(word);
         },
         WordStretches::isSpaceOrHyphen, isDollar, dollarsPass);
     return WordStretches::format(
         dollars,
         [](std::u16string_view word) {
-            return word == u"and" || isCent(word) || isNumberWord(word);
+            return isCent(word) || NumberNeighbours::isContextWord(word);
         },
         WordStretches::isSpaceOrHyphen, isCent, centsPass);
 }

@@ -1,6 +1,7 @@
 #include "Core/Rules/SpokenDateTimeFormatter.hpp"
 
 #include "Core/Rules/CaselessRegex.hpp"
+#include "Core/Rules/NumberNeighbours.hpp"
 #include "Core/Rules/RuleText.hpp"
 #include "Core/Rules/SpokenCurrencyFormatter.hpp"
 #include "Core/Rules/SpokenNumbers.hpp"
@@ -139,13 +140,6 @@ bool isDayWord(std::u16string_view word) {
     return isNumberWord(word) || ordinals.contains(word);
 }
 
-bool isMonth(std::u16string_view word) {
-    static const WordStretches::Words words{"january", "february", "march",   "april",
-                                            "june",    "july",     "august",  "september",
-                                            "october", "november", "december"};
-    return words.contains(word);
-}
-
 // A period ends a time match only when a word character follows it; such a text is
 // formatted whole, so that every other period can lie between the words of a stretch.
 bool hasPeriodBeforeWord(const icu::UnicodeString& text) {
@@ -176,6 +170,10 @@ SpokenDateTimeFormatter::formatTime(const icu::UnicodeString& source,
     if (isVerbAmBeforeI(source, match)) {
         return std::nullopt;
     }
+    // "twenty three pm", "one hundred five pm": the hour word ends another number.
+    if (NumberNeighbours::goesOnBefore(source, match.range(1).start)) {
+        return std::nullopt;
+    }
     const UChar first = source.charAt(match.range(3).start);
     const std::string suffix = (first == u'p' || first == u'P') ? "PM" : "AM";
     if (match.range(2).found()) {
@@ -189,6 +187,13 @@ SpokenDateTimeFormatter::formatTime(const icu::UnicodeString& source,
                              SpokenCurrencyFormatter::twoDigits(*minutes) + " " + suffix);
     }
     return text::toUtf16(std::to_string(hour) + " " + suffix);
+}
+
+bool SpokenDateTimeFormatter::isMonth(std::u16string_view word) {
+    static const WordStretches::Words words{"january", "february", "march",   "april",
+                                            "june",    "july",     "august",  "september",
+                                            "october", "november", "december"};
+    return words.contains(word);
 }
 
 std::string SpokenDateTimeFormatter::format(std::string_view text) const {
@@ -205,8 +210,8 @@ icu::UnicodeString SpokenDateTimeFormatter::format(const icu::UnicodeString& tex
                   [](std::u16string_view word) {
                       // "i" keeps the word after a bare "am" in the stretch: the verb check
                       // reads it.
-                      return word == u"and" || word == u"a" || word == u"p" || word == u"m" ||
-                             word == u"am" || word == u"pm" || word == u"i" || isNumberWord(word);
+                      return word == u"a" || word == u"p" || word == u"m" || word == u"am" ||
+                             word == u"pm" || word == u"i" || NumberNeighbours::isContextWord(word);
                   },
                   [](char16_t c) {
                       return c == u'.' || c == u'-' || WordStretches::isAsciiSpace(c);
@@ -218,13 +223,17 @@ icu::UnicodeString SpokenDateTimeFormatter::format(const icu::UnicodeString& tex
     const icu::UnicodeString clocked = WordStretches::format(
         timed,
         [](std::u16string_view word) {
-            return word == u"o" || word == u"clock" || word == u"oclock" || isHourWord(word);
+            return word == u"o" || word == u"clock" || word == u"oclock" || isHourWord(word) ||
+                   NumberNeighbours::isContextWord(word);
         },
-        [](char16_t c) { return c == u'\'' || WordStretches::isAsciiSpace(c); },
+        [](char16_t c) { return c == u'\'' || WordStretches::isSpaceOrHyphen(c); },
         [](std::u16string_view word) { return word == u"clock" || word == u"oclock"; }, oclockPass);
     return WordStretches::format(
-        clocked, [](std::u16string_view word) { return isMonth(word) || isDayWord(word); },
-        WordStretches::isSpaceOrHyphen, isMonth, datePass);
+        clocked,
+        [](std::u16string_view word) {
+            return isMonth(word) || isDayWord(word) || NumberNeighbours::isContextWord(word);
+        },
+        WordStretches::isSpaceOrHyphen, SpokenDateTimeFormatter::isMonth, datePass);
 }
 
 icu::UnicodeString SpokenDateTimeFormatter::formatEveryPosition(const icu::UnicodeString& text) {
@@ -244,11 +253,32 @@ icu::UnicodeString oclockPass(const icu::UnicodeString& text) {
     return oclockExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
             const std::int64_t hour = hourOf(source, match.range(1));
-            if (hour == 0) {
+            if (hour == 0 || NumberNeighbours::goesOnBefore(source, match.range(1).start)) {
                 return whole(source, match);
             }
             return text::toUtf16(std::to_string(hour) + " o'clock");
         });
+}
+
+// The day words of a date match, split as SpokenNumbers::tokens splits them.
+std::vector<text::RegexMatch::Range> dayWords(const icu::UnicodeString& source,
+                                              const text::RegexMatch::Range& day) {
+    const auto isBreak = [](UChar c) { return c == u' ' || c == u'\t' || c == u'-' || c == u'\n'; };
+    std::vector<text::RegexMatch::Range> words;
+    int32_t i = day.start;
+    while (i < day.end()) {
+        if (isBreak(source.charAt(i))) {
+            ++i;
+            continue;
+        }
+        int32_t end = i;
+        while (end < day.end() && !isBreak(source.charAt(end))) {
+            ++end;
+        }
+        words.push_back({i, end - i});
+        i = end;
+    }
+    return words;
 }
 
 icu::UnicodeString datePass(const icu::UnicodeString& text) {
@@ -257,19 +287,39 @@ icu::UnicodeString datePass(const icu::UnicodeString& text) {
             if (match.groups.size() < 3 || !match.range(1).found() || !match.range(2).found()) {
                 return whole(source, match);
             }
-            const auto& dayRange = match.range(2);
-            const auto words =
-                SpokenNumbers::tokens(text::toUtf8(source, dayRange.start, dayRange.length));
-            auto day = SpokenNumbers::parseOrdinal(words);
-            if (!day) {
-                day = SpokenNumbers::parseCardinal(words);
+            // The day is the longest run of leading day words that makes a day: all of them, or
+            // words that end with an ordinal, after which the rest ("two thousand twelve") is
+            // another number, left for the number pass. A cardinal day followed by more number
+            // words ("july twenty twenty") cannot be told from a year and stays as spoken.
+            const auto words = dayWords(source, match.range(2));
+            std::optional<std::int64_t> day;
+            std::size_t taken = words.size();
+            for (; taken > 0; --taken) {
+                std::vector<std::string> tokens;
+                for (std::size_t k = 0; k < taken; ++k) {
+                    tokens.push_back(
+                        RuleText::lowered(text::toUtf8(source, words[k].start, words[k].length)));
+                }
+                day = SpokenNumbers::parseOrdinal(tokens);
+                if (!day && taken == words.size()) {
+                    day = SpokenNumbers::parseCardinal(tokens);
+                }
+                if (day && *day >= 1 && *day <= 31) {
+                    break;
+                }
+                day.reset();
             }
-            if (!day || *day < 1 || *day > 31) {
+            if (!day) {
+                return whole(source, match);
+            }
+            const int32_t dayEnd = words[taken - 1].end();
+            if (taken == words.size() && NumberNeighbours::goesOnAfter(source, dayEnd)) {
                 return whole(source, match);
             }
             icu::UnicodeString out(source, match.range(1).start, match.range(1).length);
             out.append(u' ');
             out.append(text::toUtf16(std::to_string(*day)));
+            out.append(source, dayEnd, match.range().end() - dayEnd);
             return out;
         });
 }

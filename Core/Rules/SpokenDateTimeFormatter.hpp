@@ -27,6 +27,10 @@ struct SpokenDateTimeFormatter {
     // match is no time and stays as spoken.
     static std::optional<icu::UnicodeString> formatTime(const icu::UnicodeString& source,
                                                         const text::RegexMatch& match);
+
+    // Whether a lower-cased word names a month of the date expression (every month but "may",
+    // which is far more often the verb).
+    static bool isMonth(std::u16string_view word);
 };
 
 } // namespace orlune

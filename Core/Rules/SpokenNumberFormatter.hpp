@@ -10,7 +10,10 @@ namespace orlune {
 
 // Rewrites every run of English number words worth 10 or more as digits with thousands
 // separators ("twenty five" -> "25"); smaller values and runs that do not parse stay as
-// spoken. Pure, never fails; may run on any thread.
+// spoken. A run is written whole or not at all: one that the words around it continue (a
+// decimal, an ordinal, a decade, a larger magnitude) or that follows an amount in figures
+// stays as spoken, and a four-digit year after a month and day has no separator. Pure, never
+// fails; may run on any thread.
 struct SpokenNumberFormatter {
     // The smallest value written as digits.
     static constexpr std::int64_t minimumValue = 10;

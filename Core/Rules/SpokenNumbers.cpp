@@ -4,6 +4,7 @@
 #include "Core/Text/Regex.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace orlune {
 
@@ -189,6 +190,106 @@ std::optional<std::int64_t> SpokenNumbers::parseOrdinal(const std::vector<std::s
         return std::nullopt;
     }
     return value;
+}
+
+namespace {
+
+enum class WordKind { none, zero, unit, teen, tens, hundred, magnitude };
+
+const std::map<std::string, WordKind, std::less<>>& ordinalKinds() {
+    static const auto kinds = [] {
+        std::map<std::string, WordKind, std::less<>> out;
+        for (const auto& [word, value] : SpokenNumbers::ordinalUnits()) {
+            out.emplace(word, value < 10   ? WordKind::unit
+                              : value < 20 ? WordKind::teen
+                                           : WordKind::tens);
+        }
+        for (const char* word :
+             {"fortieth", "fiftieth", "sixtieth", "seventieth", "eightieth", "ninetieth"}) {
+            out.emplace(word, WordKind::tens);
+        }
+        out.emplace("hundredth", WordKind::hundred);
+        for (const char* word : {"thousandth", "millionth", "billionth", "trillionth"}) {
+            out.emplace(word, WordKind::magnitude);
+        }
+        return out;
+    }();
+    return kinds;
+}
+
+WordKind cardinalKind(std::string_view word) {
+    if (const auto it = SpokenNumbers::units().find(word); it != SpokenNumbers::units().end()) {
+        return it->second == 0 ? WordKind::zero : WordKind::unit;
+    }
+    if (SpokenNumbers::teens().count(word) > 0) {
+        return WordKind::teen;
+    }
+    if (SpokenNumbers::tens().count(word) > 0) {
+        return WordKind::tens;
+    }
+    if (word == "hundred") {
+        return WordKind::hundred;
+    }
+    if (SpokenNumbers::magnitudes().count(word) > 0 ||
+        SpokenNumbers::largerMagnitudes().count(word) > 0) {
+        return WordKind::magnitude;
+    }
+    return WordKind::none;
+}
+
+} // namespace
+
+const std::set<std::string, std::less<>>& SpokenNumbers::ordinalWords() {
+    static const auto words = [] {
+        std::set<std::string, std::less<>> out;
+        for (const auto& [word, kind] : ordinalKinds()) {
+            out.insert(word);
+        }
+        return out;
+    }();
+    return words;
+}
+
+const std::set<std::string, std::less<>>& SpokenNumbers::decadeWords() {
+    static const std::set<std::string, std::less<>> words{"twenties", "thirties", "forties",
+                                                          "fifties",  "sixties",  "seventies",
+                                                          "eighties", "nineties"};
+    return words;
+}
+
+const std::set<std::string, std::less<>>& SpokenNumbers::largerMagnitudes() {
+    static const std::set<std::string, std::less<>> words{"trillion", "quadrillion", "quintillion"};
+    return words;
+}
+
+bool SpokenNumbers::canFollow(std::string_view prev, std::string_view next) {
+    const WordKind before = cardinalKind(prev);
+    WordKind after = cardinalKind(next);
+    if (after == WordKind::none) {
+        const auto it = ordinalKinds().find(next);
+        if (it == ordinalKinds().end()) {
+            return false;
+        }
+        after = it->second;
+    }
+    const auto in = [before](std::initializer_list<WordKind> kinds) {
+        return std::find(kinds.begin(), kinds.end(), before) != kinds.end();
+    };
+    switch (after) {
+    case WordKind::zero:
+    case WordKind::teen:
+    case WordKind::tens:
+        return in({WordKind::hundred, WordKind::magnitude});
+    case WordKind::unit:
+        return in({WordKind::tens, WordKind::hundred, WordKind::magnitude});
+    case WordKind::hundred:
+        return in({WordKind::unit, WordKind::teen, WordKind::tens});
+    case WordKind::magnitude:
+        return in({WordKind::unit, WordKind::teen, WordKind::tens, WordKind::hundred});
+    case WordKind::none:
+        return false;
+    }
+    return false;
 }
 
 } // namespace orlune

@@ -40,6 +40,21 @@ struct SpokenNumbers {
     static std::optional<std::int64_t> parseCardinal(const std::vector<std::string>& words);
     // The value of an ordinal such as "fifth" or "twenty first", or nothing.
     static std::optional<std::int64_t> parseOrdinal(const std::vector<std::string>& words);
+
+    // Every English ordinal word that can end a spoken number: the keys of ordinalUnits and
+    // "fortieth" ... "ninetieth", "hundredth", "thousandth", "millionth", "billionth",
+    // "trillionth".
+    static const std::set<std::string, std::less<>>& ordinalWords();
+    // "twenties" ... "nineties", the decade after a century ("nineteen eighties").
+    static const std::set<std::string, std::less<>>& decadeWords();
+    // Magnitudes above the table ("trillion", "quadrillion", "quintillion"): never converted,
+    // but a number next to one is only part of a bigger number.
+    static const std::set<std::string, std::less<>>& largerMagnitudes();
+    // Whether `next` may directly follow `prev` inside one spoken number by the grammar of
+    // parseCardinal ("twenty" "five", "hundred" "ten", "five" "thousand"), with an ordinal word
+    // as `next` taking the place of its cardinal ("twenty" "first") and the larger magnitudes
+    // counting as magnitudes. Nothing follows an ordinal. Expects lower-cased words.
+    static bool canFollow(std::string_view prev, std::string_view next);
 };
 
 } // namespace orlune

@@ -18,12 +18,23 @@ namespace orlune {
 // The stretches are formatted together in one call, each after a U+0001 that no match can
 // span. For an expression whose matches consist of such words and separators, and which looks
 // no further than one character around a match (word boundaries), this gives the same result
-// as formatting the whole text: the stretch edges are non-word characters either way. A text
-// with non-ASCII characters or U+0001 is formatted whole.
+// as formatting the whole text: the stretch edges are non-word characters either way. A
+// replacement that reads the words around its match (NumberNeighbours) sees the same ones when
+// `joins` takes every word it reads and `separates` every character it skips to reach them. A
+// text with non-ASCII characters or U+0001 is formatted whole.
+//
+// `leads` names non-word characters that belong to a stretch when they stand right before its
+// first word ("$" before "75"), for replacements that look at them.
 struct WordStretches {
     template <typename Joins, typename Separates, typename Needed, typename Format>
     static icu::UnicodeString format(const icu::UnicodeString& text, Joins joins,
-                                     Separates separates, Needed needed, Format formatAll);
+                                     Separates separates, Needed needed, Format formatAll) {
+        return format(text, joins, separates, needed, formatAll, [](char16_t) { return false; });
+    }
+    template <typename Joins, typename Separates, typename Needed, typename Format, typename Leads>
+    static icu::UnicodeString format(const icu::UnicodeString& text, Joins joins,
+                                     Separates separates, Needed needed, Format formatAll,
+                                     Leads leads);
 
     static bool isAsciiWordUnit(char16_t c) {
         return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
@@ -56,9 +67,10 @@ struct WordStretches {
     };
 };
 
-template <typename Joins, typename Separates, typename Needed, typename Format>
+template <typename Joins, typename Separates, typename Needed, typename Format, typename Leads>
 icu::UnicodeString WordStretches::format(const icu::UnicodeString& text, Joins joins,
-                                         Separates separates, Needed needed, Format formatAll) {
+                                         Separates separates, Needed needed, Format formatAll,
+                                         Leads leads) {
     const char16_t* units = text.getBuffer();
     const int32_t length = text.length();
     for (int32_t i = 0; i < length; ++i) {
@@ -102,6 +114,9 @@ icu::UnicodeString WordStretches::format(const icu::UnicodeString& text, Joins j
         if (joins(view)) {
             if (chainStart < 0) {
                 chainStart = i;
+                while (chainStart > 0 && leads(units[chainStart - 1])) {
+                    --chainStart;
+                }
             }
             chainEnd = end;
             chainNeeded = chainNeeded || needed(view);

@@ -27,6 +27,11 @@ TEST(SpokenCurrencyFormatter, CaseTable) {
         {"twelve dollars fifty cents", "$12.50"},
         {"it was twenty-five dollars", "it was $25"},
         {"twenty dollars ten items", "$20 ten items"},
+        // Part of a longer number: a decimal, a magnitude above the table.
+        {"two point five million dollars", "two point five million dollars"},
+        {"nine trillion seven hundred dollars", "nine trillion seven hundred dollars"},
+        {"point five cents", "point five cents"},
+        {"the point is twenty dollars", "the point is $20"},
     };
     const SpokenCurrencyFormatter formatter;
     for (const auto& c : cases) {
@@ -47,6 +52,17 @@ TEST(SpokenPhoneFormatter, CaseTable) {
         {"five-five-five-one-two-one-two", "555-1212"},
         {"one two three four five six seven eight", "12345678"},
         {"Call Five Five Five one two one two now", "Call 555-1212 now"},
+        // A digit run never starts or ends inside another number, nor touches a decimal.
+        {"forty four one two three four five six seven eight", "forty four 12345678"},
+        {"forty-four one two three four five six seven eight", "forty-four 12345678"},
+        {"one two three four five six seven thousand",
+         "one two three four five six seven thousand"},
+        {"one hundred five five five one two one two",
+         "one hundred five five five one two one two"},
+        {"one hundred and five five five one two one two five",
+         "one hundred and five 551-2125"},
+        {"point five five five one two one two", "point five five five one two one two"},
+        {"five five five one two one two point", "555-1212 point"},
     };
     const SpokenPhoneFormatter formatter;
     for (const auto& c : cases) {

@@ -36,7 +36,17 @@ TEST(SpokenDateTimeFormatter, CaseTable) {
         {"January fifth", "January 5"},
         {"april one", "april 1"},
         {"may fifth", "may fifth"},
-        {"january fifth twenty twenty four", "january fifth twenty twenty four"},
+        // The day is taken from the words that make one; the rest is another number.
+        {"january fifth twenty twenty four", "january 5 twenty twenty four"},
+        {"july twenty fifth two thousand twelve", "july 25 two thousand twelve"},
+        {"march first second", "march 1 second"},
+        {"april one two", "april one two"},
+        {"march twenty point five", "march twenty point five"},
+        {"march thirty second two", "march thirty second two"},
+        {"twenty three pm", "twenty three pm"},
+        {"one hundred and five pm", "one hundred and five pm"},
+        {"between four and five pm", "between four and 5 PM"},
+        {"twenty-one o'clock", "twenty-one o'clock"},
         {"nothing to see", "nothing to see"},
     };
     const SpokenDateTimeFormatter formatter;

@@ -42,6 +42,64 @@ TEST(SpokenNumberFormatter, CaseTable) {
     }
 }
 
+// The words around a run decide whether it is a whole number.
+TEST(SpokenNumberFormatter, RunsThatTheirNeighboursContinueStayAsSpoken) {
+    const std::vector<RuleCase> cases{
+        {"twenty first", "twenty first"},
+        {"twenty five first", "25 first"},
+        {"one hundred and second", "one hundred and second"},
+        {"nineteen eighties", "nineteen eighties"},
+        {"twelve point five", "twelve point five"},
+        {"point fifteen", "point fifteen"},
+        {"twelve point", "12 point"},
+        {"twenty trillion", "twenty trillion"},
+        {"trillion twenty", "trillion twenty"},
+        {"$75 sixty three", "$75 sixty three"},
+        {"$75 and sixty three", "$75 and sixty three"},
+        {"$1,200.50 sixty three", "$1,200.50 sixty three"},
+        {"$75, sixty three", "$75, 63"},
+        {"75 sixty three", "75 63"},
+        // A four-digit number right after a month and day is its year.
+        {"july 25 two thousand twelve", "july 25 2012"},
+        {"July 4, two thousand twelve", "July 4, 2012"},
+        {"july 32 two thousand twelve", "july 32 2,012"},
+        {"may 25 two thousand twelve", "may 25 2,012"},
+        {"july 25 twenty", "july 25 20"},
+        {"july 25 ten thousand", "july 25 10,000"},
+    };
+    const SpokenNumberFormatter formatter;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(formatter.format(c.input), c.expected);
+    }
+}
+
+TEST(SpokenNumbers, CanFollowFollowsTheCardinalGrammar) {
+    struct Pair {
+        const char* prev;
+        const char* next;
+        bool follows;
+    };
+    for (const auto& p : std::vector<Pair>{{"twenty", "five", true},
+                                           {"twenty", "first", true},
+                                           {"five", "first", false},
+                                           {"hundred", "ten", true},
+                                           {"twenty", "ten", false},
+                                           {"five", "thousand", true},
+                                           {"thousand", "million", false},
+                                           {"twenty", "zero", false},
+                                           {"hundred", "oh", true},
+                                           {"zero", "hundred", false},
+                                           {"first", "five", false},
+                                           {"nine", "trillion", true},
+                                           {"trillion", "seven", true},
+                                           {"twenty", "fortieth", false},
+                                           {"two", "hundredth", true},
+                                           {"point", "five", false}}) {
+        EXPECT_EQ(SpokenNumbers::canFollow(p.prev, p.next), p.follows) << p.prev << " " << p.next;
+    }
+}
+
 TEST(SpokenNumbers, CardinalAndOrdinalParsing) {
     using Words = std::vector<std::string>;
     const std::vector<std::pair<Words, std::optional<std::int64_t>>> cardinals{
