@@ -1,6 +1,7 @@
 #include "Core/Rules/SelfCorrectionResolver.hpp"
 
 #include "Core/Rules/RuleText.hpp"
+#include "Core/Rules/SpokenNumbers.hpp"
 #include "Core/Text/CaseMapping.hpp"
 #include "Core/Text/CharacterClass.hpp"
 
@@ -135,6 +136,110 @@ std::optional<CueMatch> matchCue(std::string_view clause) {
     return std::nullopt;
 }
 
+// A word of a number: a number or ordinal word, or figures ("25", "1,000", "$12.50", "3:30").
+bool isNumberToken(std::string_view key) {
+    if (key.empty()) {
+        return false;
+    }
+    if (SpokenNumbers::numberWords().count(key) > 0 ||
+        SpokenNumbers::ordinalWords().count(key) > 0) {
+        return true;
+    }
+    if (key.front() == '$') {
+        key.remove_prefix(1);
+    }
+    if (key.empty() || !isAsciiDigit(key.front()) || !isAsciiDigit(key.back())) {
+        return false;
+    }
+    for (const char c : key) {
+        if (!isAsciiDigit(c) && c != ',' && c != '.' && c != ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the number that ends right before `end` starts: back over number words, and an "and"
+// between two of them ("one hundred and five"). A number never opens with "oh" or "and".
+std::size_t numberStart(const std::vector<std::string>& keys, std::size_t end) {
+    std::size_t start = end;
+    while (start > 0) {
+        if (isNumberToken(keys[start - 1])) {
+            --start;
+        } else if (keys[start - 1] == "and" && start >= 2 && start < end &&
+                   isNumberToken(keys[start - 2])) {
+            --start;
+        } else {
+            break;
+        }
+    }
+    while (start < end && (keys[start] == "oh" || keys[start] == "and")) {
+        ++start;
+    }
+    return start;
+}
+
+// How many words the number that opens the keys has (0 when they open with none).
+std::size_t leadingNumber(const std::vector<std::string>& keys) {
+    std::size_t end = 0;
+    while (end < keys.size() &&
+           (isNumberToken(keys[end]) || (keys[end] == "and" && end > 0 && end + 1 < keys.size() &&
+                                         isNumberToken(keys[end + 1])))) {
+        ++end;
+    }
+    return numberStart(keys, end) == 0 ? end : 0;
+}
+
+// What a correction that is, or opens with, a number does to a clause ending in or right after
+// a number: "scale to twenty five nodes" corrected by "thirty" is "scale to thirty nodes", never
+// "scale to twenty five thirty". Nothing when the rule does not apply; `undecided` when it
+// applies but cannot tell what the correction replaces.
+struct NumberCorrection {
+    std::optional<std::string> clause;
+    bool undecided = false;
+};
+
+NumberCorrection correctNumber(std::string_view previousClause, const std::string& correction,
+                               const std::vector<std::string>& previous,
+                               const std::vector<std::string>& corrected) {
+    const auto pieces = RuleText::splitAtSpaces(previousClause);
+    const std::size_t n = previous.size();
+    const std::size_t lead = leadingNumber(corrected);
+    const auto rebuilt = [&pieces](std::size_t keep, std::string tail) {
+        const std::vector<std::string_view> head(
+            pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(keep));
+        const std::string kept = RuleText::joined(head, " ");
+        return kept.empty() ? tail : kept + " " + tail;
+    };
+    if (n > 0 && isNumberToken(previous[n - 1])) {
+        const std::size_t start = numberStart(previous, n);
+        if (lead > 0) {
+            return {rebuilt(start, correction), false};
+        }
+        // A word correcting part of a number of several words ("twenty five, I mean noon").
+        return {std::nullopt, n - start >= 2};
+    }
+    if (lead == 0) {
+        return {};
+    }
+    if (n >= 2 && isNumberToken(previous[n - 2])) {
+        const std::size_t start = numberStart(previous, n - 1);
+        if (lead == corrected.size()) {
+            return {rebuilt(start, correction + " " + std::string(pieces[n - 1])), false};
+        }
+        if (lead + 1 == corrected.size() && corrected.back() == previous[n - 1]) {
+            return {rebuilt(start, correction), false};
+        }
+        return {std::nullopt, true};
+    }
+    for (const auto& key : previous) {
+        if (isNumberToken(key)) {
+            return {std::nullopt, true};
+        }
+    }
+    return {};
+}
+
 std::string capitalisedIfLowercase(const std::string& text) {
     const int32_t first = RuleText::codePointAt(text, 0);
     if (first >= 0 && text::isLowercase(first)) {
@@ -229,6 +334,17 @@ std::optional<std::string> SelfCorrectionResolver::correctOnce(std::string_view 
         if (!corrected.empty() && clauseOpeners().count(corrected.front()) > 0) {
             continue;
         }
+        std::vector<std::string> rebuilt(clauses.begin(),
+                                         clauses.begin() + static_cast<std::ptrdiff_t>(i - 1));
+        if (const auto number = correctNumber(clauses[i - 1], correction, previous, corrected);
+            number.clause || number.undecided) {
+            if (number.undecided) {
+                continue;
+            }
+            rebuilt.push_back(*number.clause);
+            rebuilt.insert(rebuilt.end(), after.begin(), after.end());
+            return joinNonEmpty(rebuilt);
+        }
         const auto p = nonEmpty(previous);
         const auto c = nonEmpty(corrected);
         if (p.size() >= 2 && c.size() >= 2) {
@@ -244,8 +360,6 @@ std::optional<std::string> SelfCorrectionResolver::correctOnce(std::string_view 
         auto previousPieces = RuleText::splitAtSpaces(clauses[i - 1]);
         previousPieces.pop_back();
         const std::string shortened = RuleText::joined(previousPieces, " ");
-        std::vector<std::string> rebuilt(clauses.begin(),
-                                         clauses.begin() + static_cast<std::ptrdiff_t>(i - 1));
         rebuilt.push_back(shortened.empty() ? correction : shortened + " " + correction);
         rebuilt.insert(rebuilt.end(), after.begin(), after.end());
         return joinNonEmpty(rebuilt);

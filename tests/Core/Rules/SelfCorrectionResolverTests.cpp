@@ -43,6 +43,36 @@ TEST(SelfCorrectionResolver, CaseTable) {
     }
 }
 
+// A number is corrected whole, and the words after it stay; what cannot be told stays as
+// spoken.
+TEST(SelfCorrectionResolver, NumbersAreCorrectedWhole) {
+    const std::vector<RuleCase> cases{
+        {"scale to twenty five nodes, no I mean thirty", "scale to thirty nodes"},
+        {"scale to twenty five nodes, no I mean thirty nodes", "scale to thirty nodes"},
+        {"meet at twenty five, no I mean thirty five", "meet at thirty five"},
+        {"meet at twenty five past, actually thirty", "meet at thirty past"},
+        {"it costs one hundred and five dollars, no I mean one hundred and ten",
+         "it costs one hundred and ten dollars"},
+        {"on the twenty first, I mean twenty second", "on the twenty second"},
+        {"scale to 25 nodes, no I mean 30", "scale to 30 nodes"},
+        {"twenty five, no I mean thirty", "thirty"},
+        // Cannot be told: stays as spoken.
+        {"scale to twenty five nodes, no I mean thirty servers by friday",
+         "scale to twenty five nodes, no I mean thirty servers by friday"},
+        {"meet at twenty five, no I mean noon", "meet at twenty five, no I mean noon"},
+        {"buy three red apples, I mean four", "buy three red apples, I mean four"},
+        // Neighbours that keep the word-for-word replacement.
+        {"meet at five, no I mean noon", "meet at noon"},
+        {"meet at noon, I mean six", "meet at six"},
+        {"scale to twenty five nodes, I mean servers", "scale to twenty five servers"},
+    };
+    const SelfCorrectionResolver resolver;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        EXPECT_EQ(resolver.resolve(c.input), c.expected);
+    }
+}
+
 TEST(SelfCorrectionResolver, AtMostSixCorrectionsPerCall) {
     std::string text = "go 0";
     for (int i = 1; i <= 8; ++i) {
