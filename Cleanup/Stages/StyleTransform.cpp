@@ -41,6 +41,35 @@ struct PhraseTable {
     std::set<std::string, std::less<>> interjectionsOnly;
 };
 
+// Fillers that carry content after some words: "do you know him", "what kind of car", "this
+// sort of thing". After those words they stay.
+bool isFillerWithContentSense(std::string_view phrase) {
+    return phrase == "you know" || phrase == "kind of" || phrase == "sort of";
+}
+
+bool followsContentCue(const icu::UnicodeString& source, const text::RegexMatch::Range& at) {
+    static const std::set<std::string, std::less<>> cues{
+        "do",   "does", "did", "don't", "if",  "whether", "as",    "what", "which",
+        "this", "that", "a",   "the",   "any", "some",    "every", "no"};
+    int32_t end = at.start;
+    while (end > 0 && text::isWhitespaceOrNewline(source.char32At(end - 1))) {
+        end = source.moveIndex32(end, -1);
+    }
+    if (end == at.start) {
+        return false;
+    }
+    int32_t start = end;
+    while (start > 0) {
+        const UChar32 c = source.char32At(start - 1);
+        if (!text::isLetter(c) && c != u'\'' && c != 0x2019) {
+            break;
+        }
+        start = source.moveIndex32(start, -1);
+    }
+    const icu::UnicodeString word(source, start, end - start);
+    return cues.count(normalisedApostrophes(RuleText::lowered(text::toUtf8(word)))) > 0;
+}
+
 PhraseTable makeTable(const std::vector<std::pair<std::string, std::string>>& entries,
                       std::set<std::string, std::less<>> interjectionsOnly) {
     std::map<std::string, std::string, std::less<>> replacements;
@@ -185,6 +214,9 @@ std::string applyTable(const PhraseTable& table, const std::string& text) {
                 return matched;
             }
             if (table.interjectionsOnly.count(key) > 0 && !standsAsInterjection(input, range)) {
+                return matched;
+            }
+            if (isFillerWithContentSense(key) && followsContentCue(input, range)) {
                 return matched;
             }
             return text::toUtf16(found->second);

@@ -55,5 +55,42 @@ TEST(StyleTransform, CaseTable) {
     }
 }
 
+// "you know", "kind of" and "sort of" go only where they are fillers; after the words that make
+// them content they stay.
+TEST(StyleTransform, HedgesWithAContentSense) {
+    const std::vector<Case> cases{
+        {"crisp", "do you know him", "Do you know him"},
+        {"crisp", "what kind of car is it", "What kind of car is it"},
+        {"formal", "what kind of car is it", "What kind of car is it"},
+        {"crisp", "Did you know that", "Did you know that"},
+        {"crisp", "Don\u2019t you know it", "Don\u2019t you know it"},
+        {"crisp", "if you know the answer, say it", "If you know the answer, say it"},
+        {"crisp", "whether you know it or not", "Whether you know it or not"},
+        {"crisp", "as you know, we ship", "As you know, we ship"},
+        {"formal", "which sort of plan works", "Which sort of plan works"},
+        {"crisp", "this sort of thing", "This sort of thing"},
+        {"crisp", "that kind of day", "That kind of day"},
+        {"formal", "a kind of magic", "A kind of magic"},
+        {"crisp", "the sort of person who asks", "The sort of person who asks"},
+        {"crisp", "any kind of help, some kind of plan, every kind of tool",
+         "Any kind of help, some kind of plan, every kind of tool"},
+        {"formal", "no sort of answer", "No sort of answer"},
+        {"formal", "Does kind of matter", "Does kind of matter"},
+        // Fillers still go.
+        {"crisp", "it was sort of a big deal", "It was a big deal"},
+        {"formal", "it was sort of a big deal", "It was a big deal"},
+        {"crisp", "I kind of like it", "I like it"},
+        {"formal", "we kind of agreed", "We agreed"},
+        {"crisp", "so, you know, we left", "So, we left"},
+        {"crisp", "we left, you know", "We left,"},
+        {"crisp", "what, you know, happened", "What, happened"},
+    };
+    const StyleTransform transform;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style + ": " + c.input);
+        EXPECT_EQ(transform.apply(c.input, preset(c.style)), c.expected);
+    }
+}
+
 } // namespace
 } // namespace orlune
