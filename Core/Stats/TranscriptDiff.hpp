@@ -23,10 +23,19 @@ struct DiffSegment {
 struct TranscriptDiff {
     TranscriptDiff() = delete;
 
-    // A shortest edit script over words (Myers), as runs; at each place removed words come
-    // before inserted ones. Words compare exactly (case and punctuation included); spacing and
-    // line breaks are not kept.
+    // A shortest edit script over words, as runs; at each place removed words come before
+    // inserted ones. Words compare exactly (case and punctuation included); spacing and line
+    // breaks are not kept. Of the shortest scripts it gives the one Myers' greedy search finds.
+    // Time grows with the product of the word counts (a 64th of it), memory with one count
+    // times the square root of the other: for two unrelated 30,000-word texts its tables take
+    // about 1.3 MB, 7 MB in all with the words.
     static std::vector<DiffSegment> segments(std::string_view fromRaw, std::string_view toCleaned);
+
+    // The same segments from Myers' greedy search keeping every round, whose memory grows with
+    // the square of the number of edits (287 MB for two unrelated 3,000-word texts). Kept to
+    // check segments() against and to measure it by.
+    static std::vector<DiffSegment> segmentsKeepingEveryRound(std::string_view fromRaw,
+                                                              std::string_view toCleaned);
 
     // The words of a text: split at white space and line breaks, empty parts dropped.
     static std::vector<std::string> words(std::string_view text);

@@ -91,6 +91,45 @@ TEST(TranscriptDiff, LongTextsWithFewChanges) {
     EXPECT_EQ(segments.front(), (DiffSegment{"w0", K::removed}));
 }
 
+// The column search gives exactly the segments of the search that keeps every round, ties
+// between equally short scripts included, on random texts over small vocabularies (where ties
+// abound), on long texts with a few changes and on long unrelated ones.
+TEST(TranscriptDiff, ColumnSearchGivesTheSegmentsOfTheEveryRoundSearch) {
+    std::uint32_t seed = 4242;
+    const auto next = [&seed](std::uint32_t bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    const auto text = [&next](std::size_t words, std::uint32_t vocabulary) {
+        std::string out;
+        for (std::size_t i = 0; i < words; ++i) {
+            out += "w" + std::to_string(next(vocabulary)) + (next(7) == 0 ? "\n" : " ");
+        }
+        return out;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::uint32_t vocabulary = 1 + next(6);
+        const std::string raw = text(next(40), vocabulary);
+        const std::string cleaned = text(next(40), vocabulary);
+        ASSERT_EQ(TranscriptDiff::segments(raw, cleaned),
+                  TranscriptDiff::segmentsKeepingEveryRound(raw, cleaned))
+            << raw << " | " << cleaned;
+    }
+    for (int round = 0; round < 20; ++round) {
+        const std::string raw = text(200 + next(400), 2 + next(30));
+        std::string cleaned;
+        for (const auto& word : TranscriptDiff::words(raw)) {
+            const auto change = next(40);
+            cleaned += change == 0 ? "" : (change == 1 ? "x " + word : word) + " ";
+        }
+        ASSERT_EQ(TranscriptDiff::segments(raw, cleaned),
+                  TranscriptDiff::segmentsKeepingEveryRound(raw, cleaned));
+        const std::string unrelated = text(200 + next(400), 2 + next(30));
+        ASSERT_EQ(TranscriptDiff::segments(raw, unrelated),
+                  TranscriptDiff::segmentsKeepingEveryRound(raw, unrelated));
+    }
+}
+
 TEST(TranscriptDiff, MergeRunsJoinsAdjacentKinds) {
     EXPECT_EQ(
         TranscriptDiff::mergeRuns({{"a", K::equal},
