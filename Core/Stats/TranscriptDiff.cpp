@@ -222,11 +222,14 @@ EditScript columnScript(const std::vector<std::string>& a, const std::vector<std
         }
         return out;
     };
+    EditScript script{std::vector<bool>(a.size(), a.empty() || b.empty()),
+                      std::vector<bool>(b.size(), a.empty() || b.empty())};
+    if (a.empty() || b.empty()) {
+        return script;
+    }
     const auto oldIds = idsOf(a);
     const auto newIds = idsOf(b);
     BitColumns columns(oldIds, newIds, static_cast<std::uint32_t>(ids.size()));
-
-    EditScript script{std::vector<bool>(a.size(), false), std::vector<bool>(b.size(), false)};
     std::size_t x = a.size();
     std::size_t y = b.size();
     std::size_t length = columns.length(x, y);
