@@ -95,6 +95,40 @@ std::vector<std::string> normalisedWords(std::string_view text) {
     return out;
 }
 
+// The keys of a clause's words, each made when first asked for: a clause may run over several
+// sentences while most checks read only its last words.
+class ClauseKeys {
+public:
+    explicit ClauseKeys(std::string_view clause)
+        : pieces_(RuleText::splitAtSpaces(clause))
+        , keys_(pieces_.size())
+        , made_(pieces_.size(), false) {}
+
+    std::size_t size() const { return pieces_.size(); }
+    std::string_view piece(std::size_t i) const { return pieces_[i]; }
+    const std::vector<std::string_view>& pieces() const { return pieces_; }
+
+    const std::string& operator[](std::size_t i) {
+        if (!made_[i]) {
+            keys_[i] = RuleText::wordKey(pieces_[i]);
+            made_[i] = true;
+        }
+        return keys_[i];
+    }
+
+    const std::vector<std::string>& all() {
+        for (std::size_t i = 0; i < pieces_.size(); ++i) {
+            (*this)[i];
+        }
+        return keys_;
+    }
+
+private:
+    std::vector<std::string_view> pieces_;
+    std::vector<std::string> keys_;
+    std::vector<bool> made_;
+};
+
 std::vector<std::string> nonEmpty(const std::vector<std::string>& words) {
     std::vector<std::string> out;
     for (const auto& word : words) {
@@ -111,14 +145,22 @@ struct CueMatch {
 };
 
 std::optional<CueMatch> matchCue(std::string_view clause) {
-    // Cues have at most three words: only the clause's first three are normalised.
-    const auto pieces = RuleText::splitAtSpaces(clause);
+    // Cues have at most three words: only the clause's first three are read (a clause may run
+    // over several sentences), the rest only once a cue matched.
     std::vector<std::string> words;
-    for (std::size_t k = 0; k < pieces.size() && k < 3; ++k) {
-        words.push_back(RuleText::wordKey(pieces[k]));
+    for (std::size_t i = 0; i < clause.size() && words.size() < 3;) {
+        if (clause[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < clause.size() && clause[i] != ' ') {
+            ++i;
+        }
+        words.push_back(RuleText::wordKey(clause.substr(start, i - start)));
     }
     for (const auto& cue : cues()) {
-        if (pieces.size() < cue.words.size()) {
+        if (words.size() < cue.words.size()) {
             continue;
         }
         bool same = true;
@@ -128,6 +170,7 @@ std::optional<CueMatch> matchCue(std::string_view clause) {
         if (!same) {
             continue;
         }
+        const auto pieces = RuleText::splitAtSpaces(clause);
         const std::vector<std::string_view> rest(
             pieces.begin() + static_cast<std::ptrdiff_t>(cue.words.size()), pieces.end());
         return CueMatch{&cue,
@@ -161,7 +204,8 @@ bool isNumberToken(std::string_view key) {
 
 // Where the number that ends right before `end` starts: back over number words, and an "and"
 // between two of them ("one hundred and five"). A number never opens with "oh" or "and".
-std::size_t numberStart(const std::vector<std::string>& keys, std::size_t end) {
+template <typename Keys>
+std::size_t numberStart(Keys& keys, std::size_t end) {
     std::size_t start = end;
     while (start > 0) {
         if (isNumberToken(keys[start - 1])) {
@@ -199,10 +243,9 @@ struct NumberCorrection {
     bool undecided = false;
 };
 
-NumberCorrection correctNumber(std::string_view previousClause, const std::string& correction,
-                               const std::vector<std::string>& previous,
+NumberCorrection correctNumber(ClauseKeys& previous, const std::string& correction,
                                const std::vector<std::string>& corrected) {
-    const auto pieces = RuleText::splitAtSpaces(previousClause);
+    const auto& pieces = previous.pieces();
     const std::size_t n = previous.size();
     const std::size_t lead = leadingNumber(corrected);
     const auto rebuilt = [&pieces](std::size_t keep, std::string tail) {
@@ -232,7 +275,7 @@ NumberCorrection correctNumber(std::string_view previousClause, const std::strin
         }
         return {std::nullopt, true};
     }
-    for (const auto& key : previous) {
+    for (const auto& key : previous.all()) {
         if (isNumberToken(key)) {
             return {std::nullopt, true};
         }
@@ -325,10 +368,10 @@ std::optional<std::string> SelfCorrectionResolver::correctOnce(std::string_view 
         if (matchCue(correction)) {
             continue;
         }
-        const auto previous = normalisedWords(clauses[i - 1]);
+        ClauseKeys previous(clauses[i - 1]);
         const auto corrected = normalisedWords(correction);
         if (previous.size() <= longestDiscourseMarker() &&
-            discourseMarkers().count(RuleText::joined(previous, " ")) > 0) {
+            discourseMarkers().count(RuleText::joined(previous.all(), " ")) > 0) {
             continue;
         }
         if (!corrected.empty() && clauseOpeners().count(corrected.front()) > 0) {
@@ -336,7 +379,7 @@ std::optional<std::string> SelfCorrectionResolver::correctOnce(std::string_view 
         }
         std::vector<std::string> rebuilt(clauses.begin(),
                                          clauses.begin() + static_cast<std::ptrdiff_t>(i - 1));
-        if (const auto number = correctNumber(clauses[i - 1], correction, previous, corrected);
+        if (const auto number = correctNumber(previous, correction, corrected);
             number.clause || number.undecided) {
             if (number.undecided) {
                 continue;
@@ -345,7 +388,7 @@ std::optional<std::string> SelfCorrectionResolver::correctOnce(std::string_view 
             rebuilt.insert(rebuilt.end(), after.begin(), after.end());
             return joinNonEmpty(rebuilt);
         }
-        const auto p = nonEmpty(previous);
+        const auto p = nonEmpty(previous.all());
         const auto c = nonEmpty(corrected);
         if (p.size() >= 2 && c.size() >= 2) {
             bool determinerInPrevious = false;

@@ -2,6 +2,8 @@
 
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -46,24 +48,49 @@ struct WordStretches {
     static constexpr char16_t gap = 0x0001;
 
     // A constant set of lower-case ASCII words for the stretch tests, looked up without
-    // allocating.
+    // allocating. Every word of a text meets several of these sets, so a word whose length or
+    // first letter no entry has is turned away before it is hashed.
     class Words {
     public:
         template <typename Range>
         explicit Words(const Range& words) {
             for (const auto& word : words) {
                 storage_.push_back(std::make_unique<std::u16string>(word.begin(), word.end()));
-                views_.insert(*storage_.back());
+                const std::u16string& stored = *storage_.back();
+                views_.insert(stored);
+                shortest_ = std::min(shortest_, stored.size());
+                longest_ = std::max(longest_, stored.size());
+                firsts_ |= firstBit(stored.empty() ? u'\0' : stored.front());
             }
         }
         Words(std::initializer_list<std::string_view> words)
             : Words(std::vector<std::string_view>(words)) {}
 
-        bool contains(std::u16string_view word) const { return views_.count(word) > 0; }
+        bool contains(std::u16string_view word) const {
+            return word.size() >= shortest_ && word.size() <= longest_ && !word.empty() &&
+                   (firsts_ & firstBit(word.front())) != 0 && views_.count(word) > 0;
+        }
 
     private:
+        // One bit per letter a to z, one for every other first character.
+        static std::uint32_t firstBit(char16_t c) {
+            return c >= u'a' && c <= u'z' ? std::uint32_t{1} << (c - u'a') : std::uint32_t{1} << 26;
+        }
+        struct Hash {
+            std::size_t operator()(std::u16string_view word) const noexcept {
+                std::size_t h = 14695981039346656037ull;
+                for (const char16_t c : word) {
+                    h = (h ^ c) * 1099511628211ull;
+                }
+                return h;
+            }
+        };
+
         std::vector<std::unique_ptr<std::u16string>> storage_;
-        std::unordered_set<std::u16string_view> views_;
+        std::unordered_set<std::u16string_view, Hash> views_;
+        std::size_t shortest_ = SIZE_MAX;
+        std::size_t longest_ = 0;
+        std::uint32_t firsts_ = 0;
     };
 };
 
