@@ -202,8 +202,13 @@ bool isNumberToken(std::string_view key) {
     return true;
 }
 
-// Where the number that ends right before `end` starts: back over number words, and an "and"
-// between two of them ("one hundred and five"). A number never opens with "oh" or "and".
+bool isSign(std::string_view key) {
+    return key == "minus" || key == "negative";
+}
+
+// Where the number that ends right before `end` starts: back over number words, an "and"
+// between two of them ("one hundred and five") and a sign before them. A number never opens
+// with "oh" or "and".
 template <typename Keys>
 std::size_t numberStart(Keys& keys, std::size_t end) {
     std::size_t start = end;
@@ -220,18 +225,22 @@ std::size_t numberStart(Keys& keys, std::size_t end) {
     while (start < end && (keys[start] == "oh" || keys[start] == "and")) {
         ++start;
     }
+    if (start < end && start > 0 && isSign(keys[start - 1])) {
+        --start;
+    }
     return start;
 }
 
 // How many words the number that opens the keys has (0 when they open with none).
 std::size_t leadingNumber(const std::vector<std::string>& keys) {
-    std::size_t end = 0;
+    const std::size_t begin = !keys.empty() && isSign(keys[0]) ? 1 : 0;
+    std::size_t end = begin;
     while (end < keys.size() &&
            (isNumberToken(keys[end]) || (keys[end] == "and" && end > 0 && end + 1 < keys.size() &&
                                          isNumberToken(keys[end + 1])))) {
         ++end;
     }
-    return numberStart(keys, end) == 0 ? end : 0;
+    return end > begin && numberStart(keys, end) == 0 ? end : 0;
 }
 
 // What a correction that is, or opens with, a number does to a clause ending in or right after
@@ -254,8 +263,14 @@ NumberCorrection correctNumber(ClauseKeys& previous, const std::string& correcti
         const std::string kept = RuleText::joined(head, " ");
         return kept.empty() ? tail : kept + " " + tail;
     };
+    // A correction never drops the sign of the number it corrects ("minus five, I mean six"
+    // stays as spoken).
+    const bool unsignedCorrection = lead == 0 || !isSign(corrected[0]);
     if (n > 0 && isNumberToken(previous[n - 1])) {
         const std::size_t start = numberStart(previous, n);
+        if (lead > 0 && isSign(previous[start]) && unsignedCorrection) {
+            return {std::nullopt, true};
+        }
         if (lead > 0) {
             return {rebuilt(start, correction), false};
         }
@@ -267,6 +282,9 @@ NumberCorrection correctNumber(ClauseKeys& previous, const std::string& correcti
     }
     if (n >= 2 && isNumberToken(previous[n - 2])) {
         const std::size_t start = numberStart(previous, n - 1);
+        if (isSign(previous[start]) && unsignedCorrection) {
+            return {std::nullopt, true};
+        }
         if (lead == corrected.size()) {
             return {rebuilt(start, correction + " " + std::string(pieces[n - 1])), false};
         }

@@ -56,6 +56,11 @@ TEST(SelfCorrectionResolver, NumbersAreCorrectedWhole) {
         {"on the twenty first, I mean twenty second", "on the twenty second"},
         {"scale to 25 nodes, no I mean 30", "scale to 30 nodes"},
         {"twenty five, no I mean thirty", "thirty"},
+        // The sign goes with the number.
+        {"set it to minus five, no I mean minus six", "set it to minus six"},
+        {"set it to five degrees, I mean minus five", "set it to minus five degrees"},
+        {"set it to minus five, no I mean six", "set it to minus five, no I mean six"},
+        {"set it to minus five, no I mean noon", "set it to minus five, no I mean noon"},
         // Cannot be told: stays as spoken.
         {"scale to twenty five nodes, no I mean thirty servers by friday",
          "scale to twenty five nodes, no I mean thirty servers by friday"},
