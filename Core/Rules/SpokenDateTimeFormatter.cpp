@@ -260,27 +260,6 @@ icu::UnicodeString oclockPass(const icu::UnicodeString& text) {
         });
 }
 
-// The day words of a date match, split as SpokenNumbers::tokens splits them.
-std::vector<text::RegexMatch::Range> dayWords(const icu::UnicodeString& source,
-                                              const text::RegexMatch::Range& day) {
-    const auto isBreak = [](UChar c) { return c == u' ' || c == u'\t' || c == u'-' || c == u'\n'; };
-    std::vector<text::RegexMatch::Range> words;
-    int32_t i = day.start;
-    while (i < day.end()) {
-        if (isBreak(source.charAt(i))) {
-            ++i;
-            continue;
-        }
-        int32_t end = i;
-        while (end < day.end() && !isBreak(source.charAt(end))) {
-            ++end;
-        }
-        words.push_back({i, end - i});
-        i = end;
-    }
-    return words;
-}
-
 icu::UnicodeString datePass(const icu::UnicodeString& text) {
     return dateExpression().replacingAll(
         text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
@@ -291,7 +270,7 @@ icu::UnicodeString datePass(const icu::UnicodeString& text) {
             // words that end with an ordinal, after which the rest ("two thousand twelve") is
             // another number, left for the number pass. A cardinal day followed by more number
             // words ("july twenty twenty") cannot be told from a year and stays as spoken.
-            const auto words = dayWords(source, match.range(2));
+            const auto words = SpokenNumbers::tokenRanges(source, match.range(2));
             std::optional<std::int64_t> day;
             std::size_t taken = words.size();
             for (; taken > 0; --taken) {

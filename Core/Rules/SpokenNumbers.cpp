@@ -94,6 +94,26 @@ std::vector<std::string> SpokenNumbers::tokens(std::string_view text) {
     return out;
 }
 
+std::vector<text::RegexMatch::Range>
+SpokenNumbers::tokenRanges(const icu::UnicodeString& text, const text::RegexMatch::Range& range) {
+    const auto isBreak = [](UChar c) { return c == u' ' || c == u'\t' || c == u'-' || c == u'\n'; };
+    std::vector<text::RegexMatch::Range> out;
+    int32_t i = range.start;
+    while (i < range.end()) {
+        if (isBreak(text.charAt(i))) {
+            ++i;
+            continue;
+        }
+        int32_t end = i;
+        while (end < range.end() && !isBreak(text.charAt(end))) {
+            ++end;
+        }
+        out.push_back({i, end - i});
+        i = end;
+    }
+    return out;
+}
+
 std::optional<std::int64_t> SpokenNumbers::parseCardinal(const std::vector<std::string>& words) {
     enum class Kind { none, unit, teen, tens, hundred, magnitude };
     std::int64_t total = 0;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "Core/Text/Regex.hpp"
+
+#include <unicode/unistr.h>
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -35,6 +39,9 @@ struct SpokenNumbers {
 
     // Lower-cased words split at space, tab, hyphen and line feed; empty pieces dropped.
     static std::vector<std::string> tokens(std::string_view text);
+    // Where the words that tokens() would give for `range` of `text` stand in it.
+    static std::vector<text::RegexMatch::Range> tokenRanges(const icu::UnicodeString& text,
+                                                            const text::RegexMatch::Range& range);
     // The cardinal value of all the words, or nothing when any word does not fit or the value
     // would leave the signed 64-bit range.
     static std::optional<std::int64_t> parseCardinal(const std::vector<std::string>& words);

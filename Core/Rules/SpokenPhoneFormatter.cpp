@@ -52,64 +52,53 @@ icu::UnicodeString SpokenPhoneFormatter::format(const icu::UnicodeString& text) 
 }
 
 icu::UnicodeString SpokenPhoneFormatter::formatEveryPosition(const icu::UnicodeString& text) {
-    return phoneExpression().replacingAll(text, [](const icu::UnicodeString& source,
-                                                   const text::RegexMatch& match) {
-        const auto& whole = match.range();
-        const icu::UnicodeString spoken(source, whole.start, whole.length);
-        if (NumberNeighbours::touchesDecimalPoint(source, whole.start, whole.end())) {
-            return spoken;
-        }
-        // The digit words with where each starts and ends.
-        struct Digit {
-            int value;
-            int32_t start;
-            int32_t end;
-        };
-        std::vector<Digit> digits;
-        int32_t i = whole.start;
-        while (i < whole.end()) {
-            if (source.charAt(i) == u' ' || source.charAt(i) == u'\t' || source.charAt(i) == u'-') {
-                ++i;
-                continue;
+    return phoneExpression().replacingAll(
+        text, [](const icu::UnicodeString& source, const text::RegexMatch& match) {
+            const auto& whole = match.range();
+            const icu::UnicodeString spoken(source, whole.start, whole.length);
+            if (NumberNeighbours::touchesDecimalPoint(source, whole.start, whole.end())) {
+                return spoken;
             }
-            int32_t end = i;
-            while (end < whole.end() && source.charAt(end) != u' ' && source.charAt(end) != u'\t' &&
-                   source.charAt(end) != u'-') {
-                ++end;
+            // The digit words with where each starts and ends.
+            struct Digit {
+                int value;
+                int32_t start;
+                int32_t end;
+            };
+            std::vector<Digit> digits;
+            for (const auto& word : SpokenNumbers::tokenRanges(source, whole)) {
+                const auto it = SpokenNumbers::units().find(
+                    RuleText::lowered(text::toUtf8(source, word.start, word.length)));
+                if (it != SpokenNumbers::units().end()) {
+                    digits.push_back({static_cast<int>(it->second), word.start, word.end()});
+                }
             }
-            const auto it =
-                SpokenNumbers::units().find(RuleText::lowered(text::toUtf8(source, i, end - i)));
-            if (it != SpokenNumbers::units().end()) {
-                digits.push_back({static_cast<int>(it->second), i, end});
+            // A digit run never starts or ends inside another number: "forty four one two …"
+            // gives the "four" to the forty, "… seven eight hundred" the "eight" to the
+            // hundred.
+            std::size_t first = 0;
+            std::size_t last = digits.size();
+            if (!digits.empty() && NumberNeighbours::goesOnBefore(source, digits.front().start)) {
+                ++first;
             }
-            i = end;
-        }
-        // A digit run never starts or ends inside another number: "forty four one two …"
-        // gives the "four" to the forty, "… seven eight hundred" the "eight" to the
-        // hundred.
-        std::size_t first = 0;
-        std::size_t last = digits.size();
-        if (!digits.empty() && NumberNeighbours::goesOnBefore(source, digits.front().start)) {
-            ++first;
-        }
-        if (last > first && NumberNeighbours::goesOnAfter(source, digits.back().end)) {
-            --last;
-        }
-        if ((first > 0 || last < digits.size()) && last - first < 7) {
-            return spoken;
-        }
-        if (first == last) {
-            return text::toUtf16(formatDigits({}));
-        }
-        std::vector<int> values;
-        for (std::size_t k = first; k < last; ++k) {
-            values.push_back(digits[k].value);
-        }
-        icu::UnicodeString out(source, whole.start, digits[first].start - whole.start);
-        out.append(text::toUtf16(formatDigits(values)));
-        out.append(source, digits[last - 1].end, whole.end() - digits[last - 1].end);
-        return out;
-    });
+            if (last > first && NumberNeighbours::goesOnAfter(source, digits.back().end)) {
+                --last;
+            }
+            if ((first > 0 || last < digits.size()) && last - first < 7) {
+                return spoken;
+            }
+            if (first == last) {
+                return text::toUtf16(formatDigits({}));
+            }
+            std::vector<int> values;
+            for (std::size_t k = first; k < last; ++k) {
+                values.push_back(digits[k].value);
+            }
+            icu::UnicodeString out(source, whole.start, digits[first].start - whole.start);
+            out.append(text::toUtf16(formatDigits(values)));
+            out.append(source, digits[last - 1].end, whole.end() - digits[last - 1].end);
+            return out;
+        });
 }
 
 std::string SpokenPhoneFormatter::formatDigits(const std::vector<int>& digits) {
