@@ -1,0 +1,208 @@
+#pragma once
+
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/Subscription.hpp"
+#include "Core/Async/Task.hpp"
+#include "Core/Base/Date.hpp"
+#include "Core/Base/Duration.hpp"
+#include "Core/Base/Uuid.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "Core/Records/Dictation.hpp"
+#include "Core/Records/RecordedAudio.hpp"
+#include "Core/Services/AudioFileStoring.hpp"
+#include "Core/Services/AudioRecording.hpp"
+#include "Core/Services/DateProviding.hpp"
+#include "Core/Services/DictationStore.hpp"
+#include "Core/Services/InterruptionResuming.hpp"
+#include "Core/Services/SpeechTranscribing.hpp"
+#include "Core/Services/TextRefining.hpp"
+#include "Core/Styles/StylePreset.hpp"
+#include "OrluneFeatures/Observation/ChangeNotifier.hpp"
+#include "OrluneFeatures/Session/PauseState.hpp"
+#include "OrluneFeatures/Session/RecordingState.hpp"
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlune {
+
+// One dictation take from the first word to the saved record: starts the recorder and the
+// transcriber, folds every transcript event into `state`, survives pauses and device
+// interruptions, polishes the transcript and saves it with its recording. One take at a time;
+// the same session serves the next take after `reset`.
+//
+// Main executor only: every member is called there, and `start` runs there. Abandon a take by
+// cancelling the task that awaits `start` (or by `reset`). Make it with std::make_shared.
+//
+//     auto session = std::make_shared<DictationSession>(DictationSession::Parts{
+//         .transcriber = transcriber, .refiner = refiner, .store = store, .locale = "en-US",
+//         .vocabulary = {}, .clock = clock, .style = StylePreset::standard(),
+//         .recorder = recorder, .audioStore = audioStore, .interruptionResume = resume});
+//     Dictation record = co_await session->start();   // later: session->finish();
+//
+// The observed properties notify through `observe` only when their value changes (`pauses` on
+// every write).
+class DictationSession : public std::enable_shared_from_this<DictationSession> {
+public:
+    // The longest wait after a user pause that the application composes sessions with.
+    static constexpr Duration kDefaultPauseLimit = Duration::seconds(1800);
+
+    // Texts of the cleanup summary.
+    static constexpr const char* kPolishFailedSummary =
+        "Couldn't polish \u00B7 kept your spoken words";
+    static constexpr const char* kMidStreamFailureSummary =
+        "Connection dropped \u00B7 kept what you said";
+
+    // What a session is made of, in the order the composition passes it.
+    struct Parts {
+        std::shared_ptr<SpeechTranscribing> transcriber;
+        std::shared_ptr<TextRefining> refiner;
+        std::shared_ptr<DictationStore> store;
+        std::string locale;
+        std::vector<std::string> vocabulary;
+        std::shared_ptr<const DateProviding> clock;
+        StylePreset style = StylePreset::standard();
+        // Absent when audio is not kept.
+        std::shared_ptr<AudioRecording> recorder;
+        // Removes the audio of a take that is thrown away; may be absent.
+        std::shared_ptr<AudioFileStoring> audioStore;
+        std::shared_ptr<InterruptionResuming> interruptionResume;
+        // Display name of the speech engine, for the summary of online takes.
+        std::optional<std::string> speechEngineName;
+        Duration pauseLimit = kDefaultPauseLimit;
+    };
+
+    // The observed properties.
+    enum class Property {
+        state,
+        lastRecordedAudio,
+        lastDictation,
+        startedAt,
+        pauses,
+        captureWasInterrupted,
+        captureRecoveredFromMidStreamFailure,
+        midStreamFailure,
+        resumeCount,
+        stopRequested,
+        resumeWait,
+    };
+
+    // An asynchronous action awaited on the main executor before capture resumes.
+    using BeforeResume = std::function<Task<void>()>;
+
+    // Starts idle, with empty texts and no recorded audio. Every shared part must be present
+    // except `recorder` and `audioStore`; throws std::invalid_argument otherwise.
+    explicit DictationSession(Parts parts);
+    DictationSession(const DictationSession&) = delete;
+    DictationSession& operator=(const DictationSession&) = delete;
+
+    // Calls `observer` with each observed property that changed.
+    Subscription observe(ChangeNotifier<Property>::Observer observer) {
+        return notifier_.observe(std::move(observer));
+    }
+
+    const RecordingState& state() const { return state_; }
+    const std::shared_ptr<SpeechTranscribing>& transcriber() const { return parts_.transcriber; }
+    const std::optional<std::string>& speechEngineName() const { return parts_.speechEngineName; }
+    // True when the transcriber is the online engine.
+    bool usesOnlineSpeech() const;
+
+    // The audio of the latest take; empty when none was kept. During a take it still describes
+    // the previous take until capture has ended.
+    const std::optional<RecordedAudio>& lastRecordedAudio() const { return lastRecordedAudio_; }
+    // The record the latest take saved; during a take, the previous take's.
+    const std::optional<Dictation>& lastDictation() const { return lastDictation_; }
+    const std::optional<Date>& startedAt() const { return startedAt_; }
+    const PauseState& pauses() const { return pauses_; }
+    // The take waits in a pause the user asked for.
+    bool isPausedByYou() const { return pauses_.byYou; }
+    // A device interruption that was not resumed ended the take early.
+    bool captureWasInterrupted() const { return captureWasInterrupted_; }
+    // The transcriber failed mid-take and the words heard so far were kept.
+    bool captureRecoveredFromMidStreamFailure() const {
+        return captureRecoveredFromMidStreamFailure_;
+    }
+    // What failed when the words were kept after a mid-take failure.
+    const std::optional<OrluneError>& midStreamFailure() const { return midStreamFailure_; }
+    int resumeCount() const { return resumeCount_; }
+    bool stopRequested() const { return stopRequested_; }
+    // The running wait for a resume decision.
+    const std::optional<Handle<bool>>& resumeWait() const { return resumeWait_; }
+
+    const BeforeResume& beforeResume() const { return beforeResume_; }
+    void setBeforeResume(BeforeResume action) { beforeResume_ = std::move(action); }
+
+    // Runs one whole take and returns the record built for it: saved when the phase ends
+    // `done`; not saved when it ends `failed` with noSpeechDetected. Throws Cancelled when the
+    // phase is not idle (changing nothing) or the take was abandoned (the state is then the
+    // empty idle state, nothing is stored and the take's audio is deleted); rethrows a capture
+    // failure that kept no words and a store failure, the phase then `failed` with the error.
+    Task<Dictation> start();
+    // Asks the take to end; the take finishes once the transcriber has closed its stream.
+    // Returns at once; repeating it changes nothing.
+    void finish();
+    // Returns to the empty idle state. A take still running is cancelled first, so that it ends
+    // as abandoned and cannot fail later; the latest record, audio and flags stay until the
+    // next start.
+    void reset();
+    // Pauses a listening take: the transcriber's stream is stopped and the take waits, holding
+    // its words, for `resume`, `finish` or the pause limit. Does nothing in other phases or
+    // while a pause or restart is being carried out.
+    void pause();
+    // In a paused take, continues capture. In a listening take, restarts the transcriber's
+    // stream at once, keeping the words so far. Does nothing otherwise.
+    void resume();
+
+private:
+    // The capture loop's result: the raw transcript of the take.
+    static Task<Dictation> runStart(std::shared_ptr<DictationSession> self);
+    static Task<Dictation> runTake(std::shared_ptr<DictationSession> self);
+    static Task<std::string> captureLoop(std::shared_ptr<DictationSession> self);
+    static Task<std::string> endOfFailedStream(std::shared_ptr<DictationSession> self,
+                                               std::exception_ptr failure);
+    static Task<bool> waitForResumeDecision(std::shared_ptr<DictationSession> self,
+                                            bool afterInterruption);
+    static Task<void> resumeCapture(std::shared_ptr<DictationSession> self);
+    static Task<Dictation> polishAndSave(std::shared_ptr<DictationSession> self,
+                                         std::string rawText, Uuid take, Date startedAt,
+                                         std::optional<RecordedAudio> audio);
+    static Task<void> save(std::shared_ptr<DictationSession> self, Dictation record,
+                           std::optional<RecordedAudio> audio);
+    static Task<void> rollBack(std::shared_ptr<DictationSession> self, Dictation record,
+                               std::optional<RecordedAudio> audio);
+    // Stops the recorder (when there is one) and deletes what it kept.
+    static Task<void> discardRecording(std::shared_ptr<DictationSession> self);
+
+    std::string makeCleanupSummary(const std::string& base) const;
+    void deleteAudio(const std::optional<RecordedAudio>& audio);
+
+    void setState(RecordingState state);
+    void reduce(const RecordingAction& action);
+    void setPauses(PauseState pauses);
+    void setResumeWait(std::optional<Handle<bool>> wait);
+    template <class T>
+    void assign(T& field, T value, Property property);
+
+    Parts parts_;
+    RecordingState state_;
+    std::optional<RecordedAudio> lastRecordedAudio_;
+    std::optional<Dictation> lastDictation_;
+    std::optional<Date> startedAt_;
+    PauseState pauses_;
+    BeforeResume beforeResume_;
+    bool captureWasInterrupted_ = false;
+    bool captureRecoveredFromMidStreamFailure_ = false;
+    std::optional<OrluneError> midStreamFailure_;
+    int resumeCount_ = 0;
+    bool stopRequested_ = false;
+    std::optional<Handle<bool>> resumeWait_;
+    // The running take, so that `reset` can abandon it.
+    Handle<Dictation> take_;
+    ChangeNotifier<Property> notifier_;
+};
+
+} // namespace orlune

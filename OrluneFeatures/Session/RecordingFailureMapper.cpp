@@ -1,0 +1,65 @@
+#include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
+
+namespace orlune {
+
+RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneError& error,
+                                                                  DictationPermission permission,
+                                                                  bool usesOnlineSpeech) {
+    using Kind = OrluneError::Kind;
+    const std::string& payload = error.payload();
+    switch (error.kind()) {
+    case Kind::transcriberUnavailable:
+        if (usesOnlineSpeech) {
+            return {"Online transcription failed", payload, false};
+        }
+        return {"Speech engine isn't ready",
+                payload + ". Try again in a moment, or pick another engine in Settings.", false};
+    case Kind::microphonePermissionDenied:
+        switch (permission) {
+        case DictationPermission::microphoneDenied:
+            return {"Microphone access is off", "Turn on the Microphone in Settings to dictate.",
+                    true};
+        case DictationPermission::speechDenied:
+            return {"Speech access is off", "Turn on Speech Recognition in Settings to dictate.",
+                    true};
+        case DictationPermission::authorized:
+        case DictationPermission::undetermined:
+            break;
+        }
+        return {"Permission needed",
+                "Orlune needs Microphone and Speech Recognition access to dictate. Enable them in "
+                "Settings.",
+                true};
+    case Kind::modelAssetMissing:
+        return {"Speech model not ready",
+                "The on-device model for " + payload +
+                    " isn\u2019t installed yet. Try again in a moment.",
+                false};
+    case Kind::noSpeechDetected:
+        return {"I didn\u2019t catch anything",
+                "No speech came through. Check the right microphone is selected and that it "
+                "isn\u2019t muted, then try again.",
+                false};
+    case Kind::audioInputProducedNothing:
+        return {"No audio from your microphone",
+                "The microphone didn\u2019t send any sound at all. Choose a different input in "
+                "Settings, or check nothing else is using it, then try again.",
+                false};
+    case Kind::recordingInterrupted:
+        return {"Recording was interrupted",
+                "A call, another app, or unplugging your mic stopped recording. Tap Try Again to "
+                "start over.",
+                false};
+    case Kind::cleanupFailed:
+        return {"Couldn't polish that take",
+                payload + ". Your spoken words were kept. Copy them, or try again.", false};
+    case Kind::storeFailed:
+        return {"Couldn't save that recording",
+                payload + ". Free up some space on this device, then try again.", false};
+    case Kind::cancelled:
+        return {"Recording stopped", "Nothing was saved. Tap Try Again when you are ready.", false};
+    }
+    return {};
+}
+
+} // namespace orlune
