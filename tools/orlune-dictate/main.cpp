@@ -1,0 +1,335 @@
+// orlune-dictate [--seconds N] [--input SOURCE] [--style ID]
+//
+// One dictation as the application makes it: records from the preferred input (the sound
+// server's default source, or SOURCE) until Enter is pressed or N seconds have passed,
+// transcribes it with the system speech engine, cleans it with the standard cleanup and saves
+// it with its recording in the library. Prints the cleaned text, then the dictation's library
+// id. Ctrl+C abandons the take: nothing is saved and its recording is deleted.
+//
+// Exit status: 0 saved, 1 nothing saved (no speech, no microphone, a failure), 2 bad usage.
+
+#include "Cleanup/Stages/StandardCleanup.hpp"
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Audio/AudioFileStore.hpp"
+#include "Core/Audio/PreferredAudioInput.hpp"
+#include "Core/Clock/SystemDateProvider.hpp"
+#include "Core/Services/NoInterruptionResume.hpp"
+#include "Core/Styles/StylePreset.hpp"
+#include "Core/Text/NumberFormat.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "OrluneFeatures/Session/DictationSession.hpp"
+#include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
+#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
+#include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
+#include "OrluneSpeech/Recording/LiveAudioTap.hpp"
+#include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
+#include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
+#include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace {
+
+using namespace orlune;
+
+constexpr const char* kUsage =
+    "usage: orlune-dictate [--seconds N] [--input SOURCE] [--style ID]\n"
+    "  Records until Enter (or end of input) or for N seconds (0 < N <= 3600), then prints\n"
+    "  the cleaned text and the library id of the saved dictation. Ctrl+C abandons the take.\n"
+    "  --input SOURCE  a PulseAudio source name instead of the default source\n"
+    "  --style ID      standard, crisp, friendly, formal or bullets\n";
+
+void err(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+struct Options {
+    bool help = false;
+    std::optional<double> seconds;
+    std::optional<std::string> input;
+    StylePreset style = StylePreset::standard();
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            return std::nullopt;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--seconds") {
+            const std::optional<double> seconds = text::parseDouble(value);
+            if (!seconds || !(*seconds > 0) || *seconds > 3600) {
+                return std::nullopt;
+            }
+            options.seconds = seconds;
+        } else if (arg == "--input" && !value.empty()) {
+            options.input = value;
+        } else if (arg == "--style") {
+            const StylePreset* found = nullptr;
+            for (const StylePreset& preset : StylePreset::builtIns()) {
+                if (preset.id() == value) {
+                    found = &preset;
+                }
+            }
+            if (found == nullptr) {
+                return std::nullopt;
+            }
+            options.style = *found;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+// The sound server's engine, saying on standard error when the microphone is open.
+class AnnouncingEngine final : public AudioEngine {
+public:
+    explicit AnnouncingEngine(std::string hint)
+        : hint_(std::move(hint)) {}
+    std::vector<AudioSourceInfo> sources() override { return real_.sources(); }
+    std::optional<std::string> defaultSourceName() override { return real_.defaultSourceName(); }
+    void setInputDevice(const std::string& name) override {
+        real_.setInputDevice(name);
+        source_ = name;
+    }
+    AudioFormat inputFormat() override { return real_.inputFormat(); }
+    void installTap(std::uint32_t frames, const AudioFormat& format, TapBlock block) override {
+        real_.installTap(frames, format, std::move(block));
+    }
+    void removeTap() override { real_.removeTap(); }
+    void start() override {
+        real_.start();
+        const std::string source =
+            source_.empty() ? real_.defaultSourceName().value_or("") : source_;
+        err("Listening on " + (source.empty() ? std::string("the default input") : source) +
+            "\u2026 " + hint_ + "\n");
+    }
+    void stop() override { real_.stop(); }
+
+private:
+    PulseAudioEngine real_;
+    std::string hint_;
+    std::string source_;
+};
+
+// Watches standard input and the interrupt signals on its own thread and reports to the main
+// loop: Enter (or the end of input, when no duration was given) finishes the take, Ctrl+C
+// abandons it.
+class Controls {
+public:
+    Controls(RunLoopExecutor& main, std::shared_ptr<DictationSession> session,
+             Handle<Dictation> take, bool endOfInputFinishes)
+        : thread_([this, &main, session, take, endOfInputFinishes] {
+            watch(main, session, take, endOfInputFinishes);
+        }) {}
+    ~Controls() {
+        done_ = true;
+        thread_.join();
+    }
+    Controls(const Controls&) = delete;
+    Controls& operator=(const Controls&) = delete;
+
+    bool interrupted() const { return interrupted_; }
+
+private:
+    void watch(RunLoopExecutor& main, const std::shared_ptr<DictationSession>& session,
+               const Handle<Dictation>& take, bool endOfInputFinishes) {
+        bool inputOpen = true;
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        while (!done_) {
+            const timespec poll100ms{0, 100'000'000};
+            if (sigtimedwait(&signals, nullptr, &poll100ms) > 0) {
+                interrupted_ = true;
+                main.post([take] { take.cancel(); });
+                return;
+            }
+            if (!inputOpen) {
+                continue;
+            }
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&input, 1, 0) <= 0) {
+                continue;
+            }
+            char c = 0;
+            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                inputOpen = false;
+                if (!endOfInputFinishes) {
+                    continue;
+                }
+            } else if (c != '\n') {
+                continue;
+            }
+            main.post([session] { session->finish(); });
+        }
+    }
+
+    std::atomic<bool> done_{false};
+    std::atomic<bool> interrupted_{false};
+    std::thread thread_;
+};
+
+// Lets the engine's worker finish the take it is winding down, so that nothing is left queued
+// when the workers stop.
+void settle(const SystemSpeechTranscriber& transcriber, ThreadPool& workers) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (transcriber.isBusy() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (std::size_t round = 0; round < 3; ++round) {
+        std::atomic<std::size_t> ran{0};
+        for (std::size_t i = 0; i < workers.size(); ++i) {
+            workers.post([&ran] { ++ran; });
+        }
+        while (ran < workers.size()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+void printFailure(const DictationSession& session) {
+    const OrluneError* error = session.state().phase.error();
+    if (error == nullptr) {
+        return;
+    }
+    const RecordingFailurePresentation shown = RecordingFailureMapper::presentation(
+        *error, DictationPermission::authorized, session.usesOnlineSpeech());
+    err("orlune-dictate: " + shown.title + ". " + shown.message + "\n");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options || options->help) {
+        err(kUsage);
+        return options ? 0 : 2;
+    }
+    // Every thread started from here on leaves the interrupt signals to the controls thread.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    if (const auto reason = PulseAudioEngine::unavailableReason()) {
+        err("orlune-dictate: " + *reason + "\n");
+        return 1;
+    }
+    auto runtime = std::make_shared<PocketSphinxRuntime>();
+    if (const auto reason = runtime->unavailableReason()) {
+        err("orlune-dictate: " + *reason + "\n");
+        return 1;
+    }
+    PreferredAudioInput::shared().setDeviceUID(options->input);
+
+    ThreadPool workers(2);
+    RunLoopExecutor main;
+    std::shared_ptr<DictationStore> store;
+    try {
+        store = SqliteDictationStore::makePersistent(false, workers);
+    } catch (const std::exception& error) {
+        err(std::string("orlune-dictate: cannot open the library: ") + error.what() + "\n");
+        return 1;
+    }
+    auto audioStore = std::make_shared<AudioFileStore>();
+    auto tap = std::make_shared<LiveAudioTap>();
+    SystemSpeechTranscriber::Dependencies engine;
+    engine.runtime = runtime;
+    engine.executor = &workers;
+    const std::string hint = options->seconds
+                                 ? "recording for " + text::formatShortest(*options->seconds) +
+                                       " s; press Enter to finish sooner."
+                                 : std::string("press Enter to finish.");
+    engine.makeCapture = [hint](std::shared_ptr<LiveAudioTap> writer) {
+        return std::make_unique<AudioEngineCapture>(std::move(writer),
+                                                    std::make_unique<AnnouncingEngine>(hint));
+    };
+    const std::shared_ptr<SystemSpeechTranscriber> transcriber =
+        SystemSpeechTranscriber::make(tap, std::move(engine));
+    auto session = std::make_shared<DictationSession>(DictationSession::Parts{
+        .transcriber = transcriber,
+        .refiner = std::make_shared<StagedTextRefiner>(
+            StandardCleanup::makeRefiner({}, {}, false, nullptr, {})),
+        .store = store,
+        .locale = PocketSphinxRuntime::kLocale,
+        .vocabulary = {},
+        .clock = std::make_shared<SystemDateProvider>(),
+        .style = options->style,
+        .recorder = std::make_shared<MicAudioRecorder>(audioStore, tap),
+        .audioStore = audioStore,
+        .interruptionResume = std::make_shared<NoInterruptionResume>(),
+    });
+
+    Handle<Dictation> take = spawn(main, session->start());
+    if (options->seconds) {
+        const auto limit = std::chrono::duration_cast<Executor::Clock::duration>(
+            std::chrono::duration<double>(*options->seconds));
+        main.postAt(main.now() + limit, [session] { session->finish(); });
+    }
+    bool interrupted = false;
+    {
+        const Controls controls(main, session, take, !options->seconds);
+        bool announcedProcessing = false;
+        main.runUntil([&] {
+            if (!announcedProcessing &&
+                session->state().phase.is(RecordingPhase::Kind::finalizing)) {
+                announcedProcessing = true;
+                err("Cleaning up and saving\u2026\n");
+            }
+            return take.done();
+        });
+        interrupted = controls.interrupted();
+    }
+    settle(*transcriber, workers);
+
+    try {
+        const Dictation record = take.get();
+        if (!session->state().phase.is(RecordingPhase::Kind::done)) {
+            printFailure(*session);
+            return 1;
+        }
+        std::printf("%s\nlibrary id: %s\n", record.text().c_str(), record.id.uuidString().c_str());
+        std::string kept = "Saved";
+        if (record.audio) {
+            kept += " with " + text::formatFixed(record.audio->durationSeconds(), 1) +
+                    " s of audio in " + audioStore->url(record.audio->filename).string();
+        }
+        err(kept + " \u00B7 " + session->state().cleanupSummary + "\n");
+        return 0;
+    } catch (const Cancelled&) {
+        err(interrupted ? "orlune-dictate: abandoned; nothing was saved.\n"
+                        : "orlune-dictate: cancelled; nothing was saved.\n");
+    } catch (const std::exception&) {
+        printFailure(*session);
+    }
+    return 1;
+}
