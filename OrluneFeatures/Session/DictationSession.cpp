@@ -137,25 +137,27 @@ Task<Dictation> DictationSession::runStart(std::shared_ptr<DictationSession> sel
     if (!self->state_.phase.is(Kind::idle) || !self->take_.done()) {
         throw Cancelled();
     }
+    // Everything up to the first wait happens at once, so that a finish, pause or reset from
+    // the main executor always meets a started take.
     self->reduce(RecordingAction::startTapped());
-    self->take_ = spawn(currentExecutor(), runTake(self));
+    self->assign(self->stopRequested_, false, Property::stopRequested);
+    self->setPauses(PauseState::fresh(self->pauses_.limit));
+    self->parts_.interruptionResume->startObserving();
+    self->parts_.transcriber->beginRun();
+    const Date startedAt = self->parts_.clock->now();
+    self->assign(self->startedAt_, std::optional<Date>(startedAt), Property::startedAt);
+    self->take_ = spawn(currentExecutor(), runTake(self, Uuid::random(), startedAt));
     const Handle<Dictation> take = self->take_;
     const std::stop_callback<CancelHandle<Dictation>> link(currentStopToken(),
                                                            CancelHandle<Dictation>{take});
     co_return co_await take;
 }
 
-Task<Dictation> DictationSession::runTake(std::shared_ptr<DictationSession> self) {
-    self->assign(self->stopRequested_, false, Property::stopRequested);
-    self->setPauses(PauseState::fresh(self->pauses_.limit));
-    self->parts_.interruptionResume->startObserving();
-    self->parts_.transcriber->beginRun();
+Task<Dictation> DictationSession::runTake(std::shared_ptr<DictationSession> self, Uuid take,
+                                          Date startedAt) {
     std::exception_ptr failure;
     std::optional<Dictation> record;
     try {
-        const Date startedAt = self->parts_.clock->now();
-        self->assign(self->startedAt_, std::optional<Date>(startedAt), Property::startedAt);
-        const Uuid take = Uuid::random();
         if (self->parts_.recorder) {
             co_await self->parts_.recorder->start(take);
         }

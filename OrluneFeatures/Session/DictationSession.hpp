@@ -158,9 +158,12 @@ public:
     void resume();
 
 private:
-    // The capture loop's result: the raw transcript of the take.
+    // Starts the take and awaits it; the take runs as a task of its own so that reset() can
+    // abandon it.
     static Task<Dictation> runStart(std::shared_ptr<DictationSession> self);
-    static Task<Dictation> runTake(std::shared_ptr<DictationSession> self);
+    static Task<Dictation> runTake(std::shared_ptr<DictationSession> self, Uuid take,
+                                   Date startedAt);
+    // Returns the raw transcript of the take.
     static Task<std::string> captureLoop(std::shared_ptr<DictationSession> self);
     static Task<std::string> endOfFailedStream(std::shared_ptr<DictationSession> self,
                                                std::exception_ptr failure);

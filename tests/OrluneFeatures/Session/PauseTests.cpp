@@ -3,6 +3,7 @@
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Services/ScriptedInterruptionResume.hpp"
 #include "OrluneFeatures/Session/ResumeGate.hpp"
+#include "OrluneSpeech/Scripted/FakeSpeechTranscriber.hpp"
 #include "tests/OrluneFeatures/Fakes/SessionRig.hpp"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,43 @@ TEST(PauseTests, AnInterruptionDuringARestartLeavesNoStaleRequest) {
     ASSERT_TRUE(take.done());
     EXPECT_EQ(take.get().rawText, "a b c d");
     EXPECT_EQ(rig.session->resumeCount(), 2);
+}
+
+// The project's scripted transcriber: its first segment ends interrupted after two words, the
+// device lets capture resume a second later, and the second segment plays the rest.
+TEST(PauseTests, AScriptedTakeInterruptedAndResumedKeepsEveryWord) {
+    SessionRig rig;
+    rig.interruptionResume = std::make_shared<ScriptedInterruptionResume>(Duration::seconds(1));
+    rig.make({});
+    auto fake = std::make_shared<FakeSpeechTranscriber>(FakeSpeechTranscriber::fromScript(
+        rig.executor, "send the draft to Ada", std::chrono::milliseconds(100), 2));
+    rig.session = std::make_shared<DictationSession>(
+        DictationSession::Parts{.transcriber = fake,
+                                .refiner = rig.refiner,
+                                .store = rig.store,
+                                .locale = "en-US",
+                                .clock = rig.clock,
+                                .recorder = rig.recorder,
+                                .audioStore = rig.audioStore,
+                                .interruptionResume = rig.interruptionResume});
+    Handle<Dictation> take = rig.startAndSettle();
+    rig.executor.advanceBy(Duration::milliseconds(300));
+    EXPECT_EQ(rig.phase(), Kind::paused);
+    EXPECT_EQ(rig.session->state().heldTranscript, "send the");
+    rig.executor.advanceBy(Duration::seconds(1));
+    EXPECT_EQ(rig.phase(), Kind::listening);
+    EXPECT_EQ(rig.session->state().liveTranscript, "send the");
+    rig.executor.advanceBy(Duration::milliseconds(200));
+    EXPECT_EQ(rig.session->state().liveTranscript, "send the draft to");
+    rig.executor.advanceBy(Duration::seconds(1));
+    ASSERT_TRUE(take.done());
+    const Dictation record = take.get();
+    EXPECT_EQ(record.rawText, "send the draft to Ada");
+    EXPECT_EQ(record.cleanedText, "SEND THE DRAFT TO ADA");
+    EXPECT_EQ(record.engine, TranscriptionEngine::fake);
+    EXPECT_EQ(rig.session->resumeCount(), 1);
+    EXPECT_FALSE(rig.session->captureWasInterrupted());
+    EXPECT_EQ(rig.stored().size(), 1U);
 }
 
 TEST(PauseTests, EveryTakeStartsWithFreshPauseFlagsAndTheSameLimit) {
