@@ -469,7 +469,7 @@ void DictationSession::setState(RecordingState state) {
         return;
     }
     state_ = std::move(state);
-    notifier_.notify(Property::state);
+    observation_.notify(Property::state);
 }
 
 void DictationSession::reduce(const RecordingAction& action) {
@@ -478,7 +478,7 @@ void DictationSession::reduce(const RecordingAction& action) {
 
 void DictationSession::setPauses(PauseState pauses) {
     pauses_ = std::move(pauses);
-    notifier_.notify(Property::pauses);
+    observation_.notify(Property::pauses);
 }
 
 void DictationSession::setResumeWait(std::optional<Handle<bool>> wait) {
@@ -488,7 +488,7 @@ void DictationSession::setResumeWait(std::optional<Handle<bool>> wait) {
         return;
     }
     resumeWait_ = std::move(wait);
-    notifier_.notify(Property::resumeWait);
+    observation_.notify(Property::resumeWait);
 }
 
 template <class T>
@@ -497,7 +497,7 @@ void DictationSession::assign(T& field, T value, Property property) {
         return;
     }
     field = std::move(value);
-    notifier_.notify(property);
+    observation_.notify(property);
 }
 
 } // namespace orlune

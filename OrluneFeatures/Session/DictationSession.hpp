@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Handle.hpp"
+#include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Base/Date.hpp"
@@ -17,7 +18,6 @@
 #include "Core/Services/SpeechTranscribing.hpp"
 #include "Core/Services/TextRefining.hpp"
 #include "Core/Styles/StylePreset.hpp"
-#include "OrluneFeatures/Observation/ChangeNotifier.hpp"
 #include "OrluneFeatures/Session/PauseState.hpp"
 #include "OrluneFeatures/Session/RecordingState.hpp"
 
@@ -100,9 +100,9 @@ public:
     DictationSession(const DictationSession&) = delete;
     DictationSession& operator=(const DictationSession&) = delete;
 
-    // Calls `observer` with each observed property that changed.
-    Subscription observe(ChangeNotifier<Property>::Observer observer) {
-        return notifier_.observe(std::move(observer));
+    // Tells `observer` of every change of `property`.
+    Subscription observe(Property property, std::function<void()> observer) const {
+        return observation_.observe(property, std::move(observer));
     }
 
     const RecordingState& state() const { return state_; }
@@ -205,7 +205,7 @@ private:
     std::optional<Handle<bool>> resumeWait_;
     // The running take, so that `reset` can abandon it.
     Handle<Dictation> take_;
-    ChangeNotifier<Property> notifier_;
+    ObservationRegistrar<Property> observation_;
 };
 
 } // namespace orlune

@@ -73,7 +73,7 @@ Task<void> DictationSessionDriver::runTake(std::weak_ptr<DictationSessionDriver>
 
 void DictationSessionDriver::setRun(std::optional<Run> run) {
     run_ = std::move(run);
-    notifier_.notify(Property::run);
+    observation_.notify(Property::run);
 }
 
 } // namespace orlune

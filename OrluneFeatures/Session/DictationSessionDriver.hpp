@@ -2,11 +2,11 @@
 
 #include "Core/Async/Executor.hpp"
 #include "Core/Async/Handle.hpp"
+#include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Records/Dictation.hpp"
-#include "OrluneFeatures/Observation/ChangeNotifier.hpp"
 
 #include <functional>
 #include <memory>
@@ -34,8 +34,9 @@ public:
     // No run. Runs go on `mainExecutor`, which must outlive every run.
     explicit DictationSessionDriver(Executor& mainExecutor);
 
-    Subscription observe(ChangeNotifier<Property>::Observer observer) {
-        return notifier_.observe(std::move(observer));
+    // Tells `observer` of every change of `property`.
+    Subscription observe(Property property, std::function<void()> observer) const {
+        return observation_.observe(property, std::move(observer));
     }
 
     // True from a successful start until cancel or the end of that run's own task.
@@ -66,7 +67,7 @@ private:
 
     Executor* mainExecutor_;
     std::optional<Run> run_;
-    ChangeNotifier<Property> notifier_;
+    ObservationRegistrar<Property> observation_;
 };
 
 } // namespace orlune

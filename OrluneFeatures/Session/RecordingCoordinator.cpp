@@ -20,10 +20,10 @@ std::shared_ptr<DictationSession> RecordingCoordinator::lease() {
     }
     std::shared_ptr<DictationSession> session = makeSession_();
     activeSession_ = session;
-    notifier_.notify(Property::activeSession);
+    observation_.notify(Property::activeSession);
     if (!leased_) {
         leased_ = true;
-        notifier_.notify(Property::leased);
+        observation_.notify(Property::leased);
     }
     if (health_) {
         health_->watch(session);
@@ -38,10 +38,10 @@ void RecordingCoordinator::release(const std::shared_ptr<DictationSession>& sess
     }
     if (leased_) {
         leased_ = false;
-        notifier_.notify(Property::leased);
+        observation_.notify(Property::leased);
     }
     activeSession_.reset();
-    notifier_.notify(Property::activeSession);
+    observation_.notify(Property::activeSession);
 }
 
 void RecordingCoordinator::setHealth(std::shared_ptr<CaptureHealthMonitor> monitor) {
@@ -49,7 +49,7 @@ void RecordingCoordinator::setHealth(std::shared_ptr<CaptureHealthMonitor> monit
         return;
     }
     health_ = std::move(monitor);
-    notifier_.notify(Property::health);
+    observation_.notify(Property::health);
 }
 
 } // namespace orlune

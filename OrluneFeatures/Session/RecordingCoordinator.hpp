@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Subscription.hpp"
-#include "OrluneFeatures/Observation/ChangeNotifier.hpp"
 
 #include <functional>
 #include <memory>
@@ -27,8 +27,9 @@ public:
     // per new lease.
     explicit RecordingCoordinator(MakeSession makeSession);
 
-    Subscription observe(ChangeNotifier<Property>::Observer observer) {
-        return notifier_.observe(std::move(observer));
+    // Tells `observer` of every change of `property`.
+    Subscription observe(Property property, std::function<void()> observer) const {
+        return observation_.observe(property, std::move(observer));
     }
 
     // True while the leased session is alive and not released.
@@ -52,7 +53,7 @@ private:
     std::weak_ptr<DictationSession> activeSession_;
     bool leased_ = false;
     std::shared_ptr<CaptureHealthMonitor> health_;
-    ChangeNotifier<Property> notifier_;
+    ObservationRegistrar<Property> observation_;
 };
 
 } // namespace orlune

@@ -1,10 +1,12 @@
 // orlune-dictate [--seconds N] [--input SOURCE] [--style ID]
 //
-// One dictation as the application makes it: records from the preferred input (the sound
-// server's default source, or SOURCE) until Enter is pressed or N seconds have passed,
-// transcribes it with the system speech engine, cleans it with the standard cleanup and saves
-// it with its recording in the library. Prints the cleaned text, then the dictation's library
-// id. Ctrl+C abandons the take: nothing is saved and its recording is deleted.
+// One dictation as the application makes it: records from the preferred input (SOURCE, else
+// the microphone chosen in the settings, else the sound server's default source) until Enter is
+// pressed or N seconds have passed, transcribes it with the system speech engine, cleans it with
+// the standard cleanup and the library's dictionary and snippets, and saves it in the library,
+// with its recording unless the settings say not to keep audio. Prints the cleaned text, then
+// the dictation's library id. Ctrl+C abandons the take: nothing is saved and its recording is
+// deleted.
 //
 // Exit status: 0 saved, 1 nothing saved (no speech, no microphone, a failure), 2 bad usage.
 
@@ -16,11 +18,14 @@
 #include "Core/Audio/PreferredAudioInput.hpp"
 #include "Core/Clock/SystemDateProvider.hpp"
 #include "Core/Services/NoInterruptionResume.hpp"
+#include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "Core/Styles/StylePreset.hpp"
 #include "Core/Text/NumberFormat.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
 #include "OrluneFeatures/Session/DictationSession.hpp"
 #include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
+#include "OrluneFeatures/Settings/PreferenceDefaults.hpp"
+#include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
@@ -197,6 +202,19 @@ private:
     std::thread thread_;
 };
 
+// The user's dictionary and snippets, which the cleanup and the engine use.
+struct Vocabulary {
+    std::vector<Snippet> snippets;
+    std::vector<CustomWord> words;
+};
+
+Task<Vocabulary> readVocabulary(std::shared_ptr<DictationStore> store) {
+    Vocabulary vocabulary;
+    vocabulary.snippets = co_await store->allSnippets();
+    vocabulary.words = co_await store->allWords();
+    co_return vocabulary;
+}
+
 // Lets the engine's worker finish the take it is winding down, so that nothing is left queued
 // when the workers stop.
 void settle(const SystemSpeechTranscriber& transcriber, ThreadPool& workers) {
@@ -249,7 +267,17 @@ int main(int argc, char** argv) {
         err("orlune-dictate: " + *reason + "\n");
         return 1;
     }
-    PreferredAudioInput::shared().setDeviceUID(options->input);
+    std::shared_ptr<SettingsStore> settings;
+    try {
+        settings = std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
+    } catch (const std::exception& error) {
+        err(std::string("orlune-dictate: cannot read the settings: ") + error.what() + "\n");
+        return 1;
+    }
+    PreferredAudioInput::shared().setDeviceUID(
+        options->input ? options->input : settings->string(PreferenceKeys::audioInputDeviceID));
+    const bool keepAudio =
+        settings->bool_(PreferenceKeys::saveAudio, PreferenceDefaults::saveAudio);
 
     ThreadPool workers(2);
     RunLoopExecutor main;
@@ -259,6 +287,19 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         err(std::string("orlune-dictate: cannot open the library: ") + error.what() + "\n");
         return 1;
+    }
+    Handle<Vocabulary> reading = spawn(main, readVocabulary(store));
+    main.runUntil([&reading] { return reading.done(); });
+    Vocabulary vocabulary;
+    try {
+        vocabulary = reading.get();
+    } catch (const std::exception& error) {
+        err(std::string("orlune-dictate: cannot read the library: ") + error.what() + "\n");
+        return 1;
+    }
+    std::vector<std::string> terms;
+    for (const CustomWord& word : vocabulary.words) {
+        terms.push_back(word.term);
     }
     auto audioStore = std::make_shared<AudioFileStore>();
     auto tap = std::make_shared<LiveAudioTap>();
@@ -277,14 +318,14 @@ int main(int argc, char** argv) {
         SystemSpeechTranscriber::make(tap, std::move(engine));
     auto session = std::make_shared<DictationSession>(DictationSession::Parts{
         .transcriber = transcriber,
-        .refiner = std::make_shared<StagedTextRefiner>(
-            StandardCleanup::makeRefiner({}, {}, false, nullptr, {})),
+        .refiner = std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner(
+            vocabulary.snippets, vocabulary.words, false, nullptr, {})),
         .store = store,
         .locale = PocketSphinxRuntime::kLocale,
-        .vocabulary = {},
+        .vocabulary = terms,
         .clock = std::make_shared<SystemDateProvider>(),
         .style = options->style,
-        .recorder = std::make_shared<MicAudioRecorder>(audioStore, tap),
+        .recorder = keepAudio ? std::make_shared<MicAudioRecorder>(audioStore, tap) : nullptr,
         .audioStore = audioStore,
         .interruptionResume = std::make_shared<NoInterruptionResume>(),
     });
@@ -322,6 +363,8 @@ int main(int argc, char** argv) {
         if (record.audio) {
             kept += " with " + text::formatFixed(record.audio->durationSeconds(), 1) +
                     " s of audio in " + audioStore->url(record.audio->filename).string();
+        } else {
+            kept += " without audio";
         }
         err(kept + " \u00B7 " + session->state().cleanupSummary + "\n");
         return 0;

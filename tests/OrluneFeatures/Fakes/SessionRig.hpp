@@ -39,7 +39,7 @@ struct SessionRig {
     std::shared_ptr<ScriptedTranscriber> transcriber;
     std::shared_ptr<DictationSession> session;
     std::vector<DictationSession::Property> changes;
-    Subscription subscription;
+    std::vector<Subscription> subscriptions;
 
     ~SessionRig() {
         // Ends whatever a test left running, so no task frame outlives the executor.
@@ -71,8 +71,13 @@ struct SessionRig {
             .speechEngineName = std::move(engineName),
         };
         session = std::make_shared<DictationSession>(std::move(parts));
-        subscription =
-            session->observe([this](DictationSession::Property p) { changes.push_back(p); });
+        subscriptions.clear();
+        using P = DictationSession::Property;
+        for (const P p : {P::state, P::lastRecordedAudio, P::lastDictation, P::startedAt, P::pauses,
+                          P::captureWasInterrupted, P::captureRecoveredFromMidStreamFailure,
+                          P::midStreamFailure, P::resumeCount, P::stopRequested, P::resumeWait}) {
+            subscriptions.push_back(session->observe(p, [this, p] { changes.push_back(p); }));
+        }
         return *session;
     }
 

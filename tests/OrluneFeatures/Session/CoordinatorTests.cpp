@@ -26,8 +26,13 @@ struct CoordinatorRig : SessionRig {
             .clock = clock,
             .interruptionResume = interruptionResume});
     }};
-    Subscription watching =
-        coordinator.observe([this](Property p) { coordinatorChanges.push_back(p); });
+    std::vector<Subscription> watching = [this] {
+        std::vector<Subscription> all;
+        for (const Property p : {Property::activeSession, Property::leased, Property::health}) {
+            all.push_back(coordinator.observe(p, [this, p] { coordinatorChanges.push_back(p); }));
+        }
+        return all;
+    }();
 };
 
 TEST(CoordinatorTests, OneLeaseAtATime) {

@@ -38,7 +38,7 @@ struct DriverRig : SessionRig {
     Finishes finishes;
     int runChanges = 0;
     Subscription runSubscription =
-        driver->observe([this](DictationSessionDriver::Property) { ++runChanges; });
+        driver->observe(DictationSessionDriver::Property::run, [this] { ++runChanges; });
     DriverRig() { finishes.driver = driver; }
     ~DriverRig() { driver->cancel(); }
 };

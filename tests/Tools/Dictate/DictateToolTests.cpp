@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -34,8 +35,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::SpeechFixtures;
 
-// The tool running in a child process with its own data and cache folders; standard input is
-// a pipe the test writes to, standard output and error are collected.
+// The tool running in a child process with its own data, cache and configuration folders; standard
+// input is a pipe the test writes to, standard output and error are collected.
 class ToolProcess {
 public:
     ToolProcess(const std::vector<std::string>& arguments, const std::filesystem::path& home) {
@@ -59,10 +60,12 @@ public:
         }
         args.push_back(nullptr);
         std::vector<std::string> env{"XDG_DATA_HOME=" + (home / "data").string(),
-                                     "XDG_CACHE_HOME=" + (home / "cache").string()};
+                                     "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                     "XDG_CONFIG_HOME=" + (home / "config").string()};
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string_view entry(*e);
-            if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=")) {
+            if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=") &&
+                !entry.starts_with("XDG_CONFIG_HOME=")) {
                 env.emplace_back(entry);
             }
         }
@@ -181,14 +184,14 @@ protected:
     std::filesystem::path audioFolder() const {
         return home_ / "cache" / "dev.eriverizav.ori" / "OrluneAudio";
     }
+    std::filesystem::path support() const { return home_ / "data" / "dev.eriverizav.ori"; }
     std::vector<Dictation> library() const {
-        const auto support = home_ / "data" / "dev.eriverizav.ori";
-        if (!std::filesystem::exists(DictationModelContainer::databasePath(support))) {
+        if (!std::filesystem::exists(DictationModelContainer::databasePath(support()))) {
             return {};
         }
         ThreadPool pool(1);
         auto store = std::make_shared<SqliteDictationStore>(
-            DictationModelContainer::makePersistent(false, support), pool);
+            DictationModelContainer::makePersistent(false, support()), pool);
         return runBlocking(store->allDictations());
     }
     std::size_t audioFiles() const {
@@ -207,9 +210,10 @@ protected:
         std::this_thread::sleep_for(300ms);
     }
     // The saved dictation the tool's output names, checked against the library and its file.
-    void expectSaved(ToolProcess& tool) {
+    void expectSaved(ToolProcess& tool, const std::string& text = "the company reported a loss",
+                     bool withAudio = true) {
         const std::string out = tool.output();
-        EXPECT_NE(out.find("the company reported a loss\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(text + "\n"), std::string::npos) << out;
         const auto at = out.find("library id: ");
         ASSERT_NE(at, std::string::npos) << out;
         const auto id = Uuid::parse(out.substr(at + 12, 36));
@@ -217,7 +221,12 @@ protected:
         const std::vector<Dictation> saved = library();
         ASSERT_EQ(saved.size(), 1U);
         EXPECT_EQ(saved.front().id, *id);
-        EXPECT_EQ(saved.front().text(), "the company reported a loss");
+        EXPECT_EQ(saved.front().text(), text);
+        if (!withAudio) {
+            EXPECT_FALSE(saved.front().audio);
+            EXPECT_EQ(audioFiles(), 0U);
+            return;
+        }
         ASSERT_TRUE(saved.front().audio);
         const auto file = audioFolder() / saved.front().audio->filename;
         const auto probe = testing::AudioFileProbe::read(file);
@@ -248,6 +257,37 @@ TEST_F(DictateToolTests, RecordsForTheGivenDuration) {
     speakWhenListening(tool);
     ASSERT_EQ(tool.wait(), 0) << tool.errors();
     expectSaved(tool);
+}
+
+// The user's dictionary in the library reaches the cleanup, and "keep audio" off in the
+// settings keeps no recording.
+TEST_F(DictateToolTests, UsesTheLibraryDictionaryAndTheAudioSetting) {
+    ORLUNE_REQUIRE_PULSE(server_);
+    {
+        ThreadPool pool(1);
+        auto store = std::make_shared<SqliteDictationStore>(
+            DictationModelContainer::makePersistent(false, support()), pool);
+        CustomWord word;
+        word.id = Uuid::random();
+        word.term = "Acme Corp";
+        word.soundsLike = "the company";
+        runBlocking(store->upsertWord(word));
+    }
+    const auto config = home_ / "config" / "dev.eriverizav.ori";
+    std::filesystem::create_directories(config);
+    std::filesystem::permissions(home_ / "config", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(config, std::filesystem::perms::owner_all);
+    {
+        std::ofstream file(config / "settings.json");
+        file << R"({"orlune.settings.saveAudio": false})";
+    }
+    std::filesystem::permissions(config / "settings.json", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+    ToolProcess tool({"--seconds", "6"}, home_);
+    speakWhenListening(tool);
+    ASSERT_EQ(tool.wait(), 0) << tool.errors();
+    expectSaved(tool, "Acme Corp reported a loss", false);
+    EXPECT_NE(tool.errors().find("Saved without audio"), std::string::npos) << tool.errors();
 }
 
 TEST_F(DictateToolTests, ATakeWithoutSoundSavesNothing) {
