@@ -28,8 +28,9 @@ public:
         }
         std::shared_ptr<detail::ChildGroup> group = parent->children;
         group->enter();
-        handle_ = detail::spawnLinked(*parent->executor, std::move(task), parent->stopToken,
-                                      [group] { group->leave(); });
+        handle_ = detail::spawnLinked(
+            *parent->executor, std::move(task), parent->stopToken, [group] { group->leave(); },
+            "a child task");
     }
     Child(Child&&) noexcept = default;
     Child& operator=(Child&&) = delete;

@@ -26,7 +26,11 @@ public:
 //
 // Copyable; all copies share one result. resolve/fail are thread-safe and take effect once: the
 // first of resolve, fail and the awaiting task's cancellation wins, later calls return false.
-// When the last copy is destroyed unresolved, the completion fails with BrokenCompletion.
+// When the last copy is destroyed unresolved, the completion fails with BrokenCompletion. A copy
+// captured by a callback that is never called keeps it from failing so, for as long as the
+// callback is kept; a copy captured by this source's own onCancel keeps it (and the callback)
+// until a result or a cancellation comes. Such callbacks wait forever unless dropped when the
+// work they stand for ends.
 template <class T = void>
 class CompletionSource {
 public:
@@ -43,7 +47,8 @@ public:
     }
     bool fail(std::exception_ptr error) const { return state_->fail(error); }
     // Runs `fn` once, on the thread that cancels the awaiting task, unless the completion was
-    // settled before. Set it before awaiting.
+    // settled before. Set it before awaiting. An exception it throws is logged and goes no
+    // further; the await still throws Cancelled.
     void onCancel(std::function<void()> fn) const { state_->setOnCancel(std::move(fn)); }
 
 private:

@@ -10,7 +10,9 @@
 namespace orlune {
 
 // The producer's side of a Stream. Copyable; thread-safe (yield from an audio thread is fine:
-// it never blocks beyond a short lock). When the last copy is destroyed, the stream finishes.
+// it never blocks beyond a short lock). When the last copy is destroyed, the stream finishes;
+// a copy held by a callback that is never called or destroyed (one that captures it and is
+// stored where it stays) keeps the stream open, so drop such callbacks when the source ends.
 template <class T>
 class Continuation {
 public:
@@ -21,7 +23,9 @@ public:
     // Ends the stream; the consumer's next() rethrows `error` after the buffered elements.
     void finish(std::exception_ptr error) const { guard_->state->finish(error); }
     // Called once when the stream ends: finished, or the consumer stopped or was cancelled.
-    // Runs on the thread that ended it (at once if it has ended already).
+    // Runs on the thread that ended it (at once if it has ended already); when the consumer's
+    // task is cancelled, before that consumer resumes. An exception it throws is logged and
+    // goes no further.
     void onTermination(std::function<void(StreamTermination)> handler) const {
         guard_->state->setOnTermination(std::move(handler));
     }

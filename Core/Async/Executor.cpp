@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <utility>
 
 namespace orlune {
 
@@ -12,6 +13,15 @@ std::atomic<Executor*>& mainExecutorSlot() {
     return slot;
 }
 } // namespace
+
+Executor::TimerKey Executor::postAtCancellable(TimePoint when, Job job) {
+    postAt(when, std::move(job));
+    return {};
+}
+
+bool Executor::cancelTimer(TimerKey) {
+    return false;
+}
 
 Executor& Executor::main() {
     Executor* e = mainExecutorSlot().load(std::memory_order_acquire);

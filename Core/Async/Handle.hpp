@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/Detail/AsyncLog.hpp"
 #include "Core/Async/Detail/Outcome.hpp"
 #include "Core/Async/Detail/PromiseBase.hpp"
 #include "Core/Async/Task.hpp"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <stop_token>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -30,11 +32,22 @@ public:
         std::coroutine_handle<> handle;
     };
 
-    // `parent` (may be empty) cancels this task too when it is cancelled.
-    explicit HandleState(std::stop_token parent, std::function<void()> onDone)
-        : onDone_(std::move(onDone)) {
+    // `parent` (may be empty) cancels this task too when it is cancelled. `role` names the
+    // task in the log line for an error no one read.
+    HandleState(std::stop_token parent, std::function<void()> onDone, std::string_view role)
+        : onDone_(std::move(onDone))
+        , role_(role) {
         if (parent.stop_possible()) {
             link_.emplace(std::move(parent), Linker{&source_});
+        }
+    }
+    HandleState(const HandleState&) = delete;
+    HandleState& operator=(const HandleState&) = delete;
+    // The last holder (a Handle, a Child, the finished task) lets go: an error that nobody
+    // awaited or read would vanish here, so it is logged.
+    ~HandleState() {
+        if (unobservedError_) {
+            reportUnobservedError(role_, unobservedError_);
         }
     }
 
@@ -50,6 +63,7 @@ public:
     void fail(std::exception_ptr error) noexcept {
         std::lock_guard lock(mutex_);
         outcome_.setError(error);
+        unobservedError_ = error;
     }
     // Runs onDone, then publishes the outcome and resumes every awaiter on its own executor;
     // whoever sees done() can rely on onDone having run.
@@ -82,11 +96,13 @@ public:
     T get() const {
         std::lock_guard lock(mutex_);
         requireDone();
+        unobservedError_ = nullptr;
         return outcome_.get();
     }
     T take() {
         std::lock_guard lock(mutex_);
         requireDone();
+        unobservedError_ = nullptr;
         return outcome_.take();
     }
 
@@ -109,6 +125,8 @@ private:
     std::stop_source source_;
     std::optional<std::stop_callback<Linker>> link_;
     std::function<void()> onDone_;
+    std::string_view role_;
+    mutable std::exception_ptr unobservedError_; // the error until someone reads the outcome
 };
 
 // The detached coroutine that runs a spawned task and reports to its HandleState.
@@ -127,15 +145,20 @@ struct RootCoroutine {
 
 template <class T>
 RootCoroutine runRoot(std::shared_ptr<HandleState<T>> state, Task<T> task) {
-    try {
-        if constexpr (std::is_void_v<T>) {
-            co_await std::move(task);
-            state->complete();
-        } else {
-            state->complete(co_await std::move(task));
+    {
+        // The task's frame, and with it its parameters, ends with this block: before finish()
+        // lets anyone (an awaiter, a parent, a thread polling done()) see the task end.
+        Task<T> running = std::move(task);
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(running);
+                state->complete();
+            } else {
+                state->complete(co_await std::move(running));
+            }
+        } catch (...) {
+            state->fail(std::current_exception());
         }
-    } catch (...) {
-        state->fail(std::current_exception());
     }
     state->finish();
 }
@@ -214,10 +237,11 @@ public:
 };
 
 // Starts `task` on `executor` with a token linked to `parent`; `onDone` runs after it finished.
+// `role` (a literal) names the task in the log line for an error no one read.
 template <class T>
 Handle<T> spawnLinked(Executor& executor, Task<T> task, std::stop_token parent,
-                      std::function<void()> onDone = {}) {
-    auto state = std::make_shared<HandleState<T>>(std::move(parent), std::move(onDone));
+                      std::function<void()> onDone = {}, std::string_view role = "a spawned task") {
+    auto state = std::make_shared<HandleState<T>>(std::move(parent), std::move(onDone), role);
     RootCoroutine root = runRoot<T>(state, std::move(task));
     root.handle.promise().executor = &executor;
     root.handle.promise().stopToken = state->token();

@@ -8,8 +8,26 @@ void ManualExecutor::post(Job job) {
 }
 
 void ManualExecutor::postAt(TimePoint when, Job job) {
+    postAtCancellable(when, std::move(job));
+}
+
+Executor::TimerKey ManualExecutor::postAtCancellable(TimePoint when, Job job) {
     std::lock_guard lock(mutex_);
-    timers_.emplace(std::pair{when, nextSeq_++}, std::move(job));
+    const TimerKey key{when, nextSeq_++};
+    timers_.emplace(std::pair{key.when, key.sequence}, std::move(job));
+    return key;
+}
+
+bool ManualExecutor::cancelTimer(TimerKey key) {
+    Job removed; // destroyed after the lock is released
+    std::lock_guard lock(mutex_);
+    const auto it = timers_.find(std::pair{key.when, key.sequence});
+    if (it == timers_.end()) {
+        return false;
+    }
+    removed = std::move(it->second);
+    timers_.erase(it);
+    return true;
 }
 
 Executor::TimePoint ManualExecutor::now() const {
@@ -22,19 +40,23 @@ bool ManualExecutor::isCurrent() const {
     return runningThread_ == std::this_thread::get_id();
 }
 
+void ManualExecutor::moveDueTimersLocked() {
+    while (!timers_.empty() && timers_.begin()->first.first <= now_) {
+        ready_.push_back(std::move(timers_.begin()->second));
+        timers_.erase(timers_.begin());
+    }
+}
+
 bool ManualExecutor::runOne() {
     Job job;
     {
         std::lock_guard lock(mutex_);
-        if (!ready_.empty()) {
-            job = std::move(ready_.front());
-            ready_.pop_front();
-        } else if (!timers_.empty() && timers_.begin()->first.first <= now_) {
-            job = std::move(timers_.begin()->second);
-            timers_.erase(timers_.begin());
-        } else {
+        moveDueTimersLocked();
+        if (ready_.empty()) {
             return false;
         }
+        job = std::move(ready_.front());
+        ready_.pop_front();
     }
     job();
     return true;

@@ -26,14 +26,18 @@ public:
 
     void post(Job job) override;
     void postAt(TimePoint when, Job job) override;
+    TimerKey postAtCancellable(TimePoint when, Job job) override;
+    bool cancelTimer(TimerKey key) override;
     TimePoint now() const override;
     bool isCurrent() const override;
 
     // Runs queued jobs and due timers, including the ones they post, until none is left.
-    // Returns how many jobs ran. Does not move the clock.
+    // Returns how many jobs ran. Does not move the clock. As on every executor, a due timer
+    // joins the back of the ready jobs, so a job that keeps posting more cannot starve it.
     std::size_t runUntilIdle();
     // Moves the clock forward by `d`, firing each due timer at its own time, in time order,
-    // and running the work it causes before the next timer. Returns how many jobs ran.
+    // and running the work it causes before any timer of a later time. Returns how many jobs
+    // ran.
     std::size_t advanceBy(ContinuousClock::duration d);
     std::size_t advanceBy(const Duration& d) { return advanceBy(d.toNanoseconds()); }
     // As advanceBy, to an absolute virtual time (no-op when it is not in the future).
@@ -41,16 +45,17 @@ public:
 
     // Jobs ready to run now (timers that are due included).
     std::size_t pendingCount() const;
-    // The time of the earliest timer not yet fired.
+    // The time of the earliest timer neither fired nor cancelled.
     std::optional<TimePoint> nextTimer() const;
 
 private:
     bool runOne();
+    void moveDueTimersLocked();
 
     mutable std::mutex mutex_;
     std::deque<Job> ready_;
     std::map<std::pair<TimePoint, std::uint64_t>, Job> timers_;
-    std::uint64_t nextSeq_ = 0;
+    std::uint64_t nextSeq_ = 1;
     TimePoint now_{};
     std::thread::id runningThread_{};
 };

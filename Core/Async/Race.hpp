@@ -53,9 +53,9 @@ Task<T> raceFirst(std::vector<Task<T>> tasks) {
     std::vector<Handle<T>> entrants;
     entrants.reserve(tasks.size());
     for (std::size_t i = 0; i < tasks.size(); ++i) {
-        entrants.push_back(detail::spawnLinked(executor, std::move(tasks[i]),
-                                               race->source.get_token(),
-                                               [race, i] { race->finished(i); }));
+        entrants.push_back(detail::spawnLinked(
+            executor, std::move(tasks[i]), race->source.get_token(),
+            [race, i] { race->finished(i); }, "a race entrant"));
     }
     for (const Handle<T>& entrant : entrants) {
         try {

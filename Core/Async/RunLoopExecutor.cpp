@@ -1,13 +1,31 @@
 #include "Core/Async/RunLoopExecutor.hpp"
 
+#include "Core/Async/Detail/AsyncLog.hpp"
+
+#include <utility>
+
 namespace orlune {
 
 void RunLoopExecutor::post(Job job) {
-    queue_.post(std::move(job));
+    if (!queue_.post(std::move(job))) {
+        detail::reportRefusedPost("RunLoopExecutor");
+    }
 }
 
 void RunLoopExecutor::postAt(TimePoint when, Job job) {
-    queue_.postAt(when, std::move(job));
+    postAtCancellable(when, std::move(job));
+}
+
+Executor::TimerKey RunLoopExecutor::postAtCancellable(TimePoint when, Job job) {
+    const TimerKey key = queue_.postAt(when, std::move(job));
+    if (!key) {
+        detail::reportRefusedPost("RunLoopExecutor");
+    }
+    return key;
+}
+
+bool RunLoopExecutor::cancelTimer(TimerKey key) {
+    return queue_.cancel(key);
 }
 
 Executor::TimePoint RunLoopExecutor::now() const {
@@ -39,7 +57,11 @@ void RunLoopExecutor::runUntil(const std::function<bool()>& done) {
 }
 
 void RunLoopExecutor::stop() {
-    queue_.post([this] { stopRequested_ = true; });
+    queue_.post([this] { stopRequested_ = true; }); // refused once shut down: nothing to stop
+}
+
+void RunLoopExecutor::shutdown() {
+    detail::reportDroppedAtShutdown("RunLoopExecutor", queue_.close());
 }
 
 } // namespace orlune

@@ -16,8 +16,12 @@ public:
     RunLoopExecutor() = default;
     ~RunLoopExecutor() override = default;
 
+    // A job posted after shutdown() is refused: destroyed at once on the posting thread,
+    // without running.
     void post(Job job) override;
     void postAt(TimePoint when, Job job) override;
+    TimerKey postAtCancellable(TimePoint when, Job job) override;
+    bool cancelTimer(TimerKey key) override;
     TimePoint now() const override;
     bool isCurrent() const override;
 
@@ -29,6 +33,12 @@ public:
     // Makes run()/runUntil() return after the jobs posted before it. Thread-safe; a stop posted
     // while nothing runs ends the next run() call.
     void stop();
+    // Ends the loop for good: later posts are refused, the jobs and timers still queued are
+    // cancelled (destroyed without running, so a task waiting in one never resumes: cancel and
+    // join tasks before), and run()/runUntil() return after the current job, now and whenever
+    // called again. Cancelling rather than draining keeps it bounded while other threads still
+    // post. Idempotent; thread-safe, also from a job of the loop.
+    void shutdown();
 
 private:
     detail::TimedJobQueue queue_;

@@ -32,7 +32,8 @@ public:
         Executor& executor = *p.executor;
         state_ = std::make_shared<State>(executor, h);
         const Executor::TimePoint when = deadline_ ? *deadline_ : executor.now() + delay_;
-        executor.postAt(when, [state = state_] { state->fire(false); });
+        // The key is set before the stop callback can read it.
+        state_->timer = executor.postAtCancellable(when, [state = state_] { state->fire(false); });
         stop_.emplace(p.stopToken, OnStop{state_});
         state_->gate.arm();
         return true;
@@ -47,13 +48,20 @@ public:
 private:
     struct State {
         State(Executor& e, std::coroutine_handle<> h)
-            : gate(e, h) {}
+            : executor(&e)
+            , gate(e, h) {}
         void fire(bool byCancel) noexcept {
             if (!claimed.exchange(true, std::memory_order_acq_rel)) {
                 cancelled.store(byCancel, std::memory_order_release);
+                if (byCancel) {
+                    // The timer and what it holds leave the executor now, not at the deadline.
+                    executor->cancelTimer(timer);
+                }
                 gate.wake();
             }
         }
+        Executor* executor;
+        Executor::TimerKey timer;
         detail::WakeGate gate;
         std::atomic<bool> claimed{false};
         std::atomic<bool> cancelled{false};

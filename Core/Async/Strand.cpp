@@ -1,7 +1,11 @@
 #include "Core/Async/Strand.hpp"
 
+#include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace orlune {
 
@@ -21,17 +25,46 @@ struct Strand::State : std::enable_shared_from_this<Strand::State> {
     }
 
     void post(Job job) {
-        bool schedule = false;
-        {
-            std::lock_guard lock(mutex);
-            jobs.push_back(std::move(job));
-            if (!scheduled) {
-                scheduled = true;
-                schedule = true;
-            }
+        std::unique_lock lock(mutex);
+        jobs.push_back(std::move(job));
+        scheduleLocked(lock);
+    }
+
+    TimerKey postAt(TimePoint when, Job job) {
+        std::lock_guard lock(mutex);
+        const TimerKey key{when, nextSeq++};
+        timers.emplace(std::pair{key.when, key.sequence}, std::move(job));
+        rearmLocked();
+        return key;
+    }
+
+    bool cancel(TimerKey key) {
+        Job removed; // destroyed after the lock is released
+        std::lock_guard lock(mutex);
+        const auto it = timers.find(std::pair{key.when, key.sequence});
+        if (it == timers.end()) {
+            return false;
         }
-        if (schedule) {
-            underlying.post([self = shared_from_this()] { self->drain(); });
+        removed = std::move(it->second);
+        timers.erase(it);
+        rearmLocked();
+        return true;
+    }
+
+    // The underlying executor's wake-up number `generation` fired.
+    void wake(std::uint64_t generation) {
+        std::unique_lock lock(mutex);
+        if (armed && armed->generation == generation) {
+            armed.reset();
+        }
+        const TimePoint now = underlying.now();
+        while (!timers.empty() && timers.begin()->first.first <= now) {
+            jobs.push_back(std::move(timers.begin()->second));
+            timers.erase(timers.begin());
+        }
+        rearmLocked();
+        if (!jobs.empty()) {
+            scheduleLocked(lock);
         }
     }
 
@@ -56,10 +89,51 @@ struct Strand::State : std::enable_shared_from_this<Strand::State> {
         underlying.post([self = shared_from_this()] { self->drain(); });
     }
 
+    // Keeps exactly one underlying wake-up, at the earliest timer's time. Calls into the
+    // underlying executor under this strand's lock: that executor never calls back into the
+    // strand while it holds its own.
+    void rearmLocked() {
+        if (armed && !timers.empty() && armed->when == timers.begin()->first.first) {
+            return;
+        }
+        if (armed) {
+            // A wake-up that cannot be withdrawn any more runs, finds its generation stale and
+            // moves only what is due.
+            underlying.cancelTimer(armed->key);
+            armed.reset();
+        }
+        if (!timers.empty()) {
+            const TimePoint earliest = timers.begin()->first.first;
+            const std::uint64_t generation = nextGeneration++;
+            const TimerKey key = underlying.postAtCancellable(
+                earliest, [self = shared_from_this(), generation] { self->wake(generation); });
+            armed = Armed{earliest, key, generation};
+        }
+    }
+
+    void scheduleLocked(std::unique_lock<std::mutex>& lock) {
+        if (scheduled) {
+            return;
+        }
+        scheduled = true;
+        lock.unlock();
+        underlying.post([self = shared_from_this()] { self->drain(); });
+    }
+
+    struct Armed {
+        TimePoint when;
+        TimerKey key;
+        std::uint64_t generation;
+    };
+
     Executor& underlying;
     std::mutex mutex;
     std::deque<Job> jobs;
     bool scheduled = false;
+    std::map<std::pair<TimePoint, std::uint64_t>, Job> timers;
+    std::uint64_t nextSeq = 1;
+    std::optional<Armed> armed;
+    std::uint64_t nextGeneration = 1;
 };
 
 Strand::Strand(Executor& underlying)
@@ -72,7 +146,15 @@ void Strand::post(Job job) {
 }
 
 void Strand::postAt(TimePoint when, Job job) {
-    state_->underlying.postAt(when, [state = state_, job = std::move(job)] { state->post(job); });
+    state_->postAt(when, std::move(job));
+}
+
+Executor::TimerKey Strand::postAtCancellable(TimePoint when, Job job) {
+    return state_->postAt(when, std::move(job));
+}
+
+bool Strand::cancelTimer(TimerKey key) {
+    return state_->cancel(key);
 }
 
 Executor::TimePoint Strand::now() const {

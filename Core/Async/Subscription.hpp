@@ -5,7 +5,10 @@
 
 namespace orlune {
 
-// Ends an observation when destroyed (or on cancel()). Move-only; idempotent.
+// Ends an observation when destroyed (or on cancel()). Move-only; idempotent. Once cancel()
+// has returned, the observer is not running and is never called again: for an Observable it
+// waits for a callback running on another thread (so never cancel while holding a lock that
+// callback takes) and returns at once from inside a callback.
 class [[nodiscard]] Subscription {
 public:
     Subscription() = default;

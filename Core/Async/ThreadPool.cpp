@@ -1,6 +1,10 @@
 #include "Core/Async/ThreadPool.hpp"
 
+#include "Core/Async/Detail/AsyncLog.hpp"
+
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 namespace orlune {
 
@@ -22,18 +26,29 @@ ThreadPool::ThreadPool(std::size_t threads) {
 }
 
 ThreadPool::~ThreadPool() {
-    queue_.close();
-    for (auto& worker : workers_) {
-        worker.join();
-    }
+    shutdown();
 }
 
 void ThreadPool::post(Job job) {
-    queue_.post(std::move(job));
+    if (!queue_.post(std::move(job))) {
+        detail::reportRefusedPost("ThreadPool");
+    }
 }
 
 void ThreadPool::postAt(TimePoint when, Job job) {
-    queue_.postAt(when, std::move(job));
+    postAtCancellable(when, std::move(job));
+}
+
+Executor::TimerKey ThreadPool::postAtCancellable(TimePoint when, Job job) {
+    const TimerKey key = queue_.postAt(when, std::move(job));
+    if (!key) {
+        detail::reportRefusedPost("ThreadPool");
+    }
+    return key;
+}
+
+bool ThreadPool::cancelTimer(TimerKey key) {
+    return queue_.cancel(key);
 }
 
 Executor::TimePoint ThreadPool::now() const {
@@ -42,6 +57,20 @@ Executor::TimePoint ThreadPool::now() const {
 
 bool ThreadPool::isCurrent() const {
     return currentPool() == this;
+}
+
+void ThreadPool::shutdown() {
+    if (isCurrent()) {
+        throw std::logic_error("a ThreadPool cannot be shut down from its own worker");
+    }
+    std::lock_guard lock(shutdownMutex_);
+    const std::size_t dropped = queue_.close();
+    detail::reportDroppedAtShutdown("ThreadPool", dropped);
+    for (auto& worker : workers_) {
+        if (worker.joinable()) {
+            worker.join();
+        }
+    }
 }
 
 void ThreadPool::work() {

@@ -37,7 +37,8 @@ SystemAudioFileTranscriber::run(std::shared_ptr<const SystemSpeechRuntime> runti
         throw OrluneError::transcriberUnavailable(
             "The system speech engine is unavailable on this device: " + *reason);
     }
-    if (!co_await requestSpeech()) {
+    const bool speechAllowed = co_await requestSpeech();
+    if (!speechAllowed) {
         throw OrluneError::transcriberUnavailable("Speech recognition access is off.");
     }
     std::string locale = SpeechLocaleResolver::resolve(*runtime, localeIdentifier);

@@ -130,7 +130,8 @@ Task<void> SystemSpeechTranscriber::runTake(std::weak_ptr<SystemSpeechTranscribe
             throw OrluneError::transcriberUnavailable(
                 "The system speech engine is unavailable on this device: " + *reason);
         }
-        if (!co_await take->requestAccess()) {
+        const bool accessGranted = co_await take->requestAccess();
+        if (!accessGranted) {
             throw OrluneError::microphonePermissionDenied();
         }
         const std::string locale = SpeechLocaleResolver::resolve(runtime, take->localeIdentifier);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/Detail/AsyncLog.hpp"
 #include "Core/Async/Detail/Outcome.hpp"
 #include "Core/Async/Detail/WakeGate.hpp"
 
@@ -46,7 +47,12 @@ public:
             waiter = std::move(waiter_);
         }
         if (onCancel) {
-            onCancel();
+            // Runs inside the canceller's stop callback, where an escaping error terminates.
+            try {
+                onCancel();
+            } catch (...) {
+                reportHandlerFailure("an onCancel", std::current_exception());
+            }
         }
         if (waiter) {
             waiter->wake();

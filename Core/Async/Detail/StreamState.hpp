@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/Detail/AsyncLog.hpp"
 #include "Core/Async/Detail/WakeGate.hpp"
 #include "Core/Async/StreamBuffering.hpp"
 
@@ -62,12 +63,13 @@ public:
         if (waiter) {
             waiter->wake();
         }
-        if (handler) {
-            handler(StreamTermination::finished);
-        }
+        report(handler, StreamTermination::finished);
     }
 
-    // The consumer stopped (destroyed, or its task cancelled while waiting).
+    // The consumer stopped (destroyed, or its task cancelled while waiting). The handler runs
+    // before the consumer is woken: a cancel from another thread runs this inside the waiter's
+    // stop callback, whose removal on the consumer's executor waits for it, so a handler run
+    // after the wake would hold that executor (and deadlock if it needs it).
     void terminate() {
         std::shared_ptr<WakeGate> waiter;
         std::function<void(StreamTermination)> handler;
@@ -83,11 +85,9 @@ public:
                 handler = takeHandler();
             }
         }
+        report(handler, StreamTermination::cancelled);
         if (waiter) {
             waiter->wake();
-        }
-        if (handler) {
-            handler(StreamTermination::cancelled);
         }
     }
 
@@ -107,7 +107,7 @@ public:
             }
             reported_ = true;
         }
-        handler(*already);
+        report(handler, *already);
     }
 
     // False when an element or the end is available now, else registers the consumer.
@@ -138,6 +138,19 @@ public:
     }
 
 private:
+    // The handler runs in noexcept paths (stop callbacks, destructors): its error is logged.
+    static void report(const std::function<void(StreamTermination)>& handler,
+                       StreamTermination termination) noexcept {
+        if (!handler) {
+            return;
+        }
+        try {
+            handler(termination);
+        } catch (...) {
+            reportHandlerFailure("an onTermination", std::current_exception());
+        }
+    }
+
     std::function<void(StreamTermination)> takeHandler() {
         reported_ = static_cast<bool>(onTermination_);
         return std::exchange(onTermination_, nullptr);

@@ -3,6 +3,7 @@
 #include "Core/Async/Executor.hpp"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -16,20 +17,31 @@ namespace orlune::detail {
 // continuous clock. Thread-safe.
 class TimedJobQueue {
 public:
-    void post(Executor::Job job);
-    void postAt(Executor::TimePoint when, Executor::Job job);
-    // Blocks until a job is ready (returned) or close() was called (nullopt).
+    // Both return false (and drop the job) once the queue is closed.
+    bool post(Executor::Job job);
+    // The key is empty when the queue is closed.
+    Executor::TimerKey postAt(Executor::TimePoint when, Executor::Job job);
+    // Removes a timer that has not been taken; its job is destroyed after the lock is released.
+    bool cancel(Executor::TimerKey key);
+    // Blocks until a job is ready (returned) or close() was called (nullopt). Due timers join
+    // the back of the ready jobs, in time order, before each take, so neither starves.
     std::optional<Executor::Job> take();
-    // Wakes every taker; take() returns nullopt from now on. Idempotent.
-    void close();
+    // Refuses every later post, wakes every taker (take() returns nullopt from now on) and
+    // destroys the queued jobs and timers without running them. Returns how many it dropped.
+    // Idempotent.
+    std::size_t close();
     bool closed() const;
 
 private:
+    using Timers = std::map<std::pair<Executor::TimePoint, std::uint64_t>, Executor::Job>;
+
+    void moveDueTimers(Executor::TimePoint now);
+
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Executor::Job> ready_;
-    std::map<std::pair<Executor::TimePoint, std::uint64_t>, Executor::Job> timers_;
-    std::uint64_t nextSeq_ = 0;
+    Timers timers_;
+    std::uint64_t nextSeq_ = 1;
     bool closed_ = false;
 };
 

@@ -3,13 +3,16 @@
 #include "Core/Async/CompletionSource.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
+#include "Core/Async/Race.hpp"
 #include "Core/Async/Sleep.hpp"
+#include "Core/Async/Strand.hpp"
 #include "Core/Async/Stream.hpp"
 #include "Core/Async/Task.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -146,6 +149,61 @@ TEST_F(CancellationTests, AwaitingAnotherHandleDoesNotCancelIt) {
     executor.runUntilIdle();
     EXPECT_EQ(worker.get(), 9);
     EXPECT_EQ(waiting.get(), 9);
+}
+
+Task<int> answerNow() {
+    co_return 1;
+}
+
+Task<int> timeout() {
+    co_await sleepFor(1h);
+    co_return 0;
+}
+
+Task<int> raceAgainstAnHour() {
+    co_return co_await raceFirst(answerNow(), timeout());
+}
+
+// A cancelled sleep takes its timer out of the executor at once, instead of leaving it (and
+// what it holds) queued until the deadline it will never serve.
+TEST(CancelledSleepTests, LeaveNoTimerBehind) {
+    struct Case {
+        const char* name;
+        std::function<void(ManualExecutor&)> run;
+    };
+    const std::vector<Case> cases = {
+        {"a cancelled hour-long sleep",
+         [](ManualExecutor& executor) {
+             Handle<int> handle = spawn(executor, timeout());
+             executor.runUntilIdle();
+             handle.cancel();
+             executor.runUntilIdle();
+             EXPECT_THROW(handle.get(), Cancelled);
+         }},
+        {"a thousand races won against an hour's timeout",
+         [](ManualExecutor& executor) {
+             for (int i = 0; i < 1000; ++i) {
+                 Handle<int> handle = spawn(executor, raceAgainstAnHour());
+                 executor.runUntilIdle();
+                 EXPECT_EQ(handle.get(), 1);
+             }
+         }},
+        {"a cancelled sleep on a strand",
+         [](ManualExecutor& executor) {
+             Strand strand(executor);
+             Handle<int> handle = spawn(strand, timeout());
+             executor.runUntilIdle();
+             handle.cancel();
+             executor.runUntilIdle();
+             EXPECT_THROW(handle.get(), Cancelled);
+         }},
+    };
+    for (const Case& c : cases) {
+        ManualExecutor executor;
+        c.run(executor);
+        EXPECT_FALSE(executor.nextTimer().has_value()) << c.name;
+        EXPECT_EQ(executor.pendingCount(), 0u) << c.name;
+    }
 }
 
 } // namespace

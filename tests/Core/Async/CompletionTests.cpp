@@ -3,6 +3,7 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/Task.hpp"
+#include "Core/Log/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,17 @@ TEST_F(CompletionTests, CancellationRunsOnCancelThenThrows) {
     executor.runUntilIdle();
     EXPECT_THROW(handle.get(), Cancelled);
     EXPECT_FALSE(source.resolve("too late"));
+}
+
+TEST_F(CompletionTests, AThrowingOnCancelIsLoggedAndTheAwaitStillEnds) {
+    const LogCapture capture;
+    source.onCancel([] { throw std::runtime_error("abort failed"); });
+    Handle<std::string> handle = spawn(executor, await(source));
+    executor.runUntilIdle();
+    handle.cancel(); // runs the handler on this thread, inside the stop callback
+    executor.runUntilIdle();
+    EXPECT_THROW(handle.get(), Cancelled);
+    EXPECT_TRUE(capture.contains("async", "an onCancel handler threw: abort failed"));
 }
 
 TEST_F(CompletionTests, AResolutionBeforeTheCancellationIsKept) {

@@ -7,8 +7,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -59,6 +62,21 @@ TEST(ManualExecutorTests, TimerPostedByATimerFiresInTheSameAdvance) {
     });
     executor.advanceBy(Duration::seconds(3));
     EXPECT_EQ(fired, (std::vector{start + 1s, start + 2s}));
+}
+
+TEST(ManualExecutorTests, ADueTimerRunsBesideJobsThatKeepPostingMore) {
+    ManualExecutor executor;
+    int spins = 0;
+    int firedAfter = -1;
+    std::function<void()> spin = [&] {
+        if (++spins < 1000 && firedAfter < 0) {
+            executor.post(spin);
+        }
+    };
+    executor.post(spin);
+    executor.postAt(executor.now(), [&] { firedAfter = spins; });
+    executor.runUntilIdle();
+    EXPECT_EQ(firedAfter, 1);
 }
 
 TEST(ManualExecutorTests, IsCurrentOnlyInsideItsJobs) {
@@ -121,6 +139,42 @@ TEST(StrandTests, TimersGoThroughTheUnderlyingClock) {
     EXPECT_TRUE(fired);
 }
 
+TEST(StrandTests, TimersOnAPoolRunInTimeThenPostingOrder) {
+    ThreadPool pool(4);
+    Strand strand(pool);
+    constexpr int kEqual = 8;
+    constexpr int kIncreasing = 8;
+    constexpr int kTimers = kEqual + kIncreasing;
+    int disordered = 0;
+    for (int round = 0; round < 50; ++round) {
+        std::vector<int> order; // touched only on the strand
+        std::promise<void> finished;
+        const auto at = strand.now() + 5ms;
+        auto record = [&](int i) {
+            return [&, i] {
+                order.push_back(i);
+                if (order.size() == kTimers) {
+                    finished.set_value();
+                }
+            };
+        };
+        for (int i = 0; i < kEqual; ++i) {
+            strand.postAt(at, record(i));
+        }
+        for (int i = kEqual; i < kTimers; ++i) {
+            strand.postAt(at + (i - kEqual + 1) * 100us, record(i));
+        }
+        finished.get_future().wait();
+        for (int i = 0; i < kTimers; ++i) {
+            if (order[static_cast<std::size_t>(i)] != i) {
+                ++disordered;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(disordered, 0) << "rounds out of order, of 50";
+}
+
 TEST(ThreadPoolTests, RunsJobsOnWorkersAndFiresTimers) {
     ThreadPool pool(2);
     EXPECT_EQ(pool.size(), 2u);
@@ -154,6 +208,154 @@ TEST(RunLoopExecutorTests, RunsPostedJobsOnTheCallingThreadUntilStopped) {
     poster.join();
     EXPECT_EQ(order, (std::vector{1, 2, 3}));
     EXPECT_FALSE(loop.isCurrent());
+}
+
+// A cancelled timer never runs and its job (with what it holds) is gone at once; a fired timer
+// or an empty key cannot be cancelled.
+TEST(TimerKeyTests, ACancelledTimerNeverRunsOnAnyExecutor) {
+    struct Rig {
+        const char* name;
+        std::function<void(const std::function<void(Executor&)>&)> with;
+        // Lets real time pass beyond the test's timers (a no-op in virtual time).
+        std::function<void(Executor&)> settle;
+    };
+    auto realSettle = [](Executor& e) {
+        std::promise<void> passed;
+        e.postAt(e.now() + 30ms, [&passed] { passed.set_value(); });
+        passed.get_future().wait();
+    };
+    const std::vector<Rig> rigs = {
+        {"ManualExecutor",
+         [](const auto& body) {
+             ManualExecutor e;
+             body(e);
+             e.advanceBy(1s);
+         },
+         [](Executor&) {}},
+        {"Strand(ManualExecutor)",
+         [](const auto& body) {
+             ManualExecutor e;
+             Strand strand(e);
+             body(strand);
+             e.advanceBy(1s);
+             EXPECT_FALSE(e.nextTimer().has_value());
+         },
+         [](Executor&) {}},
+        {"ThreadPool(2)",
+         [](const auto& body) {
+             ThreadPool pool(2);
+             body(pool);
+         },
+         realSettle},
+        {"Strand(ThreadPool(2))",
+         [](const auto& body) {
+             ThreadPool pool(2);
+             Strand strand(pool);
+             body(strand);
+         },
+         realSettle},
+        {"RunLoopExecutor",
+         [](const auto& body) {
+             RunLoopExecutor loop;
+             std::thread runner([&loop] { loop.run(); });
+             body(loop);
+             loop.stop();
+             runner.join();
+         },
+         realSettle},
+    };
+    for (const Rig& rig : rigs) {
+        rig.with([&rig](Executor& e) {
+            std::atomic<int> ran{0};
+            auto held = std::make_shared<int>(0);
+            const std::weak_ptr<int> watch = held;
+            const auto key = e.postAtCancellable(e.now() + 10ms, [&ran, held] { ran += 1; });
+            held.reset();
+            EXPECT_TRUE(key) << rig.name;
+            EXPECT_TRUE(e.cancelTimer(key)) << rig.name;
+            EXPECT_TRUE(watch.expired()) << rig.name;
+            EXPECT_FALSE(e.cancelTimer(key)) << rig.name;
+            EXPECT_FALSE(e.cancelTimer({})) << rig.name;
+            rig.settle(e);
+            EXPECT_EQ(ran.load(), 0) << rig.name;
+        });
+    }
+}
+
+// A job that records whether it ran and, through what it holds, whether it was destroyed.
+struct Tracked {
+    std::atomic<bool> ran{false};
+    std::shared_ptr<int> held = std::make_shared<int>(0);
+    Executor::Job job() {
+        return [this, h = held] { ran = true; };
+    }
+    bool destroyed() const { return held.use_count() == 1; }
+};
+
+TEST(ShutdownTests, AThreadPoolRefusesLatePostsAndCancelsWhatWasQueued) {
+    ThreadPool pool(2);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> busy;
+    // Both workers are held, so what follows stays queued.
+    std::atomic<int> holding{0};
+    for (int i = 0; i < 2; ++i) {
+        pool.post([&, released] {
+            if (++holding == 2) {
+                busy.set_value();
+            }
+            released.wait();
+        });
+    }
+    busy.get_future().wait();
+    Tracked queued;
+    Tracked timer;
+    Tracked late;
+    pool.post(queued.job());
+    pool.postAt(pool.now() + 1h, timer.job());
+    std::thread shutter([&pool] { pool.shutdown(); });
+    // shutdown() drops the queue at once, then waits for the running jobs.
+    while (!queued.destroyed() || !timer.destroyed()) {
+        std::this_thread::yield();
+    }
+    pool.post(late.job());
+    EXPECT_TRUE(late.destroyed());
+    EXPECT_FALSE(pool.postAtCancellable(pool.now(), late.job()));
+    release.set_value();
+    shutter.join();
+    pool.shutdown(); // idempotent
+    EXPECT_FALSE(queued.ran || timer.ran || late.ran);
+}
+
+TEST(ShutdownTests, AThreadPoolCannotBeShutDownFromItsOwnWorker) {
+    ThreadPool pool(1);
+    std::promise<bool> threw;
+    pool.post([&] {
+        try {
+            pool.shutdown();
+            threw.set_value(false);
+        } catch (const std::logic_error&) {
+            threw.set_value(true);
+        }
+    });
+    EXPECT_TRUE(threw.get_future().get());
+}
+
+TEST(ShutdownTests, ARunLoopShutDownFromItsOwnJobEndsAndRefusesLatePosts) {
+    RunLoopExecutor loop;
+    Tracked next;
+    Tracked timer;
+    Tracked late;
+    loop.post([&] {
+        loop.post(next.job());
+        loop.postAt(loop.now() + 1h, timer.job());
+        loop.shutdown();
+        loop.post(late.job());
+    });
+    loop.run(); // returns after the shutting job
+    loop.run(); // and at once from now on
+    EXPECT_TRUE(next.destroyed() && timer.destroyed() && late.destroyed());
+    EXPECT_FALSE(next.ran || timer.ran || late.ran);
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Async/Stream.hpp"
 #include "Core/Async/Task.hpp"
+#include "Core/Log/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -133,6 +137,19 @@ TEST_F(StreamTests, OnTerminationSetAfterTheEndRunsAtOnce) {
     EXPECT_EQ(termination, StreamTermination::cancelled);
 }
 
+TEST_F(StreamTests, AThrowingOnTerminationIsLoggedAndTheConsumerStillEnds) {
+    const LogCapture capture;
+    auto [stream, continuation] = Stream<int>::make();
+    continuation.onTermination([](StreamTermination) { throw std::runtime_error("close failed"); });
+    Handle<Drained> handle = spawn(executor, drain(std::move(stream)));
+    executor.runUntilIdle();
+    handle.cancel();
+    executor.runUntilIdle();
+    ASSERT_TRUE(handle.done());
+    EXPECT_TRUE(handle.get().values.empty());
+    EXPECT_TRUE(capture.contains("async", "an onTermination handler threw: close failed"));
+}
+
 TEST_F(StreamTests, DroppingEveryContinuationFinishesTheStream) {
     auto made = Stream<int>::make();
     Handle<Drained> handle = spawn(executor, drain(std::move(made.stream)));
@@ -179,6 +196,36 @@ TEST_F(StreamTests, AProducerThreadFeedsAConsumerOnItsExecutor) {
     }
     producer.join();
     EXPECT_EQ(handle.get(), 500500);
+}
+
+// The consumer runs on a loop thread; the cancel comes from the test thread, and the producer's
+// handler needs the consumer's executor (as a device release handed to it would). The handler
+// must run while that executor is still free, not while the woken consumer blocks it.
+TEST(StreamThreadTests, ACancelFromAnotherThreadLeavesTheConsumersExecutorFree) {
+    using namespace std::chrono_literals;
+    RunLoopExecutor loop;
+    std::thread loopThread([&loop] { loop.run(); });
+    auto [stream, continuation] = Stream<int>::make();
+    std::promise<bool> loopAnswered;
+    continuation.onTermination([&loop, &loopAnswered](StreamTermination) {
+        auto ran = std::make_shared<std::promise<void>>();
+        loop.post([ran] { ran->set_value(); });
+        loopAnswered.set_value(ran->get_future().wait_for(5s) == std::future_status::ready);
+    });
+    Handle<Drained> consumer = spawn(loop, drain(std::move(stream)));
+    // Runs after the consumer's first job, so the consumer is waiting in next() by then.
+    std::promise<void> waiting;
+    loop.post([&waiting] { waiting.set_value(); });
+    waiting.get_future().wait();
+
+    consumer.cancel();
+    EXPECT_TRUE(loopAnswered.get_future().get());
+    while (!consumer.done()) {
+        std::this_thread::yield();
+    }
+    loop.stop();
+    loopThread.join();
+    EXPECT_TRUE(consumer.get().values.empty());
 }
 
 } // namespace

@@ -106,7 +106,10 @@ TEST_F(StructureTests, CancellingARaceCancelsEveryEntrant) {
 }
 
 TEST_F(StructureTests, RaceWithoutEntrantsIsAnError) {
-    auto race = []() -> Task<int> { co_return co_await raceFirst(std::vector<Task<int>>{}); };
+    auto race = []() -> Task<int> {
+        std::vector<Task<int>> none;
+        co_return co_await raceFirst(std::move(none));
+    };
     EXPECT_THROW(runUntilIdle(executor, race()), std::invalid_argument);
 }
 

@@ -1,3 +1,5 @@
+#include "Core/Async/Cancellation.hpp"
+#include "Core/Async/Child.hpp"
 #include "Core/Async/CompletionSource.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
@@ -6,9 +8,11 @@
 #include "Core/Async/SwitchTo.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Async/ThreadPool.hpp"
+#include "Core/Log/LogCapture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -69,6 +73,23 @@ TEST(TaskTests, ADeepChainOfImmediateTasksDoesNotGrowTheStack) {
         co_return sum;
     };
     EXPECT_EQ(runUntilIdle(executor, loop()), 100000);
+}
+
+TEST(TaskTests, AnAwaitedTaskIsSpentAndASecondAwaitThrows) {
+    ManualExecutor executor;
+    auto twice = [](Task<int> task) -> Task<std::string> {
+        const int first = co_await std::move(task);
+        if (task.valid()) {
+            co_return "still valid after " + std::to_string(first);
+        }
+        try {
+            co_await std::move(task);
+        } catch (const std::logic_error&) {
+            co_return "spent after " + std::to_string(first);
+        }
+        co_return "awaited twice";
+    };
+    EXPECT_EQ(runUntilIdle(executor, twice(answer())), "spent after 42");
 }
 
 TEST(TaskTests, RunBlockingRunsOnItsOwnLoopAndRethrows) {
@@ -234,6 +255,75 @@ TEST(HandleTests, GetBeforeDoneAndEmptyHandlesAreClearErrors) {
     EXPECT_TRUE(empty.done());
     empty.cancel();
     EXPECT_THROW(empty.get(), std::logic_error);
+}
+
+Task<void> leavesAFailingChild() {
+    Child<void> child(failing());
+    co_return;
+}
+
+Task<void> cancelledAtOnce() {
+    checkCancellation();
+    co_return;
+}
+
+// An error is dropped when no one awaits or reads it before the last holder goes; the runtime
+// says so in the log, except for a cancellation (the normal end of unwanted work).
+TEST(HandleTests, AnErrorNoOneReadsIsLoggedWhenItsLastHolderGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(ManualExecutor&)> run;
+        std::vector<std::string> logged;
+    };
+    const std::vector<Case> cases = {
+        {"a spawned task nobody awaited",
+         [](ManualExecutor& e) {
+             spawn(e, failing());
+             e.runUntilIdle();
+         },
+         {"a spawned task failed and no one awaited it: boom"}},
+        {"a handle kept but never read, dropped",
+         [](ManualExecutor& e) {
+             Handle<void> handle = spawn(e, failing());
+             e.runUntilIdle();
+             EXPECT_TRUE(handle.done());
+         },
+         {"a spawned task failed and no one awaited it: boom"}},
+        {"a child its parent never awaited",
+         [](ManualExecutor& e) {
+             Handle<void> parent = spawn(e, leavesAFailingChild());
+             e.runUntilIdle();
+             EXPECT_NO_THROW(parent.get());
+         },
+         {"a child task failed and no one awaited it: boom"}},
+        {"an error that was read",
+         [](ManualExecutor& e) {
+             Handle<void> handle = spawn(e, failing());
+             e.runUntilIdle();
+             EXPECT_THROW(handle.get(), std::runtime_error);
+         },
+         {}},
+        {"a cancellation nobody awaited",
+         [](ManualExecutor& e) {
+             Handle<void> handle = spawn(e, cancelledAtOnce());
+             handle.cancel();
+             e.runUntilIdle();
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        const LogCapture capture;
+        {
+            ManualExecutor executor;
+            c.run(executor);
+        }
+        std::vector<std::string> logged;
+        for (const LogCapture::Record& r : capture.records("async")) {
+            EXPECT_EQ(r.level, LogLevel::error) << c.name;
+            logged.push_back(r.message);
+        }
+        EXPECT_EQ(logged, c.logged) << c.name;
+    }
 }
 
 } // namespace
