@@ -13,7 +13,10 @@ namespace orlune {
 // A child task started at once beside the enclosing task ("async let"): it runs on the
 // enclosing task's executor and is cancelled when the enclosing task is. Destroying the Child
 // (leaving its scope, also by an exception) cancels it unless it has finished, and the enclosing
-// task does not complete until every child has finished. Create it only inside a task.
+// task does not complete until every child has finished. Create it only inside a task. A Child
+// moved out of its scope (into a member or a container) is not cancelled when the scope ends,
+// and still holds the enclosing task until it ends by itself. Its error, when no one awaits it,
+// is logged.
 template <class T = void>
 class Child {
 public:

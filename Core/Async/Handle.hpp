@@ -169,7 +169,9 @@ class HandleAccess;
 } // namespace detail
 
 // The caller's side of a spawned task: cancel it, ask whether it finished, await its value.
-// Copyable; every copy refers to the same task. Dropping every Handle does not cancel the task.
+// Copyable; every copy refers to the same task. Dropping every Handle does not cancel the task;
+// an error that no copy ever read (by get(), take() or an await) is logged once the task has
+// ended and the last copy is gone (a cancellation is not).
 // An empty (default) Handle refers to no task: done() is true and cancel() does nothing.
 template <class T = void>
 class Handle {
@@ -212,8 +214,9 @@ public:
         T await_resume() const { return state->get(); }
     };
 
-    // Waits for the task (without cancelling it when the awaiter is cancelled) and resumes on
-    // the awaiter's executor. Any number of tasks may await one Handle; each gets a copy.
+    // Waits for the task and resumes on the awaiter's executor. Cancelling the awaiter neither
+    // cancels the task nor ends the wait. Any number of tasks may await one Handle; each gets a
+    // copy.
     Awaiter operator co_await() const requires(std::is_void_v<T> || std::copy_constructible<T>) {
         if (!state_) {
             throw std::logic_error("awaiting an empty Handle");

@@ -15,8 +15,10 @@ namespace orlune {
 // Serialises whole asynchronous operations of one object: run() starts an operation only when
 // every operation submitted before it has finished (FIFO), so operations never interleave at
 // their suspension points. Each runs on its caller's executor with the caller's cancellation;
-// a queued operation still runs when its caller is cancelled (it sees isCancelled()).
-// Thread-safe; the queue may be destroyed while operations are queued.
+// a queued operation still runs when its caller is cancelled (it sees isCancelled()), and a
+// cancelled caller still waits for its turn. An operation that runs another operation on its
+// own queue waits for itself: it deadlocks for good. Thread-safe; the queue may be destroyed
+// while operations are queued.
 class SerialQueue {
 public:
     SerialQueue()
