@@ -84,6 +84,13 @@ function(orlune_tests root)
     endif()
     target_compile_definitions(OrluneTestSupport INTERFACE
         ORLUNE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORLUNE_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    # The loopback servers (tests/Support/Net) use cpp-httplib, which Debian builds as a shared
+    # library with TLS: every file that includes its header must see the same TLS declarations.
+    find_library(ORLUNE_CPP_HTTPLIB cpp-httplib REQUIRED)
+    if(support_srcs)
+        target_compile_definitions(OrluneTestSupport PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT)
+        target_link_libraries(OrluneTestSupport PUBLIC ${ORLUNE_CPP_HTTPLIB} OpenSSL::SSL)
+    endif()
 
     file(GLOB modules LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*")
     foreach(mdir ${modules})

@@ -114,26 +114,37 @@ void SecretServiceCredentialStore::noteUnavailable(std::string_view reason) cons
 }
 
 std::optional<std::string> SecretServiceCredentialStore::read(const std::string& account) const {
+    return lookup(account).value;
+}
+
+SecureCredentialStore::Lookup
+SecretServiceCredentialStore::lookup(const std::string& account) const {
+    const Lookup unavailable{Lookup::Status::unavailable, std::nullopt};
     std::string reason;
     const auto service = connect(reason);
     if (!service) {
         noteUnavailable(reason);
-        return std::nullopt;
+        return unavailable;
     }
     const SecretSchema schema = makeSchema();
     const auto attributes = makeAttributes(service_, account);
     ErrorSlot error;
-    // No SECRET_SEARCH_UNLOCK: a locked item stays locked and reads as absent, never a prompt.
+    // No SECRET_SEARCH_UNLOCK: a locked item stays locked, never a prompt.
     const auto flags =
         static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_LOAD_SECRETS);
     const ItemListPtr items{secret_service_search_sync(service.get(), &schema, attributes.get(),
                                                        flags, nullptr, error.out())};
     if (error) {
         noteUnavailable(error.message());
-        return std::nullopt;
+        return unavailable;
     }
+    bool sawLocked = false;
     for (GList* node = items.get(); node != nullptr; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
+        if (secret_item_get_locked(item)) {
+            sawLocked = true;
+            continue;
+        }
         const SecretValuePtr value{secret_item_get_secret(item)};
         if (!value) {
             continue;
@@ -143,9 +154,13 @@ std::optional<std::string> SecretServiceCredentialStore::read(const std::string&
         if (bytes == nullptr || !g_utf8_validate(bytes, static_cast<gssize>(length), nullptr)) {
             continue;
         }
-        return std::string(bytes, length);
+        return Lookup{Lookup::Status::found, std::string(bytes, length)};
     }
-    return std::nullopt;
+    if (sawLocked) {
+        noteUnavailable("the credential's collection is locked");
+        return unavailable;
+    }
+    return Lookup{Lookup::Status::absent, std::nullopt};
 }
 
 void SecretServiceCredentialStore::write(const std::optional<std::string>& value,

@@ -10,10 +10,11 @@
 namespace orlune {
 
 // Secrets in the desktop's Secret Service (gnome-keyring, KWallet) through libsecret, one item
-// per (service, account) in the default collection. Never prompts: a locked or missing default
-// collection reads as absent and refuses writes. There is no clear-text fallback: without a
-// Secret Service, reads are absent and writes answer false, with one log line. Secrets are
-// never logged. Calls block on D-Bus; any thread, several at once. Never throws.
+// per (service, account) in the default collection. Never prompts: a locked item reads as absent
+// (lookup says unavailable), and a locked or missing default collection refuses writes. There is
+// no clear-text fallback: without a Secret Service, reads are absent (lookup: unavailable) and
+// writes answer false, with one log line. Secrets are never logged. Calls block on D-Bus; any
+// thread, several at once. Never throws.
 class SecretServiceCredentialStore final : public SecureCredentialStore {
 public:
     static constexpr std::string_view kDefaultService = "dev.eriverizav.ori.credentials";
@@ -28,6 +29,9 @@ public:
 
     // The stored secret, or nothing (absent, locked, not UTF-8, or no Secret Service).
     std::optional<std::string> read(const std::string& account) const override;
+    // As read; `unavailable` without a Secret Service, when the search fails, or when the only
+    // matching items are locked. An item that is not UTF-8 counts as absent.
+    Lookup lookup(const std::string& account) const override;
     // Runs writeVerified and drops the answer.
     void write(const std::optional<std::string>& value, const std::string& account) override;
     // Stores a non-empty value or removes the item for nothing or an empty text; true when the

@@ -2,6 +2,9 @@
 
 #include "Core/Net/OnlineEndpoint.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -99,6 +102,22 @@ bool isInterimStatusLine(std::string_view line) {
     return space != std::string_view::npos && space + 1 < line.size() && line[space + 1] == '1';
 }
 
+// "127.0.0.1" (any of 127/8) or "[::1]": an address, not a name a resolver could send
+// elsewhere.
+bool isLoopbackLiteral(std::string_view host) {
+    const std::string text(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    if (text.size() > 2 && text.front() == '[' && text.back() == ']') {
+        in6_addr v6{};
+        const std::string inner = text.substr(1, text.size() - 2);
+        return inet_pton(AF_INET6, inner.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+    }
+    return false;
+}
+
 } // namespace
 
 bool CurlTransfer::looksLikeKeyName(std::string_view name) {
@@ -179,6 +198,9 @@ void CurlTransfer::configure() {
         // The peer checked below must be the server itself, not a proxy in between.
         setOption(easy, CURLOPT_PROXY, "");
     }
+    if (!plainHTTP_ && limits_.loopbackCertificateAuthorityPEM) {
+        trustOnlyLoopbackAuthority(parts);
+    }
 
     // Time-outs: libcurl has none by default. The idle rule is enforced by the loop as well, to
     // the millisecond; libcurl's low-speed check is the backstop.
@@ -254,6 +276,21 @@ void CurlTransfer::configure() {
     }
     headerList_.reset(list);
     setOption(easy, CURLOPT_HTTPHEADER, headerList_.get());
+}
+
+void CurlTransfer::trustOnlyLoopbackAuthority(const URLComponents& parts) {
+    if (!isLoopbackLiteral(parts.host.value_or(""))) {
+        throw URLError(URLError::Code::unsupportedURL,
+                       "a test certificate authority is only for loopback addresses");
+    }
+    CURL* easy = easy_.get();
+    const std::string& pem = *limits_.loopbackCertificateAuthorityPEM;
+    curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+    setOption(easy, CURLOPT_CAINFO_BLOB, &blob);
+    // Nothing else: neither the system's bundle nor its folder of authorities.
+    setOption(easy, CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    setOption(easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    setOption(easy, CURLOPT_PROXY, "");
 }
 
 void CurlTransfer::setURL() {

@@ -12,6 +12,8 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace orlune {
@@ -34,6 +36,9 @@ public:
         std::size_t maximumResponseBytes = 0;
         // Whether a peer address may receive a key over plain http.
         std::function<bool(std::string_view)> allowsPlainHTTPKeyTo;
+        // See PrivateHTTPTransport::Configuration: the only authority trusted for https, and
+        // then only to an IP loopback literal.
+        std::optional<std::string> loopbackCertificateAuthorityPEM;
     };
 
     // Far beyond any useful wait for data, far below where the clock or libcurl's millisecond
@@ -44,7 +49,8 @@ public:
     static constexpr std::size_t maximumHeaderBytes = 256 * 1024;
 
     // Throws URLError (badURL, unsupportedURL) when the request cannot be sent as it stands:
-    // another scheme, a user name or password in the URL, a bad method or header field.
+    // another scheme, a user name or password in the URL, a bad method or header field, https
+    // to a host that is not an IP loopback literal under a loopback certificate authority.
     CurlTransfer(URLRequest request, Limits limits, OnSuccess onSuccess, OnFailure onFailure);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
@@ -95,6 +101,7 @@ private:
 
     void configure();
     void setURL();
+    void trustOnlyLoopbackAuthority(const URLComponents& parts);
     std::size_t keepBody(const char* data, std::size_t n);
     std::size_t keepHeaderLine(std::string_view line);
     void touch() { lastActivity_ = std::chrono::steady_clock::now(); }

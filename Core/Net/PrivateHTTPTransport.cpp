@@ -25,7 +25,8 @@ Task<HTTPTransport::Result> PrivateHTTPTransport::send(std::shared_ptr<CurlMulti
     CompletionSource<Result> source;
     const CurlTransfer::Limits limits{
         request.timeoutInterval.value_or(configuration.timeoutIntervalForRequest),
-        configuration.maximumResponseBytes, configuration.allowsPlainHTTPKeyTo};
+        configuration.maximumResponseBytes, configuration.allowsPlainHTTPKeyTo,
+        configuration.loopbackCertificateAuthorityPEM};
     auto transfer = std::make_shared<CurlTransfer>(
         std::move(request), limits,
         [source](CurlTransfer::Body body, HTTPURLResponse response) {

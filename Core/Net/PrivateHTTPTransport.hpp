@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,13 @@ public:
         // private-range ones.
         std::function<bool(std::string_view address)> allowsPlainHTTPKeyTo =
             &OnlineEndpoint::isLocalNetworkHost;
+        // Tests only: a PEM certificate that is then the one authority trusted for https, in
+        // place of the system's, so that a TLS server on 127.0.0.1 with a certificate made at
+        // run time can be reached. Peer and host name are still verified. It is honoured only
+        // for an IP loopback literal: with it set, https to any other host is refused, so a
+        // transport carrying it reaches no real service. The application never sets it (no
+        // setting, file or environment variable leads here).
+        std::optional<std::string> loopbackCertificateAuthorityPEM;
 
         static Configuration ephemeral() { return Configuration{}; }
     };

@@ -13,4 +13,12 @@ bool SecureCredentialStore::writeVerified(const std::optional<std::string>& valu
     return !wantsNothing && *stored == *value;
 }
 
+SecureCredentialStore::Lookup SecureCredentialStore::lookup(const std::string& account) const {
+    auto value = read(account);
+    if (!value) {
+        return Lookup{Lookup::Status::absent, std::nullopt};
+    }
+    return Lookup{Lookup::Status::found, std::move(value)};
+}
+
 } // namespace orlune

@@ -2,6 +2,7 @@
 #include "Core/Credentials/InMemorySecureCredentialStore.hpp"
 #include "Core/Credentials/SecretServiceCredentialStore.hpp"
 #include "Core/Log/LogCapture.hpp"
+#include "tests/Support/Credentials/TestKeyring.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,20 +16,8 @@
 namespace orlune {
 namespace {
 
-// Points libsecret at the private test bus before its first use in this process. Empty when
-// the keyring service is not running.
-std::optional<std::string> testBusAddress() {
-    const char* address = std::getenv("ORLUNE_TEST_DBUS_ADDRESS");
-    if (address == nullptr || *address == '\0') {
-        return std::nullopt;
-    }
-    setenv("DBUS_SESSION_BUS_ADDRESS", address, 1);
-    return std::string(address);
-}
-
-bool servicesRequired() {
-    return std::getenv("ORLUNE_REQUIRE_SERVICES") != nullptr;
-}
+using testing::keyringRequired;
+using testing::useTestKeyring;
 
 struct StoreKind {
     std::string name;
@@ -37,11 +26,11 @@ struct StoreKind {
     bool needsKeyring;
 };
 
-class SecureCredentialStoreContract : public testing::TestWithParam<StoreKind> {
+class SecureCredentialStoreContract : public ::testing::TestWithParam<StoreKind> {
 protected:
     void SetUp() override {
-        if (GetParam().needsKeyring && !testBusAddress()) {
-            if (servicesRequired()) {
+        if (GetParam().needsKeyring && !useTestKeyring()) {
+            if (keyringRequired()) {
                 FAIL() << "ORLUNE_TEST_DBUS_ADDRESS is not set: the keyring service is not up";
             }
             GTEST_SKIP() << "no private keyring (scripts/services/keyring.sh)";
@@ -103,6 +92,14 @@ TEST_P(SecureCredentialStoreContract, WriteVerifiedAnswersWhatTheStoreHolds) {
     EXPECT_EQ(store->read(account), std::nullopt);
 }
 
+TEST_P(SecureCredentialStoreContract, LookupTellsAStoredSecretFromNone) {
+    using Status = SecureCredentialStore::Lookup::Status;
+    EXPECT_EQ(store->lookup(account), (SecureCredentialStore::Lookup{Status::absent, {}}));
+    ASSERT_TRUE(store->writeVerified("secret", account));
+    EXPECT_EQ(store->lookup(account), (SecureCredentialStore::Lookup{Status::found, "secret"}));
+    EXPECT_EQ(store->lookup(other).status, Status::absent);
+}
+
 TEST_P(SecureCredentialStoreContract, ConcurrentWritersLeaveOneWholeValue) {
     std::vector<std::string> values;
     for (int i = 0; i < 4; ++i) {
@@ -125,24 +122,24 @@ TEST_P(SecureCredentialStoreContract, ConcurrentWritersLeaveOneWholeValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, SecureCredentialStoreContract,
-    testing::Values(StoreKind{"InMemory",
-                              [](const std::string&) -> std::unique_ptr<SecureCredentialStore> {
-                                  return std::make_unique<InMemorySecureCredentialStore>();
-                              },
-                              false},
-                    StoreKind{
-                        "SecretService",
-                        [](const std::string& service) -> std::unique_ptr<SecureCredentialStore> {
-                            return std::make_unique<SecretServiceCredentialStore>(service);
-                        },
-                        true}),
-    [](const testing::TestParamInfo<StoreKind>& param) { return param.param.name; });
+    ::testing::Values(StoreKind{"InMemory",
+                                [](const std::string&) -> std::unique_ptr<SecureCredentialStore> {
+                                    return std::make_unique<InMemorySecureCredentialStore>();
+                                },
+                                false},
+                      StoreKind{
+                          "SecretService",
+                          [](const std::string& service) -> std::unique_ptr<SecureCredentialStore> {
+                              return std::make_unique<SecretServiceCredentialStore>(service);
+                          },
+                          true}),
+    [](const ::testing::TestParamInfo<StoreKind>& param) { return param.param.name; });
 
-class SecretServiceStore : public testing::Test {
+class SecretServiceStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!testBusAddress()) {
-            if (servicesRequired()) {
+        if (!useTestKeyring()) {
+            if (keyringRequired()) {
                 FAIL() << "ORLUNE_TEST_DBUS_ADDRESS is not set: the keyring service is not up";
             }
             GTEST_SKIP() << "no private keyring (scripts/services/keyring.sh)";
@@ -176,9 +173,9 @@ TEST_F(SecretServiceStore, NeverLogsASecret) {
     }
 }
 
-// Without any Secret Service there is no fallback: reads are absent, writes answer false, and
-// the log says so without the value. Runs in a child process so that libsecret meets a bus
-// address that leads nowhere.
+// Without any Secret Service there is no fallback: reads are absent (a look-up says the store is
+// unavailable), writes answer false, and the log says so without the value. Runs in a child
+// process so that libsecret meets a bus address that leads nowhere.
 TEST(SecretServiceStoreWithoutService, RefusesWithoutAClearTextFallback) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
@@ -191,6 +188,9 @@ TEST(SecretServiceStoreWithoutService, RefusesWithoutAClearTextFallback) {
             ok = ok && !store.writeVerified("sk-not-stored", "account");
             store.write("sk-not-stored", "account");
             ok = ok && store.read("account") == std::nullopt;
+            // Not "nothing stored": a caller can tell that it should ask again later.
+            ok = ok && store.lookup("account").status ==
+                           SecureCredentialStore::Lookup::Status::unavailable;
             ok = ok && !store.writeVerified(std::nullopt, "account");
             std::size_t unavailable = 0;
             for (const auto& r : capture.records("permissions")) {
@@ -201,7 +201,7 @@ TEST(SecretServiceStoreWithoutService, RefusesWithoutAClearTextFallback) {
                  capture.contains("permissions", "Secret Service refused the credential write");
             std::exit(ok ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

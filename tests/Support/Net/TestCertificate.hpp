@@ -1,0 +1,37 @@
+#pragma once
+
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+#include <memory>
+#include <string>
+
+namespace orlune::testing {
+
+// A self-signed certificate for 127.0.0.1 with its key, made at run time (P-256, valid from an
+// hour ago for a day), so that no key lives in the repository. The TLS loopback server presents
+// it; a transport trusts it through its loopback certificate authority.
+class TestCertificate {
+public:
+    // Throws std::runtime_error when OpenSSL cannot make it.
+    TestCertificate();
+
+    X509* certificate() const { return certificate_.get(); }
+    EVP_PKEY* key() const { return key_.get(); }
+    // The certificate in PEM form.
+    const std::string& pem() const { return pem_; }
+
+private:
+    struct KeyDeleter {
+        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    };
+    struct CertificateDeleter {
+        void operator()(X509* c) const { X509_free(c); }
+    };
+
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key_;
+    std::unique_ptr<X509, CertificateDeleter> certificate_;
+    std::string pem_;
+};
+
+} // namespace orlune::testing
