@@ -9,18 +9,20 @@
 
 namespace orlune {
 
-// The account service client. Operations run one at a time; those that talk to the service
-// throw AppleAccountError.
+// The account service client. Operations run one at a time; those that fail throw
+// AppleAccountError, or Cancelled when their answer came after the session was cleared or
+// replaced, or when the calling task was cancelled.
 class AppleAccountServicing {
 public:
     virtual ~AppleAccountServicing() = default;
 
     // The current account, or none when signed out.
     virtual Task<std::optional<AppleAccountSnapshot>> refresh() = 0;
-    // Signs in with the proof and the nonce the sign-in was requested with.
+    // Signs in with the proof and the raw nonce the sign-in was requested with.
     virtual Task<AppleAccountSnapshot> signIn(AppleAuthorizationProof proof, std::string nonce) = 0;
-    // The identity provider revoked the user's authorization; local only.
-    virtual Task<void> authorizationRevoked(std::string appleUserID) = 0;
+    // The authorization that carried `state` ended without a sign-in (the sheet was cancelled):
+    // the session it started, if any, is forgotten. Local only; throws only when clearing fails.
+    virtual Task<void> authorizationRevoked(std::string state) = 0;
     virtual Task<void> signOut() = 0;
     virtual Task<void> deleteAccount() = 0;
 };

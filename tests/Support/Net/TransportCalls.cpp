@@ -22,9 +22,7 @@ std::string text(const PrivateHTTPTransport::Body& body) {
 }
 
 HTTPTransport::Result await(RunLoopExecutor& loop, Task<HTTPTransport::Result> task) {
-    auto handle = spawn(loop, std::move(task));
-    loop.runUntil([&handle] { return handle.done(); });
-    return handle.take();
+    return awaitOn(loop, std::move(task));
 }
 
 URLError::Code failureCode(RunLoopExecutor& loop, PrivateHTTPTransport& transport,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/Handle.hpp"
 #include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Net/URLError.hpp"
@@ -15,6 +16,14 @@ URLRequest requestFor(const std::string& url);
 
 // The body as text.
 std::string text(const PrivateHTTPTransport::Body& body);
+
+// Runs any task to its end on `loop` and returns its value (or rethrows).
+template <class T>
+T awaitOn(RunLoopExecutor& loop, Task<T> task) {
+    auto handle = spawn(loop, std::move(task));
+    loop.runUntil([&handle] { return handle.done(); });
+    return handle.take();
+}
 
 // Runs a request to its end on `loop`. Make the loop before the transport, so that the
 // transport's network thread has stopped before the loop it posts to goes away.
