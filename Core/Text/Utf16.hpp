@@ -13,6 +13,9 @@ icu::UnicodeString toUtf16(std::string_view utf8);
 std::string toUtf8(const icu::UnicodeString& utf16);
 std::string toUtf8(const icu::UnicodeString& utf16, int32_t start, int32_t length);
 
+// Whether `bytes` are well-formed UTF-8 (no stray, overlong or surrogate sequences).
+bool isValidUtf8(std::string_view bytes);
+
 // Number of UTF-16 code units of a UTF-8 text (the length the Parts' ranges are counted in).
 int32_t utf16Length(std::string_view utf8);
 

@@ -38,5 +38,16 @@ TEST(Utf16, RoundTripsAndReplacesInvalidBytes) {
     EXPECT_EQ(toUtf8(toUtf16("👍ok"), 0, 2), "👍");
 }
 
+TEST(Utf16, TellsWellFormedUtf8) {
+    for (const std::string good : {"", "abc", "h\xC3\xA9", "\xF0\x9F\x91\x8D", "\xEF\xBF\xBD"}) {
+        EXPECT_TRUE(isValidUtf8(good)) << good;
+    }
+    // A stray byte, a cut sequence, an overlong "/", an encoded surrogate, past U+10FFFF.
+    for (const std::string bad :
+         {"\xFF", "a\xE2\x82", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80"}) {
+        EXPECT_FALSE(isValidUtf8(bad));
+    }
+}
+
 } // namespace
 } // namespace orlune::text
