@@ -31,7 +31,7 @@ target_link_libraries(orlune_pocketsphinx INTERFACE ${pocketsphinx_LINK_LIBRARIE
 add_library(orlune::pocketsphinx ALIAS orlune_pocketsphinx)
 
 if(ORLUNE_BUILD_UI)
-    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets)
+    find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Test)
     orlune_pkg(xcb xcb xcb-keysyms xcb-ewmh xtst x11)
     orlune_pkg(atspi atspi-2)
 endif()

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace orlune {
+
+// The kit's focus ring for one control, in place of the platform's: a 2-point rounded outline
+// 4 points outside the control, in OrluneColors.info while the control has keyboard focus or
+// its environment simulates focus, and clear otherwise. It is drawn by an overlay in the
+// control's parent, so showing it never moves or resizes anything. GUI thread.
+class FocusRing final : public QObject {
+    Q_OBJECT
+
+public:
+    // Follows `control` until it is destroyed; `cornerRadius` is the ring's (not enlarged for
+    // the 4-point offset).
+    FocusRing(QWidget* control, double cornerRadius);
+    ~FocusRing() override;
+
+    bool isShowing() const;
+    // OrluneColors.info in the control's appearance while showing, transparent otherwise.
+    QColor color() const;
+    double cornerRadius() const { return radius_; }
+
+    static constexpr double kOffset = 4;
+    static constexpr double kWidth = 2;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class Overlay;
+    void place();
+
+    QWidget* control_;
+    double radius_;
+    QPointer<Overlay> overlay_;
+};
+
+} // namespace orlune
