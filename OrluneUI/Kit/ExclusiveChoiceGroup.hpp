@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlune {
+
+class KitButton;
+
+struct ExclusiveChoiceOption {
+    std::string id;
+    QString title;
+    QString subtitle;
+    std::optional<QString> badge;
+    bool isEnabled = true;
+    // Read as the row's hint, never drawn.
+    std::optional<QString> disabledReason;
+    bool operator==(const ExclusiveChoiceOption&) const = default;
+};
+
+// A column of radio rows: a round mark, a title with an optional badge, a wrapped subtitle;
+// the chosen row is tinted. Every click on an enabled row calls `onSelect` with its id (also
+// for the selected row); the marking follows `selectedID` alone.
+class ExclusiveChoiceGroup final : public QWidget {
+    Q_OBJECT
+
+public:
+    ExclusiveChoiceGroup(std::vector<ExclusiveChoiceOption> options, std::string selectedID,
+                         std::function<void(const std::string&)> onSelect,
+                         QWidget* parent = nullptr);
+
+    // The owner's new choice.
+    void setSelectedID(std::string selectedID);
+    std::vector<KitButton*> rows() const { return rows_; }
+
+private:
+    std::vector<ExclusiveChoiceOption> options_;
+    std::string selectedID_;
+    std::vector<KitButton*> rows_;
+};
+
+} // namespace orlune

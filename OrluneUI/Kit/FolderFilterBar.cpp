@@ -1,0 +1,126 @@
+#include "OrluneUI/Kit/FolderFilterBar.hpp"
+
+#include "OrluneUI/Kit/FolderChip.hpp"
+
+#include <QHBoxLayout>
+#include <QScrollBar>
+
+namespace orlune {
+
+FolderFilterChoices::FolderFilterChoices(std::vector<Folder> folders,
+                                         Binding<LibraryFolderFilter> selection,
+                                         std::function<void(const LibraryFolderFilter&)> onSelect)
+    : folders_(std::move(folders))
+    , selection_(std::move(selection))
+    , onSelect_(std::move(onSelect)) {}
+
+std::vector<FolderFilterChoices::Chip> FolderFilterChoices::chips() const {
+    const LibraryFolderFilter current = selection_.get();
+    std::vector<Chip> out;
+    out.push_back({QStringLiteral("All"), "tray.full", LibraryFolderFilter::all(), false});
+    out.push_back({QStringLiteral("Unfiled"), "tray", LibraryFolderFilter::unfiled(), false});
+    for (const Folder& folder : folders_) {
+        out.push_back({QString::fromStdString(folder.name), "folder",
+                       LibraryFolderFilter::folder(folder.id), false});
+    }
+    for (Chip& chip : out) {
+        chip.isSelected = chip.filter == current;
+    }
+    return out;
+}
+
+void FolderFilterChoices::choose(const LibraryFolderFilter& filter) const {
+    if (selection_.get() == filter) {
+        return;
+    }
+    selection_.set(filter);
+    if (onSelect_) {
+        onSelect_(filter);
+    }
+}
+
+FolderFilterBar::FolderFilterBar(std::vector<Folder> folders,
+                                 Binding<LibraryFolderFilter> selection,
+                                 std::function<void(const LibraryFolderFilter&)> onSelect,
+                                 QWidget* parent)
+    : QScrollArea(parent)
+    , choices_(std::move(folders), std::move(selection), std::move(onSelect))
+    , row_(new QWidget)
+    , layout_(new QHBoxLayout(row_)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setWidgetResizable(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    row_->setAutoFillBackground(false);
+    layout_->setContentsMargins(16, 4, 16, 4);
+    layout_->setSpacing(8);
+    layout_->addStretch(1);
+    setWidget(row_);
+    refresh();
+}
+
+void FolderFilterBar::setFolders(std::vector<Folder> folders) {
+    choices_.setFolders(std::move(folders));
+    refresh();
+}
+
+FolderChip* FolderFilterBar::chipFor(const std::string& key,
+                                     const FolderFilterChoices::Chip& chip) {
+    if (const auto it = byKey_.find(key); it != byKey_.end()) {
+        it->second->setTitle(chip.title);
+        return it->second;
+    }
+    const LibraryFolderFilter filter = chip.filter;
+    auto* made = new FolderChip(
+        chip.title, chip.isSelected, chip.systemImage,
+        [this, filter] {
+            choices_.choose(filter);
+            refresh();
+        },
+        row_);
+    byKey_.emplace(key, made);
+    return made;
+}
+
+void FolderFilterBar::refresh() {
+    const std::vector<FolderFilterChoices::Chip> chips = choices_.chips();
+    std::vector<FolderChip*> order;
+    std::map<std::string, FolderChip*> kept;
+    for (const auto& chip : chips) {
+        std::string key = chip.filter.kind() == LibraryFolderFilter::Kind::all       ? "all"
+                          : chip.filter.kind() == LibraryFolderFilter::Kind::unfiled ? "unfiled"
+                                                                                     : "";
+        if (key.empty()) {
+            key = chip.filter.folderID()->uuidString();
+        }
+        FolderChip* widget = chipFor(key, chip);
+        widget->setSelected(chip.isSelected);
+        order.push_back(widget);
+        kept.emplace(key, widget);
+    }
+    for (auto& [key, widget] : byKey_) {
+        if (kept.find(key) == kept.end()) {
+            widget->deleteLater();
+        }
+    }
+    byKey_ = std::move(kept);
+    for (FolderChip* widget : order) {
+        layout_->removeWidget(widget);
+    }
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        layout_->insertWidget(static_cast<int>(i), order[i]);
+    }
+    order_ = std::move(order);
+}
+
+std::vector<FolderChip*> FolderFilterBar::chips() const {
+    return order_;
+}
+
+QSize FolderFilterBar::sizeHint() const {
+    return QSize(QScrollArea::sizeHint().width(), row_->sizeHint().height());
+}
+
+} // namespace orlune

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "OrluneUI/Kit/KitButton.hpp"
+
+namespace orlune {
+
+// A word as a button in the platform's plain style (no fill, no press scaling): a font and a
+// colour token, optionally with a minimum hit area; faded while disabled.
+class KitTextButton final : public KitButton {
+    Q_OBJECT
+
+public:
+    KitTextButton(QString title, QFont font, KitColor color, std::function<void()> action,
+                  QWidget* parent = nullptr);
+
+    void setMinimumHitTarget(double side);
+    const QString& title() const { return title_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintButton(QPainter& painter, const QRectF& rect) override;
+
+private:
+    QString title_;
+    QFont font_;
+    KitColor color_;
+    double minimum_ = 0;
+};
+
+} // namespace orlune

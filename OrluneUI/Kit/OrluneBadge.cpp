@@ -1,0 +1,149 @@
+#include "OrluneUI/Kit/OrluneBadge.hpp"
+
+#include "OrluneUI/Kit/KitAccessibility.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/KitPainting.hpp"
+#include "OrluneUI/Kit/KitShapes.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
+#include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneIconSize.hpp"
+#include "OrluneUI/Kit/OrluneIconWeight.hpp"
+#include "OrluneUI/Kit/OrluneSymbols.hpp"
+
+#include <QPainter>
+#include <cmath>
+
+namespace orlune {
+namespace {
+
+constexpr double kPaddingX = 12;
+constexpr double kPaddingY = 4;
+constexpr double kIconGap = 4;
+
+QSize ceilSize(QSizeF s) {
+    return QSize(static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height())));
+}
+
+QString hintText() {
+    return QStringLiteral("Polished from your words \u2014 tap to compare");
+}
+
+} // namespace
+
+OrluneBadge::Colors OrluneBadge::colors(OrluneBadgeTone tone, OrluneBadgeEmphasis emphasis) {
+    const bool solid = emphasis == OrluneBadgeEmphasis::solid;
+    switch (tone) {
+    case OrluneBadgeTone::neutral:
+        return solid ? Colors{OrluneColors::textPrimary, 1, OrluneColors::textSecondary}
+                     : Colors{OrluneColors::surfaceMuted, 1, OrluneColors::textSecondary};
+    case OrluneBadgeTone::accent:
+        return solid ? Colors{OrluneColors::primary, 1, OrluneColors::onPrimary}
+                     : Colors{OrluneColors::surfaceMuted, 1, OrluneColors::accent};
+    case OrluneBadgeTone::success:
+        return solid ? Colors{OrluneColors::confirmFill, 1, OrluneColors::onConfirm}
+                     : Colors{OrluneColors::surfaceMuted, 1, OrluneColors::accent};
+    case OrluneBadgeTone::info:
+        return solid ? Colors{OrluneColors::primary, 1, OrluneColors::onPrimary}
+                     : Colors{OrluneColors::infoWash, 1, OrluneColors::info};
+    case OrluneBadgeTone::inverse:
+        return {OrluneColors::heroText, 0.14, OrluneColors::heroText};
+    }
+    return {OrluneColors::surfaceMuted, 1, OrluneColors::textSecondary};
+}
+
+QSizeF OrluneBadge::naturalSize(const Content& content) {
+    const QFont font = KitPainting::tracked(OrluneFonts::caption2(), content.tracking);
+    const QSizeF text = KitPainting::lineSize(content.text, font);
+    const double icon = content.systemImage ? OrluneIconSize::xxs + kIconGap : 0;
+    return {text.width() + icon + 2 * kPaddingX, text.height() + 2 * kPaddingY};
+}
+
+void OrluneBadge::paint(QPainter& p, const QRectF& rect, const Content& content,
+                        Appearance appearance) {
+    const Colors c = colors(content.tone, content.emphasis);
+    const QSizeF size = naturalSize(content);
+    const QRectF capsule(rect.center().x() - std::min(size.width(), rect.width()) / 2,
+                         rect.center().y() - size.height() / 2,
+                         std::min(size.width(), rect.width()), size.height());
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(KitShapes::capsule(capsule), c.fill.resolve(appearance, c.fillOpacity));
+    const QColor fg = c.text.resolve(appearance);
+    double x = capsule.left() + kPaddingX;
+    if (content.systemImage) {
+        OrluneSymbols::paint(p, QRectF(x, capsule.top(), OrluneIconSize::xxs, capsule.height()),
+                             *content.systemImage, OrluneIconSize::xxs, OrluneIconWeight::standard,
+                             fg);
+        x += OrluneIconSize::xxs + kIconGap;
+    }
+    const QFont font = KitPainting::tracked(OrluneFonts::caption2(), content.tracking);
+    KitPainting::drawLine(
+        p, QRectF(x, capsule.top(), capsule.right() - kPaddingX - x, capsule.height()),
+        content.text, font, fg);
+    p.restore();
+}
+
+OrluneBadge::OrluneBadge(QString text, std::optional<std::string> systemImage, OrluneBadgeTone tone,
+                         OrluneBadgeEmphasis emphasis, double tracking, QWidget* parent)
+    : QWidget(parent)
+    , content_{std::move(text), std::move(systemImage), tone, emphasis, tracking} {
+    KitAccessibility::setRole(this, QAccessible::StaticText);
+    KitAccessibility::setLabel(this, content_.text);
+    KitAccessibility::setCombined(this, true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+OrluneBadge* OrluneBadge::cleaned(QWidget* parent) {
+    return new OrluneBadge(QStringLiteral("Cleaned up with AI"), "sparkles",
+                           OrluneBadgeTone::success, OrluneBadgeEmphasis::subtle, 0, parent);
+}
+
+QSize OrluneBadge::sizeHint() const {
+    return ceilSize(naturalSize(content_));
+}
+
+void OrluneBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paint(p, QRectF(rect()), content_, KitEnvironment::appearance(this));
+}
+
+PolishedCompareHint::PolishedCompareHint(QWidget* parent)
+    : QWidget(parent) {
+    KitAccessibility::setRole(this, QAccessible::StaticText);
+    KitAccessibility::setLabel(
+        this, QStringLiteral("Polished from your words. Tap to compare and revert."));
+    KitAccessibility::setCombined(this, true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize PolishedCompareHint::sizeHint() const {
+    const QSizeF text = KitPainting::lineSize(hintText(), OrluneFonts::caption());
+    return ceilSize(
+        QSizeF(12 + OrluneIconSize::xs + 8 + text.width() + 8 + OrluneIconSize::xxs + 12,
+               std::max(text.height(), OrluneIconSize::xs * 1.2) + 16));
+}
+
+QSize PolishedCompareHint::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void PolishedCompareHint::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Appearance a = KitEnvironment::appearance(this);
+    const QRectF r = QRectF(rect());
+    p.fillPath(KitShapes::capsule(r), OrluneColors::surfaceMuted.resolve(a));
+    const QColor fg = OrluneColors::accent.resolve(a);
+    double x = r.left() + 12;
+    OrluneSymbols::paint(p, QRectF(x, r.top(), OrluneIconSize::xs, r.height()), "wand.and.sparkles",
+                         OrluneIconSize::xs, OrluneIconWeight::standard, fg);
+    x += OrluneIconSize::xs + 8;
+    const QRectF chevron(r.right() - 12 - OrluneIconSize::xxs, r.top(), OrluneIconSize::xxs,
+                         r.height());
+    KitPainting::drawLine(p, QRectF(x, r.top(), chevron.left() - 8 - x, r.height()), hintText(),
+                          OrluneFonts::caption(), fg);
+    OrluneSymbols::paint(p, chevron, "chevron.right", OrluneIconSize::xxs,
+                         OrluneIconWeight::standard, fg);
+}
+
+} // namespace orlune

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "OrluneUI/Kit/Appearance.hpp"
+#include "OrluneUI/Kit/KitColor.hpp"
+
+#include <QWidget>
+#include <optional>
+#include <string>
+
+namespace orlune {
+
+enum class OrluneBadgeTone {
+    neutral,
+    accent,
+    success,
+    info,
+    inverse,
+};
+
+enum class OrluneBadgeEmphasis {
+    subtle,
+    solid,
+};
+
+// The kit's small capsule label: a text, optionally led by a symbol, in one of five tones and
+// two emphases. Read as one element whose label is the text.
+class OrluneBadge final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Content {
+        QString text;
+        std::optional<std::string> systemImage;
+        OrluneBadgeTone tone = OrluneBadgeTone::neutral;
+        OrluneBadgeEmphasis emphasis = OrluneBadgeEmphasis::subtle;
+        double tracking = 0;
+    };
+    struct Colors {
+        KitColor fill;
+        double fillOpacity = 1;
+        KitColor text;
+        bool operator==(const Colors&) const = default;
+    };
+    static Colors colors(OrluneBadgeTone tone, OrluneBadgeEmphasis emphasis);
+
+    // The capsule's natural size, and its drawing centred in `rect`.
+    static QSizeF naturalSize(const Content& content);
+    static void paint(QPainter& painter, const QRectF& rect, const Content& content,
+                      Appearance appearance);
+
+    OrluneBadge(QString text, std::optional<std::string> systemImage, OrluneBadgeTone tone,
+                OrluneBadgeEmphasis emphasis, double tracking, QWidget* parent = nullptr);
+    // "Cleaned up with AI" with "sparkles", success, subtle.
+    static OrluneBadge* cleaned(QWidget* parent = nullptr);
+
+    const Content& content() const { return content_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Content content_;
+};
+
+// A full-width capsule inviting a tap to compare a polished transcript with the spoken words.
+// It draws the invitation only; the view that places it provides the tap.
+class PolishedCompareHint final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PolishedCompareHint(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace orlune

@@ -1,0 +1,33 @@
+#include "OrluneUI/Kit/OrluneClipboard.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace orlune {
+
+bool OrluneClipboard::writeText(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr) {
+        return false;
+    }
+    const QString value = QString::fromStdString(text);
+    // Plain text only: whatever was there (images, files, rich text) is gone.
+    auto* data = new QMimeData;
+    data->setText(value);
+    clipboard->clear();
+    clipboard->setMimeData(data);
+    const QMimeData* now = clipboard->mimeData();
+    return now != nullptr && now->hasText() && now->text() == value;
+}
+
+std::shared_ptr<ClipboardWriting> OrluneClipboard::system() {
+    static const auto clipboard = std::make_shared<OrluneClipboard>();
+    return clipboard;
+}
+
+bool OrluneClipboard::copy(const std::string& text) {
+    return system()->writeText(text);
+}
+
+} // namespace orlune

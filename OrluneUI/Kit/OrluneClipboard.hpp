@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace orlune {
+
+// Where copied text goes.
+class ClipboardWriting {
+public:
+    virtual ~ClipboardWriting() = default;
+    // Clears the clipboard and puts `text` on it as plain text only. True when the clipboard
+    // holds exactly that text afterwards; false when the write did not take.
+    virtual bool writeText(const std::string& text) = 0;
+};
+
+// The system clipboard through Qt, checked by reading the text back. GUI thread.
+class OrluneClipboard final : public ClipboardWriting {
+public:
+    bool writeText(const std::string& text) override;
+
+    // The process's system clipboard writer.
+    static std::shared_ptr<ClipboardWriting> system();
+    // Puts `text` on the system clipboard; returns whether it took.
+    static bool copy(const std::string& text);
+};
+
+} // namespace orlune
