@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QSize>
+#include <functional>
+
+class QShortcut;
+class QWidget;
+
+namespace orlune {
+
+// Small shared helpers for keyboard and hit areas.
+class KitShortcuts {
+public:
+    // Ctrl+F (the Linux form of the find shortcut) runs `action` while `widget`'s window is
+    // active. The shortcut is owned by `widget`.
+    static QShortcut* installFind(QWidget* widget, std::function<void()> action);
+    // A size grown to the 44-point minimum hit target; larger sizes are kept.
+    static QSize minimumHitTarget(QSize size);
+};
+
+} // namespace orlune
