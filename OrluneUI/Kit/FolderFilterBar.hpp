@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Core/Records/Folder.hpp"
-#include "Core/Records/LibraryFolderFilter.hpp"
-#include "OrluneUI/Kit/Binding.hpp"
+// moc cannot parse the JSON library under the folder record; it needs none of it.
+#ifndef Q_MOC_RUN
+#include "OrluneUI/Kit/FolderFilterChoices.hpp"
+#endif
 
 #include <QScrollArea>
 #include <functional>
@@ -16,32 +17,6 @@ class QHBoxLayout;
 namespace orlune {
 
 class FolderChip;
-
-// The choices of the folder filter bar: "All", "Unfiled", then one per folder in the given
-// order; choosing an unselected one writes the binding and then tells `onSelect`. A pure model.
-class FolderFilterChoices {
-public:
-    struct Chip {
-        QString title;
-        std::string systemImage;
-        LibraryFolderFilter filter;
-        bool isSelected = false;
-    };
-
-    FolderFilterChoices(std::vector<Folder> folders, Binding<LibraryFolderFilter> selection,
-                        std::function<void(const LibraryFolderFilter&)> onSelect);
-
-    std::vector<Chip> chips() const;
-    // Does nothing for the current filter.
-    void choose(const LibraryFolderFilter& filter) const;
-    void setFolders(std::vector<Folder> folders) { folders_ = std::move(folders); }
-    const std::vector<Folder>& folders() const { return folders_; }
-
-private:
-    std::vector<Folder> folders_;
-    Binding<LibraryFolderFilter> selection_;
-    std::function<void(const LibraryFolderFilter&)> onSelect_;
-};
 
 // The horizontally scrolling row of folder chips (no visible scroll bar), padded 16 by 4, with
 // 8 points between chips. A chip keeps its identity (and focus) by folder id across updates.

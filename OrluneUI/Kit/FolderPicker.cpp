@@ -135,11 +135,14 @@ void styleField(QLineEdit* field, Appearance a) {
 
 void clear(QVBoxLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
+        // Hidden at once: a row may be the one whose click is being handled.
         if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
         } else if (QLayout* l = item->layout()) {
             while (QLayoutItem* inner = l->takeAt(0)) {
                 if (inner->widget() != nullptr) {
+                    inner->widget()->hide();
                     inner->widget()->deleteLater();
                 }
                 delete inner;

@@ -24,7 +24,7 @@ public:
         setPressStyle(std::nullopt);
         KitAccessibility::setLabel(this, action_.title);
         setAction(action_.run);
-        setFixedSize(96, 64);
+        setFixedSize(120, 64);
     }
 
 protected:
