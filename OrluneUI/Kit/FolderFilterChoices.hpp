@@ -5,7 +5,6 @@
 #include "OrluneUI/Kit/Binding.hpp"
 
 #include <QString>
-
 #include <functional>
 #include <string>
 #include <vector>

@@ -46,7 +46,6 @@
 #include <QPainter>
 #include <QTextStream>
 #include <QVBoxLayout>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -171,40 +170,41 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
     const auto noop = [] {};
     std::vector<Entry> list;
     list.push_back({"colors", [](QWidget* p) { return new Swatches(p); }});
-    list.push_back({"type",
-                    [](QWidget* p) {
-                        auto line = [](const QString& t, const QFont& f) {
-                            return [t, f](QWidget* parent) -> QWidget* {
-                                auto* l = new KitLabel(t, f, OrluneColors::textPrimary, parent);
-                                l->setLines(KitLabel::Lines::oneLineElideEnd);
-                                return l;
-                            };
-                        };
-                        return column(p, {line("Headline large 18 bold", OrluneFonts::headlineLarge()),
-                                          line("Headline 15 bold", OrluneFonts::headline()),
-                                          line("Body 17 regular", OrluneFonts::body()),
-                                          line("Caption 13 semibold", OrluneFonts::caption()),
-                                          line("Serif title 26 medium", OrluneFonts::serifTitle()),
-                                          line("Serif body 17 regular — reading text",
-                                               OrluneFonts::serifBody())},
-                                      6);
-                    },
-                    420});
+    list.push_back(
+        {"type",
+         [](QWidget* p) {
+             auto line = [](const QString& t, const QFont& f) {
+                 return [t, f](QWidget* parent) -> QWidget* {
+                     auto* l = new KitLabel(t, f, OrluneColors::textPrimary, parent);
+                     l->setLines(KitLabel::Lines::oneLineElideEnd);
+                     return l;
+                 };
+             };
+             return column(p,
+                           {line("Headline large 18 bold", OrluneFonts::headlineLarge()),
+                            line("Headline 15 bold", OrluneFonts::headline()),
+                            line("Body 17 regular", OrluneFonts::body()),
+                            line("Caption 13 semibold", OrluneFonts::caption()),
+                            line("Serif title 26 medium", OrluneFonts::serifTitle()),
+                            line("Serif body 17 regular — reading text", OrluneFonts::serifBody())},
+                           6);
+         },
+         420});
     list.push_back({"tab-bar",
                     [&v](QWidget* p) { return new OrluneTabBar(Binding<OrluneTab>::of(v.tab), p); },
                     360});
-    list.push_back({"swipe-actions",
-                    [noop](QWidget* p) {
-                        return row(p, {[noop](QWidget* parent) -> QWidget* {
-                                           return new SwipeActionStrip(
-                                               LibrarySwipeActions(true, noop, noop, noop),
-                                               LibrarySwipeActions::Edge::leading, parent);
-                                       },
-                                       [noop](QWidget* parent) -> QWidget* {
-                                           return new SwipeActionStrip(
-                                               LibrarySwipeActions(false, noop, noop, noop),
-                                               LibrarySwipeActions::Edge::trailing, parent);
-                                       }},
+    list.push_back({"swipe-actions", [noop](QWidget* p) {
+                        return row(p,
+                                   {[noop](QWidget* parent) -> QWidget* {
+                                        return new SwipeActionStrip(
+                                            LibrarySwipeActions(true, noop, noop, noop),
+                                            LibrarySwipeActions::Edge::leading, parent);
+                                    },
+                                    [noop](QWidget* parent) -> QWidget* {
+                                        return new SwipeActionStrip(
+                                            LibrarySwipeActions(false, noop, noop, noop),
+                                            LibrarySwipeActions::Edge::trailing, parent);
+                                    }},
                                    40);
                     }});
     const auto button = [noop](QString t, std::optional<std::string> icon, OrluneButtonKind k,
@@ -213,98 +213,87 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
             return new OrluneButton(t, icon, k, loading, expands, noop, parent);
         };
     };
-    list.push_back({"button-primary",
-                    [=](QWidget* p) {
-                        return button("Record", "mic.fill", OrluneButtonKind::primary, false, false)(p);
+    list.push_back({"button-primary", [=](QWidget* p) {
+                        return button("Record", "mic.fill", OrluneButtonKind::primary, false,
+                                      false)(p);
                     }});
-    list.push_back({"buttons",
-                    [=](QWidget* p) {
-                        return column(
-                            p, {[=](QWidget* parent) {
-                                    return row(parent,
-                                               {button("Confirm", std::nullopt,
-                                                       OrluneButtonKind::confirm, false, false),
-                                                button("Secondary", "doc.on.doc",
-                                                       OrluneButtonKind::secondary, false, false),
-                                                button("Delete", "trash",
-                                                       OrluneButtonKind::destructive, false,
-                                                       false),
-                                                button("Saving", std::nullopt,
-                                                       OrluneButtonKind::primary, true, false)});
-                                },
-                                button("Re-transcribe", "waveform.badge.magnifyingglass",
-                                       OrluneButtonKind::primary, false, true)});
-                    },
-                    560});
+    list.push_back(
+        {"buttons",
+         [=](QWidget* p) {
+             return column(
+                 p,
+                 {[=](QWidget* parent) {
+                      return row(
+                          parent,
+                          {button("Confirm", std::nullopt, OrluneButtonKind::confirm, false, false),
+                           button("Secondary", "doc.on.doc", OrluneButtonKind::secondary, false,
+                                  false),
+                           button("Delete", "trash", OrluneButtonKind::destructive, false, false),
+                           button("Saving", std::nullopt, OrluneButtonKind::primary, true, false)});
+                  },
+                  button("Re-transcribe", "waveform.badge.magnifyingglass",
+                         OrluneButtonKind::primary, false, true)});
+         },
+         560});
     const auto iconButton = [noop](std::string icon, QString title, OrluneIconButtonTone tone,
                                    bool loading, bool selected) {
         return [=](QWidget* parent) -> QWidget* {
             return new OrluneIconButton(icon, "Label",
-                                        title.isEmpty() ? std::nullopt : std::optional(title),
-                                        tone, loading, selected, noop, parent);
+                                        title.isEmpty() ? std::nullopt : std::optional(title), tone,
+                                        loading, selected, noop, parent);
         };
     };
-    list.push_back({"icon-button",
-                    [=](QWidget* p) {
+    list.push_back({"icon-button", [=](QWidget* p) {
                         return iconButton("pin.fill", {}, OrluneIconButtonTone::surface, false,
                                           false)(p);
                     }});
-    list.push_back({"icon-buttons",
-                    [=](QWidget* p) {
-                        return row(p, {iconButton("pin.fill", {}, OrluneIconButtonTone::surface,
-                                                  false, true),
-                                       iconButton("folder", "Move", OrluneIconButtonTone::surface,
-                                                  false, false),
-                                       iconButton("trash", "Delete",
-                                                  OrluneIconButtonTone::destructive, false, true),
-                                       iconButton("doc.on.doc", "Copying",
-                                                  OrluneIconButtonTone::surface, true, false)},
-                                   8);
-                    }});
-    list.push_back({"icon-buttons-hero",
-                    [=](QWidget* p) {
-                        auto* hero = row(p, {iconButton("mic.fill", {}, OrluneIconButtonTone::hero,
-                                                        false, false),
-                                             iconButton("checkmark", "Done",
-                                                        OrluneIconButtonTone::hero, false, true)},
-                                         8);
-                        hero->setAutoFillBackground(true);
-                        QPalette pal = hero->palette();
-                        pal.setColor(QPalette::Window,
-                                     OrluneColors::heroSurface.resolve(Appearance::dark));
-                        hero->setPalette(pal);
-                        hero->layout()->setContentsMargins(12, 12, 12, 12);
-                        return hero;
-                    }});
-    list.push_back({"floating-action-button",
-                    [noop](QWidget* p) {
+    list.push_back(
+        {"icon-buttons", [=](QWidget* p) {
+             return row(
+                 p,
+                 {iconButton("pin.fill", {}, OrluneIconButtonTone::surface, false, true),
+                  iconButton("folder", "Move", OrluneIconButtonTone::surface, false, false),
+                  iconButton("trash", "Delete", OrluneIconButtonTone::destructive, false, true),
+                  iconButton("doc.on.doc", "Copying", OrluneIconButtonTone::surface, true, false)},
+                 8);
+         }});
+    list.push_back(
+        {"icon-buttons-hero", [=](QWidget* p) {
+             auto* hero =
+                 row(p,
+                     {iconButton("mic.fill", {}, OrluneIconButtonTone::hero, false, false),
+                      iconButton("checkmark", "Done", OrluneIconButtonTone::hero, false, true)},
+                     8);
+             hero->setAutoFillBackground(true);
+             QPalette pal = hero->palette();
+             pal.setColor(QPalette::Window, OrluneColors::heroSurface.resolve(Appearance::dark));
+             hero->setPalette(pal);
+             hero->layout()->setContentsMargins(12, 12, 12, 12);
+             return hero;
+         }});
+    list.push_back({"floating-action-button", [noop](QWidget* p) {
                         return new FloatingActionButton("folder.badge.plus", OrluneColors::primary,
                                                         OrluneColors::onPrimary, "New note", noop,
                                                         p);
                     }});
-    list.push_back({"copy-button",
-                    [](QWidget* p) {
-                        auto* label = row(nullptr,
-                                          {[](QWidget* parent) -> QWidget* {
-                                               return new SymbolView("doc.on.doc", 16,
-                                                                     QFont::DemiBold,
-                                                                     OrluneColors::textPrimary,
-                                                                     parent);
-                                           },
-                                           [](QWidget* parent) -> QWidget* {
-                                               return new KitLabel("Copy", OrluneFonts::headline(),
-                                                                   OrluneColors::textPrimary,
-                                                                   parent);
-                                           }},
-                                          6);
+    list.push_back({"copy-button", [](QWidget* p) {
+                        auto* label =
+                            row(nullptr,
+                                {[](QWidget* parent) -> QWidget* {
+                                     return new SymbolView("doc.on.doc", 16, QFont::DemiBold,
+                                                           OrluneColors::textPrimary, parent);
+                                 },
+                                 [](QWidget* parent) -> QWidget* {
+                                     return new KitLabel("Copy", OrluneFonts::headline(),
+                                                         OrluneColors::textPrimary, parent);
+                                 }},
+                                6);
                         return new CopyButton("Copied text", nullptr, label, p);
                     }});
-    list.push_back({"record-button-idle",
-                    [noop](QWidget* p) {
+    list.push_back({"record-button-idle", [noop](QWidget* p) {
                         return new RecordButton(RecordButton::State::idle, noop, p);
                     }});
-    list.push_back({"record-button-recording",
-                    [noop](QWidget* p) {
+    list.push_back({"record-button-recording", [noop](QWidget* p) {
                         return new RecordButton(RecordButton::State::recording, noop, p);
                     }});
     list.push_back(
@@ -328,8 +317,10 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                      return row(parent, badges, 8);
                  });
              }
-             rows.push_back([](QWidget* parent) -> QWidget* { return OrluneBadge::cleaned(parent); });
-             rows.push_back([](QWidget* parent) -> QWidget* { return new PolishedCompareHint(parent); });
+             rows.push_back(
+                 [](QWidget* parent) -> QWidget* { return OrluneBadge::cleaned(parent); });
+             rows.push_back(
+                 [](QWidget* parent) -> QWidget* { return new PolishedCompareHint(parent); });
              return column(p, rows, 10);
          },
          420});
@@ -340,8 +331,8 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                                                    nullptr, p);
                     },
                     480});
-    list.push_back({"copied-toast",
-                    [](QWidget* p) { return new CopiedToast("Copied to clipboard", p); }});
+    list.push_back(
+        {"copied-toast", [](QWidget* p) { return new CopiedToast("Copied to clipboard", p); }});
     list.push_back({"empty-state",
                     [noop](QWidget* p) {
                         return new EmptyStateView("tray", "No dictations yet",
@@ -354,31 +345,30 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
         {"feedback-banners",
          [noop](QWidget* p) {
              return column(
-                 p,
-                 {[](QWidget* parent) -> QWidget* {
-                      return new OrluneFeedbackBanner(
-                          OrluneFeedbackTone::info, "Importing 3 recordings",
-                          "Transcribing and polishing audio for your Library.", std::nullopt,
-                          OrluneFeedbackActionLayout::stacked, nullptr, parent);
-                  },
-                  [noop](QWidget* parent) -> QWidget* {
-                      return new OrluneFeedbackBanner(
-                          OrluneFeedbackTone::success, "Import complete", "3 recordings added.",
-                          QString("Dismiss"), OrluneFeedbackActionLayout::inline_, noop, parent);
-                  },
-                  [noop](QWidget* parent) -> QWidget* {
-                      return new OrluneFeedbackBanner(
-                          OrluneFeedbackTone::warning, "Microphone access is off",
-                          "Turn on the microphone in the system settings to dictate.",
-                          QString("Open System Settings"), OrluneFeedbackActionLayout::stacked,
-                          noop, parent);
-                  },
-                  [](QWidget* parent) -> QWidget* {
-                      return new OrluneFeedbackBanner(
-                          OrluneFeedbackTone::error, "Re-transcription failed",
-                          "The recording could not be read.", std::nullopt,
-                          OrluneFeedbackActionLayout::inline_, nullptr, parent);
-                  }});
+                 p, {[](QWidget* parent) -> QWidget* {
+                         return new OrluneFeedbackBanner(
+                             OrluneFeedbackTone::info, "Importing 3 recordings",
+                             "Transcribing and polishing audio for your Library.", std::nullopt,
+                             OrluneFeedbackActionLayout::stacked, nullptr, parent);
+                     },
+                     [noop](QWidget* parent) -> QWidget* {
+                         return new OrluneFeedbackBanner(
+                             OrluneFeedbackTone::success, "Import complete", "3 recordings added.",
+                             QString("Dismiss"), OrluneFeedbackActionLayout::inline_, noop, parent);
+                     },
+                     [noop](QWidget* parent) -> QWidget* {
+                         return new OrluneFeedbackBanner(
+                             OrluneFeedbackTone::warning, "Microphone access is off",
+                             "Turn on the microphone in the system settings to dictate.",
+                             QString("Open System Settings"), OrluneFeedbackActionLayout::stacked,
+                             noop, parent);
+                     },
+                     [](QWidget* parent) -> QWidget* {
+                         return new OrluneFeedbackBanner(
+                             OrluneFeedbackTone::error, "Re-transcription failed",
+                             "The recording could not be read.", std::nullopt,
+                             OrluneFeedbackActionLayout::inline_, nullptr, parent);
+                     }});
          },
          480});
     list.push_back(
@@ -393,17 +383,17 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                                                 parent);
                  };
              };
-             return column(
-                 p, {card(ModelAvailability::Status::downloading(0.42), std::nullopt, true),
-                     card(ModelAvailability::Status::notDownloaded(),
-                          QString("Runs on this computer; nothing leaves it."), true),
-                     card(ModelAvailability::Status::failed("The download stalled."),
-                          std::nullopt, true),
-                     card(ModelAvailability::Status::ready(), std::nullopt, true),
-                     card(ModelAvailability::Status::loading(), std::nullopt, true),
-                     card(ModelAvailability::Status::unavailable("Needs 8 GB of memory."),
-                          std::nullopt, true)},
-                 16);
+             return column(p,
+                           {card(ModelAvailability::Status::downloading(0.42), std::nullopt, true),
+                            card(ModelAvailability::Status::notDownloaded(),
+                                 QString("Runs on this computer; nothing leaves it."), true),
+                            card(ModelAvailability::Status::failed("The download stalled."),
+                                 std::nullopt, true),
+                            card(ModelAvailability::Status::ready(), std::nullopt, true),
+                            card(ModelAvailability::Status::loading(), std::nullopt, true),
+                            card(ModelAvailability::Status::unavailable("Needs 8 GB of memory."),
+                                 std::nullopt, true)},
+                           16);
          },
          420});
     list.push_back({"persistence-degraded-banner",
@@ -413,16 +403,14 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                         return new UndoBanner("Deleted \u201CLetters to the editor\u201D", noop, p);
                     },
                     380});
-    list.push_back({"folder-picker",
-                    [&executor](QWidget* p) {
+    list.push_back({"folder-picker", [&executor](QWidget* p) {
                         FolderPickerInputs in;
                         in.folders = sampleFolders();
                         in.selectedFolderID = in.folders[1].id;
                         auto* picker = new FolderPicker(in, nullptr, executor, p);
                         return picker;
                     }});
-    list.push_back({"folder-picker-editing",
-                    [&executor](QWidget* p) {
+    list.push_back({"folder-picker-editing", [&executor](QWidget* p) {
                         FolderPickerInputs in;
                         in.folders = sampleFolders();
                         in.lastDeleted = folder("Drafts", 4);
@@ -440,49 +428,47 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                             .widget();
                     },
                     320});
-    list.push_back({"layout-switcher",
-                    [&v](QWidget* p) -> QWidget* {
-                        return (new LayoutSwitcher(Binding<LibraryLayout>::of(v.layout), p))
-                            ->widget();
-                    },
-                    150});
+    list.push_back(
+        {"layout-switcher",
+         [&v](QWidget* p) -> QWidget* {
+             return (new LayoutSwitcher(Binding<LibraryLayout>::of(v.layout), p))->widget();
+         },
+         150});
     list.push_back({"search-fields",
                     [&v](QWidget* p) {
-                        return column(p, {[&v](QWidget* parent) -> QWidget* {
-                                              return new SearchField(
-                                                  Binding<std::string>::of(v.emptySearch),
-                                                  "Search history", std::nullopt, parent);
-                                          },
-                                          [&v](QWidget* parent) -> QWidget* {
-                                              return new SearchField(
-                                                  Binding<std::string>::of(v.search),
-                                                  "Search notes", std::nullopt, parent);
-                                          }},
-                                      16);
+                        return column(
+                            p,
+                            {[&v](QWidget* parent) -> QWidget* {
+                                 return new SearchField(Binding<std::string>::of(v.emptySearch),
+                                                        "Search history", std::nullopt, parent);
+                             },
+                             [&v](QWidget* parent) -> QWidget* {
+                                 return new SearchField(Binding<std::string>::of(v.search),
+                                                        "Search notes", std::nullopt, parent);
+                             }},
+                            16);
                     },
                     360});
-    list.push_back(
-        {"exclusive-choice-group",
-         [](QWidget* p) {
-             std::vector<ExclusiveChoiceOption> options{
-                 {"system", "System speech engine",
-                  "Runs on this computer with the PocketSphinx US-English model.",
-                  QString("On device"), true, std::nullopt},
-                 {"moonshine", "Moonshine v2 Medium",
-                  "A streaming model with better accuracy; downloads about 245 MB.", std::nullopt,
-                  true, std::nullopt},
-                 {"online", "Online transcription", "Uploads each recording to your endpoint.",
-                  std::nullopt, false, QString("Set up an endpoint first.")}};
-             return new ExclusiveChoiceGroup(options, "moonshine", nullptr, p);
-         },
-         420});
-    list.push_back({"focus-ring",
-                    [noop](QWidget* p) {
+    list.push_back({"exclusive-choice-group",
+                    [](QWidget* p) {
+                        std::vector<ExclusiveChoiceOption> options{
+                            {"system", "System speech engine",
+                             "Runs on this computer with the PocketSphinx US-English model.",
+                             QString("On device"), true, std::nullopt},
+                            {"moonshine", "Moonshine v2 Medium",
+                             "A streaming model with better accuracy; downloads about 245 MB.",
+                             std::nullopt, true, std::nullopt},
+                            {"online", "Online transcription",
+                             "Uploads each recording to your endpoint.", std::nullopt, false,
+                             QString("Set up an endpoint first.")}};
+                        return new ExclusiveChoiceGroup(options, "moonshine", nullptr, p);
+                    },
+                    420});
+    list.push_back({"focus-ring", [noop](QWidget* p) {
                         auto* holder = row(p, {[noop](QWidget* parent) -> QWidget* {
-                                               return new OrluneButton(
-                                                   "Focused", std::nullopt,
-                                                   OrluneButtonKind::secondary, false, false, noop,
-                                                   parent);
+                                               return new OrluneButton("Focused", std::nullopt,
+                                                                       OrluneButtonKind::secondary,
+                                                                       false, false, noop, parent);
                                            }});
                         holder->layout()->setContentsMargins(6, 6, 6, 6);
                         KitEnvironment::setSimulatedFocus(holder, true);

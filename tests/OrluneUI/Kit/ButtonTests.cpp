@@ -1,0 +1,285 @@
+#include "KitTestSupport.hpp"
+#include "OrluneUI/Kit/FloatingActionButton.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
+#include "OrluneUI/Kit/OrluneButton.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
+#include "OrluneUI/Kit/OrluneIconButton.hpp"
+#include "OrluneUI/Kit/OrluneTabBar.hpp"
+#include "OrluneUI/Kit/PressableButtonStyle.hpp"
+#include "OrluneUI/Kit/RecordButton.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QHBoxLayout>
+#include <QTest>
+#include <chrono>
+
+namespace orlune {
+namespace {
+
+using namespace std::chrono_literals;
+using test::spoken;
+using test::Window;
+
+TEST(PressableButtonStyle, PressShrinksAndDimsAndReduceMotionKeepsOnlyTheDimming) {
+    const PressableButtonStyle style;
+    EXPECT_EQ(style.scale, 0.97);
+    EXPECT_TRUE(style.haptic);
+    const auto pressed = style.look(true, true, false);
+    EXPECT_EQ(pressed.scale, 0.97);
+    EXPECT_DOUBLE_EQ(pressed.opacity, 0.9);
+    EXPECT_EQ(pressed.animation, OrluneMotion::quick());
+    const auto reduced = style.look(true, true, true);
+    EXPECT_EQ(reduced.scale, 1.0);
+    EXPECT_DOUBLE_EQ(reduced.opacity, 0.9);
+    EXPECT_FALSE(reduced.animation.has_value());
+    EXPECT_DOUBLE_EQ(style.look(false, false, false).opacity, 0.55);
+    EXPECT_DOUBLE_EQ(style.look(false, false, true).opacity, 0.55);
+    EXPECT_DOUBLE_EQ(style.look(true, false, false).opacity, 0.9 * 0.55);
+    // A style of scale 1 dims but never changes size; silent differs only in haptic.
+    EXPECT_EQ((PressableButtonStyle{1.0, true}).look(true, true, false).scale, 1.0);
+    EXPECT_EQ(PressableButtonStyle::silent().look(true, true, false), pressed);
+    EXPECT_FALSE(PressableButtonStyle::silent().haptic);
+}
+
+TEST(PressableButtonStyle, APressEasesOverTheQuickDurationOnTheVirtualClock) {
+    Window w;
+    OrluneButton button("Save", std::nullopt, OrluneButtonKind::primary, false, false, nullptr,
+                        &w.root);
+    w.show();
+    QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 1.0) << "the press starts at full size";
+    w.executor.advanceBy(75ms);
+    EXPECT_LT(button.drawnScale(), 1.0);
+    EXPECT_GT(button.drawnScale(), 0.97);
+    w.executor.advanceBy(80ms);
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 0.97);
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 0.9);
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
+    w.executor.advanceBy(150ms);
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 1.0);
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 1.0);
+
+    KitEnvironment::setReduceMotion(&w.root, true);
+    QTest::mousePress(&button, Qt::LeftButton, {}, button.rect().center());
+    EXPECT_DOUBLE_EQ(button.drawnScale(), 1.0);
+    EXPECT_DOUBLE_EQ(button.drawnOpacity(), 0.9) << "dimming stays, at once";
+    QTest::mouseRelease(&button, Qt::LeftButton, {}, button.rect().center());
+}
+
+TEST(OrluneButton, ClicksRunTheActionOnceAndLoadingBlocksIt) {
+    Window w;
+    int clicks = 0;
+    OrluneButton button(
+        "Save", "mic.fill", OrluneButtonKind::secondary, false, false, [&] { ++clicks; }, &w.root);
+    OrluneButton loading(
+        "Save", std::nullopt, OrluneButtonKind::primary, true, false, [&] { ++clicks; }, &w.root);
+    w.show();
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    QTest::mouseClick(&loading, Qt::LeftButton);
+    test::pressAccessibly(&loading);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(loading.isEnabled());
+    EXPECT_DOUBLE_EQ(loading.drawnOpacity(), 0.55);
+    EXPECT_EQ(spoken(&loading).name, "Save");
+    EXPECT_EQ(spoken(&loading).value, "Loading");
+    EXPECT_EQ(spoken(&button).value, "");
+    EXPECT_EQ(spoken(&button).role, QAccessible::Button);
+}
+
+TEST(OrluneButton, StaysAtLeast54HighAndNarrowsWhileLoadingUnlessItExpands) {
+    OrluneButton plain("Re-transcribe", std::nullopt, OrluneButtonKind::primary, false, false,
+                       nullptr);
+    OrluneButton loading("Re-transcribe", std::nullopt, OrluneButtonKind::primary, true, false,
+                         nullptr);
+    EXPECT_GE(plain.sizeHint().height(), 54);
+    EXPECT_LT(loading.sizeHint().width(), plain.sizeHint().width());
+    OrluneButton expanding("Re-transcribe", std::nullopt, OrluneButtonKind::primary, true, true,
+                           nullptr);
+    EXPECT_EQ(expanding.sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    for (const auto kind : {OrluneButtonKind::primary, OrluneButtonKind::confirm,
+                            OrluneButtonKind::secondary, OrluneButtonKind::destructive}) {
+        OrluneButton b("Go", std::nullopt, kind, false, false, nullptr);
+        EXPECT_GE(b.sizeHint().height(), 54);
+        EXPECT_EQ(OrluneButton::colors(kind).border.has_value(),
+                  kind == OrluneButtonKind::secondary);
+    }
+}
+
+TEST(OrluneButton, HoverAddsTheWashFlagAndLeavingClearsIt) {
+    Window w;
+    OrluneButton button("Go", std::nullopt, OrluneButtonKind::primary, false, false, nullptr,
+                        &w.root);
+    w.show();
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHovered());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_FALSE(button.isHovered());
+}
+
+TEST(OrluneIconButton, ColoursByToneAndSelection) {
+    using C = OrluneIconButton::Colors;
+    EXPECT_EQ(OrluneIconButton::colors(OrluneIconButtonTone::surface, false),
+              (C{OrluneColors::textPrimary, OrluneColors::surfaceRaised, 1, OrluneColors::accent}));
+    EXPECT_EQ(OrluneIconButton::colors(OrluneIconButtonTone::surface, true),
+              (C{OrluneColors::accent, OrluneColors::surfaceMuted, 1, OrluneColors::accent}));
+    // Other tones keep their colours when selected and only gain the border.
+    for (const bool selected : {false, true}) {
+        EXPECT_EQ(
+            OrluneIconButton::colors(OrluneIconButtonTone::hero, selected),
+            (C{OrluneColors::heroText, OrluneColors::heroText, 0.14, OrluneColors::heroText}));
+        EXPECT_EQ(OrluneIconButton::colors(OrluneIconButtonTone::destructive, selected),
+                  (C{OrluneColors::danger, OrluneColors::danger, 0.14, OrluneColors::danger}));
+    }
+}
+
+TEST(OrluneIconButton, IconOnlyIsA44CircleAndLoadingWinsOverSelected) {
+    Window w;
+    int clicks = 0;
+    OrluneIconButton icon(
+        "pin.fill", "Pin", std::nullopt, OrluneIconButtonTone::hero, false, false,
+        [&] { ++clicks; }, &w.root);
+    OrluneIconButton titled("folder", "Move to folder", QString("Move"),
+                            OrluneIconButtonTone::surface, false, true, nullptr, &w.root);
+    OrluneIconButton busy(
+        "folder", "Move", QString("Move"), OrluneIconButtonTone::surface, true, true,
+        [&] { ++clicks; }, &w.root);
+    w.show();
+    EXPECT_EQ(icon.sizeHint(), QSize(44, 44));
+    EXPECT_GT(titled.sizeHint().width(), 44 + 32);
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    QTest::mouseClick(&busy, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(spoken(&titled).name, "Move to folder") << "the label, not the visible title";
+    EXPECT_EQ(spoken(&titled).value, "Selected");
+    EXPECT_TRUE(spoken(&titled).state.selected);
+    EXPECT_EQ(spoken(&busy).value, "Loading");
+    EXPECT_EQ(spoken(&icon).value, "");
+}
+
+TEST(FloatingActionButton, Is62AcrossAndAnnouncedByItsLabelOnly) {
+    Window w;
+    int clicks = 0;
+    FloatingActionButton a(
+        "mic.fill", OrluneColors::primary, OrluneColors::onPrimary, "New dictation",
+        [&] { ++clicks; }, &w.root);
+    FloatingActionButton b("mic.fill", OrluneColors::primary, OrluneColors::onPrimary, "New note",
+                           nullptr, &w.root);
+    w.show();
+    EXPECT_EQ(a.size(), QSize(62, 62));
+    EXPECT_EQ(spoken(&a).name, "New dictation");
+    EXPECT_EQ(spoken(&b).name, "New note");
+    QTest::mouseClick(&a, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(isInline(CreationActionPlacement::inline_));
+    EXPECT_FALSE(isFloating(CreationActionPlacement::inline_));
+    EXPECT_TRUE(isFloating(CreationActionPlacement::floating));
+    EXPECT_NE(CreationActionPlacement::inline_, CreationActionPlacement::floating);
+}
+
+TEST(RecordButton, BreathesWhileRecordingOnTheVirtualClockAndNeverChangesItsState) {
+    Window w;
+    int clicks = 0;
+    RecordButton button(
+        RecordButton::State::recording, [&] { ++clicks; }, &w.root);
+    w.show();
+    const auto start = w.executor.now();
+    EXPECT_TRUE(button.pulse().isBreathing(start)) << "shown already recording: it breathes";
+    w.executor.advanceBy(1100ms);
+    EXPECT_NEAR(button.pulse().scaleAt(w.executor.now()), 1.06, 1e-6);
+    w.executor.advanceBy(1100ms);
+    EXPECT_NEAR(button.pulse().scaleAt(w.executor.now()), 1.0, 1e-6);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button.state(), RecordButton::State::recording);
+    EXPECT_EQ(test::spoken(&button).name, "Stop recording");
+
+    button.setState(RecordButton::State::idle);
+    EXPECT_EQ(button.pulse().scaleAt(w.executor.now()), 1.0) << "the microphone at 100 % at once";
+    EXPECT_EQ(test::spoken(&button).name, "Start recording");
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+
+    KitEnvironment::setReduceMotion(&w.root, true);
+    button.setState(RecordButton::State::recording);
+    w.executor.advanceBy(550ms);
+    EXPECT_EQ(button.pulse().scaleAt(w.executor.now()), 1.0);
+    KitEnvironment::setReduceMotion(&w.root, false);
+    w.executor.advanceBy(550ms);
+    EXPECT_GT(button.pulse().scaleAt(w.executor.now()), 1.0) << "turning it off restarts it";
+}
+
+TEST(OrluneTabBar, ClickingTheSelectedTabWritesNothingAndAnotherWritesItOnce) {
+    Window w(420, 120);
+    OrluneTab tab = OrluneTab::notes;
+    int writes = 0;
+    Binding<OrluneTab> binding{[&] { return tab; },
+                               [&](const OrluneTab& t) {
+                                   tab = t;
+                                   ++writes;
+                               }};
+    OrluneTabBar bar(binding, &w.root);
+    bar.setGeometry(0, 0, 420, 74);
+    w.show();
+    ASSERT_EQ(bar.items().size(), 3u);
+    QTest::mouseClick(bar.items()[2], Qt::LeftButton);
+    EXPECT_EQ(writes, 0);
+    // The empty space beside the icon is part of the item.
+    QTest::mouseClick(bar.items()[0], Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(tab, OrluneTab::home);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(bar.height(), 74);
+    EXPECT_EQ(bar.items()[0]->width(), bar.items()[1]->width());
+    EXPECT_EQ(spoken(bar.items()[1]).name, "Personalize");
+    EXPECT_EQ(spoken(bar.items()[1]).role, QAccessible::Button);
+    EXPECT_FALSE(spoken(bar.items()[1]).state.selected);
+    EXPECT_TRUE(spoken(bar.items()[0]).state.selected);
+    EXPECT_EQ(tabFromRaw(3), std::nullopt);
+    EXPECT_EQ(tabFromRaw(-1), std::nullopt);
+    EXPECT_EQ(tabFromRaw(1), OrluneTab::personalize);
+    EXPECT_EQ(title(OrluneTab::notes), "Notes");
+    EXPECT_EQ(systemImage(OrluneTab::personalize), "slider.horizontal.3");
+}
+
+TEST(FocusRing, FollowsKeyboardFocusWithoutMovingAnythingAndSimulatedFocusShowsIt) {
+    Window w;
+    auto* row = new QHBoxLayout(&w.root);
+    auto* a = new OrluneButton("One", std::nullopt, OrluneButtonKind::secondary, false, false,
+                               nullptr, &w.root);
+    auto* b = new OrluneButton("Two", std::nullopt, OrluneButtonKind::secondary, false, false,
+                               nullptr, &w.root);
+    row->addWidget(a);
+    row->addWidget(b);
+    w.show();
+    QApplication::setActiveWindow(&w.root);
+    a->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QRect aBefore = a->geometry();
+    const QRect bBefore = b->geometry();
+    EXPECT_TRUE(a->focusRing()->isShowing());
+    EXPECT_EQ(a->focusRing()->color(), OrluneColors::info.resolve(Appearance::light));
+    EXPECT_EQ(b->focusRing()->color().alpha(), 0);
+    QTest::keyClick(&w.root, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(a->focusRing()->isShowing());
+    EXPECT_TRUE(b->focusRing()->isShowing());
+    EXPECT_EQ(a->geometry(), aBefore);
+    EXPECT_EQ(b->geometry(), bBefore);
+    EXPECT_EQ(a->focusRing()->cornerRadius(), 16);
+    // A click does not take focus away from the keyboard's choice (buttons take tab focus).
+    EXPECT_EQ(a->focusPolicy(), Qt::TabFocus);
+
+    b->clearFocus();
+    EXPECT_FALSE(b->focusRing()->isShowing());
+    KitEnvironment::setSimulatedFocus(&w.root, true);
+    EXPECT_TRUE(a->focusRing()->isShowing());
+    EXPECT_TRUE(b->focusRing()->isShowing());
+    KitEnvironment::setSimulatedFocus(&w.root, false);
+    EXPECT_FALSE(a->focusRing()->isShowing());
+}
+
+} // namespace
+} // namespace orlune
