@@ -86,7 +86,7 @@ CopiedToastOverlay::CopiedToastOverlay(QWidget* host,
         }
     });
     presence_.set(confirmation_->isShowing() ? 1 : 0);
-    place();
+    placeToast();
 }
 
 double CopiedToastOverlay::presence() const {
@@ -98,22 +98,18 @@ void CopiedToastOverlay::follow(bool showing) {
         showing ? 1 : 0,
         OrluneMotion::unlessReduced(OrluneMotion::standard(), KitEnvironment::reduceMotion(this)),
         KitEnvironment::now(this));
-    place();
+    placeToast();
 }
 
 bool CopiedToastOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
-        place();
+        placeToast();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void CopiedToastOverlay::paintEvent(QPaintEvent*) {
-    place();
-}
-
-void CopiedToastOverlay::place() {
+void CopiedToastOverlay::placeToast() {
     const double shown = presence();
     toast_->setVisible(shown > 0.001);
     toast_->setPresence(shown);
@@ -135,7 +131,7 @@ void CopiedToastOverlay::place() {
     y += (1 - shown) * kTravel;
     toast_->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
     if (presence_.isAnimating(KitEnvironment::now(this))) {
-        QTimer::singleShot(16, this, qOverload<>(&QWidget::update));
+        QTimer::singleShot(16, this, &CopiedToastOverlay::placeToast);
     }
 }
 

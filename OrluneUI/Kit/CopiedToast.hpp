@@ -42,14 +42,15 @@ public:
     CopiedToast* toast() const { return toast_; }
     // The toast's visibility, 0...1, at the environment's time.
     double presence() const;
+    // Shows, moves and fades the toast for the environment's time; runs on every frame while
+    // it moves.
+    void placeToast();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void follow(bool showing);
-    void place();
 
     std::shared_ptr<CopyConfirmation> confirmation_;
     Qt::Alignment alignment_;
