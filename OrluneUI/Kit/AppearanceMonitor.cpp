@@ -46,6 +46,8 @@ AppearanceMonitor::AppearanceMonitor(QDBusConnection bus, QObject* parent)
     if (!bus_.isConnected()) {
         return;
     }
+    // The slot's argument type must be known before the signal can be matched to it.
+    qRegisterMetaType<QDBusVariant>();
     bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                  SLOT(settingChanged(QString, QString, QDBusVariant)));
     QDBusMessage call =
