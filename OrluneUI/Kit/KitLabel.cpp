@@ -74,7 +74,9 @@ QFont KitLabel::drawnFont() const {
 QSize KitLabel::sizeHint() const {
     const QFontMetricsF m(drawnFont());
     const double w = m.horizontalAdvance(text_);
-    return QSize(static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(m.height())));
+    const QMargins margins = contentsMargins();
+    return QSize(static_cast<int>(std::ceil(w)) + margins.left() + margins.right(),
+                 static_cast<int>(std::ceil(m.height())) + margins.top() + margins.bottom());
 }
 
 QSize KitLabel::minimumSizeHint() const {
@@ -99,7 +101,7 @@ void KitLabel::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(drawnFont());
     p.setPen(color_.resolve(KitEnvironment::appearance(this), opacity_));
-    const QRectF r = QRectF(rect());
+    const QRectF r = QRectF(contentsRect());
     if (lines_ == Lines::wrap) {
         p.drawText(r, static_cast<int>(alignment_) | Qt::TextWordWrap, text_);
         return;

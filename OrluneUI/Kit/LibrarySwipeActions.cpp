@@ -29,8 +29,11 @@ public:
 
 protected:
     void paintButton(QPainter& p, const QRectF& rect) override {
-        p.fillRect(rect, resolve(action_.tint));
-        const QColor fg = resolve(OrluneColors::onPrimary);
+        const QColor tint = resolve(action_.tint);
+        p.fillRect(rect, tint);
+        // Light tints (the dark appearance's greens) take dark text, deep ones light text.
+        const QColor fg = tint.lightness() > 150 ? resolve(OrluneColors::onConfirm)
+                                                 : resolve(OrluneColors::onPrimary);
         OrluneSymbols::paint(p, QRectF(rect.left(), rect.top() + 8, rect.width(), 24),
                              action_.systemImage, OrluneIconSize::md, OrluneIconWeight::standard,
                              fg);

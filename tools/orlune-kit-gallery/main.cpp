@@ -323,7 +323,7 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                  [](QWidget* parent) -> QWidget* { return new PolishedCompareHint(parent); });
              return column(p, rows, 10);
          },
-         420});
+         520});
     list.push_back({"folder-filter-bar",
                     [&v](QWidget* p) {
                         return new FolderFilterBar(sampleFolders(),
@@ -419,6 +419,8 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                         picker->model().setRenameText("work");
                         picker->update(in);
                         picker->newFolderField()->setText("  IDEAS ");
+                        // Tall enough that the rename row shows above the undo banner.
+                        picker->setFixedHeight(600);
                         return picker;
                     }});
     list.push_back({"segmented-toggle",
