@@ -544,6 +544,10 @@ int main(int argc, char** argv) {
             manifest << name << '\t' << entry.name << '\t' << alone.width() << '\t'
                      << alone.height() << '\n';
             shots.emplace_back(entry.name, canvas.grab().toImage());
+            canvas.hide();
+            delete control;
+            // The cancelled tasks of the control (the picker's undo wait) end here.
+            executor.runUntilIdle();
         }
         // The contact sheet: the controls in two columns with their names.
         const int columnWidth = 820;

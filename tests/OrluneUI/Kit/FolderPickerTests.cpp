@@ -236,16 +236,19 @@ TEST(FolderPickerModel, AReplacedWaitEndsAtOnceButClearsOnlyItsOwnRecord) {
 TEST(FolderPickerModel, SameIdWithAnotherCreationDateIsANewOffer) {
     ManualExecutor executor;
     Owner owner;
-    FolderPickerModel model(owner.inputs(), owner.dismiss(), executor);
-    owner.undoRecord = owner.folders[0];
-    model.update(owner.inputs());
-    Folder recreated = owner.folders[0];
-    recreated.createdAt = Date::fromSecondsSinceReferenceDate(800000000.0);
-    owner.undoRecord = recreated;
-    model.update(owner.inputs());
+    {
+        FolderPickerModel model(owner.inputs(), owner.dismiss(), executor);
+        owner.undoRecord = owner.folders[0];
+        model.update(owner.inputs());
+        Folder recreated = owner.folders[0];
+        recreated.createdAt = Date::fromSecondsSinceReferenceDate(800000000.0);
+        owner.undoRecord = recreated;
+        model.update(owner.inputs());
+        executor.runUntilIdle();
+        EXPECT_EQ(owner.cleared.size(), 1u);
+        EXPECT_TRUE(owner.undoRecord.has_value());
+    }
     executor.runUntilIdle();
-    EXPECT_EQ(owner.cleared.size(), 1u);
-    EXPECT_TRUE(owner.undoRecord.has_value());
 }
 
 TEST(FolderPickerModel, UndoAndClosingTheSheetEachEndTheWaitAtOnce) {
