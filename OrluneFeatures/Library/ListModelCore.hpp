@@ -1,0 +1,198 @@
+#pragma once
+
+#include "Cleanup/Timing/ErrorDescription.hpp"
+#include "Core/Async/Executor.hpp"
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/ObservationRegistrar.hpp"
+#include "Core/Async/Task.hpp"
+#include "Core/Log/Logger.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "OrluneFeatures/Library/DeletionKey.hpp"
+#include "OrluneFeatures/Library/WriteChain.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace orlune {
+
+// The state and the common steps every library list model is made of: the list as the store
+// last returned it, the user-facing sentence of the last failed write, one undo record of the
+// last deletion with the key of that deletion, the write chain, the guarded write and the
+// reload. A model owns one and forwards to it; `Property` is the model's own property enum and
+// must name `lastErrorMessage`, `lastDeleted` and `pendingWork`. Main thread only.
+//
+// Every write of a model's list goes to the store, never into the list, and ends with load();
+// a reload that brings an equal list announces nothing.
+template <class Record, class Undo, class Property>
+class ListModelCore {
+public:
+    struct Setup {
+        // The property of the list itself.
+        Property listProperty;
+        // The log category ("History", "Notes", ...).
+        std::string_view category;
+        // The fetch's name in the failure log line ("allDictations", ...).
+        std::string_view fetchLabel;
+    };
+
+    // `observation` is the owning model's registrar, which outlives this core.
+    ListModelCore(ObservationRegistrar<Property>& observation, Setup setup, Executor& main)
+        : observation_(&observation)
+        , listProperty_(setup.listProperty)
+        , log_(OrluneLog::category(setup.category))
+        , fetchLabel_(setup.fetchLabel)
+        , main_(&main)
+        , chain_(main, log_, [registrar = &observation] {
+            registrar->notify(Property::pendingWork);
+        }) {}
+    ListModelCore(const ListModelCore&) = delete;
+    ListModelCore& operator=(const ListModelCore&) = delete;
+
+    const std::vector<Record>& list() const { return list_; }
+    // Announces only a list that differs from the one held. Returns whether it did. The
+    // assignment hook runs after every assignment, equal or not.
+    bool setList(std::vector<Record> list) {
+        if (list == list_) {
+            if (onListAssigned_) {
+                onListAssigned_();
+            }
+            return false;
+        }
+        list_ = std::move(list);
+        if (onListAssigned_) {
+            onListAssigned_();
+        }
+        observation_->notify(listProperty_);
+        return true;
+    }
+    // Runs after every assignment of the list, before observers hear of a change.
+    void setOnListAssigned(std::function<void()> hook) { onListAssigned_ = std::move(hook); }
+
+    const std::optional<std::string>& lastErrorMessage() const { return lastErrorMessage_; }
+    void setLastErrorMessage(std::optional<std::string> message) {
+        if (message == lastErrorMessage_) {
+            return;
+        }
+        lastErrorMessage_ = std::move(message);
+        observation_->notify(Property::lastErrorMessage);
+    }
+
+    const std::optional<Undo>& lastDeleted() const { return lastDeleted_; }
+    // The key of the deletion that lastDeleted() holds; none when it holds nothing.
+    std::optional<DeletionKey> lastDeletedKey() const {
+        return lastDeleted_ ? std::optional(lastDeletedKey_) : std::nullopt;
+    }
+
+    // Keeps the undo record of a deletion that succeeded, under a new key, and returns the
+    // record it replaced (whose owner may now release what it kept for it).
+    std::optional<Undo> recordDeletion(Undo record) {
+        std::optional<Undo> replaced = std::exchange(lastDeleted_, std::move(record));
+        lastDeletedKey_ = DeletionKey{++deletions_};
+        observation_->notify(Property::lastDeleted);
+        return replaced;
+    }
+
+    // Takes the undo record for an undo: lastDeleted() is none afterwards.
+    std::optional<std::pair<Undo, DeletionKey>> takeLastDeleted() {
+        if (!lastDeleted_) {
+            return std::nullopt;
+        }
+        std::pair<Undo, DeletionKey> taken{std::move(*lastDeleted_), lastDeletedKey_};
+        lastDeleted_.reset();
+        observation_->notify(Property::lastDeleted);
+        return taken;
+    }
+
+    // Puts back a record whose undo failed, unless another deletion took the place meanwhile.
+    // Returns whether it did.
+    bool restoreLastDeleted(Undo record, DeletionKey key) {
+        if (lastDeleted_) {
+            return false;
+        }
+        lastDeleted_ = std::move(record);
+        lastDeletedKey_ = key;
+        observation_->notify(Property::lastDeleted);
+        return true;
+    }
+
+    // Forgets the undo record when it is the one of deletion `key`; a newer deletion's record
+    // stays. Returns the record it dropped.
+    std::optional<Undo> clearLastDeleted(DeletionKey key) {
+        if (!lastDeleted_ || !(lastDeletedKey_ == key)) {
+            return std::nullopt;
+        }
+        std::optional<Undo> dropped = std::exchange(lastDeleted_, std::nullopt);
+        observation_->notify(Property::lastDeleted);
+        return dropped;
+    }
+
+    const std::optional<Handle<void>>& pendingWork() const { return chain_.pendingWork(); }
+
+    // Queues `operation` on the model's chain; `owner` (the model) is held until it has run.
+    Handle<void> enqueue(std::shared_ptr<const void> owner, Task<void> operation) {
+        return chain_.enqueue(std::move(owner), std::move(operation));
+    }
+
+    // The guarded write: runs `operation`; success clears lastErrorMessage, failure logs
+    // "<label> failed: <description>" at error level and sets `sentence`. Returns whether the
+    // operation succeeded; never throws. The caller keeps the model alive while awaiting.
+    Task<bool> perform(std::string label, std::string sentence, Task<void> operation) {
+        std::exception_ptr failure;
+        try {
+            co_await std::move(operation);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!failure) {
+            setLastErrorMessage(std::nullopt);
+            co_return true;
+        }
+        log_.error(label + " failed: " + errorDescription(failure));
+        setLastErrorMessage(std::move(sentence));
+        co_return false;
+    }
+
+    // Fetches the whole list now (outside the chain) and keeps it; a failure is logged as
+    // "<fetchLabel> failed: <description>" and changes nothing else. The caller keeps the model
+    // alive while awaiting.
+    Task<void> load(Task<std::vector<Record>> fetch) {
+        std::exception_ptr failure;
+        std::vector<Record> fetched;
+        try {
+            fetched = co_await std::move(fetch);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            log_.error(std::string(fetchLabel_) + " failed: " + errorDescription(failure));
+            co_return;
+        }
+        setList(std::move(fetched));
+    }
+
+    const Logger& log() const { return log_; }
+    Executor& mainExecutor() const { return *main_; }
+
+private:
+    ObservationRegistrar<Property>* observation_;
+    Property listProperty_;
+    Logger log_;
+    std::string_view fetchLabel_;
+    Executor* main_;
+    std::vector<Record> list_;
+    std::function<void()> onListAssigned_;
+    std::optional<std::string> lastErrorMessage_;
+    std::optional<Undo> lastDeleted_;
+    DeletionKey lastDeletedKey_;
+    std::uint64_t deletions_ = 0;
+    WriteChain chain_;
+};
+
+} // namespace orlune
