@@ -131,9 +131,8 @@ Task<bool> DictionaryViewModel::perform(std::string_view label, Task<void> opera
     return core_.perform(std::string(label), std::string(saveFailureMessage), std::move(operation));
 }
 
-Task<std::optional<CustomWord>> DictionaryViewModel::add(std::string term,
-                                                         std::optional<std::string> soundsLike,
-                                                         Scope scope) {
+Task<std::optional<CustomWord>>
+DictionaryViewModel::add(std::string term, std::optional<std::string> soundsLike, Scope scope) {
     std::string trimmed = text::trimmed(term);
     if (trimmed.empty()) {
         return ready(std::optional<CustomWord>());
@@ -146,8 +145,7 @@ Task<std::optional<CustomWord>> DictionaryViewModel::add(std::string term,
     return queuedResult(std::move(step), std::move(result));
 }
 
-Task<void> DictionaryViewModel::addStep(std::shared_ptr<DictionaryViewModel> self,
-                                        CustomWord word,
+Task<void> DictionaryViewModel::addStep(std::shared_ptr<DictionaryViewModel> self, CustomWord word,
                                         std::shared_ptr<std::optional<CustomWord>> result) {
     // Tested at the add's turn, after every earlier write has reloaded the list.
     if (self->isDuplicateTerm(word.term)) {

@@ -21,9 +21,10 @@ std::int64_t nextSortIndex(const std::vector<Folder>& folders) {
     if (folders.empty()) {
         return 0;
     }
-    const auto highest = std::max_element(
-        folders.begin(), folders.end(),
-        [](const Folder& a, const Folder& b) { return a.sortIndex < b.sortIndex; });
+    const auto highest =
+        std::max_element(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) {
+            return a.sortIndex < b.sortIndex;
+        });
     return highest->sortIndex + 1;
 }
 
@@ -70,8 +71,7 @@ Task<void> FoldersViewModel::refresh() {
     return enqueue(load());
 }
 
-bool FoldersViewModel::isDuplicateName(std::string_view name,
-                                       std::optional<Uuid> excluding) const {
+bool FoldersViewModel::isDuplicateName(std::string_view name, std::optional<Uuid> excluding) const {
     const std::string key = LibraryText::key(name);
     if (key.empty()) {
         return false;

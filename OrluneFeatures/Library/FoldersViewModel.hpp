@@ -36,8 +36,7 @@ public:
         "A folder with that name already exists";
 
     FoldersViewModel(std::shared_ptr<DictationStore> store,
-                     std::shared_ptr<const DateProviding> clock,
-                     Executor& main = Executor::main());
+                     std::shared_ptr<const DateProviding> clock, Executor& main = Executor::main());
     FoldersViewModel(const FoldersViewModel&) = delete;
     FoldersViewModel& operator=(const FoldersViewModel&) = delete;
 
@@ -81,8 +80,7 @@ private:
     static Task<void> loadStep(std::shared_ptr<FoldersViewModel> self);
     static Task<void> createStep(std::shared_ptr<FoldersViewModel> self, std::string name,
                                  std::shared_ptr<std::optional<Folder>> result);
-    static Task<void> renameStep(std::shared_ptr<FoldersViewModel> self, Uuid id,
-                                 std::string name);
+    static Task<void> renameStep(std::shared_ptr<FoldersViewModel> self, Uuid id, std::string name);
     static Task<void> renameStored(std::shared_ptr<DictationStore> store, Uuid id,
                                    std::string name);
     static Task<void> deleteStep(std::shared_ptr<FoldersViewModel> self, Folder folder);

@@ -14,7 +14,8 @@ constexpr std::string_view kSaveLabel = "save dictation";
 
 // A dictation the automatic title applies to: no title (or a blank one) but some text.
 bool needsTitle(const Dictation& dictation) {
-    return (!dictation.title || text::isBlank(*dictation.title)) && !text::isBlank(dictation.text());
+    return (!dictation.title || text::isBlank(*dictation.title)) &&
+           !text::isBlank(dictation.text());
 }
 
 } // namespace
@@ -92,15 +93,13 @@ Task<void> HistoryViewModel::edit(const Uuid& id, Change change) {
 
 Task<void> HistoryViewModel::editStep(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                       Change change) {
-    Task<bool> write = self->core_.perform(std::string(kSaveLabel),
-                                           std::string(saveFailureMessage),
+    Task<bool> write = self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
                                            resave(self->store_, id, std::move(change)));
     co_await std::move(write);
     co_await self->load();
 }
 
-Task<void> HistoryViewModel::resave(std::shared_ptr<DictationStore> store, Uuid id,
-                                    Change change) {
+Task<void> HistoryViewModel::resave(std::shared_ptr<DictationStore> store, Uuid id, Change change) {
     const std::vector<Dictation> stored = co_await store->allDictations();
     std::optional<Dictation> current = findRecord(stored, id);
     if (!current) {
@@ -142,9 +141,8 @@ Task<void> HistoryViewModel::autoTitleStep(std::shared_ptr<HistoryViewModel> sel
     if (!listed || !needsTitle(*listed)) {
         co_return;
     }
-    Task<bool> write =
-        self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
-                            titleIfUntitled(self->store_, id, std::move(title)));
+    Task<bool> write = self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
+                                           titleIfUntitled(self->store_, id, std::move(title)));
     co_await std::move(write);
     co_await self->load();
 }
@@ -168,8 +166,7 @@ Task<void> HistoryViewModel::delete_(const Dictation& dictation) {
 Task<void> HistoryViewModel::deleteStep(std::shared_ptr<HistoryViewModel> self,
                                         Dictation dictation) {
     auto deleted = std::make_shared<std::optional<Dictation>>();
-    Task<bool> write = self->core_.perform(std::string(kSaveLabel),
-                                           std::string(saveFailureMessage),
+    Task<bool> write = self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
                                            deleteStored(self->store_, dictation.id, deleted));
     const bool ok = co_await std::move(write);
     if (ok && *deleted) {
@@ -197,8 +194,7 @@ Task<void> HistoryViewModel::undoStep(std::shared_ptr<HistoryViewModel> self) {
     if (!taken) {
         co_return;
     }
-    Task<bool> write = self->core_.perform(std::string(kSaveLabel),
-                                           std::string(saveFailureMessage),
+    Task<bool> write = self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
                                            self->store_->saveDictation(taken->first));
     const bool ok = co_await std::move(write);
     if (!ok) {

@@ -49,9 +49,8 @@ public:
         , log_(OrluneLog::category(setup.category))
         , fetchLabel_(setup.fetchLabel)
         , main_(&main)
-        , chain_(main, log_, [registrar = &observation] {
-            registrar->notify(Property::pendingWork);
-        }) {}
+        , chain_(main, log_,
+                 [registrar = &observation] { registrar->notify(Property::pendingWork); }) {}
     ListModelCore(const ListModelCore&) = delete;
     ListModelCore& operator=(const ListModelCore&) = delete;
 

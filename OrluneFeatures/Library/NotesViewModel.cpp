@@ -147,9 +147,8 @@ Task<void> NotesViewModel::update(const Note& note, std::string title, std::stri
     Draft draft{note, true, false, {}};
     draft.note.title = std::move(title);
     draft.note.body = std::move(body);
-    return queued(core_.enqueue(shared_from_this(),
-                                saveStep(shared_from_this(), std::move(draft), {},
-                                         std::make_shared<bool>(false))));
+    return queued(core_.enqueue(shared_from_this(), saveStep(shared_from_this(), std::move(draft),
+                                                             {}, std::make_shared<bool>(false))));
 }
 
 Task<bool> NotesViewModel::saveDraft(Draft draft, std::stop_token stillWanted) {
@@ -202,9 +201,9 @@ Task<Note> NotesViewModel::appendDictation(std::string text, const Note& note,
                                            std::optional<std::string> rawText) {
     const std::shared_ptr<NotesViewModel> self = shared_from_this();
     auto result = std::make_shared<Note>(note);
-    Handle<void> step = core_.enqueue(self, appendStep(self, std::move(text), note,
-                                                       std::move(recording), std::move(rawText),
-                                                       result));
+    Handle<void> step =
+        core_.enqueue(self, appendStep(self, std::move(text), note, std::move(recording),
+                                       std::move(rawText), result));
     return queuedResult(std::move(step), std::move(result));
 }
 
@@ -259,9 +258,9 @@ Task<bool> NotesViewModel::saveAsNoteRun(std::shared_ptr<NotesViewModel> self, s
 }
 
 Task<bool> NotesViewModel::removeStored(std::shared_ptr<NotesViewModel> self, Note stored) {
-    Task<bool> removal = self->core_.perform(std::string(kDeleteLabel),
-                                             std::string(deleteFailureMessage),
-                                             self->store_->deleteNote(stored.id));
+    Task<bool> removal =
+        self->core_.perform(std::string(kDeleteLabel), std::string(deleteFailureMessage),
+                            self->store_->deleteNote(stored.id));
     const bool ok = co_await std::move(removal);
     if (ok) {
         self->releaseRecording(self->core_.recordDeletion(std::move(stored)));
@@ -276,9 +275,9 @@ Task<void> NotesViewModel::delete_(const Note& note) {
 
 Task<void> NotesViewModel::deleteStep(std::shared_ptr<NotesViewModel> self, Uuid id) {
     auto into = std::make_shared<std::vector<Note>>();
-    Task<bool> fetch = self->core_.perform(std::string(kDeleteLabel),
-                                           std::string(deleteFailureMessage),
-                                           fetchInto(self->store_, into));
+    Task<bool> fetch =
+        self->core_.perform(std::string(kDeleteLabel), std::string(deleteFailureMessage),
+                            fetchInto(self->store_, into));
     const bool listed = co_await std::move(fetch);
     if (listed) {
         // The undo record is the note as stored, with every change made since the caller
@@ -332,8 +331,7 @@ Task<void> NotesViewModel::edit(const Uuid& id, Change change) {
     return queued(core_.enqueue(self, editStep(self, id, std::move(change))));
 }
 
-Task<void> NotesViewModel::editStep(std::shared_ptr<NotesViewModel> self, Uuid id,
-                                    Change change) {
+Task<void> NotesViewModel::editStep(std::shared_ptr<NotesViewModel> self, Uuid id, Change change) {
     Task<bool> write = self->performSave(resave(self->store_, id, std::move(change)));
     co_await std::move(write);
     co_await self->load();

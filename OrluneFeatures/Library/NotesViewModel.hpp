@@ -154,8 +154,7 @@ private:
                                std::stop_token stillWanted, std::shared_ptr<bool> saved);
     static Task<void> appendStep(std::shared_ptr<NotesViewModel> self, std::string text, Note note,
                                  std::optional<RecordedAudio> recording,
-                                 std::optional<std::string> rawText,
-                                 std::shared_ptr<Note> result);
+                                 std::optional<std::string> rawText, std::shared_ptr<Note> result);
     static Task<bool> removeStored(std::shared_ptr<NotesViewModel> self, Note stored);
     static Task<void> deleteStep(std::shared_ptr<NotesViewModel> self, Uuid id);
     static Task<void> undoStep(std::shared_ptr<NotesViewModel> self);

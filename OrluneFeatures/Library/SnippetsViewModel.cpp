@@ -135,8 +135,7 @@ Task<void> SnippetsViewModel::addStep(std::shared_ptr<SnippetsViewModel> self, S
     }
 }
 
-Task<std::optional<Snippet>> SnippetsViewModel::update(const Snippet& snippet,
-                                                       std::string shortcut,
+Task<std::optional<Snippet>> SnippetsViewModel::update(const Snippet& snippet, std::string shortcut,
                                                        std::string expansion, Scope scope) {
     std::string trimmed = text::trimmed(expansion);
     if (!isValidShortcut(shortcut) || trimmed.empty()) {
@@ -205,8 +204,7 @@ Task<void> SnippetsViewModel::delete_(const Snippet& snippet) {
     return queued(core_.enqueue(self, deleteStep(self, snippet)));
 }
 
-Task<void> SnippetsViewModel::deleteStep(std::shared_ptr<SnippetsViewModel> self,
-                                         Snippet snippet) {
+Task<void> SnippetsViewModel::deleteStep(std::shared_ptr<SnippetsViewModel> self, Snippet snippet) {
     Task<bool> write = self->perform(kDeleteLabel, self->store_->deleteSnippet(snippet.id()));
     const bool ok = co_await std::move(write);
     if (ok) {

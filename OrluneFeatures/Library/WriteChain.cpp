@@ -10,16 +10,15 @@ namespace orlune {
 
 WriteChain::WriteChain(Executor& main, Logger log, std::function<void()> onPendingWorkChange)
     : main_(&main)
-    , state_(std::make_shared<State>(State{std::nullopt, 0, std::move(onPendingWorkChange),
-                                           std::move(log)})) {}
+    , state_(std::make_shared<State>(
+          State{std::nullopt, 0, std::move(onPendingWorkChange), std::move(log)})) {}
 
 Handle<void> WriteChain::enqueue(std::shared_ptr<const void> owner, Task<void> operation) {
     // Reading the tail and replacing it happen in one go, so nothing can slip in between.
     std::optional<Handle<void>> previous = state_->tail;
     const std::uint64_t id = ++state_->tailID;
-    Handle<void> task =
-        spawn(*main_, runAfter(std::move(previous), std::move(operation), state_, id,
-                               std::move(owner)));
+    Handle<void> task = spawn(
+        *main_, runAfter(std::move(previous), std::move(operation), state_, id, std::move(owner)));
     state_->tail = task;
     if (state_->onChange) {
         state_->onChange();

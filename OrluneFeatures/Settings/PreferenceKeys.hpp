@@ -57,6 +57,9 @@ struct PreferenceKeys {
     // Styles.
     static constexpr std::string_view styleActiveID = "orlune.style.activeID";
     static constexpr std::string_view styleCustomization = "orlune.style.customization";
+    // Where an unreadable stored customization is kept aside before the next edit replaces it.
+    static constexpr std::string_view styleCustomizationUnreadable =
+        "orlune.style.customization.unreadable";
 };
 
 } // namespace orlune

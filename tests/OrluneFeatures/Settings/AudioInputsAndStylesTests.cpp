@@ -1,6 +1,6 @@
 #include "Core/Async/RunBlocking.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
-#include "tests/OrluneFeatures/Settings/SettingsTestFakes.hpp"
+#include "tests/OrluneFeatures/Fakes/SettingsFakes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The polishing texts of the settings model and the rewrite model's download and status.
-#include "tests/OrluneFeatures/Settings/SettingsTestFakes.hpp"
+#include "tests/OrluneFeatures/Fakes/SettingsFakes.hpp"
 
 #include <gtest/gtest.h>
 

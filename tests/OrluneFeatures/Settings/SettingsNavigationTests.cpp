@@ -2,7 +2,7 @@
 // landing that launch fixtures ask for.
 #include "OrluneFeatures/Settings/SettingsDestination.hpp"
 #include "OrluneFeatures/Settings/SettingsLanding.hpp"
-#include "tests/OrluneFeatures/Settings/SettingsTestFakes.hpp"
+#include "tests/OrluneFeatures/Fakes/SettingsFakes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Creation of the settings model and the write-back of its stored preferences.
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
-#include "tests/OrluneFeatures/Settings/SettingsTestFakes.hpp"
+#include "tests/OrluneFeatures/Fakes/SettingsFakes.hpp"
 
 #include <gtest/gtest.h>
 

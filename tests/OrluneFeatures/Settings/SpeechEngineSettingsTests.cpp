@@ -5,7 +5,7 @@
 #include "Core/Log/LogCapture.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Settings/SpeechEngineChoice.hpp"
-#include "tests/OrluneFeatures/Settings/SettingsTestFakes.hpp"
+#include "tests/OrluneFeatures/Fakes/SettingsFakes.hpp"
 
 #include <gtest/gtest.h>
 

@@ -23,11 +23,26 @@ struct FakeOnlineCleanup final : OnlineCleanupSettingsReading {
     PolishingMode modeValue = PolishingMode::onDevice;
     std::string provider = "Azure OpenAI";
     bool ready = false;
+    PolishingProvider providerValue = PolishingProvider::azureOpenAI;
+    bool keyConfigured = false;
+    bool loadingCredential = false;
+    // What the two makers hand out while the mode is online.
+    std::shared_ptr<RewriteGenerating> transformGenerator;
+    std::shared_ptr<RefinementStage> rewriteStage;
 
     PolishingMode mode() const override { return modeValue; }
     std::string providerDisplayName() const override { return provider; }
     bool isReady() const override { return ready; }
     Subscription observeChanges(std::function<void()>) const override { return {}; }
+    PolishingProvider provider() const override { return providerValue; }
+    bool apiKeyConfigured() const override { return keyConfigured; }
+    bool isLoadingCredential() const override { return loadingCredential; }
+    std::shared_ptr<RewriteGenerating> makeTransformGenerator() const override {
+        return modeValue == PolishingMode::online ? transformGenerator : nullptr;
+    }
+    std::shared_ptr<RefinementStage> makeRewriteStage() const override {
+        return modeValue == PolishingMode::online ? rewriteStage : nullptr;
+    }
 };
 
 struct FakeOnlineTranscription final : OnlineTranscriptionSettingsReading {
@@ -62,10 +77,20 @@ struct FakeOnlineTranscription final : OnlineTranscriptionSettingsReading {
 struct FakeImages final : ImageGenerationSettingsReading {
     bool on = false;
     std::string summaryText = "Off";
+    // The generator handed out while `on`; otherwise the engine is unavailable.
+    std::shared_ptr<ImageGenerating> generator;
 
     bool enabled() const override { return on; }
     std::string statusSummary() const override { return summaryText; }
     Subscription observeChanges(std::function<void()>) const override { return {}; }
+    TransformEngine<std::shared_ptr<ImageGenerating>> makeGenerator() const override {
+        if (!on || !generator) {
+            return TransformEngine<std::shared_ptr<ImageGenerating>>::unavailable(
+                TransformAvailability::needsImageProvider(
+                    "Turn on Images for diagrams in Settings > Polish & Style."));
+        }
+        return TransformEngine<std::shared_ptr<ImageGenerating>>::ready(generator);
+    }
 };
 
 struct FakeInputs final : AudioInputEnumerating {
