@@ -21,7 +21,7 @@ namespace orlune::settingstest {
 
 struct FakeOnlineCleanup final : OnlineCleanupSettingsReading {
     PolishingMode modeValue = PolishingMode::onDevice;
-    std::string provider = "Azure OpenAI";
+    std::string providerName = "Azure OpenAI";
     bool ready = false;
     PolishingProvider providerValue = PolishingProvider::azureOpenAI;
     bool keyConfigured = false;
@@ -31,7 +31,7 @@ struct FakeOnlineCleanup final : OnlineCleanupSettingsReading {
     std::shared_ptr<RefinementStage> rewriteStage;
 
     PolishingMode mode() const override { return modeValue; }
-    std::string providerDisplayName() const override { return provider; }
+    std::string providerDisplayName() const override { return providerName; }
     bool isReady() const override { return ready; }
     Subscription observeChanges(std::function<void()>) const override { return {}; }
     PolishingProvider provider() const override { return providerValue; }

@@ -69,7 +69,7 @@ TEST_F(PolishingPresentationTest, StatusAndEngineNameForEveryState) {
         SCOPED_TRACE(c.name);
         cleanup->modeValue = c.mode;
         cleanup->ready = c.onlineReady;
-        cleanup->provider = "Anthropic";
+        cleanup->providerName = "Anthropic";
         const auto model = makeWith(c.systemModel);
         model->setFoundationModelsCleanup(c.aiPolish);
         model->setRewriteModelStatus(rewrite(c.rewriteStatus));
