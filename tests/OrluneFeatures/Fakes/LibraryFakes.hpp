@@ -37,9 +37,7 @@ public:
     std::filesystem::path url(const std::string& filename) const override {
         return directory() / filename;
     }
-    std::string makeFilename(const Uuid& take) const override {
-        return take.uuidString() + ".m4a";
-    }
+    std::string makeFilename(const Uuid& take) const override { return take.uuidString() + ".m4a"; }
     bool fileExists(const RecordedAudio& audio) const override {
         for (const std::string& name : existing) {
             if (name == audio.filename) {

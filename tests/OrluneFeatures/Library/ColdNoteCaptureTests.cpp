@@ -71,7 +71,8 @@ protected:
 TEST_F(CaptureTest, ABlankTextIsRefusedBeforeTheStorageIsLookedAt) {
     const auto capture = make(true);
     capture->prepare();
-    EXPECT_EQ(thrown<NoteCaptureError>(capture->capture(" \n ")), NoteCaptureError::emptyDictation());
+    EXPECT_EQ(thrown<NoteCaptureError>(capture->capture(" \n ")),
+              NoteCaptureError::emptyDictation());
     EXPECT_EQ(thrown<NoteCaptureError>(capture->capture("hello")),
               NoteCaptureError::storageUnavailable());
     EXPECT_TRUE(store->calls().empty()) << "nothing polished or saved";
@@ -102,8 +103,8 @@ TEST_F(CaptureTest, AnUnchangedPolishLeavesNoRawBody) {
 
 TEST_F(CaptureTest, TheWordsAreReloadedBeforePolishing) {
     const auto capture = make();
-    seed(store->inner().upsertWord(CustomWord{Uuid::random(), "Kubernetes", "cooper netties",
-                                              Scope::personal, clock->now()}));
+    seed(store->inner().upsertWord(
+        CustomWord{Uuid::random(), "Kubernetes", "cooper netties", Scope::personal, clock->now()}));
     const Note note = await(capture->capture("deploy to cooper netties"));
     EXPECT_NE(note.body.find("Kubernetes"), std::string::npos) << note.body;
     EXPECT_EQ(capture->dictionary()->words().size(), 1u);

@@ -107,7 +107,8 @@ TEST_F(DictionaryTest, AddTrimsAndRefusesBlanksAndDuplicates) {
 }
 
 TEST_F(DictionaryTest, TwoQuickAddsOfOneTermGiveOneWord) {
-    Handle<std::optional<CustomWord>> first = start(model->add("Acme", std::nullopt, Scope::personal));
+    Handle<std::optional<CustomWord>> first =
+        start(model->add("Acme", std::nullopt, Scope::personal));
     Handle<std::optional<CustomWord>> second = start(model->add("ACME", std::nullopt, Scope::team));
     idle();
     EXPECT_TRUE(first.get().has_value());
@@ -144,8 +145,8 @@ TEST_F(DictionaryTest, DeleteUndoAndAFailedDelete) {
 }
 
 TEST_F(DictionaryTest, ABatchSkipsBlanksAndTermsPresentAlsoEarlierInTheBatch) {
-    const std::vector<CustomWord> saved =
-        await(model->addWords({word("Acme"), word("acme "), word(" "), word(" Orlune", Scope::team)}));
+    const std::vector<CustomWord> saved = await(
+        model->addWords({word("Acme"), word("acme "), word(" "), word(" Orlune", Scope::team)}));
     EXPECT_EQ(terms(saved), (std::vector<std::string>{"Acme", "Orlune"}));
     EXPECT_EQ(stored().size(), 2u);
 

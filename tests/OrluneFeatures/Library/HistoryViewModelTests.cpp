@@ -23,8 +23,7 @@ Dictation dictation(std::string raw, double created = 100) {
 
 class HistoryTest : public LibraryTest {
 protected:
-    std::shared_ptr<HistoryViewModel> model =
-        std::make_shared<HistoryViewModel>(store, executor);
+    std::shared_ptr<HistoryViewModel> model = std::make_shared<HistoryViewModel>(store, executor);
 
     Dictation seeded(Dictation d) {
         seed(store->inner().saveDictation(d));
@@ -54,9 +53,9 @@ TEST_F(HistoryTest, WritesReachTheStoreInCallOrderEachAfterTheReloadOfTheOneBefo
     store->stopHolding();
     store->releaseAll();
     idle();
-    EXPECT_EQ(store->calls(), (std::vector<std::string>{"allDictations", "saveDictation",
-                                                        "allDictations", "allDictations",
-                                                        "saveDictation", "allDictations"}));
+    EXPECT_EQ(store->calls(),
+              (std::vector<std::string>{"allDictations", "saveDictation", "allDictations",
+                                        "allDictations", "saveDictation", "allDictations"}));
     EXPECT_TRUE(pin.done());
     EXPECT_TRUE(move.done());
     EXPECT_FALSE(model->pendingWork().has_value()) << "the chain is idle again";
@@ -95,7 +94,8 @@ TEST_F(HistoryTest, ATitleOfBlanksRemovesTheTitle) {
     seeded(d);
     await(model->rename(" \n ", d));
     EXPECT_EQ(storedOne(d.id)->title, std::nullopt);
-    EXPECT_EQ(model->dictations().front().libraryItem().displayTitle(), "Quarterly planning review");
+    EXPECT_EQ(model->dictations().front().libraryItem().displayTitle(),
+              "Quarterly planning review");
 }
 
 TEST_F(HistoryTest, AFailedWriteShowsItsSentenceUntilTheNextSuccessfulWrite) {
@@ -207,8 +207,7 @@ struct AutoTitleCase {
     std::optional<std::string> expected;
 };
 
-class HistoryAutoTitle : public HistoryTest,
-                         public ::testing::WithParamInterface<AutoTitleCase> {};
+class HistoryAutoTitle : public HistoryTest, public ::testing::WithParamInterface<AutoTitleCase> {};
 
 TEST_P(HistoryAutoTitle, TitlesOnlyWhatNeedsATitle) {
     const AutoTitleCase& c = GetParam();

@@ -40,8 +40,8 @@ constexpr std::string_view kMid = "B0000000-0000-4000-8000-000000000000";
 
 TEST(LibrarySorting, PinnedFirstThenTheLaterDateThenTheGreaterIdText) {
     const std::vector<Note> notes{
-        note(kLow, 10, false, "old low"),      note(kHigh, 10, false, "old high"),
-        note(kMid, 50, false, "newest"),       note(kLow, 1, true, "pinned but oldest"),
+        note(kLow, 10, false, "old low"), note(kHigh, 10, false, "old high"),
+        note(kMid, 50, false, "newest"),  note(kLow, 1, true, "pinned but oldest"),
         note(kMid, 10, false, "old mid"),
     };
     EXPECT_EQ(titles(LibrarySorting::visibleItems(notes, LibraryFolderFilter::all(), "")),
@@ -92,8 +92,8 @@ TEST(LibraryCardMapping, ADictationCardShowsItsTextDateAndStatistics) {
     const LibraryCardData card = LibraryCardMapping::cardData(d, "/audio/a.m4a", 2.0, now);
     EXPECT_EQ(card.resolvedTitle, d.libraryItem().displayTitle());
     EXPECT_EQ(card.snippet, "Ship it.");
-    EXPECT_EQ(card.meta, OrluneDateFormat::absolute(d.createdAt, now) + " \u00B7 " +
-                             d.speechStatsText());
+    EXPECT_EQ(card.meta,
+              OrluneDateFormat::absolute(d.createdAt, now) + " \u00B7 " + d.speechStatsText());
     EXPECT_TRUE(card.pinned);
     EXPECT_TRUE(card.rewriteChanged);
     EXPECT_EQ(card.audioURL, std::filesystem::path("/audio/a.m4a"));

@@ -140,8 +140,8 @@ TEST_F(EditorTest, ATakeIsSavedAtOnceWithThePendingEditsAndLaterEditsKeepIt) {
     const auto e = editor(n);
     e->setBody("first, edited");
     store->forgetCalls();
-    const RecordedAudio recording = RecordedAudio::fromSeconds(
-        Uuid::random().uuidString() + ".m4a", 2);
+    const RecordedAudio recording =
+        RecordedAudio::fromSeconds(Uuid::random().uuidString() + ".m4a", 2);
     e->appendDictation("  second take ", recording, std::optional<std::string>("second tayk"));
     EXPECT_EQ(e->body(), "first, edited\n\nsecond take") << "shown at once";
     store->hold("upsertNote");
@@ -169,8 +169,7 @@ TEST_F(EditorTest, AReplacedRecordingsFileGoesAfterTheSaveThatReplacedIt) {
     n.audio = old;
     seed(store->inner().upsertNote(n));
     const auto e = editor(n);
-    const RecordedAudio fresh =
-        RecordedAudio::fromSeconds(Uuid::random().uuidString() + ".m4a", 2);
+    const RecordedAudio fresh = RecordedAudio::fromSeconds(Uuid::random().uuidString() + ".m4a", 2);
     store->fail("upsertNote", 1);
     e->appendDictation("second", fresh, std::nullopt);
     idle();
@@ -210,8 +209,8 @@ TEST_P(AppendBelow, LeavesExactlyOneBlankLine) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppendBelow,
                          ::testing::Values(AppendBelowCase{"plain", "one", "two", "one\n\ntwo"},
-                                           AppendBelowCase{"trailingBlanks", "one \n\n ",
-                                                           "  two\n", "one\n\ntwo"},
+                                           AppendBelowCase{"trailingBlanks", "one \n\n ", "  two\n",
+                                                           "one\n\ntwo"},
                                            AppendBelowCase{"emptyBody", "", "two", "two"},
                                            AppendBelowCase{"blankBody", " \n", "two", "two"}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });

@@ -48,12 +48,13 @@ TEST(NotesOverSqlite, EditsTakesPinsDeletesAndUndoPersistInTheLibraryFile) {
 
         const Note other = notes->newNote("Temp");
         run(executor, notes->update(other, "Temp", "to delete"));
-        run(executor, notes->delete_(notes->visibleNotes(LibraryFolderFilter::all(), "temp").front()));
+        run(executor,
+            notes->delete_(notes->visibleNotes(LibraryFolderFilter::all(), "temp").front()));
         ASSERT_TRUE(notes->lastDeleted());
         run(executor, notes->undoDelete());
-        run(executor, notes->delete_(*std::find_if(
-                          notes->notes().begin(), notes->notes().end(),
-                          [&](const Note& n) { return n.id == other.id; })));
+        run(executor,
+            notes->delete_(*std::find_if(notes->notes().begin(), notes->notes().end(),
+                                         [&](const Note& n) { return n.id == other.id; })));
         executor.runUntilIdle();
     }
     auto reopened = std::make_shared<SqliteDictationStore>(

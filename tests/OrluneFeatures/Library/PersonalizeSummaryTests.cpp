@@ -30,13 +30,13 @@ TEST_P(Compose, ListsThreeNamesAndCountsTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Compose,
-    ::testing::Values(ComposeCase{"none", {}, "Invite", true},
-                      ComposeCase{"allBlank", {" ", "\t "}, "Invite", true},
-                      ComposeCase{"three", {"a", "b", "c"}, "a, b, c", false},
-                      ComposeCase{"four", {"a", "b", "c", "d"}, "a, b, c +1 more", false},
-                      ComposeCase{"blanksSkipped", {" ", "a", "\t", "b", "c", "d"},
-                                  "a, b, c +1 more", false},
-                      ComposeCase{"untrimmed", {" a ", "\n"}, " a , \n", false}),
+    ::testing::Values(
+        ComposeCase{"none", {}, "Invite", true},
+        ComposeCase{"allBlank", {" ", "\t "}, "Invite", true},
+        ComposeCase{"three", {"a", "b", "c"}, "a, b, c", false},
+        ComposeCase{"four", {"a", "b", "c", "d"}, "a, b, c +1 more", false},
+        ComposeCase{"blanksSkipped", {" ", "a", "\t", "b", "c", "d"}, "a, b, c +1 more", false},
+        ComposeCase{"untrimmed", {" a ", "\n"}, " a , \n", false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(PersonalizeSummary, WordsAreListedNewestFirstAndEqualDatesKeepTheirOrder) {

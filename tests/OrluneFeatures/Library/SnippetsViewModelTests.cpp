@@ -108,9 +108,9 @@ TEST_F(SnippetsTest, ABatchIsNormalisedLikeSingleAdds) {
     present["shortcut"] = "/ADDR";
     Json invalid = snippet("/x", "y").toJson();
     invalid["shortcut"] = "//";
-    const std::vector<Snippet> saved = await(model->addSnippets(
-        {Snippet::fromJson(sig), Snippet::fromJson(again), Snippet::fromJson(present),
-         Snippet::fromJson(invalid)}));
+    const std::vector<Snippet> saved =
+        await(model->addSnippets({Snippet::fromJson(sig), Snippet::fromJson(again),
+                                  Snippet::fromJson(present), Snippet::fromJson(invalid)}));
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front().shortcut(), "/sig");
     EXPECT_EQ(saved.front().expansion, "Best");

@@ -150,8 +150,8 @@ TEST_F(RunnerTest, EveryTextEngineCarriesTheCurrentVocabulary) {
     composer->rewrite = local;
     composer->loadLocalModel();
     reshape(kBullets);
-    librarytest::run(executor, composer->dictionaryModel->add("Kubernetes", std::nullopt,
-                                                              Scope::personal));
+    librarytest::run(executor,
+                     composer->dictionaryModel->add("Kubernetes", std::nullopt, Scope::personal));
     reshape(kBullets);
     ASSERT_EQ(local->record().calls.size(), 2u);
     EXPECT_EQ(local->record().calls[0].system.find("Kubernetes"), std::string::npos);
@@ -168,14 +168,13 @@ TEST_F(RunnerTest, ADiagramGoesToTheImageEngineWithTheImagePrompt) {
     EXPECT_TRUE(runner->availability(kDiagram).isReady());
     const TransformResult result = reshape(kDiagram, "  plan the launch  ");
     EXPECT_EQ(*result.imageValue(), images->image);
-    EXPECT_EQ(images->prompts,
-              std::vector<std::string>{TransformPrompt::imagePrompt(DiagramStyle::flowchart,
-                                                                    "plan the launch")});
+    EXPECT_EQ(images->prompts, std::vector<std::string>{TransformPrompt::imagePrompt(
+                                   DiagramStyle::flowchart, "plan the launch")});
 }
 
 TEST_F(RunnerTest, TheEnginesErrorsPassThrough) {
-    composer->rewrite = std::make_shared<ScriptedGenerator>(
-        std::vector{ScriptedGenerator::fail("quota exceeded")});
+    composer->rewrite =
+        std::make_shared<ScriptedGenerator>(std::vector{ScriptedGenerator::fail("quota exceeded")});
     composer->loadLocalModel();
     EXPECT_EQ(reshapeError(kBullets, "some text"), TransformError::failed("quota exceeded"));
 }

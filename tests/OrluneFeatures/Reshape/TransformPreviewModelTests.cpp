@@ -103,8 +103,7 @@ TEST_F(PreviewTest, OnlyTheNewestRunsOutcomeReachesTheState) {
             return late(answers.back());
         }
         static Task<TransformResult> late(CompletionSource<TransformResult> source) {
-            Handle<TransformResult> detached =
-                spawn(currentExecutor(), waitFor(std::move(source)));
+            Handle<TransformResult> detached = spawn(currentExecutor(), waitFor(std::move(source)));
             co_return co_await detached;
         }
         static Task<TransformResult> waitFor(CompletionSource<TransformResult> source) {

@@ -42,12 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
                      State::finished(kBullets, TransformResult::image(kImage)), true},
         EqualityCase{"failedMessage", State::failed(kBullets, "a"), State::failed(kBullets, "b"),
                      false},
-        EqualityCase{"setupKinds",
-                     State::needsSetup(kBullets, TransformAvailability::needsTextEngine("m")),
-                     State::needsSetup(kBullets, TransformAvailability::needsImageProvider("m")),
-                     false},
-        EqualityCase{"runningFailed", State::running(kBullets), State::failed(kBullets, ""),
-                     false},
+        EqualityCase{
+            "setupKinds", State::needsSetup(kBullets, TransformAvailability::needsTextEngine("m")),
+            State::needsSetup(kBullets, TransformAvailability::needsImageProvider("m")), false},
+        EqualityCase{"runningFailed", State::running(kBullets), State::failed(kBullets, ""), false},
         EqualityCase{"customPrompts", State::running(TextTransform::custom("a")),
                      State::running(TextTransform::custom("b")), false}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
