@@ -13,7 +13,8 @@ Task<std::string> refuse() {
 
 } // namespace
 
-Task<std::string> UnavailableAudioTranscriber::transcribe(std::filesystem::path, std::string) {
+Task<std::string> UnavailableAudioTranscriber::transcribe(std::filesystem::path, std::string,
+                                                          std::vector<std::string>) {
     return refuse();
 }
 

@@ -15,8 +15,9 @@ public:
         : engine_(engine) {}
 
     TranscriptionEngine engine() const override { return engine_; }
-    // Always throws; the file is not touched.
-    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier) override;
+    // Always throws; the file is not touched and the vocabulary not used.
+    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier,
+                                 std::vector<std::string> vocabulary) override;
 
 private:
     TranscriptionEngine engine_;

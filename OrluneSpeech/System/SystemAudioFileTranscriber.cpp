@@ -25,7 +25,8 @@ bool SystemAudioFileTranscriber::isAvailable() const {
 }
 
 Task<std::string> SystemAudioFileTranscriber::transcribe(std::filesystem::path file,
-                                                         std::string localeIdentifier) {
+                                                         std::string localeIdentifier,
+                                                         std::vector<std::string>) {
     return run(runtime_, requestSpeech_, std::move(file), std::move(localeIdentifier));
 }
 

@@ -25,8 +25,10 @@ public:
     // Throws OrluneError::transcriberUnavailable when the engine cannot run here or speech
     // access is off (the file is not opened then), OrluneError::modelAssetMissing for a locale
     // it does not serve, AudioFileReadError when the file cannot be read. A file without speech
-    // gives the empty text. Cancelling the awaiting task stops the work.
-    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier) override;
+    // gives the empty text. Cancelling the awaiting task stops the work. The vocabulary is not
+    // used: the recogniser has no pronunciations for the user's phrases.
+    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier,
+                                 std::vector<std::string> vocabulary) override;
 
     // The transcript of `file` for a supported `locale`, on the calling thread; stops early
     // (returning what it has) once `stop` is true. Throws as transcribe does.

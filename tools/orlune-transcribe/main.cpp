@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     err("Transcribing " + *file + " (" + seconds(length) + " s) with " +
         std::string(displayName(*kind)) + "…\n");
     try {
-        const std::string transcript = runBlocking(transcriber->transcribe(*file, locale));
+        const std::string transcript = runBlocking(transcriber->transcribe(*file, locale, {}));
         std::fwrite(transcript.data(), 1, transcript.size(), stdout);
         std::fputc('\n', stdout);
         return 0;

@@ -185,7 +185,10 @@ public:
 class FakeFileTranscriber final : public AudioTranscribing {
 public:
     TranscriptionEngine engine() const override { return TranscriptionEngine::moonshine; }
-    Task<std::string> transcribe(std::filesystem::path, std::string) override { co_return "x"; }
+    Task<std::string> transcribe(std::filesystem::path, std::string,
+                                 std::vector<std::string>) override {
+        co_return "x";
+    }
 };
 
 class FakeInterruptions final : public InterruptionResuming {

@@ -371,7 +371,10 @@ struct RecordingTranscriber final : AudioTranscribing {
         : kind(e) {}
     TranscriptionEngine kind;
     TranscriptionEngine engine() const override { return kind; }
-    Task<std::string> transcribe(std::filesystem::path, std::string) override { co_return "x"; }
+    Task<std::string> transcribe(std::filesystem::path, std::string,
+                                 std::vector<std::string>) override {
+        co_return "x";
+    }
 };
 
 TEST_F(SpeechEngineSettingsTest, TheWholeFileTranscriberOfTheSelectedEngine) {
@@ -382,8 +385,9 @@ TEST_F(SpeechEngineSettingsTest, TheWholeFileTranscriberOfTheSelectedEngine) {
         model->setSpeechEngine(engine);
         const auto transcriber = model->makeAudioTranscriber();
         EXPECT_EQ(transcriber->engine(), transcriptionEngine(engine));
-        EXPECT_THROW(runUntilIdle(executor, transcriber->transcribe("/nonexistent.m4a", "en-US")),
-                     std::exception)
+        EXPECT_THROW(
+            runUntilIdle(executor, transcriber->transcribe("/nonexistent.m4a", "en-US", {})),
+            std::exception)
             << "an engine that is not prepared refuses; no other engine is used";
     }
     std::vector<E> asked;

@@ -16,7 +16,8 @@ public:
         : kind(builtKind)
         , supported(builtSupported) {}
     TranscriptionEngine engine() const override { return transcriptionEngine(kind); }
-    Task<std::string> transcribe(std::filesystem::path, std::string) override {
+    Task<std::string> transcribe(std::filesystem::path, std::string,
+                                 std::vector<std::string>) override {
         co_return std::string();
     }
     SpeechEngineKind kind;
@@ -65,7 +66,7 @@ TEST(OfflineAudioTranscriberFactory, OnlineRefusesEveryFileWithoutUsingAnotherEn
     const auto online = mapping(memory)(SpeechEngineKind::online);
     EXPECT_EQ(online->engine(), TranscriptionEngine::onlineAPI);
     try {
-        runBlocking(online->transcribe("/no/such/file.m4a", "en-US"));
+        runBlocking(online->transcribe("/no/such/file.m4a", "en-US", {"Orlune"}));
         FAIL() << "transcribed";
     } catch (const OrluneError& error) {
         EXPECT_EQ(error,

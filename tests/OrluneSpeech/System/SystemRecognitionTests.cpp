@@ -53,7 +53,7 @@ protected:
     std::string transcribe(const std::filesystem::path& file, const std::string& locale = "en-US",
                            SystemAudioFileTranscriber::SpeechAccess access = granted) {
         SystemAudioFileTranscriber transcriber(runtime_, std::move(access));
-        return runBlocking(transcriber.transcribe(file, locale));
+        return runBlocking(transcriber.transcribe(file, locale, {}));
     }
 
     static inline std::filesystem::path folder_;
@@ -154,7 +154,7 @@ TEST_F(SystemRecognitionTest, FileTranscriberFailures) {
     SystemAudioFileTranscriber unavailable(absent, granted);
     EXPECT_FALSE(unavailable.isAvailable());
     try {
-        runBlocking(unavailable.transcribe(goForwardWav_, "en-US"));
+        runBlocking(unavailable.transcribe(goForwardWav_, "en-US", {}));
         FAIL();
     } catch (const OrluneError& error) {
         EXPECT_EQ(error.kind(), OrluneError::Kind::transcriberUnavailable);
