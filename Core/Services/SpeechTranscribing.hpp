@@ -13,6 +13,10 @@ namespace orlune {
 // error that says why.
 class SpeechTranscribing {
 public:
+    // Why an engine refuses a second take while one runs (as
+    // OrluneError::transcriberUnavailable): nothing was started or sent for it.
+    static constexpr const char* kBusyReason = "Another transcription is still running.";
+
     virtual ~SpeechTranscribing() = default;
 
     // The engine recorded on dictations made with this transcriber.

@@ -26,9 +26,11 @@ int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictio
 
 } // namespace
 
-void failReading(const std::filesystem::path& file, const std::string& what, int code) {
+void failReading(const std::filesystem::path& file, const std::string& what, int code,
+                 AudioFileReadError::Reason reason) {
     throw AudioFileReadError("cannot read " + file.filename().string() + ": " + what +
-                             (code < 0 ? " (" + ffmpeg::errorText(code) + ")" : ""));
+                                 (code < 0 ? " (" + ffmpeg::errorText(code) + ")" : ""),
+                             reason);
 }
 
 bool AudioFileInput::isPlausible(int sampleRate, int channels) {
@@ -88,7 +90,8 @@ AudioFileInput::AudioFileInput(const std::filesystem::path& file) {
     }
     stream_ = av_find_best_stream(format_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder_, 0);
     if (stream_ < 0 || decoder_ == nullptr) {
-        failReading(file, "no audio stream", stream_ < 0 ? stream_ : 0);
+        failReading(file, "no audio stream", stream_ < 0 ? stream_ : 0,
+                    AudioFileReadError::Reason::noAudioStream);
     }
     const AVCodecParameters& parameters = *stream().codecpar;
     if (!isPlausible(parameters.sample_rate, parameters.ch_layout.nb_channels)) {

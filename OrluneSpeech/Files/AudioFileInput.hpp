@@ -2,6 +2,7 @@
 
 #include "Core/Base/FileDescriptor.hpp"
 #include "OrluneSpeech/Audio/FfmpegHandles.hpp"
+#include "OrluneSpeech/Files/AudioFileReadError.hpp"
 
 #include <filesystem>
 #include <string>
@@ -54,7 +55,8 @@ private:
 
 // Throws the AudioFileReadError "cannot read <name>: <what> (<FFmpeg's reason>)"; the reason is
 // left out when `code` is not an FFmpeg error (0 or more).
-[[noreturn]] void failReading(const std::filesystem::path& file, const std::string& what,
-                              int code = 0);
+[[noreturn]] void
+failReading(const std::filesystem::path& file, const std::string& what, int code = 0,
+            AudioFileReadError::Reason reason = AudioFileReadError::Reason::unreadable);
 
 } // namespace orlune

@@ -1,0 +1,124 @@
+#include "OrluneSpeech/Online/OnlineMicrophoneCapture.hpp"
+
+#include "Core/Base/FileDescriptor.hpp"
+#include "Core/Base/Uuid.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "Core/Paths/AppPaths.hpp"
+#include "Core/Paths/PrivateDirectory.hpp"
+#include "Core/Transcription/OnlineTranscriptionError.hpp"
+#include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
+#include "OrluneSpeech/Recording/LiveAudioTap.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <system_error>
+
+namespace orlune {
+
+namespace {
+
+constexpr const char* kExtension = ".m4a";
+
+std::filesystem::path privateFolder(std::filesystem::path folder) {
+    std::error_code error;
+    if (!ensurePrivateDirectory(folder, error)) {
+        throw std::filesystem::filesystem_error("cannot keep online recordings here", folder,
+                                                error);
+    }
+    return folder;
+}
+
+bool isRecordingName(const std::filesystem::path& name) {
+    return name.extension() == kExtension && Uuid::parse(name.stem().string()).has_value() &&
+           name.stem().string().size() == 36;
+}
+
+} // namespace
+
+std::filesystem::path OnlineMicrophoneCapture::recordingsFolder() {
+    return AppPaths::caches() / "DudezuVere" / "OnlineTranscription";
+}
+
+OnlineMicrophoneCapture::OnlineMicrophoneCapture(std::shared_ptr<LiveAudioTap> secondaryAudioTap)
+    : OnlineMicrophoneCapture(std::move(secondaryAudioTap), Options{}) {}
+
+OnlineMicrophoneCapture::OnlineMicrophoneCapture(std::shared_ptr<LiveAudioTap> secondaryAudioTap,
+                                                 Options options)
+    : uploadTap_(options.uploadTap ? std::move(options.uploadTap)
+                                   : std::make_shared<LiveAudioTap>())
+    , url_(privateFolder(options.folder.empty() ? recordingsFolder() : std::move(options.folder)) /
+           (Uuid::random().uuidString() + kExtension))
+    , capture_(std::make_unique<StreamingAudioCapture>(uploadTap_, std::move(secondaryAudioTap),
+                                                       std::move(options.engine), options.levels,
+                                                       options.preferred)) {}
+
+OnlineMicrophoneCapture::~OnlineMicrophoneCapture() {
+    discard();
+}
+
+bool OnlineMicrophoneCapture::wasInterrupted() const {
+    return capture_->interruptionMonitor().interrupted();
+}
+
+Stream<PCMBuffer> OnlineMicrophoneCapture::start() {
+    uploadTap_->begin(url_);
+    try {
+        return capture_->start();
+    } catch (...) {
+        capture_->stop();
+        throw;
+    }
+}
+
+void OnlineMicrophoneCapture::stop() {
+    capture_->stop();
+}
+
+std::filesystem::path OnlineMicrophoneCapture::finish() {
+    if (!capture_->signal().logSummary()) {
+        throw OrluneError::audioInputProducedNothing();
+    }
+    const std::optional<double> seconds = uploadTap_->finish(true);
+    if (!seconds || *seconds <= 0) {
+        throw OnlineTranscriptionError(OnlineTranscriptionError::Kind::unreadableAudio);
+    }
+    return url_;
+}
+
+std::filesystem::path OnlineMicrophoneCapture::keep() {
+    kept_ = true;
+    return url_;
+}
+
+void OnlineMicrophoneCapture::discard() {
+    if (discarded_) {
+        return;
+    }
+    discarded_ = true;
+    capture_->stop();
+    uploadTap_->finish(false);
+    if (!kept_) {
+        std::error_code ignored;
+        std::filesystem::remove(url_, ignored);
+    }
+}
+
+std::string OnlineMicrophoneCapture::gatedTranscript(std::string text) const {
+    return capture_->voiceMeter().gatedTranscript(std::move(text));
+}
+
+bool OnlineMicrophoneCapture::removeKeptRecording(const std::filesystem::path& recording,
+                                                  const std::filesystem::path& folder) {
+    const std::filesystem::path name = recording.filename();
+    if (!isRecordingName(name) ||
+        recording.parent_path().lexically_normal() != folder.lexically_normal()) {
+        return false;
+    }
+    // Relative to the folder opened without following a link, so nothing outside it goes.
+    const FileDescriptor opened(
+        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    return opened.valid() && ::unlinkat(opened.get(), name.c_str(), 0) == 0;
+}
+
+} // namespace orlune
