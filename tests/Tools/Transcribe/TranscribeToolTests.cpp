@@ -1,4 +1,7 @@
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
+#include "Core/Transcription/OnlineTranscriptionConfiguration.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Net/FakeTranscriptionService.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,13 +9,16 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 namespace orlune {
 namespace {
 
+using testing::FakeTranscriptionService;
 using testing::SpeechFixtures;
 
 struct ToolRun {
@@ -73,6 +79,136 @@ TEST(TranscribeTool, JoinedFilesAreTranscribedAndPlaylistsRefusedWithAReason) {
                                     "supported audio format (hls)"),
               std::string::npos)
         << refused.messages;
+    std::filesystem::remove_all(folder);
+}
+
+struct OnlineRun {
+    int exitCode = -1;
+    std::string transcript;
+    std::string messages;
+};
+
+// Runs `orlune-transcribe --online FILE --profile PROFILE` as a user would; the key, if any,
+// travels in this process's environment, never on a command line.
+OnlineRun transcribeOnline(const std::filesystem::path& file, const std::filesystem::path& profile,
+                           const std::filesystem::path& folder) {
+    const auto messages = folder / "messages.txt";
+    const std::string command = std::string("'") + ORLUNE_TRANSCRIBE_TOOL + "' --online '" +
+                                file.string() + "' --profile '" + profile.string() + "' 2>'" +
+                                messages.string() + "'";
+    OnlineRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.transcript.append(buffer.data(), n);
+    }
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(messages);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.messages = text.str();
+    return run;
+}
+
+void writeProfile(const std::filesystem::path& profile, const std::string& json) {
+    std::ofstream(profile) << json;
+}
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The tool sends a recording to the service of its profile and prints what came back.
+TEST(TranscribeTool, OnlineWithTheKeyFromTheEnvironment) {
+    const auto folder = SpeechFixtures::scratchFolder("transcribe-tool-online");
+    const auto recording = adts(folder / "take.aac", 1);
+    const auto take = folder / "take.m4a";
+    ASSERT_EQ(SpeechFixtures::run({"ffmpeg", "-v", "error", "-y", "-i", recording.string(), "-c",
+                                   "copy", take.string()}),
+              0);
+    FakeTranscriptionService service({{200, R"({"text":" hello from the loopback\n"})", {}}});
+    const auto profile = folder / "profile.json";
+    writeProfile(profile,
+                 R"({"provider":"openAICompatible","endpoint":")" + service.url("/v1") +
+                     R"(","deployment":"whisper-1","timeoutSeconds":30,)"
+                     R"("apiKeyEnvironment":"ORLUNE_TOOL_TEST_KEY","phrases":["Orlune"]})");
+    ::setenv("ORLUNE_TOOL_TEST_KEY", "sk-tool-test", 1);
+    const OnlineRun run = transcribeOnline(take, profile, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    EXPECT_EQ(run.transcript, "hello from the loopback\n");
+    EXPECT_NE(run.messages.find("Part 1 of 1 transcribed"), std::string::npos) << run.messages;
+    EXPECT_EQ(run.messages.find("sk-tool-test"), std::string::npos) << "the key is never shown";
+    ASSERT_EQ(service.count(), 1U);
+    const auto upload = service.uploads()[0];
+    EXPECT_EQ(upload.authorization, "Bearer sk-tool-test");
+    EXPECT_EQ(upload.parts.at("prompt").content, "Orlune");
+    EXPECT_EQ(upload.parts.at("language").content, "en");
+    EXPECT_TRUE(upload.parts.at("file").content == fileText(take)) << "the take, as it is";
+
+    // Without the variable the tool says which one it wanted, and sends nothing.
+    ::unsetenv("ORLUNE_TOOL_TEST_KEY");
+    const OnlineRun missing = transcribeOnline(take, profile, folder);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.messages.find("ORLUNE_TOOL_TEST_KEY"), std::string::npos) << missing.messages;
+    EXPECT_EQ(service.count(), 1U);
+
+    // A key written into the profile is refused, not used.
+    writeProfile(profile, R"({"provider":"openAICompatible","endpoint":")" + service.url("/v1") +
+                              R"(","apiKey":"sk-in-a-file"})");
+    const OnlineRun refused = transcribeOnline(take, profile, folder);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.messages.find("keys are not read from files"), std::string::npos)
+        << refused.messages;
+    EXPECT_EQ(service.count(), 1U);
+    std::filesystem::remove_all(folder);
+}
+
+// Without an environment variable in the profile, the key is the one the application keeps in
+// the Secret Service for the provider and endpoint.
+TEST(TranscribeTool, OnlineWithTheKeyFromTheSecretService) {
+    const char* bus = std::getenv("ORLUNE_TEST_DBUS_ADDRESS");
+    if (bus == nullptr) {
+        if (std::getenv("ORLUNE_REQUIRE_SERVICES") != nullptr) {
+            FAIL() << "ORLUNE_TEST_DBUS_ADDRESS is not set: the keyring service is not up";
+        }
+        GTEST_SKIP() << "no private keyring service";
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus, 1);
+    const auto folder = SpeechFixtures::scratchFolder("transcribe-tool-keyring");
+    const auto take = adts(folder / "take.aac", 1);
+    const auto wav = folder / "take.wav";
+    ASSERT_EQ(SpeechFixtures::run({"ffmpeg", "-v", "error", "-y", "-i", take.string(), "-ar",
+                                   "16000", "-ac", "1", wav.string()}),
+              0);
+    FakeTranscriptionService service({{200, R"({"text":"from the keyring"})", {}}});
+    const OnlineTranscriptionConfiguration configuration(
+        OnlineTranscriptionProvider::openAICompatible, service.url("/v1"), std::nullopt,
+        std::nullopt, 30);
+    const auto account = configuration.credentialAccountName();
+    ASSERT_TRUE(account);
+    SecretServiceCredentialStore store;
+    ASSERT_TRUE(store.writeVerified("sk-from-keyring", *account));
+    const auto profile = folder / "profile.json";
+    writeProfile(profile,
+                 R"({"provider":"openAICompatible","endpoint":")" + service.url("/v1") + R"("})");
+    const OnlineRun run = transcribeOnline(wav, profile, folder);
+    store.write(std::nullopt, *account);
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    EXPECT_EQ(run.transcript, "from the keyring\n");
+    ASSERT_EQ(service.count(), 1U);
+    EXPECT_EQ(service.uploads()[0].authorization, "Bearer sk-from-keyring");
+
+    const OnlineRun none = transcribeOnline(wav, profile, folder);
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.messages.find("Add an API key for this transcription endpoint."),
+              std::string::npos)
+        << none.messages;
     std::filesystem::remove_all(folder);
 }
 
