@@ -7,6 +7,8 @@
 #include "OrluneData/Store/DictationEntity.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "bench/Support/PeakMemory.hpp"
+#include "bench/Support/ScratchFolder.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -21,45 +23,8 @@
 namespace orlune {
 namespace {
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = std::filesystem::temp_directory_path() / "orlune-bench-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        path_ = pattern;
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    std::filesystem::path support() const { return path_ / "support"; }
-
-private:
-    std::filesystem::path path_;
-};
-
-// Peak resident memory since the last reset, from the kernel's high-water mark.
-class PeakMemory {
-public:
-    static void reset() { std::ofstream("/proc/self/clear_refs") << "5"; }
-    static double megabytes() {
-        std::ifstream status("/proc/self/status");
-        std::string key;
-        while (status >> key) {
-            if (key == "VmHWM:") {
-                double kilobytes = 0;
-                status >> kilobytes;
-                return kilobytes / 1024.0;
-            }
-            status.ignore(4096, '\n');
-        }
-        return 0;
-    }
-};
+using bench::PeakMemory;
+using bench::ScratchFolder;
 
 Dictation sample(int i) {
     Dictation d;
@@ -84,7 +49,7 @@ void BM_SaveDictations(benchmark::State& state) {
         state.PauseTiming();
         auto folder = std::make_unique<ScratchFolder>();
         SqliteDictationStore store(
-            DictationModelContainer::makePersistent(false, folder->support()), pool);
+            DictationModelContainer::makePersistent(false, folder->path() / "support"), pool);
         PeakMemory::reset();
         state.ResumeTiming();
         for (int i = 0; i < count; ++i) {
@@ -111,7 +76,8 @@ void BM_AllDictations(benchmark::State& state) {
     ScratchFolder folder;
     {
         // Filled in one transaction: the figure is about reading.
-        SqliteDatabase db = DictationModelContainer::makePersistent(false, folder.support());
+        SqliteDatabase db =
+            DictationModelContainer::makePersistent(false, folder.path() / "support");
         SqliteTransaction transaction(db);
         SqliteStatement insert = db.prepare(
             EntityColumns::upsertSql(DictationEntity::kTable, DictationEntity::kColumns));
@@ -123,8 +89,8 @@ void BM_AllDictations(benchmark::State& state) {
         transaction.commit();
     }
     ThreadPool pool(1);
-    SqliteDictationStore store(DictationModelContainer::makePersistent(false, folder.support()),
-                               pool);
+    SqliteDictationStore store(
+        DictationModelContainer::makePersistent(false, folder.path() / "support"), pool);
     double peak = 0;
     for (auto _ : state) {
         PeakMemory::reset();
