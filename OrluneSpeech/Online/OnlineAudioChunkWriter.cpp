@@ -46,7 +46,11 @@ OnlineAudioChunkWriter::OnlineAudioChunkWriter(std::filesystem::path directory,
     : directory_(std::move(directory))
     , maximumPCMBytes_(partLimit(capabilities))
     , stop_(std::move(stop))
-    , buffer_(OnlineWaveEncoder::kHeaderBytes) {}
+    , buffer_(OnlineWaveEncoder::kHeaderBytes) {
+    // Room for one part at once: growing it step by step would hold the old and the new
+    // buffer together. Pages are only touched as the audio arrives.
+    buffer_.reserve(static_cast<std::size_t>(kHeader + maximumPCMBytes_ + 1));
+}
 
 std::span<const std::uint8_t> OnlineAudioChunkWriter::pending() const {
     return std::span(buffer_).subspan(OnlineWaveEncoder::kHeaderBytes);
@@ -62,12 +66,6 @@ void OnlineAudioChunkWriter::append(std::span<const std::uint8_t> pcm) {
     while (!pcm.empty()) {
         const auto room = static_cast<std::size_t>(maximumPCMBytes_ + 1 - pendingBytes());
         const std::size_t take = std::min(room, pcm.size());
-        const std::size_t needed = buffer_.size() + take;
-        if (needed > buffer_.capacity()) {
-            // Grow geometrically, but never past one part.
-            const auto most = static_cast<std::size_t>(kHeader + maximumPCMBytes_ + 1);
-            buffer_.reserve(std::max(needed, std::min(most, buffer_.capacity() * 2)));
-        }
         buffer_.insert(buffer_.end(), pcm.begin(), pcm.begin() + static_cast<std::ptrdiff_t>(take));
         pcm = pcm.subspan(take);
         while (pendingBytes() > maximumPCMBytes_) {

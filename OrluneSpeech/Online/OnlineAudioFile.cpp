@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 
@@ -178,9 +179,10 @@ OnlineAudioFile OnlineAudioFile::wav(std::span<const std::uint8_t> pcm) {
     const OnlineWaveEncoder::Header header =
         OnlineWaveEncoder::header(static_cast<std::uint32_t>(pcm.size()));
     OnlineAudioFile file;
-    file.data.reserve(header.size() + pcm.size());
-    file.data.insert(file.data.end(), header.begin(), header.end());
-    file.data.insert(file.data.end(), pcm.begin(), pcm.end());
+    file.data.resize(header.size() + pcm.size());
+    std::copy(header.begin(), header.end(), file.data.begin());
+    std::copy(pcm.begin(), pcm.end(),
+              file.data.begin() + static_cast<std::ptrdiff_t>(header.size()));
     file.fileExtension = "wav";
     file.mimeType = "audio/wav";
     return file;

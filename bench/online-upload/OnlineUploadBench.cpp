@@ -1,8 +1,10 @@
 // Long recordings through online transcription: converting a recording into WAV parts, and
-// preparing and sending it whole to a loopback sink through the real transport, for 10, 30 and
-// 60 minutes of audio. Each case reports its time, the parts and bytes sent, and the peak
-// resident memory above what the process held when it started (peakAboveStart_MB); the parts
-// are streamed to and from disk, so that figure should not grow with the recording's length.
+// preparing and sending it whole to a loopback sink through the real transport, for 15, 30 and
+// 60 minutes of audio (a 10-minute take fits one request and is sent as it is). Each case
+// reports its time, the parts and bytes sent, and the peak resident memory above what the
+// process held when it started (peakAboveStart_MB); the parts are streamed to and from disk, so
+// that figure should not grow with the recording's length. Run one case per process
+// (--benchmark_filter) for figures that no earlier case has touched.
 
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Net/PrivateHTTPTransport.hpp"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -241,7 +244,7 @@ constexpr auto kMAI = static_cast<int>(OnlineTranscriptionProvider::azureMAI);
 
 BENCHMARK(BM_PrepareParts)
     ->ArgName("minutes")
-    ->Arg(10)
+    ->Arg(15)
     ->Arg(30)
     ->Arg(60)
     ->Iterations(1)
@@ -250,6 +253,7 @@ BENCHMARK(BM_PrepareParts)
 BENCHMARK(BM_TranscribeOnline)
     ->ArgNames({"provider", "minutes"})
     ->Args({kOpenAI, 10})
+    ->Args({kOpenAI, 15})
     ->Args({kOpenAI, 30})
     ->Args({kOpenAI, 60})
     ->Args({kMAI, 60})
@@ -260,4 +264,15 @@ BENCHMARK(BM_TranscribeOnline)
 } // namespace
 } // namespace orlune
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Buffers of a megabyte or more are mapped and given back when freed, so that the resident
+    // figures are the memory in use, not what the allocator keeps for later.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -284,14 +284,29 @@ TEST(OnlineAudioTranscriber, AnInvalidConfigurationReadsNoKey) {
     EXPECT_EQ(rig.seen->keyReads, 0);
 }
 
-TEST(OnlineAudioTranscriber, RedirectsAreRefused) {
-    FakeTranscriptionService service({{302, "{}", "https://elsewhere.example.com/v1"}});
-    Rig rig(openAIConfiguration(service.url("/v1")), std::make_shared<PrivateHTTPTransport>());
-    EXPECT_EQ(kindOf([&] {
-                  runBlocking(rig.transcriber.upload({{1}, "wav", "audio/wav"}, "", {}));
-              }),
-              Kind::redirectRefused);
-    EXPECT_EQ(service.count(), 1U) << "the redirect was not followed";
+TEST(OnlineAudioTranscriber, StatusesFromTheServiceBecomeErrors) {
+    const std::vector<std::pair<Reply, Kind>> cases{
+        {{302, "{}", "https://elsewhere.example.com/v1"}, Kind::redirectRefused},
+        {{401, "{}", {}}, Kind::authentication},
+        {{403, "{}", {}}, Kind::authentication},
+        {{408, "{}", {}}, Kind::timedOut},
+        {{413, "{}", {}}, Kind::audioTooLarge},
+        {{418, "{}", {}}, Kind::rejectedRequest},
+        {{429, "{}", {}}, Kind::rateLimited},
+        {{500, "{}", {}}, Kind::serverFailure},
+        {{504, "{}", {}}, Kind::timedOut},
+        {{200, R"({"words":"x"})", {}}, Kind::invalidResponse},
+    };
+    for (const auto& [reply, kind] : cases) {
+        FakeTranscriptionService service({reply});
+        Rig rig(openAIConfiguration(service.url("/v1")), std::make_shared<PrivateHTTPTransport>());
+        EXPECT_EQ(kindOf([&] {
+                      runBlocking(rig.transcriber.upload({{1}, "wav", "audio/wav"}, "", {}));
+                  }),
+                  kind)
+            << reply.status;
+        EXPECT_EQ(service.count(), 1U) << "sent once, nothing followed or retried";
+    }
 }
 
 // A transport that answers every request with a scripted outcome.

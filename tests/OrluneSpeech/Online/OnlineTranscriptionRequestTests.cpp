@@ -286,6 +286,17 @@ TEST(OnlineTranscriptionRequest, InvalidConfigurationsAreRefused) {
     auto configuration = openAIConfiguration("ftp://example.com");
     EXPECT_EQ(kindOf([&] { Request::make(configuration, "k", tinyWav(), "", {}); }),
               Kind::invalidConfiguration);
+    // A key goes over plain HTTP only to this machine or the local network: the endpoint of
+    // such a service is refused before any request is made (the transport checks the peer's
+    // resolved address again).
+    configuration = openAIConfiguration("http://api.example.com/v1");
+    EXPECT_EQ(kindOf([&] { Request::make(configuration, "k", tinyWav(), "", {}); }),
+              Kind::invalidConfiguration);
+    auto mai = maiConfiguration();
+    mai.endpoint = "http://127.0.0.1:8080";
+    EXPECT_EQ(kindOf([&] { Request::make(mai, "k", tinyWav(), "", {}); }),
+              Kind::invalidConfiguration)
+        << "Azure MAI is reached over HTTPS only";
     configuration = openAIConfiguration("https://api.example.com/v1");
     configuration.timeoutSeconds = 2;
     EXPECT_EQ(kindOf([&] { Request::make(configuration, "k", tinyWav(), "", {}); }),
