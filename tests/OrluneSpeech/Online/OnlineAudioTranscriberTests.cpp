@@ -162,6 +162,25 @@ TEST(OnlineAudioTranscriber, ALaterPartFailingStopsTheWholeTranscription) {
     EXPECT_FALSE(std::filesystem::exists(*upload.temporaryDirectory));
 }
 
+TEST(OnlineAudioUpload, PartsGoIntoAPrivateFolderOfTheirOwn) {
+    const OnlineAudioUpload first{{}, OnlineAudioUpload::makeTemporaryDirectory()};
+    const OnlineAudioUpload second{{}, OnlineAudioUpload::makeTemporaryDirectory()};
+    EXPECT_NE(first.temporaryDirectory, second.temporaryDirectory);
+    for (const auto& upload : {first, second}) {
+        const auto& folder = *upload.temporaryDirectory;
+        EXPECT_EQ(folder.parent_path(), AppPaths::temporary());
+        EXPECT_TRUE(folder.filename().string().starts_with("OrluneOnline-"));
+        EXPECT_EQ(folder.filename().string().size(), 13U + 36U);
+        EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(std::filesystem::status(folder.parent_path()).permissions(),
+                  std::filesystem::perms::owner_all);
+        upload.removeTemporaryDirectory();
+        EXPECT_FALSE(std::filesystem::exists(folder));
+    }
+    const OnlineAudioUpload unchanged{{"/recording.m4a"}, std::nullopt};
+    unchanged.removeTemporaryDirectory();
+}
+
 TEST(OnlineAudioTranscriber, TheOnlyPartFailingGivesItsOwnError) {
     FakeTranscriptionService service({{401, "{}", {}}});
     Rig rig(openAIConfiguration(service.url("/v1")), std::make_shared<LoopbackTransport>(service));

@@ -275,6 +275,9 @@ TEST(OnlineTranscriptionRequest, LineBreaksInFieldsAreRefused) {
     for (const Case& c : cases) {
         EXPECT_EQ(kindOf(c.make), Kind::invalidConfiguration) << c.name;
     }
+    // Text that is not UTF-8 cannot be written as the JSON definition either.
+    EXPECT_EQ(kindOf([&] { Request::make(maiConfiguration(), "k", tinyWav(), "", {"caf\xE9"}); }),
+              Kind::invalidConfiguration);
     for (const auto& record : log.records("speech")) {
         EXPECT_EQ(record.message.find("secret"), std::string::npos) << record.message;
     }
