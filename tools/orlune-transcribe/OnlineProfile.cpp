@@ -73,12 +73,21 @@ std::string OnlineProfile::apiKey() const {
         return value;
     }
     const std::optional<std::string> account = configuration.credentialAccountName();
-    const std::optional<std::string> key =
-        account ? SecretServiceCredentialStore().read(*account) : std::nullopt;
-    if (!key) {
+    if (!account) {
+        throw OnlineTranscriptionError(OnlineTranscriptionError::Kind::invalidConfiguration);
+    }
+    const auto found = SecretServiceCredentialStore().lookup(*account);
+    using Status = SecureCredentialStore::Lookup::Status;
+    if (found.status == Status::unavailable) {
+        // The key may well be there: say so rather than that none was saved.
+        throw std::runtime_error(
+            "the Secret Service could not be asked for the key: " +
+            SecretServiceCredentialStore::unavailableReason().value_or("its item is locked"));
+    }
+    if (!found.value) {
         throw OnlineTranscriptionError(OnlineTranscriptionError::Kind::missingCredential);
     }
-    return *key;
+    return *found.value;
 }
 
 } // namespace orlune

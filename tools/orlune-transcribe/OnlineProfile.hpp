@@ -31,7 +31,8 @@ struct OnlineProfile {
     static std::filesystem::path defaultFile();
 
     // The key: from the named environment variable, else from the Secret Service. Throws
-    // std::runtime_error naming the variable, or the missingCredential error.
+    // std::runtime_error naming the variable or saying that the Secret Service could not be
+    // asked, or the missingCredential error when it holds no key for the service.
     std::string apiKey() const;
 };
 

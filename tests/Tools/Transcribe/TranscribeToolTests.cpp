@@ -1,6 +1,7 @@
 #include "Core/Credentials/SecretServiceCredentialStore.hpp"
 #include "Core/Transcription/OnlineTranscriptionConfiguration.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Credentials/TestKeyring.hpp"
 #include "tests/Support/Net/FakeTranscriptionService.hpp"
 
 #include <gtest/gtest.h>
@@ -172,14 +173,12 @@ TEST(TranscribeTool, OnlineWithTheKeyFromTheEnvironment) {
 // Without an environment variable in the profile, the key is the one the application keeps in
 // the Secret Service for the provider and endpoint.
 TEST(TranscribeTool, OnlineWithTheKeyFromTheSecretService) {
-    const char* bus = std::getenv("ORLUNE_TEST_DBUS_ADDRESS");
-    if (bus == nullptr) {
-        if (std::getenv("ORLUNE_REQUIRE_SERVICES") != nullptr) {
+    if (!testing::useTestKeyring()) {
+        if (testing::keyringRequired()) {
             FAIL() << "ORLUNE_TEST_DBUS_ADDRESS is not set: the keyring service is not up";
         }
         GTEST_SKIP() << "no private keyring service";
     }
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus, 1);
     const auto folder = SpeechFixtures::scratchFolder("transcribe-tool-keyring");
     const auto take = adts(folder / "take.aac", 1);
     const auto wav = folder / "take.wav";
