@@ -7,7 +7,7 @@
 #include "Cleanup/ChatCompletions/CleanedPayload.hpp"
 #include "Cleanup/ChatCompletions/PolishingAPIRequest.hpp"
 #include "Cleanup/ChatCompletions/ProviderErrorTexts.hpp"
-#include "Cleanup/Providers/APIKeyText.hpp"
+#include "Core/Credentials/APIKeyText.hpp"
 #include "Cleanup/Providers/AzureOpenAIConfig.hpp"
 #include "Cleanup/Providers/HTTPStatus.hpp"
 #include "Cleanup/Providers/ProviderJson.hpp"

@@ -1,6 +1,6 @@
 #include "Cleanup/Images/ImageAPIConfiguration.hpp"
 
-#include "Cleanup/Providers/PercentEncoding.hpp"
+#include "Core/Net/PercentEncoding.hpp"
 #include "Cleanup/Providers/PolishingAPIConfiguration.hpp"
 #include "Core/Base/Sha256.hpp"
 #include "Core/Json/JsonObject.hpp"

@@ -3,7 +3,7 @@
 #include "Cleanup/Images/ImageAPIError.hpp"
 #include "Cleanup/Images/ImageAPIRequest.hpp"
 #include "Cleanup/Images/ImageAPIResponse.hpp"
-#include "Cleanup/Providers/APIKeyText.hpp"
+#include "Core/Credentials/APIKeyText.hpp"
 #include "Cleanup/Providers/HTTPStatus.hpp"
 #include "Cleanup/Providers/ProviderJson.hpp"
 #include "Core/Async/Cancellation.hpp"

@@ -1,6 +1,6 @@
 #include "Cleanup/Providers/AzureOpenAIConfig.hpp"
 
-#include "Cleanup/Providers/PercentEncoding.hpp"
+#include "Core/Net/PercentEncoding.hpp"
 #include "Core/Net/URLComponents.hpp"
 #include "Core/Text/CaseMapping.hpp"
 #include "Core/Text/Trimming.hpp"

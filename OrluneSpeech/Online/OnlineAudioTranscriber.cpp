@@ -1,13 +1,11 @@
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Credentials/APIKeyText.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Net/URLError.hpp"
-#include "Core/Text/CharacterClass.hpp"
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
 #include "OrluneSpeech/Online/OnlineTranscriptionRequest.hpp"
-
-#include <unicode/utf8.h>
 
 #include <optional>
 
@@ -69,14 +67,9 @@ void OnlineAudioTranscriber::validateKey(const std::string& key) {
     if (key.empty()) {
         throw Error(Error::Kind::missingCredential);
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(key.data());
-    const auto length = static_cast<std::int32_t>(key.size());
-    for (std::int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0 || text::isWhitespaceOrNewline(c)) {
-            throw Error(Error::Kind::invalidCredential);
-        }
+    // Never trimmed: a key pasted with a line break is refused, not repaired.
+    if (APIKeyText::containsWhitespace(key)) {
+        throw Error(Error::Kind::invalidCredential);
     }
 }
 

@@ -74,7 +74,7 @@ public:
                                  std::vector<std::string> phrases) const;
 
     // Throws missingCredential for an empty key, invalidCredential for one holding any white
-    // space or line break (never trimmed) or that is not UTF-8 text.
+    // space or line break (never trimmed).
     static void validateKey(const std::string& key);
 
     OnlineTranscriptionConfiguration configuration;

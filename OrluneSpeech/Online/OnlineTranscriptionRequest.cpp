@@ -3,6 +3,7 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Log/OrluneLog.hpp"
+#include "Core/Net/PercentEncoding.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
 
@@ -42,25 +43,6 @@ URL appendingPathComponent(const URL& endpoint, std::string_view component) {
         throw Error(Error::Kind::invalidConfiguration);
     }
     return *url;
-}
-
-std::string percentEncodedQueryValue(std::string_view value) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : value) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                                byte == '_' || byte == '~';
-        if (unreserved) {
-            out.push_back(c);
-        } else {
-            out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
-        }
-    }
-    return out;
 }
 
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {

@@ -14,7 +14,7 @@
 #include "Cleanup/ChatCompletions/PolishingAPIConnectionTest.hpp"
 #include "Cleanup/ChatCompletions/PolishingAPIGenerator.hpp"
 #include "Cleanup/Generative/OnlineRefiner.hpp"
-#include "Cleanup/Providers/APIKeyText.hpp"
+#include "Core/Credentials/APIKeyText.hpp"
 #include "Cleanup/Providers/PolishingAPIConfiguration.hpp"
 #include "Cleanup/Stages/StandardCleanup.hpp"
 #include "Core/Async/RunBlocking.hpp"

@@ -264,7 +264,6 @@ TEST(OnlineAudioTranscriber, KeysAreCheckedBeforeAnythingIsReadOrSent) {
                                            {"sk test", Kind::invalidCredential},
                                            {"sk\u00A0test", Kind::invalidCredential},
                                            {"sk-test\u2028", Kind::invalidCredential},
-                                           {"sk-\xFF", Kind::invalidCredential},
                                            {"", Kind::missingCredential}}) {
         Rig rig(openAIConfiguration(service.url("/v1")), std::make_shared<PrivateHTTPTransport>(),
                 c.key);

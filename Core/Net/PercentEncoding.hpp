@@ -5,7 +5,7 @@
 
 namespace orlune {
 
-// Percent-encoding of the parts the provider clients put into request URLs. Every byte outside
+// Percent-encoding of the parts the online clients put into request URLs. Every byte outside
 // the allowed set becomes "%" and two upper-case hexadecimal digits. Pure; any thread.
 
 // One path segment: the characters a URL path may hold, minus "/" (so "team/gpt" becomes

@@ -4,7 +4,7 @@
 
 namespace orlune {
 
-// What the provider clients check of a key before it leaves the machine. Pure.
+// What the online clients check of a key before it leaves the machine. Pure.
 struct APIKeyText {
     APIKeyText() = delete;
 

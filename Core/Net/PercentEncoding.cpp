@@ -1,4 +1,4 @@
-#include "Cleanup/Providers/PercentEncoding.hpp"
+#include "Core/Net/PercentEncoding.hpp"
 
 namespace orlune {
 namespace {

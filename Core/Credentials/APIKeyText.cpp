@@ -1,4 +1,4 @@
-#include "Cleanup/Providers/APIKeyText.hpp"
+#include "Core/Credentials/APIKeyText.hpp"
 
 #include "Core/Text/CharacterClass.hpp"
 
