@@ -7,11 +7,11 @@
 #include "Cleanup/ChatCompletions/CleanedPayload.hpp"
 #include "Cleanup/ChatCompletions/PolishingAPIRequest.hpp"
 #include "Cleanup/ChatCompletions/ProviderErrorTexts.hpp"
-#include "Core/Credentials/APIKeyText.hpp"
 #include "Cleanup/Providers/AzureOpenAIConfig.hpp"
 #include "Cleanup/Providers/HTTPStatus.hpp"
 #include "Cleanup/Providers/ProviderJson.hpp"
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Credentials/APIKeyText.hpp"
 #include "Core/Text/Trimming.hpp"
 
 namespace orlune {

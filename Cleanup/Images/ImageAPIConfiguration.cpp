@@ -1,10 +1,10 @@
 #include "Cleanup/Images/ImageAPIConfiguration.hpp"
 
-#include "Core/Net/PercentEncoding.hpp"
 #include "Cleanup/Providers/PolishingAPIConfiguration.hpp"
 #include "Core/Base/Sha256.hpp"
 #include "Core/Json/JsonObject.hpp"
 #include "Core/Net/OnlineEndpoint.hpp"
+#include "Core/Net/PercentEncoding.hpp"
 #include "Core/Text/Trimming.hpp"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "Cleanup/Images/ImageAPIError.hpp"
 #include "Cleanup/Images/ImageAPIRequest.hpp"
 #include "Cleanup/Images/ImageAPIResponse.hpp"
-#include "Core/Credentials/APIKeyText.hpp"
 #include "Cleanup/Providers/HTTPStatus.hpp"
 #include "Cleanup/Providers/ProviderJson.hpp"
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Credentials/APIKeyText.hpp"
 #include "Core/Net/URLError.hpp"
 #include "Core/Text/Trimming.hpp"
 
