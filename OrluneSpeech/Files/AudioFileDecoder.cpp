@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -10,8 +11,9 @@ extern "C" {
 
 namespace orlune {
 
-AudioFileDecoder::AudioFileDecoder(const std::filesystem::path& file)
+AudioFileDecoder::AudioFileDecoder(const std::filesystem::path& file, Samples samples)
     : file_(file)
+    , samples_(samples)
     , input_(file) {
     statedSeconds_ = input_.statedSeconds();
     codec_.reset(avcodec_alloc_context3(&input_.decoder()));
@@ -62,9 +64,9 @@ void AudioFileDecoder::rebuild(const Shape& shape) {
     AVChannelLayout mono{};
     av_channel_layout_default(&mono, 1);
     SwrContext* swr = nullptr;
-    int code =
-        swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, kSampleRate, &in,
-                            static_cast<AVSampleFormat>(shape.format), shape.rate, 0, nullptr);
+    int code = swr_alloc_set_opts2(
+        &swr, &mono, samples_ == Samples::float32 ? AV_SAMPLE_FMT_FLT : AV_SAMPLE_FMT_S16,
+        kSampleRate, &in, static_cast<AVSampleFormat>(shape.format), shape.rate, 0, nullptr);
     swr_.reset(swr);
     if (code >= 0) {
         code = swr_init(swr_.get());
@@ -79,7 +81,8 @@ void AudioFileDecoder::rebuild(const Shape& shape) {
                                                shape.rate / kSampleRate));
 }
 
-void AudioFileDecoder::convertSome(std::vector<std::int16_t>& chunk) {
+template <class Sample>
+void AudioFileDecoder::convertSome(std::vector<Sample>& chunk) {
     const AVFrame& frame = *frame_;
     const int take = std::min(frame.nb_samples - consumed_, inputSlice_);
     const auto format = static_cast<AVSampleFormat>(frame.format);
@@ -105,7 +108,8 @@ void AudioFileDecoder::convertSome(std::vector<std::int16_t>& chunk) {
     chunk.resize(start + static_cast<std::size_t>(made));
 }
 
-void AudioFileDecoder::drain(std::vector<std::int16_t>& chunk) {
+template <class Sample>
+void AudioFileDecoder::drain(std::vector<Sample>& chunk) {
     // The resampler keeps a few samples of delay; flush them when it is done with.
     if (!swr_) {
         return;
@@ -121,6 +125,21 @@ void AudioFileDecoder::drain(std::vector<std::int16_t>& chunk) {
 }
 
 bool AudioFileDecoder::read(std::vector<std::int16_t>& chunk) {
+    if (samples_ != Samples::int16) {
+        throw std::logic_error("the decoder was made for float samples");
+    }
+    return readInto(chunk);
+}
+
+bool AudioFileDecoder::read(std::vector<float>& chunk) {
+    if (samples_ != Samples::float32) {
+        throw std::logic_error("the decoder was made for 16-bit samples");
+    }
+    return readInto(chunk);
+}
+
+template <class Sample>
+bool AudioFileDecoder::readInto(std::vector<Sample>& chunk) {
     chunk.clear();
     while (!done_) {
         if (consumed_ < frame_->nb_samples) {

@@ -11,7 +11,8 @@
 namespace orlune {
 
 // Reads a whole audio file of one of the supported containers (AudioFileInput) as 16 kHz mono
-// signed 16-bit samples (the speech analyzer's format), one chunk at a time. The channels, rate
+// samples, signed 16-bit (the speech analyzer's format) or 32-bit float (the speech models'),
+// one chunk at a time. The channels, rate
 // and sample format may change from frame to frame (files joined one after another): each part
 // is converted as what it is, so the result keeps the file's length and speed. Not thread-safe;
 // one reader.
@@ -21,17 +22,22 @@ public:
     // The most samples one `read` gives, however large the file's frames are.
     static constexpr std::size_t kMaxChunkSamples = 8192;
 
+    // The sample type `read` hands out.
+    enum class Samples { int16, float32 };
+
     // Opens the file's best audio stream. Throws AudioFileReadError when the file cannot be
     // opened, is not a regular file of a supported container, holds no audio stream, has no
     // decoder, or states an implausible rate or channel count.
-    explicit AudioFileDecoder(const std::filesystem::path& file);
+    explicit AudioFileDecoder(const std::filesystem::path& file, Samples samples = Samples::int16);
     AudioFileDecoder(AudioFileDecoder&&) noexcept = default;
     AudioFileDecoder& operator=(AudioFileDecoder&&) noexcept = default;
 
     // Replaces `chunk` with the next samples (at most kMaxChunkSamples); false at the end of the
     // file, with `chunk` empty. Throws AudioFileReadError when decoding fails or a frame has an
-    // implausible rate or channel count.
+    // implausible rate or channel count. Each overload needs the decoder made for its sample
+    // type (std::logic_error otherwise).
     bool read(std::vector<std::int16_t>& chunk);
+    bool read(std::vector<float>& chunk);
 
     // The stream's duration in seconds as the container states it; 0 when unknown.
     double statedSeconds() const { return statedSeconds_; }
@@ -48,10 +54,15 @@ private:
     };
     Shape shapeOf(const AVFrame& frame) const;
     void rebuild(const Shape& shape);
-    void convertSome(std::vector<std::int16_t>& chunk);
-    void drain(std::vector<std::int16_t>& chunk);
+    template <class Sample>
+    bool readInto(std::vector<Sample>& chunk);
+    template <class Sample>
+    void convertSome(std::vector<Sample>& chunk);
+    template <class Sample>
+    void drain(std::vector<Sample>& chunk);
 
     std::filesystem::path file_;
+    Samples samples_;
     AudioFileInput input_;
     ffmpeg::CodecContextHandle codec_;
     ffmpeg::SwrHandle swr_;
