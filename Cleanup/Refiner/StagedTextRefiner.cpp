@@ -1,8 +1,8 @@
 #include "Cleanup/Refiner/StagedTextRefiner.hpp"
 
 #include "Cleanup/Rewrite/RewriteCandidateValidator.hpp"
-#include "Cleanup/Timing/ErrorDescription.hpp"
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Normalization.hpp"
 

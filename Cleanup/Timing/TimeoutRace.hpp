@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Cleanup/Timing/ErrorDescription.hpp"
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Completion.hpp"
 #include "Core/Async/CompletionSource.hpp"
@@ -8,6 +7,7 @@
 #include "Core/Async/Sleep.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Base/Duration.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 
 #include <exception>
 #include <optional>

@@ -7,14 +7,9 @@
 
 namespace orlune {
 
-std::string sha256Hex(std::string_view bytes) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) !=
-            1 ||
-        length != 32) {
-        throw std::runtime_error("SHA-256 digest failed");
-    }
+namespace {
+
+std::string hex(const unsigned char* digest, unsigned int length) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * length);
@@ -23,6 +18,56 @@ std::string sha256Hex(std::string_view bytes) {
         out.push_back(kHex[digest[i] & 0x0F]);
     }
     return out;
+}
+
+} // namespace
+
+std::string sha256Hex(std::string_view bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr) !=
+            1 ||
+        length != 32) {
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+    return hex(digest.data(), length);
+}
+
+struct Sha256Hasher::Context {
+    struct Free {
+        void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> md;
+};
+
+Sha256Hasher::Sha256Hasher()
+    : context_(std::make_unique<Context>()) {
+    context_->md.reset(EVP_MD_CTX_new());
+    if (!context_->md || EVP_DigestInit_ex(context_->md.get(), EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+}
+
+Sha256Hasher::~Sha256Hasher() = default;
+Sha256Hasher::Sha256Hasher(Sha256Hasher&&) noexcept = default;
+Sha256Hasher& Sha256Hasher::operator=(Sha256Hasher&&) noexcept = default;
+
+void Sha256Hasher::update(std::string_view bytes) {
+    if (!context_ || !context_->md ||
+        EVP_DigestUpdate(context_->md.get(), bytes.data(), bytes.size()) != 1) {
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+}
+
+std::string Sha256Hasher::finalHex() {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int length = 0;
+    if (!context_ || !context_->md ||
+        EVP_DigestFinal_ex(context_->md.get(), digest.data(), &length) != 1 || length != 32) {
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+    context_.reset();
+    return hex(digest.data(), length);
 }
 
 } // namespace orlune

@@ -1,8 +1,8 @@
 // The speech-engine side of the settings model: engine names and availability, model
 // downloads with the metered-network confirmation, the Moonshine preparation and the
 // whole-file transcribers.
-#include "Cleanup/Timing/ErrorDescription.hpp"
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneFeatures/Settings/ModelDownloadConsent.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"

@@ -39,5 +39,15 @@ TEST(Sha256, HexOfKnownDigests) {
               sha256Hex(std::string("https://api.") + "openai.com"));
 }
 
+TEST(Sha256, PiecesHashLikeTheWhole) {
+    const std::string whole(3'000'001, 'x');
+    Sha256Hasher hasher;
+    hasher.update(std::string_view(whole).substr(0, 1'048'576));
+    hasher.update({});
+    hasher.update(std::string_view(whole).substr(1'048'576));
+    EXPECT_EQ(hasher.finalHex(), sha256Hex(whole));
+    EXPECT_EQ(Sha256Hasher().finalHex(), sha256Hex(""));
+}
+
 } // namespace
 } // namespace orlune

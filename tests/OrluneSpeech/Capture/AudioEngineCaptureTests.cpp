@@ -5,7 +5,7 @@
 #include "Core/Errors/OrluneError.hpp"
 #include "Core/Log/LogCapture.hpp"
 #include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
-#include "tests/OrluneSpeech/Capture/FakeAudioEngine.hpp"
+#include "tests/Support/Audio/FakeAudioEngine.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
-#include "tests/OrluneSpeech/Capture/FakeAudioEngine.hpp"
 #include "tests/Support/Audio/AudioFileProbe.hpp"
+#include "tests/Support/Audio/FakeAudioEngine.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 

@@ -1,4 +1,4 @@
-#include "Cleanup/Timing/ErrorDescription.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 
 #include "Core/Net/LocalizedError.hpp"
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Core/Services/AudioTranscribing.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace orlune {
+
+class StreamingRecognizer;
+class StreamingSpeechModelManager;
+
+// Whole-file transcription on a streaming model: the file is read as 16 kHz mono chunks
+// (SpeechModelAudioFile) and fed into the manager's loaded recognizer one chunk at a time; the
+// result is the recognizer's final text. Reading and decoding run on the awaiting task's
+// executor, which should be a worker. Holds no state; the manager serialises transcriptions.
+class StreamingSpeechAudioTranscriber final : public AudioTranscribing {
+public:
+    // `supported` defaults to whether this machine's installed memory reaches the model's floor.
+    explicit StreamingSpeechAudioTranscriber(std::shared_ptr<StreamingSpeechModelManager> models,
+                                             std::optional<bool> supported = std::nullopt);
+
+    TranscriptionEngine engine() const override;
+    // Throws OrluneError::transcriberUnavailable "<name> needs English and a supported device."
+    // for a machine below the floor or a locale that is not English, the manager's errors (model
+    // not ready, another transcription running), SpeechModelAudioFile's and the recognizer's
+    // errors, OrluneError::noSpeechDetected for a file with no frames or a blank text, and
+    // Cancelled. The text is returned as the recognizer gave it, untrimmed.
+    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier) override;
+
+    // Feeds the whole file into `recognizer` and returns its final text (the body that
+    // transcribe hands to the manager).
+    static Task<std::string> streamWholeFile(std::filesystem::path file,
+                                             std::shared_ptr<StreamingRecognizer> recognizer);
+
+    bool isSupported() const { return supported_; }
+
+private:
+    static Task<std::string> run(std::shared_ptr<StreamingSpeechModelManager> models,
+                                 bool supported, std::filesystem::path file,
+                                 std::string localeIdentifier);
+
+    std::shared_ptr<StreamingSpeechModelManager> models_;
+    bool supported_;
+};
+
+} // namespace orlune

@@ -1,0 +1,83 @@
+#include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
+
+namespace orlune {
+
+std::optional<StreamingSpeechModel> streamingSpeechModel(SpeechEngineKind kind) {
+    switch (kind) {
+    case SpeechEngineKind::nemotron:
+        return StreamingSpeechModel::nemotron;
+    case SpeechEngineKind::parakeet:
+        return StreamingSpeechModel::parakeet;
+    case SpeechEngineKind::moonshine:
+    case SpeechEngineKind::appleSpeechAnalyzer:
+    case SpeechEngineKind::online:
+        break;
+    }
+    return std::nullopt;
+}
+
+SpeechEngineKind engineKind(StreamingSpeechModel model) {
+    return model == StreamingSpeechModel::nemotron ? SpeechEngineKind::nemotron
+                                                   : SpeechEngineKind::parakeet;
+}
+
+std::string_view variantID(StreamingSpeechModel model) {
+    return model == StreamingSpeechModel::nemotron ? "nemotron-560ms" : "parakeet-unified-320ms";
+}
+
+std::string_view displayName(StreamingSpeechModel model) {
+    return displayName(engineKind(model));
+}
+
+TranscriptionEngine transcriptionEngine(StreamingSpeechModel model) {
+    return transcriptionEngine(engineKind(model));
+}
+
+std::int64_t downloadSizeBytes(StreamingSpeechModel model) {
+    return model == StreamingSpeechModel::nemotron ? 800'000'000 : 850'000'000;
+}
+
+std::string downloadSizeText(StreamingSpeechModel model) {
+    return downloadSizeText(engineKind(model)).value_or("");
+}
+
+std::uint64_t minimumPhysicalMemory(StreamingSpeechModel model) {
+    return model == StreamingSpeechModel::nemotron ? 8ULL << 30 : 4ULL << 30;
+}
+
+bool fits(StreamingSpeechModel model, std::uint64_t physicalMemory) {
+    return physicalMemory >= minimumPhysicalMemory(model);
+}
+
+std::string unsupportedReason(StreamingSpeechModel model, std::uint64_t physicalMemory) {
+    if (fits(model, physicalMemory)) {
+        return "needs a streaming speech runtime and a supported OS";
+    }
+    return "needs at least " + std::to_string(minimumPhysicalMemory(model) >> 30) + " GB memory";
+}
+
+bool streamingModelSupportsLocale(std::string_view localeIdentifier) {
+    // Only "E" and "e" lower-case to "e", and "N" and "n" to "n".
+    return localeIdentifier.size() >= 2 && (localeIdentifier[0] | 0x20) == 'e' &&
+           (localeIdentifier[1] | 0x20) == 'n';
+}
+
+std::string_view repositoryFolder(StreamingSpeechModel model) {
+    // The Parakeet repository is "parakeet-unified-en-0.6b-coreml" without its "-coreml".
+    return model == StreamingSpeechModel::nemotron ? "nemotron-streaming/560ms"
+                                                   : "parakeet-unified-en-0.6b";
+}
+
+std::vector<std::string> requiredFiles(StreamingSpeechModel model) {
+    if (model == StreamingSpeechModel::nemotron) {
+        return {"preprocessor.mlmodelc", "encoder/encoder_int8.mlmodelc", "decoder.mlmodelc",
+                "joint.mlmodelc",        "decoder_joint.mlmodelc",        "tokenizer.json",
+                "metadata.json"};
+    }
+    // The streaming encoder is named for its 320 ms context configuration, 70, 2 and 2.
+    return {"parakeet_unified_encoder_streaming_70_2_2_int8.mlmodelc",
+            "parakeet_unified_decoder.mlmodelc",
+            "parakeet_unified_joint_decision_single_step.mlmodelc", "vocab.json", "metadata.json"};
+}
+
+} // namespace orlune
