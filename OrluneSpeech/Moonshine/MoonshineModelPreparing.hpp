@@ -14,10 +14,12 @@ public:
     struct PrepareOptions {
         // The model files may be downloaded when missing; only with the user's consent.
         bool allowDownload = false;
-        // The user asked for this preparation just now.
+        // The user asked for this preparation just now: a model folder that is there but fails
+        // its check is then replaced by a fresh download (with allowDownload).
         bool userInitiated = false;
     };
-    // Called from the manager's own context, possibly many times.
+    // Called from the manager's own context, or from the downloader's thread for download
+    // progress, possibly many times.
     using StatusHandler = std::function<void(ModelAvailability::Status)>;
 
     virtual ~MoonshineModelPreparing() = default;
