@@ -33,6 +33,9 @@ struct PreferenceKeys {
     // Model downloads.
     static constexpr std::string_view consentedModelDownloads =
         "orlune.settings.consentedModelDownloads";
+    // Where the Moonshine speech library is (the file, or a folder holding libmoonshine.so);
+    // unset, the system's library path is searched.
+    static constexpr std::string_view moonshineLibraryPath = "orlune.settings.moonshineLibraryPath";
 
     // Online polishing, with the older single-provider keys it migrates from.
     static constexpr std::string_view polishingMode = "orlune.settings.polishing.mode";

@@ -140,6 +140,18 @@ StreamingSpeechModelManager::prepare(PrepareOptions options, StateHandler onStat
 Task<StreamingSpeechModelManager::Recognizer>
 StreamingSpeechModelManager::prepare(std::shared_ptr<StreamingSpeechModelManager> self,
                                      PrepareOptions options, StateHandler onState) {
+    if (const auto reason = self->kit_->unavailableReason()) {
+        // Nothing to download or load on this system; the settings show why.
+        const OrluneError refusal = OrluneError::transcriberUnavailable(*reason);
+        const State failed = State::failed(failureText(std::make_exception_ptr(refusal)));
+        if (self->state() != failed) {
+            self->transition(failed);
+        }
+        if (onState) {
+            onState(failed);
+        }
+        throw refusal;
+    }
     const bool downloaded = self->files_.isDownloaded(self->model_);
     Handle<Recognizer> running;
     {

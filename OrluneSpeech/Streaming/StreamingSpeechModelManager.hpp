@@ -71,7 +71,8 @@ public:
 
     // Returns the loaded recognizer, preparing it first when needed; onState (may be empty)
     // receives `ready` once for a loaded model, else the states of the preparation it joins.
-    // Throws OrluneError::transcriberUnavailable: "The speech model is still stopping." while
+    // Throws OrluneError::transcriberUnavailable: the kit's reason when it cannot run here
+    // (state failed with it, before anything else), "The speech model is still stopping." while
     // a transcription releases an unloaded recognizer, "<name> is not downloaded yet. Download
     // it in Settings." when files are missing and downloading is not allowed (no state change),
     // or the kit's error (state failed); Cancelled after an unload. The preparation itself is

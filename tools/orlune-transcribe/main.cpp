@@ -1,25 +1,39 @@
 // orlune-transcribe FILE [--engine system|nemotron|parakeet|moonshine|online] [--locale ID]
-//                        [--online] [--profile PROFILE.json]
+//                        [--online] [--profile PROFILE.json] [--download]
 //
 // Prints the transcript of an audio file in any format FFmpeg reads, made by the chosen
 // on-device engine (the system speech engine by default), or with --online (the same as
 // --engine online) by the online service a JSON profile describes (see OnlineProfile.hpp; the
 // key comes from the environment variable the profile names or from the Secret Service, never
-// from the command line). A developer tool.
+// from the command line). Moonshine's library is looked for where the setting
+// "orlune.settings.moonshineLibraryPath" points, then on the system's library path; its model
+// is downloaded only with --download. A developer tool.
 
 #include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Engines/ModelAvailability.hpp"
 #include "Core/Engines/SpeechEngineKind.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Net/PrivateHTTPTransport.hpp"
+#include "Core/Settings/JsonFileSettingsStore.hpp"
+#include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneSpeech/Engines/InstalledMemory.hpp"
 #include "OrluneSpeech/Engines/OfflineAudioTranscriberFactory.hpp"
 #include "OrluneSpeech/Engines/UnavailableAudioTranscriber.hpp"
 #include "OrluneSpeech/Files/AudioFileDurationReader.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineAudioTranscriber.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineModelManager.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineSharedLibrary.hpp"
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 #include "OrluneSpeech/Online/OnlineTranscriptionRequest.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechAudioTranscriber.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
+#include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
 #include "tools/orlune-transcribe/OnlineProfile.hpp"
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <optional>
@@ -32,11 +46,13 @@ using namespace orlune;
 
 constexpr const char* kUsage =
     "usage: orlune-transcribe FILE [--engine system|nemotron|parakeet|moonshine|online] "
-    "[--locale ID] [--online] [--profile PROFILE.json]\n"
+    "[--locale ID] [--online] [--profile PROFILE.json] [--download]\n"
     "  --online     transcribe with the online service of the profile (default profile:\n"
     "               $XDG_CONFIG_HOME/dev.eriverizav.ori/orlune-transcribe.json); its key comes\n"
     "               from the environment variable named by \"apiKeyEnvironment\" or from the\n"
-    "               Secret Service\n";
+    "               Secret Service\n"
+    "  --download   fetch a missing on-device model (the download needs your consent, which\n"
+    "               this flag gives)\n";
 
 void err(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -85,6 +101,37 @@ std::shared_ptr<AudioTranscribing> onlineTranscriber(std::shared_ptr<const Onlin
         profile->configuration, [profile] { return profileKey(profile); },
         std::make_shared<PrivateHTTPTransport>(transport), &reportProgress);
 }
+// The Moonshine library where the settings say, else on the system's library path.
+MoonshineSharedLibrary::Opened openMoonshineLibrary() {
+    std::optional<std::filesystem::path> configured;
+    try {
+        const JsonFileSettingsStore settings(JsonFileSettingsStore::defaultPath());
+        if (const auto path = settings.string(PreferenceKeys::moonshineLibraryPath)) {
+            configured = *path;
+        }
+    } catch (const std::exception& error) {
+        err(std::string("orlune-transcribe: cannot read the settings: ") + error.what() + "\n");
+    }
+    return MoonshineSharedLibrary::open(configured);
+}
+
+// Download progress in steps of a tenth, and whether the model was found missing.
+struct PreparationReport {
+    std::atomic<int> shownTenths{-1};
+    std::atomic<bool> notDownloaded{false};
+
+    void operator()(const ModelAvailability::Status& status) {
+        if (status.kind() == ModelAvailability::Status::Kind::notDownloaded) {
+            notDownloaded = true;
+        }
+        if (status.kind() == ModelAvailability::Status::Kind::downloading && status.progress()) {
+            const int tenths = static_cast<int>(*status.progress() * 10);
+            if (tenths > shownTenths.exchange(tenths)) {
+                err("Downloading… " + std::to_string(tenths * 10) + "%\n");
+            }
+        }
+    }
+};
 
 } // namespace
 
@@ -93,6 +140,7 @@ int main(int argc, char** argv) {
     std::string engineName = "system";
     std::string locale = "en-US";
     std::optional<std::string> profileFile;
+    bool download = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if ((arg == "--engine" || arg == "--locale") && i + 1 < argc) {
@@ -101,6 +149,8 @@ int main(int argc, char** argv) {
             profileFile = argv[++i];
         } else if (arg == "--online") {
             engineName = "online";
+        } else if (arg == "--download") {
+            download = true;
         } else if (arg == "-h" || arg == "--help") {
             err(kUsage);
             return 0;
@@ -117,15 +167,44 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    ThreadPool workers(1);
     auto runtime = std::make_shared<PocketSphinxRuntime>();
+    // The model managers of the chosen engine, prepared below before anything is transcribed.
+    std::shared_ptr<StreamingSpeechModelManager> streaming;
+    std::shared_ptr<MoonshineModelManager> moonshine;
+    if (const auto model = streamingSpeechModel(*kind)) {
+        streaming = StreamingSpeechModelManager::make(
+            {*model, std::make_shared<UnavailableStreamingRecognizerKit>(), nullptr, std::nullopt});
+    } else if (*kind == SpeechEngineKind::moonshine) {
+        MoonshineModelManager::Parts parts;
+        try {
+            parts.directory = MoonshineModelManifest::defaultDirectory();
+        } catch (const std::exception& error) {
+            err(std::string("orlune-transcribe: ") + error.what() + "\n");
+            return 1;
+        }
+        MoonshineSharedLibrary::Opened opened = openMoonshineLibrary();
+        parts.library = std::move(opened.library);
+        parts.libraryUnavailableReason = std::move(opened.unavailableReason);
+        parts.executor = &workers;
+        moonshine = MoonshineModelManager::make(std::move(parts));
+    }
+
     OfflineAudioTranscriberFactory::Makers makers{
         [] { return InstalledMemory::bytes(); },
-        // The streaming and Moonshine runtimes are not part of this build.
-        [](SpeechEngineKind model, bool) -> OfflineAudioTranscriberFactory::Transcriber {
-            return std::make_shared<UnavailableAudioTranscriber>(transcriptionEngine(model));
+        [&streaming](SpeechEngineKind model,
+                     bool supported) -> OfflineAudioTranscriberFactory::Transcriber {
+            if (!streaming) {
+                return std::make_shared<UnavailableAudioTranscriber>(transcriptionEngine(model));
+            }
+            return std::make_shared<StreamingSpeechAudioTranscriber>(streaming, supported);
         },
-        [] {
-            return std::make_shared<UnavailableAudioTranscriber>(TranscriptionEngine::moonshine);
+        [&moonshine]() -> OfflineAudioTranscriberFactory::Transcriber {
+            if (!moonshine) {
+                return std::make_shared<UnavailableAudioTranscriber>(
+                    TranscriptionEngine::moonshine);
+            }
+            return std::make_shared<MoonshineAudioTranscriber>(moonshine);
         },
         [runtime] { return std::make_shared<SystemAudioFileTranscriber>(runtime, speechAllowed); }};
     std::shared_ptr<AudioTranscribing> transcriber;
@@ -145,6 +224,31 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         err(std::string("orlune-transcribe: ") + error.what() + "\n");
         return 2;
+    }
+
+    try {
+        if (streaming) {
+            StreamingSpeechModelManager::PrepareOptions options;
+            options.allowDownload = download;
+            runBlocking(streaming->prepare(options));
+        }
+        if (moonshine) {
+            auto report = std::make_shared<PreparationReport>();
+            MoonshineModelPreparing::PrepareOptions options;
+            options.allowDownload = download;
+            options.userInitiated = download;
+            runBlocking(moonshine->prepare(
+                options, [report](const ModelAvailability::Status& s) { (*report)(s); }));
+            if (report->notDownloaded) {
+                err("orlune-transcribe: " + std::string(displayName(*kind)) +
+                    " is not downloaded (" + downloadSizeText(*kind).value_or("") +
+                    "); run again with --download to fetch it.\n");
+                return 1;
+            }
+        }
+    } catch (...) {
+        err("orlune-transcribe: " + userFacingDescription(std::current_exception()) + "\n");
+        return 1;
     }
 
     const double length = AudioFileDurationReader::read(*file).toSeconds();

@@ -30,6 +30,7 @@ TEST(PreferenceKeysTests, EveryKeyHasItsStoredText) {
         {PreferenceKeys::hotkeyMode, "orlune.settings.hotkey.mode"},
         {PreferenceKeys::hotkeyShortcut, "orlune.settings.hotkey.shortcut"},
         {PreferenceKeys::consentedModelDownloads, "orlune.settings.consentedModelDownloads"},
+        {PreferenceKeys::moonshineLibraryPath, "orlune.settings.moonshineLibraryPath"},
         {PreferenceKeys::polishingMode, "orlune.settings.polishing.mode"},
         {PreferenceKeys::onlineCleanupEnabled, "orlune.settings.onlineCleanup.enabled"},
         {PreferenceKeys::polishingProvider, "orlune.settings.polishing.provider"},

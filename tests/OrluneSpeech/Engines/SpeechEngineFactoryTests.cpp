@@ -1,8 +1,16 @@
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/Scripted/FakeSpeechTranscriber.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechTranscriber.hpp"
+#include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +189,51 @@ TEST(SpeechEngineFactory, WithoutAStreamingKitTheFallbackServes) {
     const SpeechEngineFactory factory(env, makers);
     EXPECT_EQ(describe(factory.make(K::nemotron, {}, rig.fallback())), "fallback");
     EXPECT_EQ(describe(factory.make(K::appleSpeechAnalyzer, {}, rig.fallback())), "fallback");
+}
+
+Task<std::vector<TranscriptEvent>> eventsOf(Stream<TranscriptEvent> stream) {
+    std::vector<TranscriptEvent> events;
+    while (auto event = co_await stream.next()) {
+        events.push_back(*event);
+    }
+    co_return events;
+}
+
+// The streaming engine itself over this platform's kit: the take goes to the system engine, and
+// the model's state says why the streaming model cannot run.
+TEST(SpeechEngineFactory, TheStreamingEngineOverThisPlatformsKitHandsTheTakeOn) {
+    ManualExecutor executor;
+    testsupport::TempDirectory data("factory-streaming");
+    StreamingSpeechModelFiles files([path = data.path()] { return path; });
+    const auto nemotron = StreamingSpeechModelManager::make(
+        {StreamingSpeechModel::nemotron, std::make_shared<UnavailableStreamingRecognizerKit>(),
+         &files, std::nullopt});
+    const auto system = std::make_shared<FakeSpeechTranscriber>(FakeSpeechTranscriber::fromEvents(
+        executor, {TranscriptEvent::finalized("system words")}, std::chrono::nanoseconds(0)));
+    SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return true; }};
+    SpeechEngineFactory::Makers makers{
+        [system] { return system; },
+        [&executor, nemotron](SpeechEngineKind, std::shared_ptr<SpeechTranscribing> fallback)
+            -> std::shared_ptr<SpeechTranscribing> {
+            StreamingSpeechTranscriber::Parts parts;
+            parts.model = StreamingSpeechModel::nemotron;
+            parts.models = nemotron;
+            parts.fallback = std::move(fallback);
+            parts.executor = &executor;
+            return StreamingSpeechTranscriber::make(std::move(parts));
+        },
+        [] { return std::make_shared<Labelled>("moonshine"); }};
+    const SpeechEngineFactory factory(env, makers);
+    const auto transcriber =
+        factory.make(K::nemotron, {}, [] { return std::make_shared<Labelled>("fallback"); });
+    EXPECT_EQ(transcriber->engine(), TranscriptionEngine::nemotron);
+    Handle<std::vector<TranscriptEvent>> take =
+        spawn(executor, eventsOf(transcriber->transcribe("en-US")));
+    executor.runUntilIdle();
+    EXPECT_EQ(take.get(), std::vector<TranscriptEvent>{TranscriptEvent::finalized("system words")});
+    EXPECT_EQ(nemotron->state(), StreamingSpeechModelManager::State::failed(
+                                     std::string("Speech recognition is unavailable: ") +
+                                     UnavailableStreamingRecognizerKit::kReason));
 }
 
 TEST(SpeechEngineFactory, ThisMachineHasTheSystemEngine) {

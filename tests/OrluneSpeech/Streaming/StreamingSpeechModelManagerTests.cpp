@@ -389,12 +389,22 @@ TEST(StreamingSpeechModelManagerKit, TheUnavailableKitFailsThePreparationWithIts
     const auto manager = Manager::make({StreamingSpeechModel::nemotron,
                                         std::make_shared<UnavailableStreamingRecognizerKit>(),
                                         &files, std::nullopt});
+    // With or without consent: there is nothing to download for.
+    std::vector<std::string> states;
     Handle<Manager::Recognizer> handle =
-        spawn(executor, manager->prepare(Manager::PrepareOptions{true}));
+        spawn(executor, manager->prepare(Manager::PrepareOptions{false}, [&states](const State& s) {
+            states.push_back(Manager::describe(s));
+        }));
     executor.runUntilIdle();
     EXPECT_EQ(failureOf(handle), UnavailableStreamingRecognizerKit::kReason);
-    EXPECT_EQ(manager->state(), State::failed(std::string("Speech recognition is unavailable: ") +
-                                              UnavailableStreamingRecognizerKit::kReason));
+    const State failed = State::failed(std::string("Speech recognition is unavailable: ") +
+                                       UnavailableStreamingRecognizerKit::kReason);
+    EXPECT_EQ(manager->state(), failed);
+    EXPECT_EQ(states, std::vector<std::string>{Manager::describe(failed)});
+    Handle<Manager::Recognizer> again =
+        spawn(executor, manager->prepare(Manager::PrepareOptions{true}));
+    executor.runUntilIdle();
+    EXPECT_EQ(failureOf(again), UnavailableStreamingRecognizerKit::kReason);
     // Not mistaken for damaged files: nothing was deleted or fetched twice.
     EXPECT_FALSE(Manager::isDamagedModelError(std::make_exception_ptr(
         OrluneError::transcriberUnavailable(UnavailableStreamingRecognizerKit::kReason))));

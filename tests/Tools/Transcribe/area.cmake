@@ -1,7 +1,10 @@
-# The tool is run as a user runs it: its path comes from the build.
-add_dependencies(${exe} orlune-transcribe)
+# The tool is run as a user runs it: its path comes from the build. Its Moonshine engine runs on
+# the project's fake library, which the settings point it to.
+include(${CMAKE_SOURCE_DIR}/tests/Support/Moonshine/FakeMoonshineLibrary.cmake)
+add_dependencies(${exe} orlune-transcribe orlune-fake-moonshine)
 target_compile_definitions(${exe} PRIVATE
-    ORLUNE_TRANSCRIBE_TOOL="$<TARGET_FILE:orlune-transcribe>")
+    ORLUNE_TRANSCRIBE_TOOL="$<TARGET_FILE:orlune-transcribe>"
+    ORLUNE_FAKE_MOONSHINE="$<TARGET_FILE:orlune-fake-moonshine>")
 # The loopback transcription service of the test support needs cpp-httplib (a shared library in
 # Debian), after the support library on the link line.
 find_library(ORLUNE_CPP_HTTPLIB cpp-httplib REQUIRED)
