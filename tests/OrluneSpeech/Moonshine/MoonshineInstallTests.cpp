@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <iterator>
 
 namespace orlune {
@@ -310,6 +311,61 @@ TEST_F(MoonshineInstallTest, CancellingDuringTheThirdFileLeavesNoStagingAndTheFo
                              [](const std::string& s) { return s.starts_with("failed"); }));
     EXPECT_TRUE(stagingFolders().empty());
     EXPECT_EQ(contents(folder_ / "adapter.ort"), before);
+}
+
+TEST_F(MoonshineInstallTest, OnePrepareAtATimeAndNoLeaseWhileItDownloads) {
+    const auto models = manager();
+    std::vector<std::string> secondStatuses;
+    std::string second;
+    std::string lease;
+    std::mutex lock;
+    std::condition_variable answered;
+    bool tried = false;
+    host_.behaviour().onRequest = [&](const std::string& name) {
+        if (name != "adapter.ort") {
+            return;
+        }
+        // The first file's answer waits until the others have tried.
+        const auto waitForThem = [&] {
+            std::unique_lock wait(lock);
+            answered.wait_for(wait, std::chrono::seconds(10), [&] { return tried; });
+        };
+        // While the first file downloads, the others find the manager preparing.
+        loop_.post([&] {
+            MoonshineModelPreparing::PrepareOptions options;
+            options.allowDownload = true;
+            spawn(loop_,
+                  [](std::shared_ptr<MoonshineModelManager> m,
+                     MoonshineModelPreparing::PrepareOptions o, std::vector<std::string>* statuses,
+                     std::string* outcome, std::string* leased,
+                     std::function<void()> done) -> Task<void> {
+                      try {
+                          co_await m->prepare(
+                              o, [statuses](const Status& s) { statuses->push_back(describe(s)); });
+                      } catch (...) {
+                          *outcome = userFacingDescription(std::current_exception());
+                      }
+                      try {
+                          co_await m->beginLease();
+                      } catch (...) {
+                          *leased = userFacingDescription(std::current_exception());
+                      }
+                      done();
+                  }(models, options, &secondStatuses, &second, &lease, [&] {
+                      std::lock_guard guard(lock);
+                      tried = true;
+                      answered.notify_all();
+                  }));
+        });
+        waitForThem();
+    };
+    const Outcome outcome = prepare(*models, true, true);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(second, "Speech recognition is unavailable: Moonshine is still preparing.");
+    EXPECT_TRUE(secondStatuses.empty());
+    EXPECT_EQ(lease,
+              "Speech recognition is unavailable: Download and prepare Moonshine in Settings "
+              "first.");
 }
 
 TEST_F(MoonshineInstallTest, TheNextInstallRemovesWhatAnInterruptedOneLeft) {
