@@ -2,6 +2,7 @@
 
 #include "Core/Engines/SpeechEngineKind.hpp"
 #include "Core/Services/SpeechTranscribing.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -20,8 +21,10 @@ public:
     using Transcriber = std::shared_ptr<SpeechTranscribing>;
     using Maker = std::function<Transcriber()>;
 
-    static constexpr std::uint64_t kNemotronFloor = 8'589'934'592; // 8 GiB
-    static constexpr std::uint64_t kParakeetFloor = 4'294'967'296; // 4 GiB
+    static constexpr std::uint64_t kNemotronFloor =
+        minimumPhysicalMemory(StreamingSpeechModel::nemotron);
+    static constexpr std::uint64_t kParakeetFloor =
+        minimumPhysicalMemory(StreamingSpeechModel::parakeet);
     static constexpr const char* kOnlineMissingReason =
         "Configure online speech in Settings. No other engine was used.";
 

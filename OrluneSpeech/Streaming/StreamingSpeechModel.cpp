@@ -34,15 +34,11 @@ TranscriptionEngine transcriptionEngine(StreamingSpeechModel model) {
 }
 
 std::int64_t downloadSizeBytes(StreamingSpeechModel model) {
-    return model == StreamingSpeechModel::nemotron ? 800'000'000 : 850'000'000;
+    return downloadBytes(engineKind(model)).value_or(0);
 }
 
 std::string downloadSizeText(StreamingSpeechModel model) {
     return downloadSizeText(engineKind(model)).value_or("");
-}
-
-std::uint64_t minimumPhysicalMemory(StreamingSpeechModel model) {
-    return model == StreamingSpeechModel::nemotron ? 8ULL << 30 : 4ULL << 30;
 }
 
 bool fits(StreamingSpeechModel model, std::uint64_t physicalMemory) {

@@ -39,7 +39,9 @@ std::int64_t downloadSizeBytes(StreamingSpeechModel model);
 // downloadSizeBytes as a file-size text ("800 MB").
 std::string downloadSizeText(StreamingSpeechModel model);
 // Installed memory below which the model is not offered: 8 GiB and 4 GiB.
-std::uint64_t minimumPhysicalMemory(StreamingSpeechModel model);
+constexpr std::uint64_t minimumPhysicalMemory(StreamingSpeechModel model) {
+    return model == StreamingSpeechModel::nemotron ? 8ULL << 30 : 4ULL << 30;
+}
 // Whether `physicalMemory` bytes reach the model's floor.
 bool fits(StreamingSpeechModel model, std::uint64_t physicalMemory);
 // The text shown after the model's name when it cannot run: the memory it needs when it does
