@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Cleanup/Timing/ErrorDescription.hpp"
 #include "Core/Async/Executor.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Task.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/Logger.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneFeatures/Library/DeletionKey.hpp"

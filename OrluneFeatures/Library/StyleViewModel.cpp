@@ -1,7 +1,7 @@
 #include "OrluneFeatures/Library/StyleViewModel.hpp"
 
-#include "Cleanup/Timing/ErrorDescription.hpp"
 #include "Core/Base/Uuid.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Trimming.hpp"

@@ -1,6 +1,6 @@
 #include "OrluneFeatures/Library/WriteChain.hpp"
 
-#include "Cleanup/Timing/ErrorDescription.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 
 #include <exception>
 #include <string>

@@ -1,6 +1,6 @@
 #include "OrluneFeatures/Reshape/TransformPreviewModel.hpp"
 
-#include "Cleanup/Timing/ErrorDescription.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Transforms/TransformError.hpp"
 
 #include <exception>
