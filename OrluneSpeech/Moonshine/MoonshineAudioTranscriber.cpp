@@ -21,7 +21,8 @@ MoonshineAudioTranscriber::MoonshineAudioTranscriber(std::shared_ptr<MoonshineMo
 }
 
 Task<std::string> MoonshineAudioTranscriber::transcribe(std::filesystem::path file,
-                                                        std::string localeIdentifier) {
+                                                        std::string localeIdentifier,
+                                                        std::vector<std::string>) {
     return run(models_, std::move(file), std::move(localeIdentifier));
 }
 

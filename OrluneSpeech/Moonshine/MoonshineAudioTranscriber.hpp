@@ -21,7 +21,9 @@ public:
     // manager's errors (model not prepared, another take, the 30-minute limit), the file's and
     // the library's errors, OrluneError::noSpeechDetected for a blank text, Cancelled. The text
     // is returned as the library gave it, untrimmed.
-    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier) override;
+    // The vocabulary is not used: the model takes no phrase hints.
+    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier,
+                                 std::vector<std::string> vocabulary) override;
 
 private:
     static Task<std::string> run(std::shared_ptr<MoonshineModelManager> models,

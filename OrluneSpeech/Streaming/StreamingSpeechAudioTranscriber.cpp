@@ -27,7 +27,8 @@ TranscriptionEngine StreamingSpeechAudioTranscriber::engine() const {
 }
 
 Task<std::string> StreamingSpeechAudioTranscriber::transcribe(std::filesystem::path file,
-                                                              std::string localeIdentifier) {
+                                                              std::string localeIdentifier,
+                                                              std::vector<std::string>) {
     return run(models_, supported_, std::move(file), std::move(localeIdentifier));
 }
 

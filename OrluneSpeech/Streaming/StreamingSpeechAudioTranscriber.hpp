@@ -27,7 +27,9 @@ public:
     // not ready, another transcription running), SpeechModelAudioFile's and the recognizer's
     // errors, OrluneError::noSpeechDetected for a file with no frames or a blank text, and
     // Cancelled. The text is returned as the recognizer gave it, untrimmed.
-    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier) override;
+    // The vocabulary is not used: the model takes no phrase hints.
+    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier,
+                                 std::vector<std::string> vocabulary) override;
 
     // Feeds the whole file into `recognizer` and returns its final text (the body that
     // transcribe hands to the manager).

@@ -277,7 +277,7 @@ protected:
                       0);
         }
         MoonshineAudioTranscriber transcriber(models_);
-        Handle<std::string> handle = spawn(executor_, transcriber.transcribe(file, locale));
+        Handle<std::string> handle = spawn(executor_, transcriber.transcribe(file, locale, {}));
         executor_.runUntilIdle();
         try {
             return "text:" + handle.get();

@@ -5,7 +5,7 @@
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
 #include "OrluneSpeech/Online/OnlineMicrophoneCapture.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
-#include "tests/OrluneSpeech/Capture/FakeAudioEngine.hpp"
+#include "tests/Support/Audio/FakeAudioEngine.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 
 #include <gtest/gtest.h>

@@ -62,7 +62,7 @@ protected:
     Handle<std::string> transcribe(const std::string& locale, bool supported = true,
                                    const std::filesystem::path& file = tone_) {
         StreamingSpeechAudioTranscriber transcriber(models_, supported);
-        Handle<std::string> handle = spawn(executor_, transcriber.transcribe(file, locale));
+        Handle<std::string> handle = spawn(executor_, transcriber.transcribe(file, locale, {}));
         executor_.runUntilIdle();
         return handle;
     }
@@ -120,7 +120,7 @@ TEST_F(StreamingSpeechAudioTranscriberTest, CancellingPartWayGivesTheModelBack) 
     script_->gatedDecode = 3;
     script_->decodeGate.emplace();
     StreamingSpeechAudioTranscriber transcriber(models_, true);
-    Handle<std::string> handle = spawn(executor_, transcriber.transcribe(tone_, "en-US"));
+    Handle<std::string> handle = spawn(executor_, transcriber.transcribe(tone_, "en-US", {}));
     executor_.runUntilIdle();
     EXPECT_TRUE(models_->isDecoderInUse());
     handle.cancel();
