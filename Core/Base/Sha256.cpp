@@ -6,10 +6,9 @@
 #include <stdexcept>
 
 namespace orlune {
-
 namespace {
 
-std::string hex(const unsigned char* digest, unsigned int length) {
+std::string hexDigits(const unsigned char* digest, unsigned int length) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(2 * length);
@@ -30,14 +29,14 @@ std::string sha256Hex(std::string_view bytes) {
         length != 32) {
         throw std::runtime_error("SHA-256 digest failed");
     }
-    return hex(digest.data(), length);
+    return hexDigits(digest.data(), length);
 }
 
 struct Sha256Hasher::Context {
-    struct Free {
+    struct Deleter {
         void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
     };
-    std::unique_ptr<EVP_MD_CTX, Free> md;
+    std::unique_ptr<EVP_MD_CTX, Deleter> md;
 };
 
 Sha256Hasher::Sha256Hasher()
@@ -52,22 +51,27 @@ Sha256Hasher::~Sha256Hasher() = default;
 Sha256Hasher::Sha256Hasher(Sha256Hasher&&) noexcept = default;
 Sha256Hasher& Sha256Hasher::operator=(Sha256Hasher&&) noexcept = default;
 
-void Sha256Hasher::update(std::string_view bytes) {
-    if (!context_ || !context_->md ||
-        EVP_DigestUpdate(context_->md.get(), bytes.data(), bytes.size()) != 1) {
+void Sha256Hasher::update(const void* data, std::size_t size) {
+    if (!context_ || !context_->md) {
+        throw std::logic_error("the SHA-256 hasher has finished");
+    }
+    if (size > 0 && EVP_DigestUpdate(context_->md.get(), data, size) != 1) {
         throw std::runtime_error("SHA-256 digest failed");
     }
 }
 
 std::string Sha256Hasher::finalHex() {
+    if (!context_ || !context_->md) {
+        throw std::logic_error("the SHA-256 hasher has finished");
+    }
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;
-    if (!context_ || !context_->md ||
-        EVP_DigestFinal_ex(context_->md.get(), digest.data(), &length) != 1 || length != 32) {
+    const bool ok = EVP_DigestFinal_ex(context_->md.get(), digest.data(), &length) == 1;
+    context_->md.reset();
+    if (!ok || length != 32) {
         throw std::runtime_error("SHA-256 digest failed");
     }
-    context_.reset();
-    return hex(digest.data(), length);
+    return hexDigits(digest.data(), length);
 }
 
 } // namespace orlune

@@ -365,6 +365,15 @@ int CurlTransfer::onConnected(void* self, char* primaryIP, char*, int, int) noex
 std::size_t CurlTransfer::keepBody(const char* data, std::size_t n) {
     touch();
     const std::size_t cap = limits_.maximumResponseBytes;
+    if (limits_.bodySink) {
+        if (cap > 0 && n > cap - std::min(streamedBytes_, cap)) {
+            failure_.responseTooLarge = true;
+            return 0;
+        }
+        streamedBytes_ += n;
+        limits_.bodySink(std::span(reinterpret_cast<const std::uint8_t*>(data), n));
+        return n;
+    }
     if (cap > 0 && n > cap - std::min(body_.size(), cap)) {
         failure_.responseTooLarge = true;
         return 0; // aborts the transfer before the cap is passed
@@ -409,7 +418,13 @@ std::size_t CurlTransfer::keepHeaderLine(std::string_view line) {
     }
     if (isBlankLine(line)) {
         awaitingStatusLine_ = interimResponse_;
+        const bool headEnded = !headersComplete_ && !interimResponse_;
         headersComplete_ = headersComplete_ || !interimResponse_;
+        if (headEnded && limits_.onResponseHead) {
+            long status = 0;
+            curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
+            limits_.onResponseHead(static_cast<int>(status), responseHeaders_);
+        }
         return line.size();
     }
     // A field, or after the final response's blank line a trailer; a line that merely looks

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ public:
         // See PrivateHTTPTransport::Configuration: the only authority trusted for https, and
         // then only to an IP loopback literal.
         std::optional<std::string> loopbackCertificateAuthorityPEM;
+        // Streamed downloads; both empty for an ordinary request. Called on the network thread;
+        // an exception thrown by either ends the transfer with that error.
+        // Once the final response's header section has ended, before any of its body.
+        std::function<void(int statusCode, const HTTPHeaders& headers)> onResponseHead;
+        // Each piece of the body in order, instead of keeping it: the success handler then
+        // gets an empty body. maximumResponseBytes still applies.
+        std::function<void(std::span<const std::uint8_t> bytes)> bodySink;
     };
 
     // Far beyond any useful wait for data, far below where the clock or libcurl's millisecond
@@ -120,6 +128,8 @@ private:
 
     Body body_;
     bool bodyStarted_ = false;
+    // Bytes handed to the body sink so far.
+    std::size_t streamedBytes_ = 0;
     HTTPHeaders responseHeaders_;
     // The header section: the next line is a status line (at the start and after an interim
     // 1xx response), the response being read is interim, the final one's fields have ended.

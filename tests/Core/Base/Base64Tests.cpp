@@ -40,12 +40,13 @@ TEST(Sha256, HexOfKnownDigests) {
 }
 
 TEST(Sha256, PiecesHashLikeTheWhole) {
-    const std::string whole(3'000'001, 'x');
+    const std::string text(200'003, 'x');
     Sha256Hasher hasher;
-    hasher.update(std::string_view(whole).substr(0, 1'048'576));
-    hasher.update({});
-    hasher.update(std::string_view(whole).substr(1'048'576));
-    EXPECT_EQ(hasher.finalHex(), sha256Hex(whole));
+    hasher.update(std::string_view(text).substr(0, 7));
+    hasher.update(nullptr, 0);
+    hasher.update(std::string_view(text).substr(7));
+    EXPECT_EQ(hasher.finalHex(), sha256Hex(text));
+    EXPECT_THROW(hasher.update("late"), std::logic_error);
     EXPECT_EQ(Sha256Hasher().finalHex(), sha256Hex(""));
 }
 
