@@ -13,9 +13,7 @@ using StatusKind = ModelAvailability::Status::Kind;
 
 bool SettingsViewModel::usesLocalRewriteModel() const {
     return onlineCleanup_->mode() == PolishingMode::onDevice && !appleIntelligenceAvailable_ &&
-           foundationModelsCleanup_ &&
-           rewriteModelStatus_.availability.status.kind() == StatusKind::ready &&
-           rewriteModelLoaded_;
+           foundationModelsCleanup_ && rewriteModelStatus_.isReady() && rewriteModelLoaded_;
 }
 
 std::string SettingsViewModel::polishingStatus() const {
@@ -29,7 +27,7 @@ std::string SettingsViewModel::polishingStatus() const {
     if (appleIntelligenceAvailable_ || usesLocalRewriteModel()) {
         return "On";
     }
-    switch (rewriteModelStatus_.availability.status.kind()) {
+    switch (rewriteModelStatus_.status().kind()) {
     case StatusKind::downloading:
     case StatusKind::loading:
         return "On \u00B7 model preparing";
@@ -104,7 +102,7 @@ void SettingsViewModel::downloadRewriteModel() {
 }
 
 void SettingsViewModel::applyRewriteModelStatus(RewriteModelStatus status) {
-    const bool ready = status.availability.status.kind() == StatusKind::ready;
+    const bool ready = status.isReady();
     setRewriteModelStatus(std::move(status));
     if (!ready) {
         setRewriteModelLoaded(false);
