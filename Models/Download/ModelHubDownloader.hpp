@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Core/Net/PrivateHTTPTransport.hpp"
+#include "Models/Download/ModelRepositoryDownloading.hpp"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace orlune {
+
+class CurlMultiLoop;
+
+// Fetches rewrite-model repositories from the model hub (huggingface.co's interface) over
+// https into the model cache, without an access token:
+// 1. GET <endpoint>/api/models/<repo>/revision/main?blobs=true lists the files of the revision
+//    "main" with the commit it points at, their sizes and, for large-file storage, their
+//    SHA-256 ("lfs.sha256");
+// 2. every model file is fetched from <endpoint>/<repo>/resolve/<commit>/<name> (so all come
+//    from that one commit), following redirects to https only, into "<name>.part", checked
+//    against the listed size and digest, and renamed into place;
+// 3. the folder's download record is written last, with each file's size and SHA-256: the
+//    listed digest where the hub gave one, else the digest of the bytes received (the hub lists
+//    none for small files kept in git), so a later change to any file is found before a load.
+// Plain http is never used, not even in tests: they reach a TLS server on 127.0.0.1 through
+// loopbackCertificateAuthorityPEM. One per process; thread-safe. Make it with std::make_shared.
+class ModelHubDownloader final : public ModelRepositoryDownloading,
+                                 public std::enable_shared_from_this<ModelHubDownloader> {
+public:
+    struct Configuration {
+        // The hub's https origin, without a path.
+        std::string endpoint = "https://huggingface.co";
+        // The longest wait for the connection or for more data, in seconds.
+        double timeoutSeconds = 60;
+        // Tests only, as PrivateHTTPTransport::Configuration: the one authority trusted for
+        // https, honoured for IP loopback literals only, so a downloader carrying it reaches no
+        // real host. The application never sets it.
+        std::optional<std::string> loopbackCertificateAuthorityPEM;
+    };
+
+    // The file list of one revision is far smaller.
+    static constexpr std::size_t maximumListingBytes = 8u * 1024u * 1024u;
+
+    // Throws std::invalid_argument unless the endpoint is an https origin (no user, password,
+    // path, query or fragment).
+    ModelHubDownloader(ModelCacheLayout layout, Configuration configuration);
+    explicit ModelHubDownloader(ModelCacheLayout layout)
+        : ModelHubDownloader(std::move(layout), Configuration{}) {}
+    // Ends the downloads still running: they fail as cancelled.
+    ~ModelHubDownloader() override;
+    ModelHubDownloader(const ModelHubDownloader&) = delete;
+    ModelHubDownloader& operator=(const ModelHubDownloader&) = delete;
+
+    const ModelCacheLayout& layout() const override { return layout_; }
+    // See ModelRepositoryDownloading. Resumes on the caller's executor; progress comes from the
+    // network thread.
+    Task<void> download(std::string repoID, Progress onProgress) override;
+
+private:
+    static Task<void> run(std::shared_ptr<ModelHubDownloader> self, std::string repoID,
+                          Progress onProgress);
+    static Task<std::string> fetchListing(std::shared_ptr<ModelHubDownloader> self, URL url);
+
+    ModelCacheLayout layout_;
+    Configuration configuration_;
+    std::string endpoint_;
+    std::shared_ptr<PrivateHTTPTransport> transport_;
+    std::shared_ptr<CurlMultiLoop> loop_;
+};
+
+} // namespace orlune

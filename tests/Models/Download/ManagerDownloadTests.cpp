@@ -1,0 +1,98 @@
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
+#include "Core/Base/Sha256.hpp"
+#include "Models/Download/ModelHubDownloader.hpp"
+#include "Models/Manager/RewriteModelManager.hpp"
+#include "tests/Models/Fakes/FakeLocalRuntime.hpp"
+#include "tests/Models/Fakes/FakeModelHub.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+#include "tests/Support/Net/TransportCalls.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orlune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::awaitOn;
+using testing::FakeLocalRuntime;
+using testing::FakeModelHub;
+
+constexpr const char* kRepo = "mlx-community/Qwen3-0.6B-4bit";
+
+std::vector<FakeModelHub::File> files(std::optional<std::string> listedWeightDigest) {
+    return {{"config.json", R"({"model_type":"qwen3"})"},
+            {"tokenizer.json", R"({"version":"1.0"})"},
+            {"model.safetensors", std::string(1'200'000, 'q'), true, listedWeightDigest}};
+}
+
+// The manager on the real downloader against a TLS loopback hub, with the scripted runtime.
+class ManagerDownload : public ::testing::Test {
+protected:
+    testsupport::TempDirectory temp{"orlune-manager-download"};
+    ModelCacheLayout layout{temp.path() / "models"};
+    RunLoopExecutor loop;
+    std::shared_ptr<FakeLocalRuntime> runtime = std::make_shared<FakeLocalRuntime>();
+
+    std::mutex seenMutex;
+    std::vector<RewriteModelState> seen;
+
+    std::string prepare(const FakeModelHub& hub, std::shared_ptr<RewriteModelManager>* keep) {
+        auto downloader = std::make_shared<ModelHubDownloader>(layout, hub.configuration());
+        auto manager = std::make_shared<RewriteModelManager>(kRepo, runtime, downloader, loop,
+                                                             RewriteModelManager::Options{true});
+        *keep = manager;
+        try {
+            awaitOn(loop, manager->prepare(std::nullopt, true, [this](const RewriteModelState& s) {
+                const std::lock_guard lock(seenMutex);
+                seen.push_back(s);
+            }));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+};
+
+TEST_F(ManagerDownload, ADigestMismatchIsRefusedAndShownAsTheFailure) {
+    FakeModelHub hub(files(sha256Hex("not these bytes")));
+    std::shared_ptr<RewriteModelManager> manager;
+    const std::string error = prepare(hub, &manager);
+    const std::string expected = "The downloaded file model.safetensors does not match the digest "
+                                 "the model hub reported (hash mismatch).";
+    EXPECT_EQ(error, expected);
+    EXPECT_EQ(manager->state(), RewriteModelState::failed(expected));
+    EXPECT_TRUE(runtime->record().loads.empty());
+    EXPECT_FALSE(fs::exists(layout.root() / kRepo / "model.safetensors"));
+    EXPECT_NE(RewriteModelManager::cacheHealth(layout, kRepo), ModelCacheHealth::healthy);
+}
+
+TEST_F(ManagerDownload, AVerifiedDownloadIsLoadedAndCheckedAgainOnTheNextLaunch) {
+    FakeModelHub hub(files(std::nullopt));
+    std::shared_ptr<RewriteModelManager> manager;
+    EXPECT_EQ(prepare(hub, &manager), "");
+    EXPECT_EQ(manager->state(), RewriteModelState::ready());
+    EXPECT_EQ(runtime->record().loads, std::vector<fs::path>{layout.root() / kRepo});
+    {
+        const std::lock_guard lock(seenMutex);
+        ASSERT_GE(seen.size(), 4u);
+        EXPECT_EQ(seen[1], RewriteModelState::downloading(std::nullopt));
+        EXPECT_EQ(seen[seen.size() - 2], RewriteModelState::downloading(1.0));
+        EXPECT_EQ(seen.back(), RewriteModelState::ready());
+    }
+
+    // A new launch finds the folder healthy and loads it locally, without the hub.
+    const std::size_t asked = hub.requests().size();
+    std::shared_ptr<RewriteModelManager> relaunched;
+    EXPECT_EQ(prepare(hub, &relaunched), "");
+    EXPECT_EQ(hub.requests().size(), asked);
+    EXPECT_EQ(runtime->record().loads.size(), 2u);
+}
+
+} // namespace
+} // namespace orlune
