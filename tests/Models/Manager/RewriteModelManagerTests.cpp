@@ -251,6 +251,13 @@ TEST_F(Manager, NeedsADownloadThatIsNotAllowedOrNotConsented) {
         EXPECT_EQ(local->state(), State::failed(kNeedsDownload));
     }
     EXPECT_TRUE(downloader->calls().empty());
+
+    // Consent given later applies to the next preparation.
+    manager(false).setDownloadConsented(true);
+    const auto consented = prepare(ModelCacheHealth::absent, true, nullptr);
+    executor.runUntilIdle();
+    EXPECT_EQ(errorOf(consented), "");
+    EXPECT_EQ(downloader->calls().size(), 1u);
 }
 
 TEST_F(Manager, RepairsADamagedFolderOnceWhenADownloadIsAllowed) {

@@ -1,0 +1,91 @@
+#include "tests/Support/Files/TempDirectory.hpp"
+#include "tests/Support/Models/ModelFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace orlune {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::healthyModelFiles;
+using testing::writeModel;
+
+struct ToolRun {
+    int exitCode = -1;
+    std::string output;
+};
+
+// Runs the tool with its caches in `cacheHome`, keeping both of its output streams.
+ToolRun runTool(const fs::path& cacheHome, const std::string& arguments) {
+    const std::string command = "XDG_CACHE_HOME='" + cacheHome.string() + "' '" +
+                                ORLUNE_REWRITE_MODEL_TOOL + "' " + arguments + " 2>&1";
+    ToolRun run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return run;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+        run.output.append(buffer.data(), n);
+    }
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST(RewriteModelTool, ShowsChecksAndRemovesTheCachedModel) {
+    const testsupport::TempDirectory home("orlune-rewrite-tool");
+    const ModelCacheLayout layout(home.path() / "dev.eriverizav.ori" / "models");
+    const std::string model = "--model mlx-community/gemma-3-1b-it-4bit";
+
+    const ToolRun empty = runTool(home.path(), "status " + model);
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_EQ(empty.output,
+              "model: mlx-community/gemma-3-1b-it-4bit (Gemma 3 1B \u00B7 MLX (4-bit))\n"
+              "runtime: This system has no runtime for on-device language models.\n"
+              "folder: " +
+                  (layout.root() / "mlx-community/gemma-3-1b-it-4bit").string() +
+                  "\n"
+                  "cache: absent\n"
+                  "settings: Unavailable (needs an on-device language-model runtime)\n");
+
+    const ModelFolder folder =
+        writeModel(layout, "mlx-community/gemma-3-1b-it-4bit", healthyModelFiles());
+    EXPECT_NE(runTool(home.path(), "status " + model).output.find("cache: healthy\n"),
+              std::string::npos);
+    EXPECT_EQ(runTool(home.path(), "verify " + model).exitCode, 0);
+
+    fs::resize_file(folder.path() / "tokenizer.json", 2);
+    const ToolRun damaged = runTool(home.path(), "verify " + model);
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.output,
+              "The model file tokenizer.json failed its integrity check (hash mismatch).\n");
+
+    EXPECT_EQ(runTool(home.path(), "remove " + model).exitCode, 0);
+    EXPECT_FALSE(fs::exists(folder.path()));
+}
+
+TEST(RewriteModelTool, DownloadsNothingWithoutConsentOrForAnUnknownModel) {
+    const testsupport::TempDirectory home("orlune-rewrite-tool");
+    const ToolRun unconsented = runTool(home.path(), "download");
+    EXPECT_EQ(unconsented.exitCode, 2);
+    EXPECT_EQ(unconsented.output, "Downloading ~1 GB needs your consent: add --consent.\n");
+
+    const ToolRun unknown = runTool(home.path(), "download --consent --model ../../x");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_EQ(unknown.output.rfind("This model is not in the catalogue of rewrite models:\n", 0),
+              0u);
+    EXPECT_NE(unknown.output.find("mlx-community/Qwen3-1.7B-4bit"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+} // namespace
+} // namespace orlune
