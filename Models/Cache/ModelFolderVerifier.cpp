@@ -38,7 +38,7 @@ bool matches(int fd, std::int64_t size, const std::string& sha256) {
         hasher.update(buffer.data(), static_cast<std::size_t>(got));
         total += got;
     }
-    return total == size && hasher.finishHex() == sha256;
+    return total == size && hasher.finalHex() == sha256;
 }
 
 } // namespace

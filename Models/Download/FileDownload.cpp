@@ -94,7 +94,7 @@ public:
         if (request_.expectedSize && received_ != *request_.expectedSize) {
             throw ModelDownloadError::sizeMismatch(request_.name);
         }
-        std::string digest = hasher_.finishHex();
+        std::string digest = hasher_.finalHex();
         if (request_.expectedSha256 && digest != *request_.expectedSha256) {
             throw ModelDownloadError::digestMismatch(request_.name);
         }

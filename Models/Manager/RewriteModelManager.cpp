@@ -2,9 +2,9 @@
 
 #include "Cleanup/RewriteModels/RewriteModelDiagnostics.hpp"
 #include "Cleanup/RewriteModels/RewriteModelLoadPlanner.hpp"
-#include "Cleanup/Timing/ErrorDescription.hpp"
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/SwitchTo.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Graphemes.hpp"
 #include "Models/Cache/ModelCacheError.hpp"
