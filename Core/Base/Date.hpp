@@ -31,7 +31,8 @@ public:
     constexpr auto operator<=>(const Date&) const = default;
 
 private:
-    constexpr explicit Date(double s) : seconds_(s) {}
+    constexpr explicit Date(double s)
+        : seconds_(s) {}
     double seconds_ = 0.0;
 };
 

@@ -17,7 +17,9 @@ public:
     constexpr Duration() = default;
 
     static constexpr Duration fromAttoseconds(Attoseconds a) { return Duration(a); }
-    static constexpr Duration seconds(std::int64_t s) { return Duration(s * kAttosecondsPerSecond); }
+    static constexpr Duration seconds(std::int64_t s) {
+        return Duration(s * kAttosecondsPerSecond);
+    }
     static constexpr Duration milliseconds(std::int64_t ms) {
         return Duration(static_cast<Attoseconds>(ms) * 1'000'000'000'000'000);
     }
@@ -36,8 +38,8 @@ public:
 
     // From the JSON pair: the upper half is signed, the lower unsigned.
     static constexpr Duration fromHighLow(std::int64_t high, std::uint64_t low) {
-        const auto u = (static_cast<unsigned __int128>(static_cast<std::uint64_t>(high)) << 64) |
-                       low;
+        const auto u =
+            (static_cast<unsigned __int128>(static_cast<std::uint64_t>(high)) << 64) | low;
         return Duration(static_cast<Attoseconds>(u));
     }
     constexpr std::int64_t high() const {
@@ -74,7 +76,8 @@ public:
     constexpr auto operator<=>(const Duration&) const = default;
 
 private:
-    constexpr explicit Duration(Attoseconds a) : atto_(a) {}
+    constexpr explicit Duration(Attoseconds a)
+        : atto_(a) {}
     Attoseconds atto_ = 0;
 };
 

@@ -20,7 +20,9 @@ template <class E>
 struct EnumTable;
 
 template <class E>
-concept RawEnum = requires { EnumTable<E>::cases; };
+concept RawEnum = requires {
+    EnumTable<E>::cases;
+};
 
 template <RawEnum E>
 constexpr std::string_view rawValue(E e) {

@@ -17,7 +17,8 @@ public:
 
     // The nil UUID (all zero).
     constexpr Uuid() = default;
-    constexpr explicit Uuid(const Bytes& bytes) : bytes_(bytes) {}
+    constexpr explicit Uuid(const Bytes& bytes)
+        : bytes_(bytes) {}
 
     // A random version-4 UUID from the kernel's secure random source.
     static Uuid random();

@@ -32,6 +32,8 @@ std::string describe(OrluneError::Kind kind, const std::string& payload) {
 } // namespace
 
 OrluneError::OrluneError(Kind kind, std::string payload)
-    : kind_(kind), payload_(std::move(payload)), description_(describe(kind_, payload_)) {}
+    : kind_(kind)
+    , payload_(std::move(payload))
+    , description_(describe(kind_, payload_)) {}
 
 } // namespace orlune

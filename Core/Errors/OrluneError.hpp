@@ -10,10 +10,10 @@ namespace orlune {
 class OrluneError : public std::exception {
 public:
     enum class Kind {
-        transcriberUnavailable,     // payload: reason
-        modelAssetMissing,          // payload: locale identifier
-        cleanupFailed,              // payload: reason
-        storeFailed,                // payload: reason
+        transcriberUnavailable, // payload: reason
+        modelAssetMissing,      // payload: locale identifier
+        cleanupFailed,          // payload: reason
+        storeFailed,            // payload: reason
         microphonePermissionDenied,
         cancelled,
         recordingInterrupted,
@@ -39,9 +39,7 @@ public:
     static OrluneError cancelled() { return {Kind::cancelled, {}}; }
     static OrluneError recordingInterrupted() { return {Kind::recordingInterrupted, {}}; }
     static OrluneError noSpeechDetected() { return {Kind::noSpeechDetected, {}}; }
-    static OrluneError audioInputProducedNothing() {
-        return {Kind::audioInputProducedNothing, {}};
-    }
+    static OrluneError audioInputProducedNothing() { return {Kind::audioInputProducedNothing, {}}; }
 
     Kind kind() const { return kind_; }
     // The reason or locale of the four cases that carry one; empty otherwise.

@@ -7,17 +7,20 @@ public:
     void write(std::string_view subsystem, std::string_view category, LogLevel level,
                std::string_view message) override {
         std::lock_guard lock(mutex);
-        records.push_back(Record{std::string(subsystem), std::string(category), level,
-                                 std::string(message)});
+        records.push_back(
+            Record{std::string(subsystem), std::string(category), level, std::string(message)});
     }
     mutable std::mutex mutex;
     std::vector<Record> records;
 };
 
 LogCapture::LogCapture()
-    : sink_(std::make_shared<Sink>()), previous_(replaceLogSink(sink_)) {}
+    : sink_(std::make_shared<Sink>())
+    , previous_(replaceLogSink(sink_)) {}
 
-LogCapture::~LogCapture() { replaceLogSink(previous_); }
+LogCapture::~LogCapture() {
+    replaceLogSink(previous_);
+}
 
 std::vector<LogCapture::Record> LogCapture::records() const {
     std::lock_guard lock(sink_->mutex);

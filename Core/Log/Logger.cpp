@@ -5,7 +5,8 @@
 namespace orlune {
 
 Logger::Logger(std::string subsystem, std::string category)
-    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+    : subsystem_(std::move(subsystem))
+    , category_(std::move(category)) {}
 
 void Logger::log(LogLevel level, std::string_view message) const {
     currentLogSink()->write(subsystem_, category_, level, message);

@@ -69,6 +69,8 @@ const Logger& OrluneLog::permissions() {
     return l;
 }
 
-std::size_t OrluneLog::createdCount() { return gCreated.load(std::memory_order_relaxed); }
+std::size_t OrluneLog::createdCount() {
+    return gCreated.load(std::memory_order_relaxed);
+}
 
 } // namespace orlune

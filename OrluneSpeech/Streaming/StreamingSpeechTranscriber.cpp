@@ -123,7 +123,8 @@ Task<void> StreamingSpeechTranscriber::prepareInBackground(
     std::shared_ptr<StreamingSpeechModelManager> models) {
     try {
         // Loads what is on disk; a download waits for the user's consent in the settings.
-        co_await models->prepare(StreamingSpeechModelManager::PrepareOptions{});
+        const StreamingSpeechModelManager::PrepareOptions options;
+        co_await models->prepare(options);
     } catch (...) {
         // The next take asks again; the settings show the model's own state.
     }

@@ -360,8 +360,8 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                          return new OrluneFeedbackBanner(
                              OrluneFeedbackTone::warning, "Microphone access is off",
                              "Turn on the microphone in the system settings to dictate.",
-                             QString("Open Settings"), OrluneFeedbackActionLayout::stacked,
-                             noop, parent);
+                             QString("Open Settings"), OrluneFeedbackActionLayout::stacked, noop,
+                             parent);
                      },
                      [](QWidget* parent) -> QWidget* {
                          return new OrluneFeedbackBanner(

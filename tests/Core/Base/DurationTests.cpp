@@ -31,8 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 60e18 = 3 * 2^64 + 4659767778871345152
         JsonCase{"sixty", Duration::seconds(60), "[3,4659767778871345152]"},
         JsonCase{"minusOneAtto", Duration::fromAttoseconds(-1), "[-1,18446744073709551615]"},
-        JsonCase{"minusTwoAndAHalf", -Duration::milliseconds(2500),
-                 "[-1,15946744073709551616]"},
+        JsonCase{"minusTwoAndAHalf", -Duration::milliseconds(2500), "[-1,15946744073709551616]"},
         JsonCase{"huge", Duration::fromAttoseconds(kHuge),
                  "[1311768467463790320,18364758544493064720]"}),
     [](const auto& p) { return std::string(p.param.name); });

@@ -37,8 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"E621E1F8-C36C-495A-93FC-0C247A3E6E5FF", nullptr},
         ParseCase{"G621E1F8-C36C-495A-93FC-0C247A3E6E5F", nullptr},
         ParseCase{"E621E1F8-C36C+495A-93FC-0C247A3E6E5F", nullptr},
-        ParseCase{" E621E1F8-C36C-495A-93FC-0C247A3E6E5", nullptr},
-        ParseCase{"", nullptr}));
+        ParseCase{" E621E1F8-C36C-495A-93FC-0C247A3E6E5", nullptr}, ParseCase{"", nullptr}));
 
 TEST(Uuid, RandomIsVersionFourAndDistinct) {
     std::set<Uuid> seen;

@@ -59,8 +59,7 @@ TEST(SpokenPhoneFormatter, CaseTable) {
          "one two three four five six seven thousand"},
         {"one hundred five five five one two one two",
          "one hundred five five five one two one two"},
-        {"one hundred and five five five one two one two five",
-         "one hundred and five 551-2125"},
+        {"one hundred and five five five one two one two five", "one hundred and five 551-2125"},
         {"point five five five one two one two", "point five five five one two one two"},
         {"five five five one two one two point", "555-1212 point"},
     };
