@@ -6,7 +6,9 @@
 #include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Net/URLError.hpp"
 #include "tests/Support/Net/LoopbackHTTPServer.hpp"
+#include "tests/Support/Net/RawLoopbackServer.hpp"
 #include "tests/Support/Net/TransportCalls.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ using testing::await;
 using testing::eventually;
 using testing::failureCode;
 using testing::LoopbackHTTPServer;
+using testing::RawLoopbackServer;
 using testing::requestFor;
 using testing::text;
 
@@ -166,7 +169,34 @@ TEST_F(StallingServer, AStalledServerTripsTheTimeOut) {
         EXPECT_TRUE(NetworkFailureClassifier::isTransientNetworkFailure(e));
     }
     EXPECT_TRUE(entered.load());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    // Both edges: not before the time-out, and long before libcurl's whole-second backstop.
+    const auto elapsed = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(elapsed, 300ms);
+    EXPECT_LT(elapsed, 950ms);
+}
+
+TEST(PrivateHTTPTransport, PlainHTTPNeverGoesThroughAProxyFromTheEnvironment) {
+    // A proxy would be the peer the plain-http rule checks, not the server.
+    RawLoopbackServer proxy([](std::string_view, RawLoopbackServer::Connection& connection) {
+        connection.write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+    });
+    LoopbackHTTPServer server([](httplib::Server& s) {
+        s.Get("/direct", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("direct", "text/plain");
+        });
+    });
+    const testsupport::ScopedEnvironment environment({{"http_proxy", proxy.url("")},
+                                                      {"HTTP_PROXY", proxy.url("")},
+                                                      {"all_proxy", proxy.url("")},
+                                                      {"no_proxy", std::nullopt},
+                                                      {"NO_PROXY", std::nullopt}});
+    RunLoopExecutor loop;
+    PrivateHTTPTransport transport;
+
+    const auto [body, response] = await(loop, transport.data(requestFor(server.url("/direct"))));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(text(body), "direct");
+    EXPECT_EQ(proxy.requests(), 0);
 }
 
 TEST_F(StallingServer, CancellingTheTaskAbortsTheTransfer) {
