@@ -204,6 +204,14 @@ TEST_F(SqliteDictationStoreTests, AnExistingFileWithWiderAccessIsNarrowed) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
+// The crash test cannot tell FULL from a weaker mode (a killed process loses nothing either
+// way); a power cut can, so the connection's own settings are read back.
+TEST_F(SqliteDictationStoreTests, TheConnectionLogsAheadAndSyncsEveryCommit) {
+    SqliteDatabase db = DictationModelContainer::makePersistent(false, supportFolder());
+    EXPECT_EQ(db.queryText("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(db.queryText("PRAGMA synchronous"), "2"); // FULL
+}
+
 TEST_F(SqliteDictationStoreTests, OpeningRefusesWhatItCannotUse) {
     EXPECT_THROW(DictationModelContainer::makePersistent(true, supportFolder()),
                  DictationModelContainerError);
