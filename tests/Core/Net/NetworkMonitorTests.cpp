@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,14 @@ namespace orlune {
 namespace {
 
 using namespace std::chrono_literals;
+
+// GIO's plain backend: a network that is always there and never metered, whatever the machine
+// running the tests is connected to, so no state change can arrive during a test.
+class HermeticNetworkMonitor : public ::testing::Environment {
+public:
+    void SetUp() override { ::setenv("GIO_USE_NETWORK_MONITOR", "base", 1); }
+};
+const auto* const kHermetic = ::testing::AddGlobalTestEnvironment(new HermeticNetworkMonitor);
 
 // Collects the callbacks of one observer, with the thread each ran on.
 struct Recorder {
@@ -53,11 +62,11 @@ TEST(NetworkMonitorReachability, DeliversTheFirstStateOnceOnItsOwnThread) {
     NetworkMonitorReachability reachability;
     reachability.start(recorder.callback());
     ASSERT_TRUE(recorder.waitFor(1));
-    // Nothing changes on this machine during the test, so the first state comes alone.
+    // The plain backend never changes, so the first state comes alone.
     std::this_thread::sleep_for(100ms);
     reachability.stop();
     const std::lock_guard g(recorder.mutex);
-    EXPECT_EQ(recorder.values.size(), 1u);
+    EXPECT_EQ(recorder.values, std::vector<bool>{true});
     EXPECT_NE(recorder.threads.front(), std::this_thread::get_id());
     EXPECT_EQ(recorder.threadNames.front(),
               std::string(NetworkMonitorReachability::kQueueLabel.substr(0, 15)));
@@ -115,7 +124,7 @@ TEST(NetworkMonitorReachability, StartAndStopRightAwayDoNotHang) {
 TEST(NetworkMonitorCost, AnUnmeteredNetworkIsNotExpensiveAndStopsCleanly) {
     for (int i = 0; i < 5; ++i) {
         const NetworkMonitorCost cost;
-        // False before the first update and for the unmetered networks tests run on.
+        // False before the first update and for the plain backend's unmetered network.
         EXPECT_FALSE(cost.isExpensive());
     }
 }
