@@ -9,6 +9,10 @@ constexpr const char* kUnknownError = "The operation couldn't be completed.";
 } // namespace
 
 std::string errorDescription(const std::exception_ptr& error) noexcept {
+    // Rethrowing a null error is undefined; it has no description of its own either.
+    if (!error) {
+        return kUnknownError;
+    }
     try {
         try {
             std::rethrow_exception(error);
@@ -23,6 +27,9 @@ std::string errorDescription(const std::exception_ptr& error) noexcept {
 }
 
 std::string userFacingDescription(const std::exception_ptr& error) noexcept {
+    if (!error) {
+        return kUnknownError;
+    }
     try {
         try {
             std::rethrow_exception(error);
