@@ -14,7 +14,7 @@ class InterruptionEventSource;
 class PreferredAudioInput;
 
 // The keyboard microphone on PulseAudio: the user's preferred input (else the server's
-// default), tapped in 100 ms buffers at the source's own format, delivered to the session's
+// default), tapped in 4096-frame buffers at the source's own format, delivered to the session's
 // sink; a suspended or removed source is reported as an interruption. Without a sound server
 // (or a microphone) `start` fails with KeyboardMicrophoneError::unavailable. Linux has no audio
 // session to activate, so `sessionActivated` stays false.
