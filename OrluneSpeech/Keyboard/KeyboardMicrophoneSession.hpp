@@ -48,8 +48,8 @@ public:
     struct Options {
         // A KeyboardMicrophoneDriver when absent.
         std::shared_ptr<KeyboardMicrophoneDriving> driver;
-        // The takes folder; defaultTakesFolder() when absent. Made private (0700) when it is
-        // created, refused when it is a link or another user's.
+        // The takes folder; defaultTakesFolder() when absent (each of its levels checked).
+        // Made or narrowed to 0700; refused when it is a link or another user's.
         std::optional<std::filesystem::path> directoryOverride;
         // Seconds without a new buffer after which an open microphone counts as silent: the
         // session then closes with `noInput` in `lastFailure`.
