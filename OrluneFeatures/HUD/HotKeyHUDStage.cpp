@@ -75,7 +75,8 @@ std::string HotKeyHUDStage::title(const std::optional<std::string>& targetName) 
     case Kind::inserted:
         return targetName ? "Inserted into " + *targetName : "Inserted";
     case Kind::pasteSent:
-        return targetName ? "Pasted into " + *targetName : "Paste sent";
+        // A posted paste is not a confirmed one: the headline does not claim the text arrived.
+        return "Paste sent";
     case Kind::copied:
         return "Copied - press Ctrl+V";
     case Kind::needsAccessibility:

@@ -46,7 +46,7 @@ public:
     const std::string& failureMessage() const { return message_; }
 
     // The headline, naming the target application when its name is given (an empty name is
-    // still a name).
+    // still a name). Only a confirmed delivery names it as done: a sent paste says "Paste sent".
     std::string title(const std::optional<std::string>& targetName) const;
 
     // listening, recordingAudio, paused.

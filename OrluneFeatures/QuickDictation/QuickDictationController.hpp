@@ -32,7 +32,8 @@ class SettingsViewModel;
 // run leaves behind (result, record, delivery outcome) stays readable, with the status texts
 // and the HUD's content derived from it, until the next start or a cancel.
 //
-//     auto controller = std::make_shared<QuickDictationController>(QuickDictationController::Inputs{
+//     auto controller =
+//     std::make_shared<QuickDictationController>(QuickDictationController::Inputs{
 //         .coordinator = coordinator, .driver = std::make_shared<DictationSessionDriver>(main),
 //         .settings = settings, .targets = desktopPasteboard,
 //         .reloadHistory = [workspace] { return workspace->reloadHistory(); }});
@@ -182,7 +183,12 @@ public:
     std::optional<std::string> engineNotice() const;
 
 private:
-    struct RunContext;
+    // What a run captured at its start; its continuations compare `session` with session().
+    struct RunContext {
+        std::shared_ptr<DictationSession> session;
+        bool autoInsert = false;
+        std::shared_ptr<InsertionTarget> target;
+    };
 
     static Task<void> runEnded(std::weak_ptr<QuickDictationController> weak,
                                std::shared_ptr<RecordingCoordinator> coordinator,
@@ -204,7 +210,13 @@ private:
     void setOutcome(AutomaticInsertionOutcome outcome);
     void setPasteTask(std::optional<Handle<void>> task);
     template <class T>
-    void assign(T& field, T value, Property property);
+    void assign(T& field, T value, Property property) {
+        if (field == value) {
+            return;
+        }
+        field = std::move(value);
+        observation_.notify(property);
+    }
 
     std::shared_ptr<RecordingCoordinator> coordinator_;
     std::shared_ptr<DictationSessionDriver> driver_;

@@ -65,7 +65,8 @@ TEST(HUDStageTests, Titles) {
         {HotKeyHUDStage(K::polishing), "Polishing\u2026", "Polishing\u2026"},
         {HotKeyHUDStage(K::inserting), "Inserting into Notes\u2026", "Inserting\u2026"},
         {HotKeyHUDStage(K::inserted), "Inserted into Notes", "Inserted"},
-        {HotKeyHUDStage(K::pasteSent), "Pasted into Notes", "Paste sent"},
+        // A sent paste is not a confirmed one.
+        {HotKeyHUDStage(K::pasteSent), "Paste sent", "Paste sent"},
         {HotKeyHUDStage(K::copied), "Copied - press Ctrl+V", "Copied - press Ctrl+V"},
         {HotKeyHUDStage(K::needsAccessibility),
          "Copied. Allow Accessibility to paste automatically",

@@ -1,0 +1,268 @@
+#include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
+
+#include "Core/Base/RawEnum.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "Core/Text/Graphemes.hpp"
+#include "Core/Text/NumberFormat.hpp"
+#include "OrluneFeatures/QuickDictation/InsertionDelivery.hpp"
+#include "OrluneFeatures/Session/DictationSession.hpp"
+#include "OrluneFeatures/Session/DictationSessionDriver.hpp"
+#include "OrluneFeatures/Session/RecordingCoordinator.hpp"
+#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneSpeech/Permissions/DictationPermissions.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+namespace orlune {
+
+namespace {
+
+using Phase = RecordingPhase::Kind;
+
+bool phaseIsOneOf(const std::shared_ptr<DictationSession>& session,
+                  std::initializer_list<Phase> phases) {
+    if (!session) {
+        return false;
+    }
+    const Phase phase = session->state().phase.kind();
+    for (const Phase candidate : phases) {
+        if (phase == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+QuickDictationController::QuickDictationController(Inputs inputs)
+    : coordinator_(std::move(inputs.coordinator))
+    , driver_(std::move(inputs.driver))
+    , settings_(std::move(inputs.settings))
+    , targets_(std::move(inputs.targets))
+    , reloadHistory_(std::move(inputs.reloadHistory))
+    , permissions_(std::move(inputs.permissions))
+    , mainExecutor_(inputs.mainExecutor) {
+    if (!coordinator_ || !driver_ || !settings_ || !targets_) {
+        throw std::invalid_argument(
+            "A quick-dictation controller needs a coordinator, a driver, the settings and a "
+            "target capturer");
+    }
+    if (!permissions_) {
+        permissions_ = [](DictationPermissionRequirement requirement) {
+            return DictationPermissions::current(requirement);
+        };
+    }
+    if (!mainExecutor_) {
+        mainExecutor_ = &Executor::main();
+    }
+    driverSubscription_ = driver_->observe(DictationSessionDriver::Property::run, [this] {
+        observation_.notify(Property::driverRunning);
+    });
+}
+
+QuickDictationController::~QuickDictationController() = default;
+
+void QuickDictationController::setOnDictationSaved(std::function<void(const Dictation&)> callback) {
+    onDictationSaved_ = std::move(callback);
+}
+
+void QuickDictationController::setOnAutomaticInsertionFinished(std::function<void()> callback) {
+    onAutomaticInsertionFinished_ = std::move(callback);
+}
+
+void QuickDictationController::setOnShortcutRunCancelled(std::function<void()> callback) {
+    onShortcutRunCancelled_ = std::move(callback);
+}
+
+bool QuickDictationController::start(bool autoInsert) {
+    // A live run keeps the target and flag it captured; a second start must not replace them.
+    if (isBusy() || driver_->isRunning()) {
+        OrluneLog::dictation().notice("dictation not started: a take is already running");
+        return false;
+    }
+    // The coordinator would hand back another starter's live session; adopting it would let
+    // this controller's cancel or run end reset and release a take that is not its own.
+    if (coordinator_->hasLeasedSession() && coordinator_->activeSession() != session_) {
+        OrluneLog::dictation().notice(
+            "dictation not started: another take holds the recording session");
+        return false;
+    }
+
+    std::shared_ptr<InsertionTarget> target = targets_->captureFocusedTarget();
+    const std::optional<std::string> applicationName =
+        target ? target->applicationName() : std::nullopt;
+    OrluneLog::dictation().notice(std::string("starting dictation \u2014 autoInsert:") +
+                                  (autoInsert ? "true" : "false") +
+                                  " target:" + applicationName.value_or("none") +
+                                  " engine:" + std::string(rawValue(settings_->speechEngine())));
+
+    std::shared_ptr<DictationSession> candidate = coordinator_->lease();
+    auto run = std::make_shared<RunContext>(RunContext{candidate, autoInsert, target});
+    const bool accepted =
+        driver_->start(candidate, [weak = weak_from_this(), coordinator = coordinator_,
+                                   run](std::optional<Dictation> record) {
+            return runEnded(weak, coordinator, run, std::move(record));
+        });
+    if (!accepted) {
+        // Only a session that is not idle is refused here, and it is not this run's to keep.
+        coordinator_->release(candidate);
+        OrluneLog::dictation().notice("dictation not started: the session is not idle");
+        return false;
+    }
+
+    if (pasteTask_) {
+        pasteTask_->cancel();
+    }
+    assign(lastResult_, std::optional<std::string>(), Property::lastResult);
+    assign(lastDictation_, std::optional<Dictation>(), Property::lastDictation);
+    setOutcome(AutomaticInsertionOutcome::idle);
+    assign(targetName_, std::optional<std::string>(), Property::automaticInsertionTargetName);
+    assign(needsAccessibilityForPaste_, false, Property::needsAccessibilityForPaste);
+    setInsertionTarget(std::move(target));
+    assign(automaticallyInserts_, autoInsert, Property::automaticallyInserts);
+    assign(targetName_, autoInsert ? applicationName : std::nullopt,
+           Property::automaticInsertionTargetName);
+    setSession(std::move(candidate));
+    return true;
+}
+
+void QuickDictationController::toggle() {
+    if (phaseIsOneOf(session_, {Phase::transcribing, Phase::finalizing})) {
+        return;
+    }
+    if (driver_->isRunning()) {
+        driver_->finish();
+        return;
+    }
+    start(false);
+}
+
+void QuickDictationController::cancel() {
+    const bool discardsShortcutRun = automaticallyInserts_ && session_ != nullptr;
+    if (pasteTask_) {
+        pasteTask_->cancel();
+        setPasteTask(std::nullopt);
+    }
+    driver_->cancel();
+    if (session_) {
+        coordinator_->release(session_);
+        session_->reset();
+    }
+    setSession(nullptr);
+    assign(lastResult_, std::optional<std::string>(), Property::lastResult);
+    assign(lastDictation_, std::optional<Dictation>(), Property::lastDictation);
+    setOutcome(AutomaticInsertionOutcome::idle);
+    assign(targetName_, std::optional<std::string>(), Property::automaticInsertionTargetName);
+    setInsertionTarget(nullptr);
+    assign(automaticallyInserts_, false, Property::automaticallyInserts);
+    if (discardsShortcutRun && onShortcutRunCancelled_) {
+        const std::function<void()> callback = onShortcutRunCancelled_;
+        callback();
+    }
+}
+
+bool QuickDictationController::isBusy() const {
+    return phaseIsOneOf(session_,
+                        {Phase::listening, Phase::paused, Phase::transcribing, Phase::finalizing});
+}
+
+DictationPermission QuickDictationController::permissionStatus() const {
+    return permissions_(DictationPermissions::requirement(settings_->speechEngine()));
+}
+
+std::string QuickDictationController::displayText() const {
+    if (lastResult_ && !isBusy()) {
+        return *lastResult_;
+    }
+    if (!session_) {
+        return {};
+    }
+    const RecordingState& state = session_->state();
+    return state.finalText.empty() ? state.liveTranscript : state.finalText;
+}
+
+Task<void> QuickDictationController::runEnded(std::weak_ptr<QuickDictationController> weak,
+                                              std::shared_ptr<RecordingCoordinator> coordinator,
+                                              std::shared_ptr<RunContext> run,
+                                              std::optional<Dictation> record) {
+    // A take that heard no speech hands back a record it did not save; it is no result.
+    if (record && !run->session->state().phase.is(Phase::done)) {
+        record.reset();
+    }
+    const std::int64_t count =
+        record ? static_cast<std::int64_t>(text::graphemeCount(record->text())) : -1;
+    OrluneLog::dictation().notice("dictation finished: " + text::formatInteger(count) + " chars");
+    coordinator->release(run->session);
+
+    std::shared_ptr<QuickDictationController> self = weak.lock();
+    if (!self || self->session_ != run->session) {
+        co_return;
+    }
+    self->assign(self->lastResult_,
+                 record ? std::optional<std::string>(record->text()) : std::nullopt,
+                 Property::lastResult);
+    self->assign(self->lastDictation_, record, Property::lastDictation);
+    const std::function<Task<void>()> reload = self->reloadHistory_;
+    self.reset();
+    if (reload) {
+        Task<void> reloading = reload();
+        co_await std::move(reloading);
+    }
+
+    self = weak.lock();
+    if (!self || self->session_ != run->session) {
+        co_return;
+    }
+    if (record && self->onDictationSaved_) {
+        const std::function<void(const Dictation&)> callback = self->onDictationSaved_;
+        callback(*record);
+    }
+    if (run->autoInsert) {
+        std::optional<std::string> text;
+        if (record) {
+            text = record->text();
+        }
+        Task<void> inserting = performAutomaticInsertion(std::move(self), std::move(text), run);
+        co_await std::move(inserting);
+    }
+}
+
+void QuickDictationController::setSession(std::shared_ptr<DictationSession> session) {
+    if (session == session_) {
+        return;
+    }
+    session_ = std::move(session);
+    sessionStateSubscription_ = {};
+    if (session_) {
+        sessionStateSubscription_ = session_->observe(DictationSession::Property::state, [this] {
+            observation_.notify(Property::sessionState);
+        });
+    }
+    observation_.notify(Property::session);
+    observation_.notify(Property::sessionState);
+}
+
+void QuickDictationController::setInsertionTarget(std::shared_ptr<InsertionTarget> target) {
+    if (target == insertionTarget_) {
+        return;
+    }
+    insertionTarget_ = std::move(target);
+    observation_.notify(Property::insertionTarget);
+}
+
+void QuickDictationController::setOutcome(AutomaticInsertionOutcome outcome) {
+    assign(outcome_, outcome, Property::automaticInsertionOutcome);
+}
+
+void QuickDictationController::setPasteTask(std::optional<Handle<void>> task) {
+    // Handles have no equality: every new task (or its removal) is a change.
+    if (!task && !pasteTask_) {
+        return;
+    }
+    pasteTask_ = std::move(task);
+    observation_.notify(Property::pasteTask);
+}
+
+} // namespace orlune
