@@ -25,13 +25,13 @@ const RecordingShortcut& RecordingShortcut::defaultShortcut() {
 std::string_view RecordingShortcut::symbol(Modifier modifier) {
     switch (modifier) {
     case Modifier::control:
-        return "\u2303";
+        return "Ctrl";
     case Modifier::option:
-        return "\u2325";
+        return "Alt";
     case Modifier::shift:
-        return "\u21E7";
+        return "Shift";
     case Modifier::command:
-        return "\u2318";
+        return "Super";
     }
     return {};
 }
@@ -47,8 +47,14 @@ std::string RecordingShortcut::displayText() const {
     for (const Modifier m :
          {Modifier::command, Modifier::option, Modifier::control, Modifier::shift}) {
         if (modifiers_.contains(m)) {
+            if (!out.empty()) {
+                out += '+';
+            }
             out += symbol(m);
         }
+    }
+    if (!out.empty() && !key_.empty()) {
+        out += '+';
     }
     return out + key_;
 }

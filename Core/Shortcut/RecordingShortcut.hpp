@@ -29,7 +29,7 @@ public:
     // Control-Shift-Space (key code 49): the fallback when nothing valid is stored.
     static const RecordingShortcut& defaultShortcut();
 
-    // The display symbol of a modifier: ⌃ ⌥ ⇧ ⌘.
+    // The display name of a modifier as Linux desktops write it: Ctrl, Alt, Shift, Super.
     static std::string_view symbol(Modifier modifier);
 
     std::uint32_t keyCode() const { return keyCode_; }
@@ -38,7 +38,8 @@ public:
 
     // A non-empty key and at least one of command, control or option (shift alone is not enough).
     bool isValid() const;
-    // The modifier symbols in the order command, option, control, shift, then the key label.
+    // The modifier names in the order command, option, control, shift, then the key label,
+    // joined with "+" ("Ctrl+Shift+Space").
     std::string displayText() const;
 
     bool operator==(const RecordingShortcut&) const = default;

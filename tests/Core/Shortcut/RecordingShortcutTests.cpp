@@ -62,19 +62,18 @@ TEST_P(ShortcutText, ValidityAndDisplay) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ShortcutText,
     ::testing::Values(
-        ShortcutCase{"shiftAlone", {Modifier::shift}, "A", false, "\u21E7A"},
-        ShortcutCase{
-            "shiftOption", {Modifier::shift, Modifier::option}, "A", true, "\u2325\u21E7A"},
-        ShortcutCase{"commandEmptyKey", {Modifier::command}, "", false, "\u2318"},
-        ShortcutCase{"controlAlone", {Modifier::control}, "K", true, "\u2303K"},
+        ShortcutCase{"shiftAlone", {Modifier::shift}, "A", false, "Shift+A"},
+        ShortcutCase{"shiftOption", {Modifier::shift, Modifier::option}, "A", true, "Alt+Shift+A"},
+        ShortcutCase{"commandEmptyKey", {Modifier::command}, "", false, "Super"},
+        ShortcutCase{"controlAlone", {Modifier::control}, "K", true, "Ctrl+K"},
         ShortcutCase{"allFour",
                      {Modifier::shift, Modifier::control, Modifier::option, Modifier::command},
                      "K",
                      true,
-                     "\u2318\u2325\u2303\u21E7K"},
+                     "Super+Alt+Ctrl+Shift+K"},
         ShortcutCase{"noModifier", {}, "F5", false, "F5"},
-        ShortcutCase{"trimmedKey", {Modifier::control}, " \t Space\n", true, "\u2303Space"},
-        ShortcutCase{"blankKey", {Modifier::control}, " \n ", false, "\u2303"}),
+        ShortcutCase{"trimmedKey", {Modifier::control}, " \t Space\n", true, "Ctrl+Space"},
+        ShortcutCase{"blankKey", {Modifier::control}, " \n ", false, "Ctrl"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(RecordingShortcut, DefaultIsControlShiftSpace) {
@@ -83,7 +82,7 @@ TEST(RecordingShortcut, DefaultIsControlShiftSpace) {
     EXPECT_EQ(d.modifiers(), (RecordingShortcut::Modifiers{Modifier::control, Modifier::shift}));
     EXPECT_EQ(d.key(), "Space");
     EXPECT_TRUE(d.isValid());
-    EXPECT_EQ(d.displayText(), "\u2303\u21E7Space");
+    EXPECT_EQ(d.displayText(), "Ctrl+Shift+Space");
 }
 
 TEST(RecordingShortcut, EqualityAndHashIgnoreModifierOrder) {
@@ -103,7 +102,7 @@ TEST(RecordingShortcut, ModifierRawValuesAndSymbols) {
     EXPECT_EQ(fromRaw<Modifier>("Shift"), std::nullopt);
     EXPECT_EQ(allCases<Modifier>(), (std::array{Modifier::control, Modifier::option,
                                                 Modifier::shift, Modifier::command}));
-    EXPECT_EQ(RecordingShortcut::symbol(Modifier::shift), "\u21E7");
+    EXPECT_EQ(RecordingShortcut::symbol(Modifier::shift), "Shift");
 }
 
 TEST(RecordingShortcut, JsonRoundTrip) {
