@@ -118,7 +118,6 @@ bool QuickDictationController::start(bool autoInsert) {
     assign(lastResult_, std::optional<std::string>(), Property::lastResult);
     assign(lastDictation_, std::optional<Dictation>(), Property::lastDictation);
     setOutcome(AutomaticInsertionOutcome::idle);
-    assign(targetName_, std::optional<std::string>(), Property::automaticInsertionTargetName);
     assign(needsAccessibilityForPaste_, false, Property::needsAccessibilityForPaste);
     setInsertionTarget(std::move(target));
     assign(automaticallyInserts_, autoInsert, Property::automaticallyInserts);
