@@ -2,6 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/CompletionSource.hpp"
+#include "Core/Async/Handle.hpp"
 #include "Core/Services/AudioDurationReading.hpp"
 #include "Core/Services/AudioTranscribing.hpp"
 
@@ -41,6 +42,9 @@ public:
     std::deque<std::exception_ptr> scriptErrors;
 
     std::vector<Call> calls;
+    // When set, held calls do not notice their task's cancellation: they end only when
+    // answered, the way an engine that cannot be interrupted delivers a late result.
+    bool ignoresCancellation = false;
 
     TranscriptionEngine engine() const override { return engine_; }
     Task<std::string> transcribe(std::filesystem::path file, std::string locale,
@@ -62,6 +66,9 @@ public:
         }
         CompletionSource<std::string> gate;
         waiting_.push_back(gate);
+        if (ignoresCancellation) {
+            return deaf(gate);
+        }
         return held(gate, log_, file.filename().string());
     }
 
@@ -90,6 +97,17 @@ private:
             log->push_back("transcribe " + name + " cancelled");
             throw;
         }
+    }
+
+    static Task<std::string> waitFor(CompletionSource<std::string> gate) {
+        std::string text = co_await gate.completion();
+        co_return text;
+    }
+    static Task<std::string> deaf(CompletionSource<std::string> gate) {
+        // Awaiting another task's handle is not woken by this task's cancellation.
+        const Handle<std::string> wait = spawn(currentExecutor(), waitFor(gate));
+        std::string text = co_await wait;
+        co_return text;
     }
 
     EventLog log_;
