@@ -1,0 +1,259 @@
+// orlune-import [--style ID] [--] FILE...
+//
+// Turns audio files (any format FFmpeg reads: WAV, FLAC, Ogg, M4A, MP3, ...) into dictations
+// of the user's library, the way the application's "Import Audio File…" does: each file is
+// transcribed whole with the system speech engine, cleaned with the standard cleanup and the
+// library's dictionary and snippets in the chosen style, and saved without a recording (the
+// file is not copied). Files go one after another in the order given. Prints one line per file
+// (imported with its library id, or not imported and why), then a summary; progress goes to
+// standard error. Ctrl+C stops the import at once: the file under way and those not started
+// are reported as cancelled, and what was saved before stays saved.
+//
+// Exit status: 0 every file imported, 1 a file was not imported (failed or cancelled) or the
+// engine or library could not be opened, 2 bad usage.
+
+#include "Cleanup/Stages/StandardCleanup.hpp"
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Clock/SystemDateProvider.hpp"
+#include "Core/Styles/StylePreset.hpp"
+#include "Core/Text/NumberFormat.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "OrluneFeatures/Import/AudioFileImportSummary.hpp"
+#include "OrluneFeatures/Import/AudioFileImporter.hpp"
+#include "OrluneSpeech/Files/AudioFileDurationReader.hpp"
+#include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
+#include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace orlune;
+
+constexpr const char* kUsage =
+    "usage: orlune-import [--style ID] [--] FILE...\n"
+    "  Imports each audio file into the library as a dictation (system speech engine,\n"
+    "  standard cleanup), one after another; prints a line per file and a summary.\n"
+    "  --style ID  standard, crisp, friendly, formal or bullets\n"
+    "  Ctrl+C stops the import; what was saved stays saved.\n";
+
+void err(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+void out(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+struct Options {
+    bool help = false;
+    StylePreset style = StylePreset::standard();
+    std::vector<std::filesystem::path> files;
+};
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options options;
+    bool onlyFiles = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (onlyFiles || !arg.starts_with("-") || arg == "-") {
+            options.files.emplace_back(std::string(arg));
+        } else if (arg == "--") {
+            onlyFiles = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else if (arg == "--style" && i + 1 < argc) {
+            const std::string id = argv[++i];
+            const StylePreset* found = nullptr;
+            for (const StylePreset& preset : StylePreset::builtIns()) {
+                if (preset.id() == id) {
+                    found = &preset;
+                }
+            }
+            if (found == nullptr) {
+                return std::nullopt;
+            }
+            options.style = *found;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!options.help && options.files.empty()) {
+        return std::nullopt;
+    }
+    return options;
+}
+
+// The user's dictionary and snippets, which the cleanup uses.
+struct Vocabulary {
+    std::vector<Snippet> snippets;
+    std::vector<CustomWord> words;
+};
+
+Task<Vocabulary> readVocabulary(std::shared_ptr<DictationStore> store) {
+    Vocabulary vocabulary;
+    vocabulary.snippets = co_await store->allSnippets();
+    vocabulary.words = co_await store->allWords();
+    co_return vocabulary;
+}
+
+Task<bool> speechAllowed() {
+    // Speech recognition needs no permission on this platform.
+    co_return true;
+}
+
+// Watches the interrupt signals on its own thread and cancels the import on the main loop.
+class InterruptWatch {
+public:
+    InterruptWatch(RunLoopExecutor& main, Handle<std::vector<AudioFileImportOutcome>> batch)
+        : thread_([this, &main, batch] { watch(main, batch); }) {}
+    ~InterruptWatch() {
+        done_ = true;
+        thread_.join();
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    bool interrupted() const { return interrupted_; }
+
+private:
+    void watch(RunLoopExecutor& main, const Handle<std::vector<AudioFileImportOutcome>>& batch) {
+        sigset_t signals;
+        sigemptyset(&signals);
+        sigaddset(&signals, SIGINT);
+        sigaddset(&signals, SIGTERM);
+        while (!done_) {
+            const timespec poll100ms{0, 100'000'000};
+            if (sigtimedwait(&signals, nullptr, &poll100ms) > 0) {
+                interrupted_ = true;
+                err("Stopping the import\u2026\n");
+                main.post([batch] { batch.cancel(); });
+                return;
+            }
+        }
+    }
+
+    std::atomic<bool> done_{false};
+    std::atomic<bool> interrupted_{false};
+    std::thread thread_;
+};
+
+std::string name(const std::filesystem::path& file) {
+    return file.filename().empty() ? file.string() : file.filename().string();
+}
+
+std::string line(const AudioFileImportOutcome& outcome) {
+    if (const Dictation* saved = outcome.dictation()) {
+        return name(outcome.url) + ": imported as " + saved->id.uuidString() + " (" +
+               text::formatFixed(saved->duration.toSeconds(), 1) + " s): " + saved->text() + "\n";
+    }
+    if (outcome.cancelled()) {
+        return name(outcome.url) + ": not imported: cancelled\n";
+    }
+    return name(outcome.url) + ": not imported: " + outcome.failureText() + "\n";
+}
+
+std::string summary(const std::vector<AudioFileImportOutcome>& outcomes) {
+    const AudioFileImportSummary counts = AudioFileImportSummary::of(outcomes);
+    int cancelled = 0;
+    for (const AudioFileImportOutcome& outcome : outcomes) {
+        cancelled += outcome.cancelled() ? 1 : 0;
+    }
+    std::string text = "Imported " + std::to_string(counts.imported) + " of " +
+                       std::to_string(outcomes.size()) +
+                       (outcomes.size() == 1 ? " file" : " files");
+    if (counts.failed > cancelled) {
+        text += " \u00B7 " + std::to_string(counts.failed - cancelled) + " failed";
+    }
+    if (cancelled > 0) {
+        text += " \u00B7 " + std::to_string(cancelled) + " cancelled";
+    }
+    return text + "\n";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Options> options = parse(argc, argv);
+    if (!options || options->help) {
+        err(kUsage);
+        return options ? 0 : 2;
+    }
+    // Every thread started from here on leaves the interrupt signals to the watch thread.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    auto runtime = std::make_shared<PocketSphinxRuntime>();
+    if (const auto reason = runtime->unavailableReason()) {
+        err("orlune-import: " + *reason + "\n");
+        return 1;
+    }
+    ThreadPool workers(2);
+    RunLoopExecutor main;
+    std::shared_ptr<DictationStore> store;
+    try {
+        store = SqliteDictationStore::makePersistent(false, workers);
+    } catch (const std::exception& error) {
+        err(std::string("orlune-import: cannot open the library: ") + error.what() + "\n");
+        return 1;
+    }
+    Handle<Vocabulary> reading = spawn(main, readVocabulary(store));
+    main.runUntil([&reading] { return reading.done(); });
+    Vocabulary vocabulary;
+    try {
+        vocabulary = reading.get();
+    } catch (const std::exception& error) {
+        err(std::string("orlune-import: cannot read the library: ") + error.what() + "\n");
+        return 1;
+    }
+    std::vector<std::string> terms;
+    for (const CustomWord& word : vocabulary.words) {
+        terms.push_back(word.term);
+    }
+
+    AudioFileImporter importer;
+    importer.transcriber = std::make_shared<SystemAudioFileTranscriber>(runtime, speechAllowed);
+    importer.makeRefiner = [vocabulary] {
+        return std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner(
+            vocabulary.snippets, vocabulary.words, false, nullptr, {}));
+    };
+    importer.store = store;
+    importer.durationReader = std::make_shared<AudioFileDurationReader>();
+    importer.now = [] { return SystemDateProvider().now(); };
+
+    const std::size_t total = options->files.size();
+    AudioFileImporter::Observer observer;
+    observer.fileStarted = [total](std::size_t index, const std::filesystem::path& url) {
+        err("Importing " + std::to_string(index + 1) + " of " + std::to_string(total) + ": " +
+            name(url) + "\u2026\n");
+    };
+    observer.fileFinished = [](std::size_t, const AudioFileImportOutcome& outcome) {
+        out(line(outcome));
+    };
+    Handle<std::vector<AudioFileImportOutcome>> batch =
+        spawn(main, importer.importFiles(options->files, PocketSphinxRuntime::kLocale, terms,
+                                         options->style, std::nullopt, observer));
+    {
+        const InterruptWatch watch(main, batch);
+        main.runUntil([&batch] { return batch.done(); });
+    }
+    const std::vector<AudioFileImportOutcome> outcomes = batch.take();
+    out(summary(outcomes));
+    const AudioFileImportSummary counts = AudioFileImportSummary::of(outcomes);
+    return counts.failed == 0 ? 0 : 1;
+}
