@@ -13,6 +13,34 @@ ReTranscribeModel::ReTranscribeModel(Parts parts, Executor& main)
     , main_(&main)
     , style_(parts_.style) {}
 
+ReTranscribeModel::Parts ReTranscribeModel::composedParts(const CleanupComposing& composer,
+                                                          Dictation dictation,
+                                                          ResolveAudioURL resolveAudioURL,
+                                                          MakeEngines makeEngines,
+                                                          Executor* worker) {
+    Parts parts;
+    parts.dictation = std::move(dictation);
+    parts.resolveAudioURL = std::move(resolveAudioURL);
+    parts.makeEngines = std::move(makeEngines);
+    if (const std::shared_ptr<StyleViewModel> styles = composer.style()) {
+        parts.styles = styles->presets();
+        parts.style = styles->active();
+    } else {
+        parts.styles = StylePreset::builtIns();
+    }
+    if (const std::shared_ptr<DictionaryViewModel> dictionary = composer.dictionary()) {
+        parts.vocabulary = dictionary->cachedVocabularyTerms();
+    }
+    const CleanupComposing* source = &composer;
+    parts.makeReTranscriber = [source, worker] {
+        ReTranscriber made;
+        made.makeRefiner = source->makeRefinerFactory();
+        made.worker = worker;
+        return made;
+    };
+    return parts;
+}
+
 const std::vector<ReTranscribeEngineOption>& ReTranscribeModel::engines() {
     if (!engines_) {
         engines_ =

@@ -56,6 +56,16 @@ public:
     };
 
     explicit ReTranscribeModel(Parts parts, Executor& main = Executor::main());
+
+    // The parts a composer gives for `dictation`: its style model's presets and active style
+    // (the built-in presets and the standard style when it has none), its dictionary's cached
+    // vocabulary terms, and a re-transcriber around the refiner factory it composes at each
+    // start, polishing on `worker` when given. The recording's location and the engine list
+    // come from the saved-audio and re-transcription composition. The composer must outlive
+    // the model.
+    static Parts composedParts(const CleanupComposing& composer, Dictation dictation,
+                               ResolveAudioURL resolveAudioURL, MakeEngines makeEngines,
+                               Executor* worker = nullptr);
     ReTranscribeModel(const ReTranscribeModel&) = delete;
     ReTranscribeModel& operator=(const ReTranscribeModel&) = delete;
 

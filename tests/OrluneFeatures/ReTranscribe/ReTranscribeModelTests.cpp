@@ -2,9 +2,11 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/ManualExecutor.hpp"
+#include "Core/Async/RunBlocking.hpp"
 #include "OrluneFeatures/ReTranscribe/ReTranscribeModel.hpp"
 #include "tests/OrluneFeatures/Fakes/HeldFileTranscriber.hpp"
 #include "tests/OrluneFeatures/Fakes/ScriptedRefiner.hpp"
+#include "tests/OrluneFeatures/Reshape/ReshapeFakes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -342,6 +344,36 @@ TEST_F(ReTranscribeModelTest, ObserversHearOnlyRealChanges) {
     executor.runUntilIdle();
     EXPECT_EQ(heard, (std::vector<std::string>{"engineIndex", "style", "isRunning", "result",
                                                "isRunning"}));
+}
+
+// From a composer: its styles with the active one chosen, its dictionary's vocabulary, and its
+// cleanup, composed when the attempt starts.
+TEST_F(ReTranscribeModelTest, ComposedPartsComeFromTheComposersModels) {
+    reshapetest::FakeComposer composer(executor);
+    CustomWord word;
+    word.id = Uuid::random();
+    word.term = "Orlune";
+    runUntilIdle(executor, composer.store->inner().upsertWord(word));
+    runUntilIdle(executor, composer.dictionary()->load());
+    composer.style()->select(StylePreset::friendly());
+
+    Dictation dictation = savedDictation();
+    dictation.rawText = "um so the the plan is ready";
+    auto model = std::make_shared<ReTranscribeModel>(
+        ReTranscribeModel::composedParts(
+            composer, dictation, [] { return std::optional<std::filesystem::path>(); },
+            [] { return std::vector{ReTranscribeEngineOption::savedTranscript()}; }),
+        executor);
+    EXPECT_EQ(model->styles(), composer.style()->presets());
+    EXPECT_EQ(model->style(), StylePreset::friendly());
+    EXPECT_EQ(model->vocabulary(), std::vector<std::string>{"Orlune"});
+    ASSERT_TRUE(model->start());
+    executor.runUntilIdle();
+    ASSERT_TRUE(model->result()) << model->errorText().value_or("");
+    EXPECT_EQ(model->result()->rawText, "um so the the plan is ready");
+    EXPECT_EQ(model->result()->styleName, StylePreset::friendly().name());
+    EXPECT_NE(model->result()->cleanedText, model->result()->rawText)
+        << "the composer's cleanup ran";
 }
 
 } // namespace
