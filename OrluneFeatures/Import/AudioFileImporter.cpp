@@ -14,6 +14,14 @@ namespace orlune {
 Task<std::vector<AudioFileImportOutcome>>
 AudioFileImporter::importFiles(std::vector<std::filesystem::path> urls,
                                std::string localeIdentifier, std::vector<std::string> vocabulary,
+                               StylePreset style, std::optional<TranscriptionEngine> engine) const {
+    return batch(*this, std::move(urls), std::move(localeIdentifier), std::move(vocabulary),
+                 std::move(style), engine, Observer());
+}
+
+Task<std::vector<AudioFileImportOutcome>>
+AudioFileImporter::importFiles(std::vector<std::filesystem::path> urls,
+                               std::string localeIdentifier, std::vector<std::string> vocabulary,
                                StylePreset style, std::optional<TranscriptionEngine> engine,
                                Observer observer) const {
     return batch(*this, std::move(urls), std::move(localeIdentifier), std::move(vocabulary),

@@ -51,8 +51,14 @@ struct AudioFileImporter {
     Task<std::vector<AudioFileImportOutcome>>
     importFiles(std::vector<std::filesystem::path> urls, std::string localeIdentifier,
                 std::vector<std::string> vocabulary, StylePreset style,
-                std::optional<TranscriptionEngine> engine = std::nullopt,
-                Observer observer = {}) const;
+                std::optional<TranscriptionEngine> engine = std::nullopt) const;
+    // The same, telling `observer` as each file starts and ends (the files not started after a
+    // cancel end without starting). An overload, not a default argument: a braced default
+    // would be built inside the caller's co_await operand.
+    Task<std::vector<AudioFileImportOutcome>>
+    importFiles(std::vector<std::filesystem::path> urls, std::string localeIdentifier,
+                std::vector<std::string> vocabulary, StylePreset style,
+                std::optional<TranscriptionEngine> engine, Observer observer) const;
 
     // The steps of one file; returns the saved dictation or throws the error that stopped it
     // (AudioFileImportError::emptyTranscript for a blank transcript). The raw text is the
