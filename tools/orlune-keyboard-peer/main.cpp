@@ -9,8 +9,9 @@
 //     claim REQUEST DOCUMENT [--any]    print the claimed result, or nothing (exit 3)
 //     take-turns N                      post N starts one after another, each once the host took
 //                                       the previous one; prints "done N"
-//     dictate SECONDS TIMEOUT           start a take, finish it after SECONDS, wait up to
-//                                       TIMEOUT seconds for the result and print it
+//     dictate FINISH_FILE TIMEOUT       start a take, finish it once FINISH_FILE exists (the
+//                                       user's tap on Finish), wait up to TIMEOUT seconds in
+//                                       all for the result and print it
 //     hold-lock                         take the file lock, print "locked", hold it until killed
 //
 // Without --dir the app-group folder is used. Errors go to stderr with the store's text;
@@ -27,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -102,7 +104,8 @@ int takeTurns(const KeyboardVoiceStore& store, int turns) {
     return 0;
 }
 
-int dictate(const KeyboardVoiceStore& store, double speakSeconds, double timeoutSeconds) {
+int dictate(const KeyboardVoiceStore& store, const std::filesystem::path& finishFile,
+            double timeoutSeconds) {
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(timeoutSeconds));
     const KeyboardVoiceRequest request{Uuid::random(), Uuid::random(), std::nullopt};
@@ -111,7 +114,10 @@ int dictate(const KeyboardVoiceStore& store, double speakSeconds, double timeout
         std::cerr << "the host did not start the take\n";
         return 2;
     }
-    std::this_thread::sleep_for(std::chrono::duration<double>(speakSeconds));
+    std::cout << "recording" << std::endl;
+    while (!std::filesystem::exists(finishFile) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(kPollPause);
+    }
     if (currentSnapshot(store).phase == KeyboardVoicePhase::recording) {
         post(store, Command::Finish{request.id});
     }
@@ -192,7 +198,7 @@ int run(std::vector<std::string> args) {
     } else if (verb == "take-turns") {
         return takeTurns(*store, std::stoi(arg(1)));
     } else if (verb == "dictate") {
-        return dictate(*store, std::stod(arg(1)), std::stod(arg(2)));
+        return dictate(*store, arg(1), std::stod(arg(2)));
     } else if (verb == "hold-lock") {
         holdLock(*store);
     } else {
