@@ -246,5 +246,18 @@ TEST_F(StoreFixture, WritesNeverExposeContentOutsideTheOwner) {
     EXPECT_EQ(names, (std::vector<std::string>{"voice-session.json", "voice-session.lock"}));
 }
 
+TEST_F(StoreFixture, ModesHoldUnderAPermissiveUmask) {
+    // The files are created with their final mode: a umask that lets everything through must not
+    // leave a readable file behind, even for a moment before a chmod.
+    const mode_t previous = ::umask(0);
+    const auto session = store.startKeyboardSession(300, kDisclosure, kStart).sessionID;
+    store.post(Command{Uuid::random(), session, Command::EndSession{}}, at(0.5));
+    ::umask(previous);
+    EXPECT_EQ(modeOf(dir), 0700u);
+    EXPECT_EQ(modeOf(dir.parent_path()), 0700u);
+    EXPECT_EQ(modeOf(dir / KeyboardVoiceStorage::lockFileName), 0600u);
+    EXPECT_EQ(modeOf(file), 0600u);
+}
+
 } // namespace
 } // namespace orlune

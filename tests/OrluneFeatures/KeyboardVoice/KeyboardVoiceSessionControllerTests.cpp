@@ -1,3 +1,4 @@
+#include "Core/Log/LogCapture.hpp"
 #include "tests/OrluneFeatures/KeyboardVoice/ControllerFixture.hpp"
 
 #include <gmock/gmock.h>
@@ -290,6 +291,59 @@ TEST_F(KeyboardVoiceController, StopRunsItsStepsInOrder) {
     EXPECT_EQ(snapshot.result, "Clean words.");
     EXPECT_FALSE(snapshot.acceptingCommands);
     EXPECT_EQ(controller->snapshot(), snapshot);
+}
+
+TEST_F(KeyboardVoiceController, AStopDuringAReshapeWaitsForIt) {
+    engage();
+    transformer->hold = true;
+    post(Command::Transform{
+        {Uuid::random(), Uuid::random(), TextTransform::slackMessage(), "source", std::nullopt}});
+    poll();
+    auto stopping = spawn(executor, controller->stop());
+    executor.runUntilIdle();
+    EXPECT_TRUE(controller->isEngaged());
+    EXPECT_FALSE(shared().acceptingCommands);
+    transformer->release();
+    executor.runUntilIdle();
+    EXPECT_TRUE(stopping.done());
+    EXPECT_FALSE(controller->isEngaged());
+    // The result was published into the retired session and stays there to be claimed.
+    EXPECT_EQ(shared().phase, Phase::completed);
+    EXPECT_EQ(shared().result, "Reshaped text.");
+}
+
+TEST_F(KeyboardVoiceController, AStopWithoutTheSharedFileStillResets) {
+    engage();
+    const LogCapture capture;
+    std::filesystem::remove(dir / KeyboardVoiceStorage::envelopeFileName);
+    controller->requestStop();
+    executor.runUntilIdle();
+    EXPECT_FALSE(controller->isEngaged());
+    EXPECT_EQ(controller->message(), textOf(Kind::unavailable));
+    const auto records = capture.records("dictation");
+    ASSERT_FALSE(records.empty());
+    for (const auto& record : records) {
+        EXPECT_EQ(record.message, "Keyboard voice admission failed: " + textOf(Kind::unavailable));
+    }
+    EXPECT_LE(records.size(), 3u);
+}
+
+TEST_F(KeyboardVoiceController, ReleasingTheControllerEndsThePolling) {
+    auto other = KeyboardVoiceSessionController::make(
+        {.makeStore = [this] { return KeyboardVoiceStore(KeyboardVoiceStorage(dir)); },
+         .clock = [this] { return now(); },
+         .automaticallyPoll = true,
+         .main = &executor,
+         .storeExecutor = &executor});
+    other->engage(context());
+    executor.runUntilIdle();
+    ASSERT_TRUE(executor.nextTimer());
+    std::weak_ptr<KeyboardVoiceSessionController> weak = other;
+    other.reset();
+    EXPECT_TRUE(weak.expired());
+    poll();
+    executor.runUntilIdle();
+    EXPECT_FALSE(executor.nextTimer());
 }
 
 TEST_F(KeyboardVoiceController, EndSessionClosesTheSharedSession) {
