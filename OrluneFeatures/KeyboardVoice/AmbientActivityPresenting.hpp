@@ -27,7 +27,7 @@ public:
     static AmbientActivityError unavailable() { return AmbientActivityError(); }
     std::optional<std::string> errorDescription() const override { return std::string(what()); }
     const char* what() const noexcept override {
-        return "Live Activities are off for Orlune. Turn them on in the system settings, or open "
+        return "The live status is off for Orlune. Turn it on in the system settings, or open "
                "Orlune to start voice.";
     }
 };

@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+
 namespace orlune::testsupport {
 namespace {
 
@@ -344,6 +346,47 @@ TEST_F(KeyboardVoiceController, ReleasingTheControllerEndsThePolling) {
     poll();
     executor.runUntilIdle();
     EXPECT_FALSE(executor.nextTimer());
+}
+
+TEST_F(KeyboardVoiceController, AnUnreadableFileDoesNotBlockTheNextSession) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / KeyboardVoiceStorage::envelopeFileName) << "{\"version\":1,\"snap";
+    engage();
+    EXPECT_TRUE(controller->isEngaged());
+    EXPECT_FALSE(controller->isStarting());
+    EXPECT_EQ(controller->message(), std::nullopt);
+    EXPECT_EQ(shared().phase, Phase::ready);
+    EXPECT_TRUE(std::filesystem::exists(dir / KeyboardVoiceStorage::setAsideFileName));
+}
+
+TEST_F(KeyboardVoiceController, AFailedStatusStartIsLoggedAndRetried) {
+    auto presenter = std::make_shared<RecordingPresenter>();
+    presenter->unavailable = true;
+    auto activity = AmbientVoiceActivity::make(presenter, executor);
+    const LogCapture capture;
+    activity->follow([this] { return controller->ambientStatus(); },
+                     [this](std::function<void()> changed) {
+                         std::vector<Subscription> out;
+                         out.push_back(controller->observe(
+                             KeyboardVoiceSessionController::Property::snapshot, changed));
+                         out.push_back(controller->observe(
+                             KeyboardVoiceSessionController::Property::isEngaged, changed));
+                         return out;
+                     });
+    engage();
+    EXPECT_FALSE(activity->isShowing());
+    EXPECT_TRUE(
+        capture.contains("dictation", "Live Activity unavailable: " +
+                                          std::string(AmbientActivityError::unavailable().what())));
+    presenter->unavailable = false;
+    postStart();
+    executor.runUntilIdle();
+    EXPECT_TRUE(activity->isShowing());
+    EXPECT_EQ(presenter->calls.back(), "start Recording");
+    // A second follow is ignored.
+    activity->follow([] { return std::optional<AmbientVoiceStatus>(); },
+                     [](std::function<void()>) { return std::vector<Subscription>(); });
+    EXPECT_TRUE(activity->isShowing());
 }
 
 TEST_F(KeyboardVoiceController, EndSessionClosesTheSharedSession) {
