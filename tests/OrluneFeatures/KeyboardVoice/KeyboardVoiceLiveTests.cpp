@@ -1,7 +1,8 @@
 // One keyboard take on real parts: the keyboard stand-in, a process of its own, asks for a take
-// through the shared files; the host's controller records speech played into the private
-// PulseAudio's pipe source, the system speech engine transcribes it, the standard cleanup
-// polishes it, and the keyboard claims the text.
+// through the shared files; the host's controller runs it on the keyboard microphone session
+// (speech played into the private PulseAudio's pipe source), the take transcriber hands the
+// take to the system speech engine, the standard cleanup polishes it, the take recorder keeps
+// its audio, and the keyboard claims the text.
 
 #include "Cleanup/Stages/StandardCleanup.hpp"
 #include "Core/Async/Handle.hpp"
@@ -14,13 +15,13 @@
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
 #include "OrluneFeatures/KeyboardVoice/DictationTakeSession.hpp"
+#include "OrluneFeatures/KeyboardVoice/KeyboardTakeRecorderReport.hpp"
 #include "OrluneFeatures/KeyboardVoice/KeyboardVoiceSessionController.hpp"
-#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
-#include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
-#include "OrluneSpeech/Recording/LiveAudioTap.hpp"
-#include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
+#include "OrluneSpeech/Keyboard/KeyboardMicrophoneSession.hpp"
+#include "OrluneSpeech/Keyboard/KeyboardTakeAudioRecorder.hpp"
+#include "OrluneSpeech/Keyboard/KeyboardTakeTranscriber.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
-#include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+#include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
 #include "tests/OrluneFeatures/KeyboardVoice/KeyboardVoiceFakes.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
@@ -32,7 +33,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <thread>
 
@@ -41,32 +41,39 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// PulseAudio, with a flag raised once the microphone runs.
-class WatchedPulseEngine final : public AudioEngine {
-public:
-    explicit WatchedPulseEngine(std::shared_ptr<std::promise<void>> started)
-        : started_(std::move(started)) {}
-    std::vector<AudioSourceInfo> sources() override { return real_.sources(); }
-    std::optional<std::string> defaultSourceName() override { return real_.defaultSourceName(); }
-    void setInputDevice(const std::string& name) override { real_.setInputDevice(name); }
-    AudioFormat inputFormat() override { return real_.inputFormat(); }
-    void installTap(std::uint32_t frames, const AudioFormat& format, TapBlock block) override {
-        real_.installTap(frames, format, std::move(block));
-    }
-    void removeTap() override { real_.removeTap(); }
-    void start() override {
-        real_.start();
-        if (started_) {
-            started_->set_value();
-            started_.reset();
-        }
-    }
-    void stop() override { real_.stop(); }
-
-private:
-    PulseAudioEngine real_;
-    std::shared_ptr<std::promise<void>> started_;
+// What the host binds for a take: the take transcriber's callbacks drive the keyboard
+// microphone session, and the finished take goes to the recorder before its file is deleted.
+struct Bridge {
+    std::shared_ptr<KeyboardMicrophoneSession> microphone;
+    std::shared_ptr<KeyboardTakeAudioRecorder> recorder;
+    std::atomic<bool> recording{false};
 };
+
+Task<void> beginTake(std::shared_ptr<Bridge> bridge) {
+    bridge->microphone->beginTake();
+    bridge->recording = true;
+    co_return;
+}
+Task<std::filesystem::path> finishTake(std::shared_ptr<Bridge> bridge) {
+    const KeyboardAudioTake take = co_await bridge->microphone->finishTake();
+    bridge->recorder->retainTake(take);
+    co_return take.url;
+}
+Task<void> cancelTake(std::shared_ptr<Bridge> bridge) {
+    co_await bridge->microphone->cancelTake();
+}
+Task<bool> wasInterrupted(std::shared_ptr<Bridge> bridge) {
+    co_return bridge->microphone->wasInterrupted();
+}
+Task<bool> granted() {
+    co_return true;
+}
+Task<void> activate(std::shared_ptr<KeyboardMicrophoneSession> microphone) {
+    co_await microphone->activate();
+}
+Task<void> deactivate(std::shared_ptr<KeyboardMicrophoneSession> microphone) {
+    co_await microphone->deactivate();
+}
 
 Task<void> nothing() {
     co_return;
@@ -82,29 +89,36 @@ TEST(KeyboardVoiceLive, TheKeyboardGetsTheTextOfSpeechFromThePipeSource) {
 
     ThreadPool workers(2);
     RunLoopExecutor main;
-    auto started = std::make_shared<std::promise<void>>();
-    std::future<void> microphoneRuns = started->get_future();
+    KeyboardMicrophoneSession::Options options;
+    options.directoryOverride = folder / "takes";
+    options.mainExecutor = &main;
+    // The pipe source may deliver nothing before the speech starts; only a real stall counts.
+    options.inputTimeout = 60;
+    auto bridge = std::make_shared<Bridge>();
+    bridge->microphone = std::make_shared<KeyboardMicrophoneSession>(std::move(options));
     auto audioStore = std::make_shared<AudioFileStore>(folder / "OrluneAudio");
     std::shared_ptr<DictationStore> library = std::make_shared<SqliteDictationStore>(
         DictationModelContainer::makePersistent(false, folder / "support"), workers);
+    const auto files = std::make_shared<SystemAudioFileTranscriber>(
+        std::make_shared<PocketSphinxRuntime>(), granted);
     std::vector<Dictation> saved;
+    std::shared_ptr<KeyboardTakeAudioRecorder> lastRecorder;
 
     KeyboardVoiceSessionContext context;
-    context.microphone.start = [] { return nothing(); };
-    context.microphone.stop = [] { return nothing(); };
-    context.microphone.inputLevel = [] { return 0.0f; };
+    context.microphone.start = [bridge] { return activate(bridge->microphone); };
+    context.microphone.stop = [bridge] { return deactivate(bridge->microphone); };
+    context.microphone.inputLevel = [bridge] { return bridge->microphone->inputLevel(); };
     context.requestPermission = [] { return nothing(); };
     context.makeTake = [&] {
-        auto tap = std::make_shared<LiveAudioTap>();
-        SystemSpeechTranscriber::Dependencies engine;
-        engine.runtime = std::make_shared<PocketSphinxRuntime>();
-        engine.executor = &workers;
-        engine.makeCapture = [started](std::shared_ptr<LiveAudioTap> writer) {
-            return std::make_unique<AudioEngineCapture>(
-                std::move(writer), std::make_unique<WatchedPulseEngine>(started));
-        };
+        bridge->recorder = std::make_shared<KeyboardTakeAudioRecorder>(audioStore);
+        lastRecorder = bridge->recorder;
+        auto transcriber = KeyboardTakeTranscriber::make(
+            files,
+            {[bridge] { return beginTake(bridge); }, [bridge] { return finishTake(bridge); },
+             [bridge] { return cancelTake(bridge); }, [bridge] { return wasInterrupted(bridge); }},
+            main);
         auto session = std::make_shared<DictationSession>(DictationSession::Parts{
-            .transcriber = SystemSpeechTranscriber::make(tap, std::move(engine)),
+            .transcriber = transcriber,
             .refiner = std::make_shared<StagedTextRefiner>(
                 StandardCleanup::makeRefiner({}, {}, false, nullptr, {})),
             .store = library,
@@ -112,12 +126,13 @@ TEST(KeyboardVoiceLive, TheKeyboardGetsTheTextOfSpeechFromThePipeSource) {
             .vocabulary = {},
             .clock = std::make_shared<SystemDateProvider>(),
             .style = StylePreset::standard(),
-            .recorder = std::make_shared<MicAudioRecorder>(audioStore, tap),
+            .recorder = bridge->recorder,
             .audioStore = audioStore,
             .interruptionResume = std::make_shared<NoInterruptionResume>(),
         });
-        KeyboardVoiceTakeConfiguration take(std::make_shared<DictationTakeSession>(session),
-                                            nullptr);
+        KeyboardVoiceTakeConfiguration take(
+            std::make_shared<DictationTakeSession>(session),
+            std::make_shared<KeyboardTakeRecorderReport>(bridge->recorder));
         take.onCompleted = [&saved](const Dictation& d) { saved.push_back(d); };
         return take;
     };
@@ -148,12 +163,16 @@ TEST(KeyboardVoiceLive, TheKeyboardGetsTheTextOfSpeechFromThePipeSource) {
         peerDone = true;
     });
     std::thread player([&] {
-        if (microphoneRuns.wait_for(60s) != std::future_status::ready) {
-            ADD_FAILURE() << "the take's microphone never ran";
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!bridge->recording && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        if (!bridge->recording) {
+            ADD_FAILURE() << "the take never began recording";
         } else {
             testing::PulseFeeder feeder(server->fifo(), speech);
             EXPECT_TRUE(feeder.wait());
-            std::this_thread::sleep_for(300ms); // the last buffers reach the engine
+            std::this_thread::sleep_for(500ms); // the last buffers reach the take
         }
         std::ofstream(finishFile) << "finish\n";
     });
@@ -172,10 +191,17 @@ TEST(KeyboardVoiceLive, TheKeyboardGetsTheTextOfSpeechFromThePipeSource) {
     }
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front().text(), lines[1]);
+    // The take's audio was kept under the dictation's identity.
+    ASSERT_TRUE(saved.front().audio);
+    EXPECT_TRUE(std::filesystem::exists(audioStore->url(saved.front().audio->filename)));
+    EXPECT_EQ(lastRecorder->failureMessage(), std::nullopt);
 
     Handle<void> stopping = spawn(main, controller->stop());
     main.runUntil([&] { return stopping.done(); });
     EXPECT_FALSE(controller->isEngaged());
+    EXPECT_FALSE(bridge->microphone->isActive());
+    bridge.reset();
+    main.runUntil([] { return true; });
     std::filesystem::remove_all(folder);
 }
 
