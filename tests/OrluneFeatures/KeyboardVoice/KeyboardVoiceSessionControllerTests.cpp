@@ -389,6 +389,62 @@ TEST_F(KeyboardVoiceController, AFailedStatusStartIsLoggedAndRetried) {
     EXPECT_TRUE(activity->isShowing());
 }
 
+TEST_F(KeyboardVoiceController, AnInterruptedTakeStopsAndKeepsTheFlag) {
+    controller->interruptTake();
+    EXPECT_FALSE(controller->takeWasInterrupted());
+    engage();
+    postStart();
+    controller->interruptTake();
+    EXPECT_TRUE(controller->takeWasInterrupted());
+    EXPECT_TRUE(controller->isStopping());
+    executor.runUntilIdle();
+    EXPECT_EQ(take().finishCalls, 1);
+    EXPECT_FALSE(controller->isEngaged());
+    EXPECT_TRUE(controller->takeWasInterrupted());
+    // The next engagement clears it.
+    engage();
+    EXPECT_FALSE(controller->takeWasInterrupted());
+}
+
+TEST_F(KeyboardVoiceController, TicksAreSingleFlightAndWaitForTheStartUp) {
+    controller = KeyboardVoiceSessionController::make(
+        {.makeStore = [this] { return KeyboardVoiceStore(KeyboardVoiceStorage(dir)); },
+         .clock = [this] { return now(); },
+         .automaticallyPoll = false,
+         .main = &executor,
+         .storeExecutor = &executor});
+    permissionGate.emplace();
+    controller->engage(context());
+    auto early = spawn(executor, controller->tick(now()));
+    executor.runUntilIdle();
+    EXPECT_TRUE(early.done());
+    permissionGate->resolve();
+    executor.runUntilIdle();
+    ASSERT_FALSE(controller->isStarting());
+    // Nothing polls by itself.
+    EXPECT_FALSE(executor.nextTimer());
+    holdCapture = true;
+    const KeyboardVoiceRequest request{Uuid::random(), Uuid::random(), std::nullopt};
+    post(Command::Start{request});
+    auto first = spawn(executor, controller->tick(now()));
+    executor.runUntilIdle();
+    post(Command::Cancel{request.id});
+    // The cancel waits for the capture; a second tick meanwhile only waits for the first.
+    auto taking = spawn(executor, controller->tick(now()));
+    executor.runUntilIdle();
+    auto second = spawn(executor, controller->tick(now()));
+    executor.runUntilIdle();
+    EXPECT_FALSE(taking.done());
+    EXPECT_FALSE(second.done());
+    EXPECT_TRUE(shared().request.has_value() == false);
+    openCapture->finish();
+    executor.runUntilIdle();
+    EXPECT_TRUE(first.done());
+    EXPECT_TRUE(taking.done());
+    EXPECT_TRUE(second.done());
+    EXPECT_FALSE(controller->request());
+}
+
 TEST_F(KeyboardVoiceController, EndSessionClosesTheSharedSession) {
     engage();
     post(Command::EndSession{});
