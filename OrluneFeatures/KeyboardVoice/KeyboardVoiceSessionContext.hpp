@@ -36,8 +36,4 @@ struct KeyboardVoiceSessionContext {
     std::function<void(const std::string&)> copyText;
 };
 
-// The keyboard session's background-grace holder: the workspace keeps the application alive
-// through it while a session runs in the background. No fields, no operations.
-class KeyboardVoiceBackgroundGrace {};
-
 } // namespace orlune

@@ -40,7 +40,10 @@ KeyboardVoiceSessionController::KeyboardVoiceSessionController(Options options)
     , main_(options.main != nullptr ? *options.main : Executor::main())
     , storeStrand_(options.storeExecutor != nullptr
                        ? *options.storeExecutor
-                       : throw std::invalid_argument("the controller needs a store executor")) {}
+                       : throw std::invalid_argument("the controller needs a store executor"))
+    , backgroundGrace_(options.backgroundGrace ? std::move(options.backgroundGrace)
+                                               : std::make_shared<KeyboardVoiceBackgroundGrace>()) {
+}
 
 void KeyboardVoiceSessionController::setIsEngaged(bool value) {
     if (store(isEngaged_, value)) {

@@ -10,6 +10,7 @@
 #include "Core/KeyboardVoice/KeyboardVoiceCommand.hpp"
 #include "Core/KeyboardVoice/KeyboardVoiceSnapshot.hpp"
 #include "OrluneData/KeyboardVoice/KeyboardVoiceStore.hpp"
+#include "OrluneFeatures/KeyboardVoice/KeyboardVoiceBackgroundGrace.hpp"
 #include "OrluneFeatures/KeyboardVoice/KeyboardVoiceIPC.hpp"
 #include "OrluneFeatures/KeyboardVoice/KeyboardVoiceSessionContext.hpp"
 #include "OrluneFeatures/KeyboardVoice/KeyboardVoiceTakeConfiguration.hpp"
@@ -58,6 +59,8 @@ public:
         Executor* main = nullptr;
         // Runs the store's blocking file work, serialised through a strand; required.
         Executor* storeExecutor = nullptr;
+        // The workspace's grace holder; a new one when absent.
+        std::shared_ptr<KeyboardVoiceBackgroundGrace> backgroundGrace;
     };
 
     static constexpr double kSessionLifetimeSeconds = 300;
@@ -91,6 +94,9 @@ public:
     const std::optional<KeyboardVoiceRequest>& request() const { return request_; }
     const std::optional<Uuid>& cancelledRequestID() const { return cancelledRequestID_; }
     bool hasTake() const { return take_.has_value(); }
+    const std::shared_ptr<KeyboardVoiceBackgroundGrace>& backgroundGrace() const {
+        return backgroundGrace_;
+    }
 
     Subscription observe(Property property, std::function<void()> observer) const {
         return observation_.observe(property, std::move(observer));
@@ -187,8 +193,7 @@ private:
     std::optional<KeyboardVoiceRequest> request_;
     std::optional<Uuid> cancelledRequestID_;
     bool microphoneAttempted_ = false;
-    std::shared_ptr<KeyboardVoiceBackgroundGrace> backgroundGrace_ =
-        std::make_shared<KeyboardVoiceBackgroundGrace>();
+    std::shared_ptr<KeyboardVoiceBackgroundGrace> backgroundGrace_;
     Date startedAt_ = Date::fromSecondsSinceReferenceDate(-63114076800.0);
 
     ObservationRegistrar<Property> observation_;

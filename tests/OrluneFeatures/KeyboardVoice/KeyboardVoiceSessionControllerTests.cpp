@@ -331,12 +331,17 @@ TEST_F(KeyboardVoiceController, AStopWithoutTheSharedFileStillResets) {
 }
 
 TEST_F(KeyboardVoiceController, ReleasingTheControllerEndsThePolling) {
+    auto grace = std::make_shared<KeyboardVoiceBackgroundGrace>();
     auto other = KeyboardVoiceSessionController::make(
         {.makeStore = [this] { return KeyboardVoiceStore(KeyboardVoiceStorage(dir)); },
          .clock = [this] { return now(); },
          .automaticallyPoll = true,
          .main = &executor,
-         .storeExecutor = &executor});
+         .storeExecutor = &executor,
+         .backgroundGrace = grace});
+    // The workspace's grace holder is the one the controller keeps.
+    EXPECT_EQ(other->backgroundGrace(), grace);
+    EXPECT_NE(controller->backgroundGrace(), nullptr);
     other->engage(context());
     executor.runUntilIdle();
     ASSERT_TRUE(executor.nextTimer());
