@@ -15,7 +15,7 @@ namespace orlune {
 struct KeyboardVoiceStorageOptions {
     // How long an operation waits for the other process's lock before it fails with
     // storageUnavailable: a hung peer must not stall the host (its stop included).
-    std::chrono::milliseconds lockWait{1000};
+    std::chrono::milliseconds lockWait{2000};
     // The folder above `directory` (the app-group container) must be this user's private
     // folder too; set for the shared container, not for a folder a caller chose.
     bool privateContainer = false;
