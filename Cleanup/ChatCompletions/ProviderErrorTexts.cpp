@@ -1,6 +1,7 @@
 #include "Cleanup/ChatCompletions/ProviderErrorTexts.hpp"
 
 #include "Cleanup/ChatCompletions/PolishingAPIError.hpp"
+#include "Cleanup/Providers/PolishingAPIConfiguration.hpp"
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Net/URLError.hpp"
 
@@ -36,6 +37,9 @@ std::exception_ptr polishingTransportError(const std::exception_ptr& error,
             // This desktop has no local-network permission to grant; a firewall stands there.
             return failed("The connection is unavailable. Check your network and firewall "
                           "settings.");
+        case Code::secureConnectionRequired:
+            // A plain-http endpoint whose host resolved outside the machine and private ranges.
+            return failed(std::string(PolishingAPIConfiguration::insecureConnectionWarning));
         case Code::secureConnectionFailed:
         case Code::serverCertificateUntrusted:
         case Code::serverCertificateHasBadDate:

@@ -13,6 +13,11 @@ namespace orlune {
 // member is pure and never throws; an unusable configuration says why through
 // validationMessage().
 struct PolishingAPIConfiguration {
+    // Shown for an endpoint over plain http, and the failure of a request the transport refused
+    // because such an endpoint resolved to a peer outside this machine and the private ranges.
+    static constexpr std::string_view insecureConnectionWarning =
+        "This connection uses unencrypted HTTP. Use it only on a trusted local network.";
+
     PolishingProvider provider;
     // Trimmed; empty means the provider's default endpoint.
     std::string endpoint;

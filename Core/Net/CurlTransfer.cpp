@@ -181,7 +181,10 @@ void CurlTransfer::configure() {
         throw URLError(URLError::Code::badURL, "invalid HTTP method");
     }
     plainHTTP_ = scheme == "http";
-    keyOverPlainHTTP_ = plainHTTP_ && carriesKey(request_);
+    // A body is dictated text, a recording or a prompt: it gets the same rule as a key, so an
+    // endpoint allowed over plain http for the local network (a dotless name, a ".local" name)
+    // that resolves elsewhere receives neither.
+    keyOverPlainHTTP_ = plainHTTP_ && (carriesKey(request_) || !request_.httpBody.empty());
 
     setURL();
     setOption(easy, CURLOPT_PROTOCOLS_STR, "http,https");

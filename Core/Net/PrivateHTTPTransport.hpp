@@ -23,8 +23,8 @@ class CurlMultiLoop;
 // thread of its own. It keeps no cookies, credentials or cached responses, speaks only http and
 // https, refuses a user name or password in the URL, and never follows a redirect: the 3xx
 // itself is the response. A key (a header or query parameter whose name mentions a credential)
-// goes over plain http only to a loopback or private-range peer. Thread-safe: any number of
-// requests from any tasks at once.
+// goes over plain http only to a loopback or private-range peer, and so does a request body (the
+// user's text or audio). Thread-safe: any number of requests from any tasks at once.
 class PrivateHTTPTransport final : public HTTPTransport {
 public:
     using Body = std::vector<std::uint8_t>;

@@ -4,11 +4,13 @@
 #include "Cleanup/Providers/PolishingProvider.hpp"
 #include "Cleanup/Refiner/RefinementStage.hpp"
 #include "Core/Async/Subscription.hpp"
+#include "Core/Records/CustomWord.hpp"
 #include "Core/Transcription/PolishingMode.hpp"
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orlune {
 
@@ -35,8 +37,10 @@ public:
     // 45 s limit, at most 4,096 output tokens, asking for a structured answer); null unless the
     // mode is online. Never fails.
     virtual std::shared_ptr<RewriteGenerating> makeTransformGenerator() const = 0;
-    // The online polishing stage of the staged refiner; null unless the mode is online.
-    virtual std::shared_ptr<RefinementStage> makeRewriteStage() const = 0;
+    // The online polishing stage of the staged refiner, keeping the dictionary's `terms` in the
+    // rewrite; null unless the mode is online.
+    virtual std::shared_ptr<RefinementStage>
+    makeRewriteStage(const std::vector<CustomWord>& terms) const = 0;
 };
 
 } // namespace orlune

@@ -31,7 +31,7 @@ CleanupComposing::RefinerFactory CleanupComposing::makeRefinerFactory() const {
     std::vector<Snippet> snippetList = snippets()->snippets();
     std::vector<CustomWord> words = dictionary()->words();
     const bool foundationModels = usesFoundationModelsCleanup();
-    std::shared_ptr<RefinementStage> online = settings().onlineCleanup()->makeRewriteStage();
+    std::shared_ptr<RefinementStage> online = settings().onlineCleanup()->makeRewriteStage(words);
     std::vector<std::shared_ptr<RefinementStage>> local = localRewriteStages();
     std::shared_ptr<const SystemLanguageModel> systemModel = systemLanguageModel();
     return [snippetList = std::move(snippetList), words = std::move(words), foundationModels,
