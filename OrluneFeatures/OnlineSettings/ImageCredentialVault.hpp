@@ -31,8 +31,8 @@ public:
     Task<bool> save(std::optional<std::string> key, ImageAPIConfiguration configuration);
 
 private:
-    static Task<std::optional<std::string>> apiKeyOnStrand(
-        std::shared_ptr<ImageCredentialVault> self, ImageAPIConfiguration configuration);
+    static Task<std::optional<std::string>>
+    apiKeyOnStrand(std::shared_ptr<ImageCredentialVault> self, ImageAPIConfiguration configuration);
     static Task<bool> saveOnStrand(std::shared_ptr<ImageCredentialVault> self,
                                    std::optional<std::string> key,
                                    ImageAPIConfiguration configuration);

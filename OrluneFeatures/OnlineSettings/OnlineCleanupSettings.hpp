@@ -58,24 +58,29 @@ public:
     class ImportResult {
     public:
         enum class Kind { imported, notFound, credentialNotSaved };
-        static ImportResult imported(std::string fileName) {
-            return ImportResult(Kind::imported, std::move(fileName));
+        // `switchedPolishingOnline`: the import turned polishing from on device to online, which
+        // the import row says.
+        static ImportResult imported(std::string fileName, bool switchedPolishingOnline) {
+            return ImportResult(Kind::imported, std::move(fileName), switchedPolishingOnline);
         }
-        static ImportResult notFound() { return ImportResult(Kind::notFound, {}); }
+        static ImportResult notFound() { return ImportResult(Kind::notFound, {}, false); }
         static ImportResult credentialNotSaved() {
-            return ImportResult(Kind::credentialNotSaved, {});
+            return ImportResult(Kind::credentialNotSaved, {}, false);
         }
         Kind kind() const { return kind_; }
         // Empty unless imported.
         const std::string& fileName() const { return fileName_; }
+        bool switchedPolishingOnline() const { return switchedPolishingOnline_; }
         bool operator==(const ImportResult&) const = default;
 
     private:
-        ImportResult(Kind kind, std::string fileName)
+        ImportResult(Kind kind, std::string fileName, bool switchedPolishingOnline)
             : kind_(kind)
-            , fileName_(std::move(fileName)) {}
+            , fileName_(std::move(fileName))
+            , switchedPolishingOnline_(switchedPolishingOnline) {}
         Kind kind_;
         std::string fileName_;
+        bool switchedPolishingOnline_;
     };
 
     static constexpr std::string_view disclosure =
@@ -117,8 +122,8 @@ public:
     // None under the same rules; else the "llm" OnlineRefiner over a credentialed generator of
     // the current configuration (1,024 output tokens), a prompt builder of `terms` and the
     // configuration's time-out held to 5...120 s (the provider's default when not finite).
-    std::shared_ptr<RefinementStage> makeRewriteStage(
-        const std::vector<CustomWord>& terms) const override;
+    std::shared_ptr<RefinementStage>
+    makeRewriteStage(const std::vector<CustomWord>& terms) const override;
 
     // --- Editable state (every setter stores at once) -----------------------------------
     // Every set writes both mode keys; a real change resets the test and calls onModeChange.
@@ -172,9 +177,7 @@ public:
 
     const std::shared_ptr<PolishingCredentialVault>& vault() const { return vault_; }
     const std::shared_ptr<HTTPTransport>& transport() const { return transport_; }
-    const std::shared_ptr<PolishingConnectionController>& connection() const {
-        return connection_;
-    }
+    const std::shared_ptr<PolishingConnectionController>& connection() const { return connection_; }
 
 private:
     static Task<void> refresh(std::weak_ptr<OnlineCleanupSettings> weak);

@@ -110,9 +110,9 @@ public:
     Task<void> refreshCredentialState();
     // False at once while another save runs; else the store's answer (false when the vault
     // refused the key, with its text in credentialError).
-    Task<bool> saveAPIKey(std::optional<std::string> key,
-                          std::optional<OnlineTranscriptionConfiguration> configuration =
-                              std::nullopt);
+    Task<bool>
+    saveAPIKey(std::optional<std::string> key,
+               std::optional<OnlineTranscriptionConfiguration> configuration = std::nullopt);
     // Nothing while a key is being saved or an entered key is unsaved.
     Task<void> testConnection();
     void resetConnectionTest();
@@ -137,7 +137,6 @@ private:
     static Task<bool> save(std::weak_ptr<OnlineTranscriptionSettings> weak,
                            std::optional<std::string> key,
                            std::optional<OnlineTranscriptionConfiguration> configuration);
-    static Task<void> runTest(std::weak_ptr<OnlineTranscriptionSettings> weak);
 
     template <class T>
     void assign(T& field, T value, Property property);

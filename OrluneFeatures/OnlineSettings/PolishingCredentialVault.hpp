@@ -67,8 +67,9 @@ public:
     const std::optional<std::string>& legacyAccount() const { return legacyAccount_; }
 
 private:
-    static Task<std::optional<std::string>> apiKeyOnStrand(
-        std::shared_ptr<PolishingCredentialVault> self, PolishingAPIConfiguration configuration);
+    static Task<std::optional<std::string>>
+    apiKeyOnStrand(std::shared_ptr<PolishingCredentialVault> self,
+                   PolishingAPIConfiguration configuration);
     static Task<SaveOutcome> saveOnStrand(std::shared_ptr<PolishingCredentialVault> self,
                                           std::optional<std::string> key,
                                           PolishingAPIConfiguration configuration);

@@ -40,7 +40,8 @@ struct FakeOnlineCleanup final : OnlineCleanupSettingsReading {
     std::shared_ptr<RewriteGenerating> makeTransformGenerator() const override {
         return modeValue == PolishingMode::online ? transformGenerator : nullptr;
     }
-    std::shared_ptr<RefinementStage> makeRewriteStage(const std::vector<CustomWord>&) const override {
+    std::shared_ptr<RefinementStage>
+    makeRewriteStage(const std::vector<CustomWord>&) const override {
         return modeValue == PolishingMode::online ? rewriteStage : nullptr;
     }
 };
