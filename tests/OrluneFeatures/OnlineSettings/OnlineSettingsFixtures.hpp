@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/ManualExecutor.hpp"
+#include "Core/Async/Task.hpp"
+#include "Core/Credentials/InMemorySecureCredentialStore.hpp"
+#include "Core/Services/SecureCredentialStore.hpp"
+#include "tests/Support/Settings/RecordingSettingsStore.hpp"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orlune::onlinesettingstest {
+
+// An in-memory secret store with switches that make it refuse writes or deletions (a locked
+// keyring), and a record of the accounts written and read.
+class SwitchableCredentialStore final : public SecureCredentialStore {
+public:
+    std::optional<std::string> read(const std::string& account) const override {
+        reads.push_back(account);
+        if (locked) {
+            return std::nullopt;
+        }
+        return store_.read(account);
+    }
+    void write(const std::optional<std::string>& value, const std::string& account) override {
+        (void)writeVerified(value, account);
+    }
+    bool writeVerified(const std::optional<std::string>& value,
+                       const std::string& account) override {
+        writes.push_back(account);
+        const bool removal = !value || value->empty();
+        if (locked || (removal ? refuseDeletes || refuseDeletesOf == account : refuseWrites)) {
+            return false;
+        }
+        return store_.writeVerified(value, account);
+    }
+    Lookup lookup(const std::string& account) const override {
+        if (locked) {
+            return {Lookup::Status::unavailable, std::nullopt};
+        }
+        return SecureCredentialStore::lookup(account);
+    }
+    // Puts a value in without counting it as a write.
+    void seed(const std::string& account, const std::string& value) {
+        store_.write(value, account);
+    }
+    std::optional<std::string> peek(const std::string& account) const {
+        return store_.read(account);
+    }
+
+    bool refuseWrites = false;
+    bool refuseDeletes = false;
+    // Refuses deleting this one account only.
+    std::optional<std::string> refuseDeletesOf;
+    // A missing or locked Secret Service: nothing reads, nothing writes.
+    bool locked = false;
+    mutable std::vector<std::string> reads;
+    std::vector<std::string> writes;
+
+private:
+    InMemorySecureCredentialStore store_;
+};
+
+// The main thread and the vaults' pool, both in virtual time, so a test can stop between a
+// request to the vault and its answer.
+struct Executors {
+    ManualExecutor main;
+    ManualExecutor pool;
+
+    // Runs both until neither has work left.
+    void settle() {
+        while (main.runUntilIdle() + pool.runUntilIdle() > 0) {
+        }
+    }
+    // Spawns on the main executor and settles.
+    template <class T>
+    Handle<T> start(Task<T> task) {
+        Handle<T> handle = spawn(main, std::move(task));
+        main.runUntilIdle();
+        return handle;
+    }
+    template <class T>
+    T finish(Task<T> task) {
+        Handle<T> handle = spawn(main, std::move(task));
+        settle();
+        if (!handle.done()) {
+            throw std::logic_error("the task did not finish");
+        }
+        return handle.take();
+    }
+};
+
+} // namespace orlune::onlinesettingstest
