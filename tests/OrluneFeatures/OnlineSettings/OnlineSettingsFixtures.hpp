@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Core/Async/Cancellation.hpp"
+#include "Core/Async/CompletionSource.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Credentials/InMemorySecureCredentialStore.hpp"
+#include "Core/Services/HTTPTransport.hpp"
 #include "Core/Services/SecureCredentialStore.hpp"
 #include "tests/Support/Settings/RecordingSettingsStore.hpp"
 
@@ -64,6 +67,30 @@ public:
 
 private:
     InMemorySecureCredentialStore store_;
+};
+
+// A transport that never answers: every request waits until it is cancelled, which it counts.
+class HangingTransport final : public HTTPTransport {
+public:
+    Task<Result> data(URLRequest request) override {
+        requests->push_back(std::move(request));
+        CompletionSource<Result> never;
+        pending_.push_back(never);
+        return wait(never.completion(), cancelled);
+    }
+    std::shared_ptr<std::vector<URLRequest>> requests = std::make_shared<std::vector<URLRequest>>();
+    std::shared_ptr<std::atomic<int>> cancelled = std::make_shared<std::atomic<int>>(0);
+
+private:
+    static Task<Result> wait(Completion<Result> answer, std::shared_ptr<std::atomic<int>> count) {
+        try {
+            co_return co_await std::move(answer);
+        } catch (const Cancelled&) {
+            ++*count;
+            throw;
+        }
+    }
+    std::vector<CompletionSource<Result>> pending_;
 };
 
 // The main thread and the vaults' pool, both in virtual time, so a test can stop between a
