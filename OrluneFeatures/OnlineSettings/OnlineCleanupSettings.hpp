@@ -12,6 +12,7 @@
 #include "Core/Services/SecureCredentialStore.hpp"
 #include "Core/Services/SettingsStore.hpp"
 #include "Core/Transcription/PolishingMode.hpp"
+#include "OrluneFeatures/OnlineSettings/CredentialsFile.hpp"
 #include "OrluneFeatures/OnlineSettings/OnlineCleanupSettingsReading.hpp"
 #include "OrluneFeatures/OnlineSettings/PolishingConnectionController.hpp"
 #include "OrluneFeatures/OnlineSettings/PolishingCredentialVault.hpp"
@@ -90,7 +91,7 @@ public:
         PolishingAPIConfiguration::insecureConnectionWarning;
 
     // The largest credentials file the import reads.
-    static constexpr std::size_t maximumCredentialsFileBytes = 64 * 1024;
+    static constexpr std::size_t maximumCredentialsFileBytes = CredentialsFile::maximumBytes;
 
     // Reads mode, provider and the provider's profile; writes nothing but the vault's scope
     // record and reads no secret (apiKeyConfigured stays false until refreshCredentialState).
@@ -170,9 +171,9 @@ public:
                           std::optional<PolishingAPIConfiguration> configuration = std::nullopt);
     // One connection test of the current configuration.
     Task<void> testConnection();
-    // Fills Azure OpenAI settings from an environment-style file's text (at most
-    // maximumCredentialsFileBytes, UTF-8) and stores its key. On success polishing is switched
-    // online and the result says so; true when the key was stored.
+    // Fills Azure OpenAI settings from an environment-style file's text (CredentialsFile reads
+    // it; a longer or non-UTF-8 text counts as not found) and stores its key. On success polishing
+    // is switched online and the result says so; true when the key was stored.
     Task<bool> importCredentials(std::string contents, std::string fileName);
 
     const std::shared_ptr<PolishingCredentialVault>& vault() const { return vault_; }

@@ -35,10 +35,11 @@ public:
     virtual bool isLoadingCredential() const = 0;
     // The reshape generator over the current configuration (the key read on each request, a
     // 45 s limit, at most 4,096 output tokens, asking for a structured answer); null unless the
-    // mode is online. Never fails.
+    // mode is online, and null for a provider that needs a key while none is stored. Never
+    // fails.
     virtual std::shared_ptr<RewriteGenerating> makeTransformGenerator() const = 0;
     // The online polishing stage of the staged refiner, keeping the dictionary's `terms` in the
-    // rewrite; null unless the mode is online.
+    // rewrite; null under the same rules as makeTransformGenerator.
     virtual std::shared_ptr<RefinementStage>
     makeRewriteStage(const std::vector<CustomWord>& terms) const = 0;
 };

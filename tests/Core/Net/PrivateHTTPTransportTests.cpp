@@ -281,6 +281,32 @@ TEST(PrivateHTTPTransport, RefusesAKeyOverPlainHTTPToAPeerThatIsNotLocal) {
     EXPECT_EQ(checked.size(), 2u);
 }
 
+TEST(PrivateHTTPTransport, RefusesABodyOverPlainHTTPToAPeerThatIsNotLocal) {
+    std::atomic<int> hits{0};
+    LoopbackHTTPServer server([&](httplib::Server& s) {
+        s.Post("/", [&](const httplib::Request&, httplib::Response& res) {
+            ++hits;
+            res.set_content("ok", "text/plain");
+        });
+    });
+    // A body is the user's text or audio: a plain-http endpoint that resolved outside the
+    // private ranges (127.0.0.1 plays that peer here) receives it no more than a key.
+    PrivateHTTPTransport::Configuration configuration;
+    configuration.allowsPlainHTTPKeyTo = [](std::string_view) { return false; };
+    RunLoopExecutor loop;
+    PrivateHTTPTransport transport(configuration);
+    auto dictated = requestFor(server.url("/"));
+    dictated.httpMethod = "POST";
+    const std::string text = "dictated text";
+    dictated.httpBody.assign(text.begin(), text.end());
+    EXPECT_EQ(failureCode(loop, transport, dictated), URLError::Code::secureConnectionRequired);
+    EXPECT_EQ(hits.load(), 0);
+    // A local peer takes it.
+    PrivateHTTPTransport local;
+    EXPECT_EQ(await(loop, local.data(dictated)).response.statusCode, 200);
+    EXPECT_EQ(hits.load(), 1);
+}
+
 TEST(PrivateHTTPTransport, RefusesWhatItMustNotSend) {
     RunLoopExecutor loop;
     PrivateHTTPTransport transport;
