@@ -242,6 +242,13 @@ std::shared_ptr<AudioTranscribing> OnlineTranscriptionSettings::makeAudioTranscr
                                                     &ignoreProgress);
 }
 
+std::shared_ptr<OnlineSpeechTranscriber> OnlineTranscriptionSettings::makeSpeechTranscriber(
+    std::shared_ptr<LiveAudioTap> secondaryAudioTap,
+    OnlineSpeechTranscriber::Dependencies dependencies) const {
+    return OnlineSpeechTranscriber::make(makeAudioTranscriber(), std::move(secondaryAudioTap),
+                                         std::move(dependencies));
+}
+
 // --- Operations ----------------------------------------------------------------------------
 
 Task<void> OnlineTranscriptionSettings::refreshCredentialState() {

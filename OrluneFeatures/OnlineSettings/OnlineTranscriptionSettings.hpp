@@ -12,6 +12,7 @@
 #include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettingsReading.hpp"
 #include "OrluneFeatures/OnlineSettings/TranscriptionConnectionController.hpp"
 #include "OrluneFeatures/OnlineSettings/TranscriptionCredentialVault.hpp"
+#include "OrluneSpeech/Online/OnlineSpeechTranscriber.hpp"
 
 #include <functional>
 #include <memory>
@@ -119,6 +120,12 @@ public:
     // The whole-file online transcriber over the current configuration; its key lookup asks
     // the vault each time.
     std::shared_ptr<AudioTranscribing> makeAudioTranscriber() const;
+    // The live online transcriber over such a whole-file transcriber; `secondaryAudioTap` (may
+    // be null) and `dependencies` (the executor of its takes, its capture) as the transcriber
+    // takes them.
+    std::shared_ptr<OnlineSpeechTranscriber>
+    makeSpeechTranscriber(std::shared_ptr<LiveAudioTap> secondaryAudioTap,
+                          OnlineSpeechTranscriber::Dependencies dependencies) const;
 
     // The stored profile of `provider`, or its defaults.
     static OnlineTranscriptionConfiguration storedProfile(OnlineTranscriptionProvider provider,
