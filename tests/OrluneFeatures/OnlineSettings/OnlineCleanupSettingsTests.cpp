@@ -353,6 +353,24 @@ TEST_F(CleanupFixture, NoTaskOutlivesTheSettings) {
     EXPECT_EQ(hanging->cancelled->load(), 1);
 }
 
+TEST_F(CleanupFixture, ReadersHearOfEveryChangeTheyRead) {
+    auto online = make();
+    const std::shared_ptr<const OnlineCleanupSettingsReading> reading = online;
+    int changes = 0;
+    auto subscription = reading->observeChanges([&changes] { ++changes; });
+    online->setMode(PolishingMode::onDevice);
+    EXPECT_EQ(changes, 0);
+    online->setMode(PolishingMode::online);
+    EXPECT_EQ(changes, 1);
+    useOpenAI(*online, "https://api.example.com/v1");
+    const int afterEdits = changes;
+    credentials->seed(*online->credentialAccount(), "sk-1");
+    executors.finish(online->refreshCredentialState());
+    // Loading on, the key found, loading off.
+    EXPECT_EQ(changes, afterEdits + 3);
+    EXPECT_TRUE(reading->isReady());
+}
+
 // --- Credentials import ----------------------------------------------------------------------
 
 constexpr const char* credentialsFile =
