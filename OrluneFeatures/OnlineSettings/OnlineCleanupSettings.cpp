@@ -257,8 +257,9 @@ std::optional<std::string> OnlineCleanupSettings::providerNote() const {
     case PolishingProvider::ollama:
     case PolishingProvider::llamaCPP:
     case PolishingProvider::custom:
-        return "Start your server and load a chat model first. Use localhost for this Mac, or a "
-               "private address on a trusted network. A local server may not need an API key.";
+        return "Start your server and load a chat model first. Use localhost for this computer, "
+               "or a private address on a trusted network. A local server may not need an API "
+               "key.";
     default:
         return std::nullopt;
     }
