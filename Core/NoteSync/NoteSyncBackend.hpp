@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Core/Async/Task.hpp"
+#include "Core/NoteSync/NoteSyncPushResult.hpp"
+#include "Core/NoteSync/PendingNoteChange.hpp"
+#include "Core/NoteSync/RemoteNoteChanges.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlune {
+
+// The cloud side of note sync. Failures are NoteSyncError; a cancelled caller sees Cancelled.
+class NoteSyncBackend {
+public:
+    virtual ~NoteSyncBackend() = default;
+
+    // The identity of the signed-in account; receipts and cursors are kept per scope.
+    virtual Task<std::string> accountScope() = 0;
+    // The next page after `cursor` (from the beginning when absent).
+    virtual Task<RemoteNoteChanges>
+    fetchChanges(std::optional<std::vector<std::uint8_t>> cursor) = 0;
+    virtual Task<std::vector<NoteSyncPushResult>> push(std::vector<PendingNoteChange> changes) = 0;
+};
+
+} // namespace orlune

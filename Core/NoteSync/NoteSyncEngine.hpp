@@ -1,0 +1,113 @@
+#pragma once
+
+#include "Core/Async/Executor.hpp"
+#include "Core/Async/Strand.hpp"
+#include "Core/Async/Task.hpp"
+#include "Core/NoteSync/NoteMutationRecording.hpp"
+#include "Core/NoteSync/NoteSyncBackend.hpp"
+#include "Core/NoteSync/NoteSyncJournal.hpp"
+#include "Core/NoteSync/NoteSyncJournalStoring.hpp"
+#include "Core/NoteSync/NoteSyncing.hpp"
+#include "Core/Services/DateProviding.hpp"
+#include "Core/Services/DictationStore.hpp"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+
+namespace orlune {
+
+// The local-first note sync engine. Every local note change is journalled before its store
+// write; a run pulls the server's changes page by page, merges them by NoteSyncMerge's rules,
+// then pushes the pending changes in batches. Operations run one at a time on a strand over the
+// given executor and interleave only where they wait (on the store, the backend or the journal
+// store), as an actor's do. Hold it in a std::shared_ptr.
+//
+//     auto engine = std::make_shared<NoteSyncEngine>(store, backend, journalStore, clock,
+//                                                    NoteSyncEngine::Limits{50, 20}, executor);
+//     co_await engine->enable(true);
+//     NoteSyncOutcome outcome = co_await engine->sync();
+class NoteSyncEngine final : public NoteSyncing,
+                             public NoteMutationRecording,
+                             public std::enable_shared_from_this<NoteSyncEngine> {
+public:
+    // Bounds of one run; each is raised to at least 1.
+    struct Limits {
+        // Most pending changes sent in one push.
+        int batchSize = 1;
+        // Most change-feed pages read by one pull, and most push rounds of one run.
+        int maxRounds = 1;
+    };
+
+    // `executor` outlives the engine and its operations. Reads nothing yet.
+    NoteSyncEngine(std::shared_ptr<DictationStore> store, std::shared_ptr<NoteSyncBackend> backend,
+                   std::shared_ptr<NoteSyncJournalStoring> journalStore,
+                   std::shared_ptr<const DateProviding> clock, Limits limits, Executor& executor);
+
+    int batchSize() const { return batchSize_; }
+    int maxRounds() const { return maxRounds_; }
+
+    Task<NoteSyncStatus> status() override;
+    Task<NoteSyncStatus> enable(bool claimingUnscopedChanges) override;
+    Task<void> disable() override;
+    Task<NoteSyncOutcome> sync() override;
+
+    Task<void> recordChange(Note note, std::optional<Note> previous,
+                            StoreOperation operation) override;
+    Task<void> recordDeletion(Uuid id, StoreOperation operation) override;
+
+private:
+    using Self = std::shared_ptr<NoteSyncEngine>;
+    using NotesByID = std::unordered_map<Uuid, Note>;
+    using Tracked = std::unordered_map<Uuid, Uuid>;
+
+    static Task<NoteSyncStatus> statusOnStrand(Self self);
+    static Task<NoteSyncStatus> enableOnStrand(Self self, bool claim);
+    static Task<void> disableOnStrand(Self self);
+    static Task<NoteSyncOutcome> syncOnStrand(Self self);
+    static Task<void> recordOnStrand(Self self, Uuid id, std::optional<Note> note,
+                                     std::optional<Note> previous, StoreOperation operation);
+
+    // The journal, loaded first when it has not been; a failed load leaves it as it is.
+    static Task<void> loadJournal(Self self);
+    // Saves when the journal was loaded; a failure only sets needsFlush.
+    static Task<void> applySaveRule(Self self);
+    static Task<void> flushIfNeeded(Self self);
+    static Task<NoteSyncStatus> currentStatus(Self self);
+    static Task<std::vector<Note>> notesOrEmpty(Self self);
+    void finishRun(std::optional<Date> syncedAt, std::optional<NoteSyncError> failure);
+
+    // The run.
+    static Task<NoteSyncOutcome> runSteps(Self self, std::string scope);
+    static Task<void> pull(Self self, std::string scope, NoteSyncTally& tally);
+    static Task<void> push(Self self, std::string scope, NoteSyncTally& tally);
+    static Task<NotesByID> localNotesByID(Self self);
+    Tracked trackedRevisions(const std::vector<Uuid>& ids, const std::string& scope) const;
+    static NoteSyncError syncError(std::exception_ptr error);
+
+    // The merge step for one server record.
+    static Task<void> merge(Self self, RemoteNoteRecord record, std::string scope,
+                            NotesByID& localNotes, const Tracked& tracked, NoteSyncTally& tally);
+    bool isUnchanged(Uuid id, const std::string& scope, const Tracked& tracked) const;
+    static Task<bool> preserveConflictCopy(Self self, Note copy, NotesByID& localNotes);
+
+    const std::shared_ptr<DictationStore> store_;
+    const std::shared_ptr<NoteSyncBackend> backend_;
+    const std::shared_ptr<NoteSyncJournalStoring> journalStore_;
+    const std::shared_ptr<const DateProviding> clock_;
+    const int batchSize_;
+    const int maxRounds_;
+    Strand strand_;
+
+    // Touched on the strand only.
+    NoteSyncJournal journal_;
+    bool loaded_ = false;
+    bool needsFlush_ = false;
+    bool running_ = false;
+    std::optional<Date> lastSyncedAt_;
+    std::optional<NoteSyncError> lastFailure_;
+};
+
+} // namespace orlune

@@ -1,0 +1,233 @@
+#include "Core/Async/Cancellation.hpp"
+#include "Core/Async/SwitchTo.hpp"
+#include "Core/NoteSync/NoteSyncEngine.hpp"
+
+#include <typeinfo>
+
+namespace orlune {
+
+namespace {
+
+const char* const kAlreadyRunning = "A sync is already running";
+const char* const kJournalUnsaved = "The sync journal could not be saved";
+
+} // namespace
+
+Task<NoteSyncOutcome> NoteSyncEngine::syncOnStrand(Self self) {
+    co_await switchTo(self->strand_);
+    co_await loadJournal(self);
+    if (!self->journal_.activeScope) {
+        co_return NoteSyncOutcome::disabled();
+    }
+    const std::string scope = *self->journal_.activeScope;
+    if (self->running_) {
+        const std::vector<Note> notes = co_await notesOrEmpty(self);
+        const int pending = static_cast<int>(self->journal_.pendingChanges(scope, notes).size());
+        co_return NoteSyncOutcome::deferred(pending, NoteSyncError::backend(kAlreadyRunning, true));
+    }
+    self->running_ = true;
+    co_return co_await runSteps(self, scope);
+}
+
+Task<NoteSyncOutcome> NoteSyncEngine::runSteps(Self self, std::string scope) {
+    std::exception_ptr failure;
+    NoteSyncTally tally;
+    try {
+        co_await flushIfNeeded(self);
+        const std::string accountScope = co_await self->backend_->accountScope();
+        if (accountScope != scope) {
+            self->journal_.deactivate();
+            co_await applySaveRule(self);
+            self->finishRun(std::nullopt, NoteSyncError::accountChanged());
+            co_return NoteSyncOutcome::stopped(NoteSyncError::accountChanged(), true);
+        }
+        co_await pull(self, scope, tally);
+        co_await push(self, scope, tally);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A run whose work never reached the journal file is not reported as synced: after a
+    // restart its receipts would be gone.
+    if (!failure && self->needsFlush_) {
+        failure = std::make_exception_ptr(NoteSyncError::backend(kJournalUnsaved, true));
+    }
+    if (!failure) {
+        self->finishRun(self->clock_->now(), std::nullopt);
+        co_return NoteSyncOutcome::completed(tally);
+    }
+    const NoteSyncError error = syncError(failure);
+    self->finishRun(std::nullopt, error);
+    const std::vector<Note> notes = co_await notesOrEmpty(self);
+    const int pending = static_cast<int>(self->journal_.pendingChanges(scope, notes).size());
+    if (error.isTransient()) {
+        co_return NoteSyncOutcome::deferred(pending, error);
+    }
+    co_return NoteSyncOutcome::stopped(error, false);
+}
+
+NoteSyncError NoteSyncEngine::syncError(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NoteSyncError& e) {
+        return e;
+    } catch (const Cancelled&) {
+        return NoteSyncError::backend("Cancelled", true);
+    } catch (const std::exception& e) {
+        return NoteSyncError::backend(typeid(e).name(), true);
+    } catch (...) {
+        return NoteSyncError::backend("unknown error", true);
+    }
+}
+
+Task<NoteSyncEngine::NotesByID> NoteSyncEngine::localNotesByID(Self self) {
+    const std::vector<Note> notes = co_await self->store_->allNotes();
+    NotesByID out;
+    out.reserve(notes.size());
+    for (const Note& note : notes) {
+        out.try_emplace(note.id, note);
+    }
+    co_return out;
+}
+
+NoteSyncEngine::Tracked NoteSyncEngine::trackedRevisions(const std::vector<Uuid>& ids,
+                                                         const std::string& scope) const {
+    Tracked out;
+    for (const Uuid& id : ids) {
+        if (const auto revision = journal_.trackedRevision(id, scope)) {
+            out[id] = *revision;
+        }
+    }
+    return out;
+}
+
+Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tally) {
+    std::optional<std::vector<std::uint8_t>> cursor;
+    if (const auto it = self->journal_.cursors.find(scope); it != self->journal_.cursors.end()) {
+        cursor = it->second;
+    }
+    int pages = 0;
+    while (true) {
+        checkCancellation();
+        std::optional<RemoteNoteChanges> page;
+        bool expired = false;
+        try {
+            std::optional<std::vector<std::uint8_t>> sent = cursor;
+            page = co_await self->backend_->fetchChanges(std::move(sent));
+        } catch (const NoteSyncError& e) {
+            if (e.kind() != NoteSyncError::Kind::cursorExpired || !cursor) {
+                throw;
+            }
+            expired = true;
+        }
+        if (expired) {
+            self->journal_.cursors.erase(scope);
+            co_await applySaveRule(self);
+            ++pages;
+            if (pages == self->maxRounds_) {
+                co_return;
+            }
+            cursor.reset();
+            continue;
+        }
+        NotesByID localNotes = co_await localNotesByID(self);
+        std::vector<Uuid> ids;
+        ids.reserve(page->records.size());
+        for (const RemoteNoteRecord& record : page->records) {
+            ids.push_back(record.noteID);
+        }
+        const Tracked tracked = self->trackedRevisions(ids, scope);
+        for (const RemoteNoteRecord& record : page->records) {
+            co_await merge(self, record, scope, localNotes, tracked, tally);
+        }
+        if (page->cursor) {
+            self->journal_.cursors[scope] = *page->cursor;
+        } else {
+            self->journal_.cursors.erase(scope);
+        }
+        co_await applySaveRule(self);
+        if (!page->hasMore) {
+            co_return;
+        }
+        ++pages;
+        if (pages == self->maxRounds_) {
+            co_return;
+        }
+        cursor = page->cursor;
+    }
+}
+
+Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tally) {
+    // Changes the server refused in this run, by note and revision: they are not sent again
+    // until the next run, so one unpushable note never holds back the ones after it.
+    std::set<std::pair<Uuid, Uuid>> refused;
+    int rounds = 0;
+    while (true) {
+        checkCancellation();
+        NotesByID localNotes = co_await localNotesByID(self);
+        std::vector<Note> notes;
+        notes.reserve(localNotes.size());
+        for (const auto& [id, note] : localNotes) {
+            notes.push_back(note);
+        }
+        std::vector<PendingNoteChange> batch;
+        for (PendingNoteChange& change : self->journal_.pendingChanges(scope, notes)) {
+            if (refused.contains(std::make_pair(change.noteID, change.revision))) {
+                continue;
+            }
+            batch.push_back(std::move(change));
+            if (static_cast<int>(batch.size()) == self->batchSize_) {
+                break;
+            }
+        }
+        if (batch.empty()) {
+            co_return;
+        }
+        std::vector<Uuid> ids;
+        ids.reserve(batch.size());
+        for (const PendingNoteChange& change : batch) {
+            ids.push_back(change.noteID);
+        }
+        const Tracked tracked = self->trackedRevisions(ids, scope);
+        std::vector<PendingNoteChange> sent = batch;
+        const std::vector<NoteSyncPushResult> results =
+            co_await self->backend_->push(std::move(sent));
+        bool progress = false;
+        bool refusedAny = false;
+        for (const NoteSyncPushResult& result : results) {
+            if (const auto* accepted = std::get_if<NoteSyncPushResult::Accepted>(&result.value())) {
+                const auto change =
+                    std::find_if(batch.begin(), batch.end(), [&](const PendingNoteChange& c) {
+                        return c.noteID == accepted->noteID;
+                    });
+                if (change != batch.end()) {
+                    self->journal_.markAccepted(scope, *change, accepted->version);
+                    ++tally.pushed;
+                    progress = true;
+                }
+            } else if (const auto* rejected =
+                           std::get_if<NoteSyncPushResult::Rejected>(&result.value())) {
+                ++tally.rejected;
+                for (const PendingNoteChange& change : batch) {
+                    if (change.noteID == rejected->noteID) {
+                        refused.emplace(change.noteID, change.revision);
+                    }
+                }
+                refusedAny = true;
+            } else {
+                const auto& conflict = std::get<NoteSyncPushResult::Conflict>(result.value());
+                co_await merge(self, conflict.record, scope, localNotes, tracked, tally);
+                progress = true;
+            }
+        }
+        co_await applySaveRule(self);
+        if (!progress && !refusedAny) {
+            co_return;
+        }
+        ++rounds;
+        if (rounds == self->maxRounds_) {
+            co_return;
+        }
+    }
+}
+
+} // namespace orlune

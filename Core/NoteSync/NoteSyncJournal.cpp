@@ -1,0 +1,297 @@
+#include "Core/NoteSync/NoteSyncJournal.hpp"
+
+#include "Core/Base/Base64.hpp"
+#include "Core/Json/JsonObject.hpp"
+#include "Core/NoteSync/SyncableNote.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace orlune {
+
+void NoteSyncJournal::recordChange(const Note& note, const std::optional<Note>& previous) {
+    const auto existing = mutations.find(note.id);
+    if (previous && existing != mutations.end() &&
+        SyncableNote::from(*previous).hasSameContent(SyncableNote::from(note))) {
+        return;
+    }
+    std::optional<std::string> scope;
+    if (existing != mutations.end()) {
+        scope = existing->second.scope;
+    } else if (!previous) {
+        scope = activeScope;
+    }
+    mutations[note.id] = Mutation{Uuid::random(), scope, false};
+}
+
+void NoteSyncJournal::recordDeletion(Uuid id) {
+    const auto existing = mutations.find(id);
+    if (existing == mutations.end()) {
+        return;
+    }
+    if (!existing->second.scope) {
+        mutations.erase(existing);
+        return;
+    }
+    existing->second = Mutation{Uuid::random(), existing->second.scope, true};
+}
+
+void NoteSyncJournal::activate(const std::string& scope, const std::vector<Note>& notes,
+                               bool claimUnscoped) {
+    if (scope.empty()) {
+        return;
+    }
+    for (const Note& note : notes) {
+        if (!mutations.contains(note.id)) {
+            mutations[note.id] = Mutation{Uuid::random(), std::nullopt, false};
+        }
+    }
+    if (claimUnscoped) {
+        for (auto& [id, mutation] : mutations) {
+            if (!mutation.scope) {
+                mutation.scope = scope;
+            }
+        }
+    }
+    activeScope = scope;
+}
+
+const NoteSyncJournal::Mutation* NoteSyncJournal::mutationInScope(Uuid id,
+                                                                  const std::string& scope) const {
+    const auto it = mutations.find(id);
+    if (it == mutations.end() || !it->second.scope || *it->second.scope != scope) {
+        return nullptr;
+    }
+    return &it->second;
+}
+
+const NoteSyncJournal::Receipt* NoteSyncJournal::receipt(Uuid id, const std::string& scope) const {
+    const auto inScope = receipts.find(scope);
+    if (inScope == receipts.end()) {
+        return nullptr;
+    }
+    const auto it = inScope->second.find(id);
+    return it == inScope->second.end() ? nullptr : &it->second;
+}
+
+bool NoteSyncJournal::isAcknowledged(Uuid id, const Mutation& mutation,
+                                     const std::string& scope) const {
+    const Receipt* r = receipt(id, scope);
+    return r && r->localRevision == mutation.revision;
+}
+
+std::vector<PendingNoteChange>
+NoteSyncJournal::pendingChanges(const std::string& scope, const std::vector<Note>& notes) const {
+    std::unordered_map<Uuid, const Note*> index;
+    index.reserve(notes.size());
+    for (const Note& note : notes) {
+        const auto [it, inserted] = index.try_emplace(note.id, &note);
+        if (!inserted && note.updatedAt > it->second->updatedAt) {
+            it->second = &note;
+        }
+    }
+    std::vector<PendingNoteChange> out;
+    for (const auto& [id, mutation] : mutations) {
+        if (!mutation.scope || *mutation.scope != scope || isAcknowledged(id, mutation, scope)) {
+            continue;
+        }
+        const auto found = index.find(id);
+        if (!mutation.deleted && found == index.end()) {
+            continue;
+        }
+        PendingNoteChange change;
+        change.noteID = id;
+        change.revision = mutation.revision;
+        if (!mutation.deleted) {
+            change.content = SyncableNote::from(*found->second);
+        }
+        if (const Receipt* r = receipt(id, scope)) {
+            change.remoteVersion = r->remoteVersion;
+        }
+        out.push_back(std::move(change));
+    }
+    // The map's byte order is not the text order in general; sort by the text as specified.
+    std::sort(out.begin(), out.end(), [](const PendingNoteChange& a, const PendingNoteChange& b) {
+        return a.noteID.uuidString() < b.noteID.uuidString();
+    });
+    return out;
+}
+
+void NoteSyncJournal::markAccepted(const std::string& scope, const PendingNoteChange& change,
+                                   const std::string& version) {
+    if (!mutationInScope(change.noteID, scope)) {
+        return;
+    }
+    receipts[scope][change.noteID] = Receipt{change.revision, version};
+}
+
+void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, bool deleted,
+                                        const std::string& scope, bool keepPending) {
+    if (scope.empty()) {
+        return;
+    }
+    if (!keepPending) {
+        const Uuid revision = Uuid::random();
+        mutations[id] = Mutation{revision, scope, deleted};
+        receipts[scope][id] = Receipt{revision, version};
+        return;
+    }
+    const Mutation* mutation = mutationInScope(id, scope);
+    if (!mutation) {
+        return;
+    }
+    Uuid localRevision = Uuid::random();
+    if (const Receipt* r = receipt(id, scope); r && r->localRevision != mutation->revision) {
+        localRevision = r->localRevision;
+    }
+    receipts[scope][id] = Receipt{localRevision, version};
+}
+
+bool NoteSyncJournal::isDeleted(Uuid id, const std::string& scope) const {
+    const Mutation* m = mutationInScope(id, scope);
+    return m && m->deleted;
+}
+
+bool NoteSyncJournal::hasPendingEdit(Uuid id, const std::string& scope) const {
+    const Mutation* m = mutationInScope(id, scope);
+    return m && !m->deleted && !isAcknowledged(id, *m, scope);
+}
+
+bool NoteSyncJournal::hasPendingDeletion(Uuid id, const std::string& scope) const {
+    const Mutation* m = mutationInScope(id, scope);
+    return m && m->deleted && !isAcknowledged(id, *m, scope);
+}
+
+std::optional<Uuid> NoteSyncJournal::trackedRevision(Uuid id, const std::string& scope) const {
+    const Mutation* m = mutationInScope(id, scope);
+    if (!m) {
+        return std::nullopt;
+    }
+    return m->revision;
+}
+
+std::optional<std::string> NoteSyncJournal::acknowledgedVersion(Uuid id,
+                                                                const std::string& scope) const {
+    const Receipt* r = receipt(id, scope);
+    if (!r) {
+        return std::nullopt;
+    }
+    return r->remoteVersion;
+}
+
+namespace {
+
+Json mutationJson(const NoteSyncJournal::Mutation& m) {
+    return JsonObjectWriter()
+        .put("revision", m.revision)
+        .put("scope", m.scope)
+        .put("deleted", m.deleted)
+        .take();
+}
+
+NoteSyncJournal::Mutation mutationFromJson(const Json& json) {
+    const JsonObjectReader reader(json);
+    NoteSyncJournal::Mutation m;
+    m.revision = reader.required<Uuid>("revision");
+    m.scope = reader.optional<std::string>("scope");
+    m.deleted = reader.required<bool>("deleted");
+    return m;
+}
+
+Json receiptJson(const NoteSyncJournal::Receipt& r) {
+    return JsonObjectWriter()
+        .put("localRevision", r.localRevision)
+        .put("remoteVersion", r.remoteVersion)
+        .take();
+}
+
+NoteSyncJournal::Receipt receiptFromJson(const Json& json) {
+    const JsonObjectReader reader(json);
+    NoteSyncJournal::Receipt r;
+    r.localRevision = reader.required<Uuid>("localRevision");
+    r.remoteVersion = reader.required<std::string>("remoteVersion");
+    return r;
+}
+
+const Json& requiredObject(const Json& parent, std::string_view key) {
+    const auto it = parent.find(key);
+    if (it == parent.end()) {
+        throw JsonDecodingError("missing key \"" + std::string(key) + "\"");
+    }
+    if (!it->is_object()) {
+        throw JsonDecodingError("\"" + std::string(key) + "\" is not an object");
+    }
+    return *it;
+}
+
+Uuid noteIDKey(const std::string& key) {
+    const auto id = Uuid::parse(key);
+    if (!id) {
+        throw JsonDecodingError("note id key \"" + key + "\" is not a UUID");
+    }
+    return *id;
+}
+
+template <class T, class Decode>
+std::map<Uuid, T> noteMapFromJson(const Json& object, Decode decode) {
+    if (!object.is_object()) {
+        throw JsonDecodingError("a note-id map is not an object");
+    }
+    std::map<Uuid, T> out;
+    for (const auto& [key, value] : object.items()) {
+        out[noteIDKey(key)] = decode(value);
+    }
+    return out;
+}
+
+} // namespace
+
+Json NoteSyncJournal::toJson() const {
+    Json out = Json::object();
+    if (activeScope) {
+        out["activeScope"] = *activeScope;
+    }
+    Json mutationsJson = Json::object();
+    for (const auto& [id, m] : mutations) {
+        mutationsJson[id.uuidString()] = mutationJson(m);
+    }
+    out["mutations"] = std::move(mutationsJson);
+    Json receiptsJson = Json::object();
+    for (const auto& [scope, byNote] : receipts) {
+        Json inner = Json::object();
+        for (const auto& [id, r] : byNote) {
+            inner[id.uuidString()] = receiptJson(r);
+        }
+        receiptsJson[scope] = std::move(inner);
+    }
+    out["receipts"] = std::move(receiptsJson);
+    Json cursorsJson = Json::object();
+    for (const auto& [scope, bytes] : cursors) {
+        cursorsJson[scope] = base64Encoded(bytes);
+    }
+    out["cursors"] = std::move(cursorsJson);
+    return out;
+}
+
+NoteSyncJournal NoteSyncJournal::fromJson(const Json& json) {
+    const JsonObjectReader reader(json);
+    NoteSyncJournal out;
+    out.activeScope = reader.optional<std::string>("activeScope");
+    out.mutations = noteMapFromJson<Mutation>(requiredObject(json, "mutations"), mutationFromJson);
+    for (const auto& [scope, inner] : requiredObject(json, "receipts").items()) {
+        out.receipts[scope] = noteMapFromJson<Receipt>(inner, receiptFromJson);
+    }
+    for (const auto& [scope, text] : requiredObject(json, "cursors").items()) {
+        if (!text.is_string()) {
+            throw JsonDecodingError("cursor of \"" + scope + "\" is not a string");
+        }
+        auto bytes = base64Decoded(text.get<std::string>());
+        if (!bytes) {
+            throw JsonDecodingError("cursor of \"" + scope + "\" is not Base64");
+        }
+        out.cursors[scope] = std::move(*bytes);
+    }
+    return out;
+}
+
+} // namespace orlune

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Core/Base/Date.hpp"
+#include "Core/NoteSync/NoteSyncError.hpp"
+
+#include <optional>
+#include <string>
+
+namespace orlune {
+
+// What the engine reports for display.
+struct NoteSyncStatus {
+    bool isEnabled = false;
+    std::optional<std::string> scope;
+    int pendingCount = 0;
+    std::optional<Date> lastSyncedAt;
+    std::optional<NoteSyncError> lastFailure;
+
+    // Sync switched off: nothing enabled, pending or remembered.
+    static NoteSyncStatus disabled() { return {}; }
+
+    bool operator==(const NoteSyncStatus&) const = default;
+};
+
+} // namespace orlune

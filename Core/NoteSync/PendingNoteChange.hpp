@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Core/Base/Uuid.hpp"
+#include "Core/NoteSync/SyncableNote.hpp"
+
+#include <optional>
+#include <string>
+
+namespace orlune {
+
+// One local change waiting to be pushed; built by the journal.
+struct PendingNoteChange {
+    Uuid noteID;
+    // The journal revision the change carries; the acknowledgement is filed under it.
+    Uuid revision;
+    // Absent for a deletion.
+    std::optional<SyncableNote> content;
+    // The server version the change is based on; absent when none is known.
+    std::optional<std::string> remoteVersion;
+
+    bool operator==(const PendingNoteChange&) const = default;
+};
+
+} // namespace orlune

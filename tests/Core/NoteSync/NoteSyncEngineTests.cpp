@@ -1,0 +1,492 @@
+#include "Core/Async/Handle.hpp"
+#include "Core/NoteSync/NoteSyncMerge.hpp"
+#include "tests/Core/NoteSync/NoteSyncFakes.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune {
+namespace {
+
+using namespace notesynctest;
+
+const NoteSyncOutcome::Deferred& deferredOf(const NoteSyncOutcome& o) {
+    return std::get<NoteSyncOutcome::Deferred>(o.value());
+}
+const NoteSyncTally& tallyOf(const NoteSyncOutcome& o) {
+    return std::get<NoteSyncOutcome::Completed>(o.value()).tally;
+}
+
+Bytes cursorOf(int page) {
+    return Bytes{static_cast<std::uint8_t>(page)};
+}
+
+RemoteNoteRecord remoteNote(const Note& base, std::string body, double updated,
+                            std::string version) {
+    SyncableNote content = SyncableNote::from(base);
+    content.body = std::move(body);
+    content.updatedAt = at(updated);
+    return RemoteNoteRecord{base.id, content, std::move(version)};
+}
+
+TEST(NoteSyncEngineSetup, LimitsAreRaisedToOne) {
+    EngineFixture f({0, -3});
+    EXPECT_EQ(f.engine->batchSize(), 1);
+    EXPECT_EQ(f.engine->maxRounds(), 1);
+}
+
+TEST(NoteSyncEngineSetup, DisabledNeverCallsTheBackend) {
+    EngineFixture f;
+    EXPECT_EQ(f.status(), NoteSyncStatus::disabled());
+    EXPECT_EQ(f.sync(), NoteSyncOutcome::disabled());
+    EXPECT_EQ(f.backend->scopeCalls, 0);
+    EXPECT_TRUE(f.backend->fetches.empty());
+}
+
+TEST(NoteSyncEngineSetup, EnableClaimsOrLeavesUnscopedNotes) {
+    for (const bool claim : {true, false}) {
+        EngineFixture f;
+        for (const char* t : {"a", "b", "c"}) {
+            f.store->put(note(t));
+        }
+        const NoteSyncStatus status = f.enable(claim);
+        EXPECT_TRUE(status.isEnabled);
+        EXPECT_EQ(status.scope, "scope-A");
+        EXPECT_EQ(status.pendingCount, claim ? 3 : 0);
+    }
+}
+
+TEST(NoteSyncEngineSetup, EnableFailureChangesNothing) {
+    EngineFixture f;
+    f.backend->scopeError = NoteSyncError::accountUnavailable();
+    EXPECT_THROW(f.enable(), NoteSyncError);
+    EXPECT_EQ(f.status(), NoteSyncStatus::disabled());
+    EXPECT_FALSE(f.journal->text.has_value());
+}
+
+TEST(NoteSyncEngineSetup, StatusCountsAnUnreadableLibraryAsEmpty) {
+    EngineFixture f;
+    f.store->put(note("a"));
+    f.enable();
+    f.store->failAllNotes = true;
+    const NoteSyncStatus status = f.status();
+    EXPECT_TRUE(status.isEnabled);
+    EXPECT_EQ(status.pendingCount, 0);
+}
+
+TEST(NoteSyncEngineSetup, DisableKeepsTheRest) {
+    EngineFixture f;
+    f.enable();
+    EXPECT_TRUE(f.sync().isCompleted());
+    f.run(f.engine->disable());
+    const NoteSyncStatus status = f.status();
+    EXPECT_FALSE(status.isEnabled);
+    EXPECT_EQ(status.lastSyncedAt, f.clock->value);
+    EXPECT_FALSE(f.journal->stored().activeScope.has_value());
+}
+
+TEST(NoteSyncEngineRecording, FailedWriteUndoesOnlyItsOwnEntry) {
+    EngineFixture f;
+    f.enable();
+    const Note n = note("a");
+    f.store->failSave = true;
+    auto s = f.store;
+    EXPECT_THROW(
+        f.run(f.engine->recordChange(n, std::nullopt, [s, n] { return s->upsertNote(n); })),
+        StoreFailure);
+    EXPECT_FALSE(f.journal->stored().mutations.contains(n.id));
+
+    // Another note recorded while the failing write waits stays in the journal and its file.
+    f.store->failSave = false;
+    const Note other = note("other");
+    f.store->saveGate.emplace();
+    auto gate = *f.store->saveGate;
+    auto failing = [s, n]() -> Task<void> { return s->upsertNote(n); };
+    Handle<void> first = spawn(f.executor, f.engine->recordChange(n, std::nullopt, failing));
+    f.executor.runUntilIdle();
+    f.save(other);
+    f.store->failSave = true;
+    gate.resolve();
+    f.executor.runUntilIdle();
+    EXPECT_THROW(first.take(), StoreFailure);
+    const NoteSyncJournal stored = f.journal->stored();
+    EXPECT_FALSE(stored.mutations.contains(n.id));
+    EXPECT_TRUE(stored.mutations.contains(other.id));
+}
+
+TEST(NoteSyncEngineRecording, UnsavedJournalIsNotReportedAsSynced) {
+    EngineFixture f;
+    f.enable();
+    f.journal->failSave = true;
+    const Note n = note("a");
+    f.save(n);
+    EXPECT_TRUE(f.store->notes.contains(n.id));
+    const NoteSyncOutcome outcome = f.sync();
+    ASSERT_FALSE(outcome.isCompleted());
+    EXPECT_EQ(deferredOf(outcome).reason,
+              NoteSyncError::backend("The sync journal could not be saved", true));
+    EXPECT_FALSE(f.status().lastSyncedAt.has_value());
+    f.journal->failSave = false;
+    EXPECT_TRUE(f.sync().isCompleted());
+    EXPECT_EQ(f.status().pendingCount, 0);
+}
+
+TEST(NoteSyncEngineRun, SecondRunIsRefusedWhileTheFirstWaits) {
+    EngineFixture f;
+    f.store->put(note("a"));
+    f.enable();
+    f.backend->fetchGate.emplace();
+    auto gate = *f.backend->fetchGate;
+    Handle<NoteSyncOutcome> first = spawn(f.executor, f.engine->sync());
+    f.executor.runUntilIdle();
+    const NoteSyncOutcome second = f.sync();
+    EXPECT_EQ(second, NoteSyncOutcome::deferred(
+                          1, NoteSyncError::backend("A sync is already running", true)));
+    EXPECT_FALSE(f.status().lastFailure.has_value());
+    gate.resolve();
+    f.executor.runUntilIdle();
+    EXPECT_EQ(tallyOf(first.take()).pushed, 1);
+}
+
+TEST(NoteSyncEngineRun, AccountChangeSwitchesSyncOff) {
+    EngineFixture f;
+    f.enable();
+    f.backend->scope = "scope-B";
+    EXPECT_EQ(f.sync(), NoteSyncOutcome::stopped(NoteSyncError::accountChanged(), true));
+    const NoteSyncStatus status = f.status();
+    EXPECT_FALSE(status.isEnabled);
+    EXPECT_EQ(status.lastFailure, NoteSyncError::accountChanged());
+    EXPECT_EQ(f.sync(), NoteSyncOutcome::disabled());
+}
+
+TEST(NoteSyncEngineRun, UnavailableAccountStops) {
+    EngineFixture f;
+    f.enable();
+    f.backend->scopeError = NoteSyncError::accountUnavailable();
+    EXPECT_EQ(f.sync(), NoteSyncOutcome::stopped(NoteSyncError::accountUnavailable(), false));
+}
+
+TEST(NoteSyncEngineRun, OfflineOnTheSecondPageKeepsTheFirst) {
+    EngineFixture f;
+    f.enable();
+    const Note remote = note("remote");
+    f.backend->onFetch = [&](const std::optional<Bytes>& cursor) -> RemoteNoteChanges {
+        if (!cursor) {
+            return {{remoteNote(remote, "r", 100, "t1")}, cursorOf(1), true};
+        }
+        throw NoteSyncError::offline();
+    };
+    const NoteSyncOutcome outcome = f.sync();
+    EXPECT_EQ(deferredOf(outcome).reason, NoteSyncError::offline());
+    EXPECT_TRUE(f.store->notes.contains(remote.id));
+    EXPECT_EQ(f.journal->stored().cursors.at("scope-A"), cursorOf(1));
+    EXPECT_FALSE(f.status().lastSyncedAt.has_value());
+}
+
+TEST(NoteSyncEngineRun, ExpiredStoredCursorRereadsFromTheStart) {
+    for (const int rounds : {1, 3}) {
+        SCOPED_TRACE(rounds);
+        EngineFixture f({10, rounds});
+        f.enable();
+        f.run(f.engine->disable());
+        // A stored cursor from an earlier run.
+        NoteSyncJournal j = f.journal->stored();
+        j.cursors["scope-A"] = cursorOf(9);
+        j.activeScope = "scope-A";
+        f.journal->text = encodeJsonText(j);
+        f.rebuild({10, rounds});
+        f.store->put(note("local"));
+        f.save(note("pending"));
+        f.backend->onFetch = [](const std::optional<Bytes>& cursor) -> RemoteNoteChanges {
+            if (cursor) {
+                throw NoteSyncError::cursorExpired();
+            }
+            return {{}, cursorOf(1), false};
+        };
+        const NoteSyncOutcome outcome = f.sync();
+        ASSERT_TRUE(outcome.isCompleted());
+        EXPECT_EQ(f.backend->fetches.size(), rounds == 1 ? 1u : 2u);
+        EXPECT_EQ(f.backend->pushes.size(), 1u);
+        const auto cursors = f.journal->stored().cursors;
+        EXPECT_EQ(cursors.contains("scope-A"), rounds != 1);
+    }
+}
+
+TEST(NoteSyncEngineRun, ExpiredWithoutACursorDefers) {
+    EngineFixture f;
+    f.enable();
+    f.backend->onFetch = [](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        throw NoteSyncError::cursorExpired();
+    };
+    EXPECT_EQ(deferredOf(f.sync()).reason, NoteSyncError::cursorExpired());
+}
+
+TEST(NoteSyncEngineRun, MaxRoundsBoundsThePullAndTheNextRunContinues) {
+    EngineFixture f({10, 2});
+    f.enable();
+    f.backend->onFetch = [](const std::optional<Bytes>& cursor) -> RemoteNoteChanges {
+        const int page = cursor ? (*cursor)[0] : 0;
+        return {{}, cursorOf(page + 1), page + 1 < 5};
+    };
+    EXPECT_TRUE(f.sync().isCompleted());
+    EXPECT_EQ(f.backend->fetches.size(), 2u);
+    EXPECT_EQ(f.journal->stored().cursors.at("scope-A"), cursorOf(2));
+    EXPECT_TRUE(f.sync().isCompleted());
+    EXPECT_EQ(f.backend->fetches[2], cursorOf(2));
+}
+
+TEST(NoteSyncEngineRun, BatchesAndRounds) {
+    for (const int rounds : {3, 2}) {
+        SCOPED_TRACE(rounds);
+        EngineFixture f({2, rounds});
+        f.enable();
+        for (int i = 0; i < 5; ++i) {
+            f.save(note("n" + std::to_string(i)));
+        }
+        const NoteSyncOutcome outcome = f.sync();
+        ASSERT_TRUE(outcome.isCompleted());
+        EXPECT_EQ(tallyOf(outcome).pushed, rounds == 3 ? 5 : 4);
+        std::vector<std::size_t> sizes;
+        for (const auto& p : f.backend->pushes) {
+            sizes.push_back(p.size());
+        }
+        EXPECT_EQ(sizes, rounds == 3 ? std::vector<std::size_t>({2, 2, 1})
+                                     : std::vector<std::size_t>({2, 2}));
+        EXPECT_EQ(f.status().pendingCount, rounds == 3 ? 0 : 1);
+    }
+}
+
+TEST(NoteSyncEngineRun, OnlyRejectionsAreCountedAndStayPending) {
+    EngineFixture f({10, 5});
+    f.enable();
+    f.save(note("a"));
+    f.save(note("b"));
+    f.backend->onPush = [](const std::vector<PendingNoteChange>& batch) {
+        std::vector<NoteSyncPushResult> out;
+        for (const auto& c : batch) {
+            out.push_back(NoteSyncPushResult::rejected(c.noteID, "no"));
+        }
+        return out;
+    };
+    const NoteSyncOutcome outcome = f.sync();
+    EXPECT_EQ(tallyOf(outcome).rejected, 2);
+    EXPECT_EQ(f.backend->pushes.size(), 1u);
+    EXPECT_EQ(f.status().pendingCount, 2);
+}
+
+// One change the server keeps refusing must not hold back the changes after it.
+TEST(NoteSyncEngineRun, ARefusedChangeDoesNotBlockLaterOnes) {
+    EngineFixture f({1, 5});
+    f.enable();
+    Note a = note("a");
+    Note b = note("b");
+    if (b.id.uuidString() < a.id.uuidString()) {
+        std::swap(a, b);
+    }
+    f.save(a);
+    f.save(b);
+    const Uuid refused = a.id;
+    f.backend->onPush = [refused](const std::vector<PendingNoteChange>& batch) {
+        std::vector<NoteSyncPushResult> out;
+        for (const auto& c : batch) {
+            if (c.noteID == refused) {
+                out.push_back(NoteSyncPushResult::rejected(c.noteID, "too large"));
+            } else {
+                out.push_back(NoteSyncPushResult::accepted(c.noteID, "v1"));
+            }
+        }
+        return out;
+    };
+    const NoteSyncOutcome outcome = f.sync();
+    EXPECT_EQ(tallyOf(outcome).rejected, 1);
+    EXPECT_EQ(tallyOf(outcome).pushed, 1);
+    EXPECT_EQ(f.backend->pushes.size(), 2u);
+    EXPECT_EQ(f.status().pendingCount, 1);
+}
+
+TEST(NoteSyncEngineRun, AcceptanceOfAnotherNoteIsIgnored) {
+    EngineFixture f;
+    f.enable();
+    f.save(note("a"));
+    f.backend->onPush = [](const std::vector<PendingNoteChange>&) {
+        return std::vector<NoteSyncPushResult>{NoteSyncPushResult::accepted(Uuid::random(), "v")};
+    };
+    EXPECT_EQ(tallyOf(f.sync()).pushed, 0);
+    EXPECT_EQ(f.status().pendingCount, 1);
+}
+
+TEST(NoteSyncEngineRun, ConflictMergesThenPushesAgainOnTheServerVersion) {
+    EngineFixture f({10, 5});
+    f.enable();
+    const Note n = note("mine", "local text", 300);
+    f.save(n);
+    int calls = 0;
+    f.backend->onPush = [&](const std::vector<PendingNoteChange>& batch) {
+        ++calls;
+        if (calls == 1) {
+            return std::vector<NoteSyncPushResult>{
+                NoteSyncPushResult::conflict(remoteNote(n, "server text", 200, "srv-1"))};
+        }
+        return ScriptedBackend::acceptAll(batch);
+    };
+    const NoteSyncOutcome outcome = f.sync();
+    ASSERT_TRUE(outcome.isCompleted());
+    EXPECT_EQ(tallyOf(outcome).conflictsPreserved, 1);
+    ASSERT_GE(f.backend->pushes.size(), 2u);
+    const auto& second = f.backend->pushes[1];
+    const auto mine = std::find_if(second.begin(), second.end(),
+                                   [&](const PendingNoteChange& c) { return c.noteID == n.id; });
+    ASSERT_NE(mine, second.end());
+    EXPECT_EQ(mine->remoteVersion, "srv-1");
+    EXPECT_EQ(f.store->notes.at(n.id).body, "local text");
+    EXPECT_EQ(f.store->notes.size(), 2u);
+    EXPECT_EQ(f.status().pendingCount, 0);
+}
+
+TEST(NoteSyncEngineRun, CancellationDefers) {
+    EngineFixture f;
+    f.enable();
+    f.backend->fetchGate.emplace();
+    Handle<NoteSyncOutcome> run = spawn(f.executor, f.engine->sync());
+    f.executor.runUntilIdle();
+    run.cancel();
+    f.executor.runUntilIdle();
+    const NoteSyncOutcome outcome = run.take();
+    EXPECT_EQ(deferredOf(outcome).reason, NoteSyncError::backend("Cancelled", true));
+}
+
+TEST(NoteSyncEngineRun, StoreErrorWhileApplyingKeepsThePageForTheNextRun) {
+    EngineFixture f;
+    f.enable();
+    const Note remote = note("remote");
+    f.backend->onFetch = [&](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        return {{remoteNote(remote, "r", 100, "t1")}, cursorOf(1), false};
+    };
+    f.store->failSave = true;
+    const NoteSyncOutcome outcome = f.sync();
+    const auto& deferred = deferredOf(outcome);
+    EXPECT_EQ(deferred.reason.kind(), NoteSyncError::Kind::backend);
+    EXPECT_NE(deferred.reason.reason().find("StoreFailure"), std::string::npos);
+    EXPECT_FALSE(f.journal->stored().cursors.contains("scope-A"));
+}
+
+TEST(NoteSyncEngineRun, LocalEditDuringTheRunIsNotOverwritten) {
+    EngineFixture f;
+    const Note n = note("n", "first", 100);
+    f.store->put(n);
+    f.enable();
+    EXPECT_TRUE(f.sync().isCompleted());
+    // The page's first record is applied while its store write is held; the user edits n
+    // meanwhile, so the page's record for n must leave n alone.
+    const Note other = note("other");
+    f.backend->onFetch = [&](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        return {{remoteNote(other, "o", 100, "t8"), remoteNote(n, "remote", 500, "t9")},
+                cursorOf(1),
+                false};
+    };
+    f.store->saveGate.emplace();
+    auto gate = *f.store->saveGate;
+    Handle<NoteSyncOutcome> run = spawn(f.executor, f.engine->sync());
+    f.executor.runUntilIdle();
+    Note edited = n;
+    edited.body = "edited while syncing";
+    edited.updatedAt = at(200);
+    auto s = f.store;
+    Handle<void> edit =
+        spawn(f.executor,
+              f.engine->recordChange(edited, n, [s, edited] { return s->upsertNote(edited); }));
+    f.executor.runUntilIdle();
+    gate.resolve();
+    f.executor.runUntilIdle();
+    edit.take();
+    const NoteSyncOutcome outcome = run.take();
+    EXPECT_EQ(tallyOf(outcome).merged, 1);
+    EXPECT_EQ(tallyOf(outcome).conflictsPreserved, 0);
+    EXPECT_EQ(f.store->notes.at(n.id).body, "edited while syncing");
+    EXPECT_EQ(f.store->notes.size(), 2u);
+}
+
+TEST(NoteSyncEngineMergeStep, RemoteDeletionOfAnEditedNoteKeepsACopy) {
+    EngineFixture f;
+    f.enable();
+    const Note n = note("kept", "my words", 100);
+    f.save(n);
+    f.backend->onFetch = [&](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        return {{RemoteNoteRecord{n.id, std::nullopt, "deleted"}}, cursorOf(1), false};
+    };
+    const NoteSyncOutcome outcome = f.sync();
+    EXPECT_EQ(tallyOf(outcome).conflictsPreserved, 1);
+    EXPECT_EQ(tallyOf(outcome).deletedLocally, 1);
+    ASSERT_EQ(f.store->notes.size(), 1u);
+    EXPECT_EQ(f.store->notes.begin()->second.body, "my words");
+    EXPECT_EQ(f.store->notes.begin()->second.title, "kept (conflict copy)");
+    // The same record again: the copy exists with that content and is not saved twice.
+    const NoteSyncOutcome again = f.sync();
+    EXPECT_EQ(tallyOf(again).conflictsPreserved, 0);
+}
+
+TEST(NoteSyncEngineMergeStep, RemoteNoteIsAppliedAndAcknowledged) {
+    EngineFixture f;
+    f.enable();
+    const Note remote = note("remote");
+    f.backend->onFetch = [&](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        return {{remoteNote(remote, "r", 100, "t1")}, cursorOf(1), false};
+    };
+    const NoteSyncOutcome outcome = f.sync();
+    EXPECT_EQ(tallyOf(outcome).merged, 1);
+    const NoteSyncJournal j = f.journal->stored();
+    EXPECT_EQ(j.acknowledgedVersion(remote.id, "scope-A"), "t1");
+    EXPECT_EQ(f.status().pendingCount, 0);
+}
+
+TEST(NoteSyncEngineMergeStep, LocalDeletionMeetsAnAcknowledgedServerVersion) {
+    EngineFixture f;
+    f.enable();
+    const Note n = note("n");
+    f.save(n);
+    EXPECT_TRUE(f.sync().isCompleted());
+    const std::string version = *f.journal->stored().acknowledgedVersion(n.id, "scope-A");
+    f.remove(n.id);
+    f.backend->onFetch = [&](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        return {{remoteNote(n, n.body, 100, version)}, cursorOf(1), false};
+    };
+    f.backend->pushes.clear();
+    EXPECT_TRUE(f.sync().isCompleted());
+    ASSERT_EQ(f.backend->pushes.size(), 1u);
+    EXPECT_FALSE(f.backend->pushes[0][0].content.has_value());
+    EXPECT_FALSE(f.store->notes.contains(n.id));
+}
+
+// A deletion never erases an edit made on another machine: a newer server version comes back.
+TEST(NoteSyncEngineMergeStep, LocalDeletionDoesNotEraseANewerRemoteEdit) {
+    EngineFixture f;
+    f.enable();
+    const Note n = note("n", "original", 100);
+    f.save(n);
+    EXPECT_TRUE(f.sync().isCompleted());
+    f.remove(n.id);
+    f.backend->onFetch = [&](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        return {{remoteNote(n, "edited elsewhere", 300, "newer")}, cursorOf(1), false};
+    };
+    f.backend->pushes.clear();
+    const NoteSyncOutcome outcome = f.sync();
+    ASSERT_TRUE(outcome.isCompleted());
+    EXPECT_TRUE(f.backend->pushes.empty());
+    ASSERT_TRUE(f.store->notes.contains(n.id));
+    EXPECT_EQ(f.store->notes.at(n.id).body, "edited elsewhere");
+    EXPECT_EQ(f.status().pendingCount, 0);
+}
+
+TEST(NoteSyncEngineJournal, CorruptJournalIsNotWrittenUntilEnabled) {
+    EngineFixture f;
+    f.journal->failLoad = true;
+    f.save(note("a"));
+    EXPECT_EQ(f.journal->saves, 0);
+    EXPECT_EQ(f.sync(), NoteSyncOutcome::disabled());
+    EXPECT_TRUE(f.enable().isEnabled);
+    EXPECT_EQ(f.journal->saves, 1);
+    f.journal->failLoad = false;
+    EXPECT_TRUE(f.sync().isCompleted());
+}
+
+} // namespace
+} // namespace orlune

@@ -1,0 +1,169 @@
+#include "Core/Json/JsonCoding.hpp"
+#include "Core/NoteSync/NoteSyncJournal.hpp"
+#include "tests/Core/NoteSync/NoteSyncFakes.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune {
+namespace {
+
+using notesynctest::note;
+
+const std::string kScope = "scope-A";
+
+TEST(NoteSyncJournalRecording, UnboundUntilClaimed) {
+    NoteSyncJournal j;
+    const Note n = note("a");
+    j.recordChange(n, std::nullopt);
+    EXPECT_FALSE(j.mutations.at(n.id).scope.has_value());
+    j.activate(kScope, {n}, true);
+    const auto pending = j.pendingChanges(kScope, {n});
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_FALSE(pending[0].remoteVersion.has_value());
+    EXPECT_EQ(pending[0].content, SyncableNote::from(n));
+}
+
+TEST(NoteSyncJournalRecording, ActivationRules) {
+    NoteSyncJournal j;
+    j.activate("", {note("a")}, true);
+    EXPECT_FALSE(j.activeScope.has_value());
+    EXPECT_TRUE(j.mutations.empty());
+    const std::vector<Note> notes = {note("a"), note("b"), note("c")};
+    j.activate(kScope, notes, false);
+    EXPECT_EQ(j.mutations.size(), 3u);
+    EXPECT_EQ(j.activeScope, kScope);
+    EXPECT_TRUE(j.pendingChanges(kScope, notes).empty());
+}
+
+TEST(NoteSyncJournalRecording, OnlyUpdatedAtMovedRecordsNothing) {
+    NoteSyncJournal j;
+    j.activeScope = kScope;
+    Note n = note("a");
+    j.recordChange(n, std::nullopt);
+    const Uuid revision = j.mutations.at(n.id).revision;
+    Note later = n;
+    later.updatedAt = later.updatedAt.adding(60);
+    j.recordChange(later, n);
+    EXPECT_EQ(j.mutations.at(n.id).revision, revision);
+    later.body = "changed";
+    j.recordChange(later, n);
+    EXPECT_NE(j.mutations.at(n.id).revision, revision);
+}
+
+TEST(NoteSyncJournalRecording, Deletions) {
+    NoteSyncJournal j;
+    j.recordDeletion(Uuid::random());
+    EXPECT_TRUE(j.mutations.empty());
+    const Note unbound = note("u");
+    j.recordChange(unbound, std::nullopt);
+    j.recordDeletion(unbound.id);
+    EXPECT_TRUE(j.mutations.empty());
+    j.activeScope = kScope;
+    const Note bound = note("b");
+    j.recordChange(bound, std::nullopt);
+    j.recordDeletion(bound.id);
+    const auto pending = j.pendingChanges(kScope, {});
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_FALSE(pending[0].content.has_value());
+    EXPECT_TRUE(j.hasPendingDeletion(bound.id, kScope));
+}
+
+TEST(NoteSyncJournalPending, MissingNotesOrderAndDuplicates) {
+    NoteSyncJournal j;
+    j.activeScope = kScope;
+    Note a = note("a");
+    Note b = note("b");
+    j.recordChange(a, std::nullopt);
+    j.recordChange(b, std::nullopt);
+    EXPECT_EQ(j.pendingChanges(kScope, {a}).size(), 1u);
+    const auto both = j.pendingChanges(kScope, {b, a});
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_LT(both[0].noteID.uuidString(), both[1].noteID.uuidString());
+    Note twin = a;
+    twin.body = "second";
+    const auto dup = j.pendingChanges(kScope, {a, twin});
+    const auto it = std::find_if(dup.begin(), dup.end(),
+                                 [&](const PendingNoteChange& c) { return c.noteID == a.id; });
+    EXPECT_EQ(it->content->body, a.body);
+}
+
+TEST(NoteSyncJournalReceipts, AcceptedDuringEditStaysPendingOnTheNewBase) {
+    NoteSyncJournal j;
+    j.activeScope = kScope;
+    Note n = note("a");
+    j.recordChange(n, std::nullopt);
+    const PendingNoteChange pushed = j.pendingChanges(kScope, {n}).at(0);
+    Note edited = n;
+    edited.body = "edited meanwhile";
+    j.recordChange(edited, n);
+    j.markAccepted(kScope, pushed, "v1");
+    const auto pending = j.pendingChanges(kScope, {edited});
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].remoteVersion, "v1");
+
+    NoteSyncJournal other;
+    other.activeScope = "scope-B";
+    other.recordChange(n, std::nullopt);
+    other.markAccepted(kScope, pushed, "v1");
+    EXPECT_TRUE(other.receipts.empty());
+}
+
+TEST(NoteSyncJournalReceipts, NoteRemoteVersion) {
+    NoteSyncJournal j;
+    const Uuid unknown = Uuid::random();
+    j.noteRemoteVersion(unknown, "v", false, kScope, true);
+    EXPECT_TRUE(j.mutations.empty());
+    j.noteRemoteVersion(unknown, "v", false, kScope, false);
+    EXPECT_EQ(j.acknowledgedVersion(unknown, kScope), "v");
+    EXPECT_FALSE(j.hasPendingEdit(unknown, kScope));
+    j.noteRemoteVersion(unknown, "w", false, "", false);
+    EXPECT_EQ(j.acknowledgedVersion(unknown, kScope), "v");
+
+    j.activeScope = kScope;
+    Note n = note("a");
+    j.recordChange(n, std::nullopt);
+    j.noteRemoteVersion(n.id, "r2", false, kScope, true);
+    EXPECT_TRUE(j.hasPendingEdit(n.id, kScope));
+    EXPECT_EQ(j.pendingChanges(kScope, {n}).at(0).remoteVersion, "r2");
+}
+
+TEST(NoteSyncJournalJson, RoundTripAndRefusals) {
+    NoteSyncJournal empty;
+    const std::string text = encodeJsonText(empty);
+    EXPECT_EQ(text, R"({"mutations":{},"receipts":{},"cursors":{}})");
+    const auto back = decodeJsonText<NoteSyncJournal>(text);
+    EXPECT_FALSE(back.activeScope.has_value());
+    EXPECT_THROW(decodeJsonText<NoteSyncJournal>("{}"), JsonDecodingError);
+
+    NoteSyncJournal j;
+    j.activeScope = kScope;
+    Note n = note("a");
+    j.recordChange(n, std::nullopt);
+    j.recordChange(note("unbound"), n);
+    j.receipts[kScope][n.id] = {Uuid::random(), "tag"};
+    j.cursors[kScope] = {0, 1, 2, 250};
+    const auto again = decodeJsonText<NoteSyncJournal>(encodeJsonText(j));
+    EXPECT_EQ(again.activeScope, j.activeScope);
+    EXPECT_EQ(again.mutations, j.mutations);
+    EXPECT_EQ(again.receipts, j.receipts);
+    EXPECT_EQ(again.cursors, j.cursors);
+
+    const std::string lower = R"({"mutations":{"5b9e2c10-3f4a-4d6b-8e1f-0a2b3c4d5e6f":)"
+                              R"({"revision":"5b9e2c10-3f4a-4d6b-8e1f-0a2b3c4d5e6f",)"
+                              R"("deleted":false}},"receipts":{},"cursors":{}})";
+    EXPECT_EQ(decodeJsonText<NoteSyncJournal>(lower).mutations.size(), 1u);
+    const std::vector<std::string> refused = {
+        R"({"mutations":{"not-a-uuid":{"revision":"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F","deleted":false}},"receipts":{},"cursors":{}})",
+        R"({"mutations":{},"receipts":{},"cursors":{"s":"%%%"}})",
+        R"({"mutations":{},"receipts":{"s":{"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F":{"localRevision":"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F"}}},"cursors":{}})",
+        R"({"mutations":[],"receipts":{},"cursors":{}})",
+        R"({"mutations":{"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F":{"revision":"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F"}},"receipts":{},"cursors":{}})",
+        R"({"mutations":{},"receipts":{}})",
+    };
+    for (const std::string& bad : refused) {
+        EXPECT_THROW(decodeJsonText<NoteSyncJournal>(bad), JsonDecodingError) << bad;
+    }
+}
+
+} // namespace
+} // namespace orlune
