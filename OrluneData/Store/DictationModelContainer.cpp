@@ -2,6 +2,7 @@
 
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
+#include "OrluneData/Sqlite/PrivateDatabaseFile.hpp"
 #include "OrluneData/Sqlite/SqliteError.hpp"
 #include "OrluneData/Sqlite/SqliteTransaction.hpp"
 #include "OrluneData/Store/CustomWordEntity.hpp"
@@ -31,29 +32,6 @@ namespace {
 std::mutex& creationLock() {
     static std::mutex lock;
     return lock;
-}
-
-// Makes sure the database file exists with mode 0600 before SQLite opens it: SQLite would
-// create it 0644, and gives its WAL and shared-memory files the main file's mode.
-void prepareDatabaseFile(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throw std::filesystem::filesystem_error("cannot open the library database", path,
-                                                std::error_code(errno, std::generic_category()));
-    }
-    struct stat info {};
-    std::error_code error;
-    if (::fstat(fd, &info) != 0) {
-        error = std::error_code(errno, std::generic_category());
-    } else if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
-        error = std::make_error_code(std::errc::permission_denied);
-    } else if ((info.st_mode & 0077) != 0 && ::fchmod(fd, 0600) != 0) {
-        error = std::error_code(errno, std::generic_category());
-    }
-    ::close(fd);
-    if (error) {
-        throw std::filesystem::filesystem_error("cannot use the library database", path, error);
-    }
 }
 
 void configure(SqliteDatabase& db) {
@@ -112,7 +90,7 @@ DictationModelContainer::makePersistent(bool cloudSync,
         throw DictationModelContainerError::cloudMirroringUnavailable();
     }
     const auto path = databasePath(applicationSupport);
-    prepareDatabaseFile(path);
+    preparePrivateDatabaseFile(path, "the library database");
     SqliteDatabase db = SqliteDatabase::open(path);
     configure(db);
     checkIntact(db);

@@ -1,0 +1,13 @@
+#include "OrluneData/CloudRecords/CloudRecordError.hpp"
+
+#include <utility>
+
+namespace orlune {
+
+CloudRecordError::CloudRecordError(int code, std::string message,
+                                   std::optional<CloudRecord> serverRecord)
+    : code_(code)
+    , message_("cloud record error " + std::to_string(code) + ": " + std::move(message))
+    , serverRecord_(std::move(serverRecord)) {}
+
+} // namespace orlune

@@ -1,0 +1,272 @@
+#include "Core/Async/CompletionSource.hpp"
+#include "Core/Async/Handle.hpp"
+#include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune {
+namespace {
+
+using namespace cloudsynctest;
+using Fault = FaultInjectingCloudRecordService::Fault;
+using Op = FaultInjectingCloudRecordService::Operation;
+
+struct DatabaseFixture : ::testing::Test {
+    testsupport::TempDirectory dir{"orlune-cloud-db"};
+    ManualExecutor executor;
+    std::shared_ptr<SqliteCloudRecordService> sqlite = std::make_shared<SqliteCloudRecordService>(
+        dir.path() / "cloud" / "records.sqlite", SqliteCloudRecordService::Options{3});
+    std::shared_ptr<FaultInjectingCloudRecordService> faults =
+        std::make_shared<FaultInjectingCloudRecordService>(sqlite);
+    std::shared_ptr<PrivateCloudNoteDatabase> db =
+        std::make_shared<PrivateCloudNoteDatabase>(faults, executor);
+
+    template <class T>
+    T run(Task<T> task) {
+        return runUntilIdle(executor, std::move(task));
+    }
+    std::vector<CloudNoteWriteResult> write(std::vector<CloudNoteWrite> writes) {
+        return run(db->write(std::move(writes)));
+    }
+    std::string saveNew(const SyncableNote& n) {
+        const auto results = write({{n.id, n, std::nullopt}});
+        return std::get<CloudNoteWriteResult::Saved>(results.at(0).value()).version;
+    }
+    RemoteNoteChanges fetchAll() {
+        RemoteNoteChanges all;
+        std::optional<std::vector<std::uint8_t>> cursor;
+        while (true) {
+            RemoteNoteChanges page = run(db->fetchChanges(cursor));
+            all.records.insert(all.records.end(), page.records.begin(), page.records.end());
+            all.cursor = page.cursor;
+            if (!page.hasMore) {
+                return all;
+            }
+            cursor = page.cursor;
+        }
+    }
+};
+
+TEST_F(DatabaseFixture, EmptyWriteTouchesNothing) {
+    EXPECT_TRUE(write({}).empty());
+    EXPECT_EQ(faults->calls(Op::saveZone), 0);
+    EXPECT_EQ(faults->calls(Op::modifyRecords), 0);
+}
+
+TEST_F(DatabaseFixture, FilesArePrivate) {
+    struct stat folder {};
+    struct stat file {};
+    ASSERT_EQ(::stat((dir.path() / "cloud").c_str(), &folder), 0);
+    ASSERT_EQ(::stat((dir.path() / "cloud" / "records.sqlite").c_str(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+}
+
+TEST_F(DatabaseFixture, ConditionalSaves) {
+    SyncableNote n = content("t", "b");
+    const std::string v1 = saveNew(n);
+    // A save without an expected version over an existing record: the server's content.
+    SyncableNote other = n;
+    other.body = "other";
+    auto r = write({{n.id, other, std::nullopt}});
+    const auto& changed = std::get<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value());
+    EXPECT_EQ(changed.record.content, n);
+    EXPECT_EQ(changed.record.version, v1);
+    // The current tag updates in place and gives a new tag.
+    r = write({{n.id, other, v1}});
+    const auto& saved = std::get<CloudNoteWriteResult::Saved>(r.at(0).value());
+    EXPECT_NE(saved.version, v1);
+    // A stale tag never overwrites.
+    r = write({{n.id, n, v1}});
+    EXPECT_TRUE(std::holds_alternative<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value()));
+    // An expected version for a record that is gone.
+    const SyncableNote gone = content("g", "g");
+    r = write({{gone.id, gone, std::string("tag")}});
+    EXPECT_EQ(std::get<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value()).record,
+              (RemoteNoteRecord{gone.id, std::nullopt, "deleted"}));
+}
+
+TEST_F(DatabaseFixture, RawBodyIsRemovedAndOtherKeysSurvive) {
+    SyncableNote n = content("t", "b");
+    n.rawBody = "raw";
+    const std::string v1 = saveNew(n);
+    // A key of a later version of the application.
+    auto fetched = run(sqlite->fetchRecords("OrluneNotes", {n.id.uuidString()}));
+    CloudRecord record = *fetched.at(0).record;
+    record.encryptedValues["color"] = std::string("blue");
+    const auto modified = run(sqlite->modifyRecords("OrluneNotes", {record}, {}));
+    const std::string v2 = *modified.saves.at(0).saved->changeTag;
+    n.rawBody.reset();
+    write({{n.id, n, v2}});
+    fetched = run(sqlite->fetchRecords("OrluneNotes", {n.id.uuidString()}));
+    EXPECT_FALSE(fetched.at(0).record->encryptedValues.contains("rawBody"));
+    EXPECT_TRUE(fetched.at(0).record->encryptedValues.contains("color"));
+    (void)v1;
+}
+
+TEST_F(DatabaseFixture, DeletionsOrderAndMissingRecords) {
+    const SyncableNote a = content("a", "a");
+    const std::string va = saveNew(a);
+    const SyncableNote missing = content("m", "m");
+    const SyncableNote fresh = content("f", "f");
+    const SyncableNote stale = content("s", "s");
+    saveNew(stale);
+    const auto r = write({{fresh.id, fresh, std::nullopt},
+                          {a.id, std::nullopt, va},
+                          {stale.id, stale, std::nullopt},
+                          {missing.id, std::nullopt, std::nullopt}});
+    ASSERT_EQ(r.size(), 4u);
+    EXPECT_EQ(r[0], CloudNoteWriteResult::saved(a.id, "deleted"));
+    EXPECT_EQ(r[1], CloudNoteWriteResult::saved(missing.id, "deleted"));
+    EXPECT_TRUE(std::holds_alternative<CloudNoteWriteResult::ServerRecordChanged>(r[2].value()));
+    EXPECT_TRUE(std::holds_alternative<CloudNoteWriteResult::Saved>(r[3].value()));
+}
+
+// A deletion based on an old version does not erase a newer edit: the server's record returns.
+TEST_F(DatabaseFixture, StaleDeletionBecomesAConflict) {
+    SyncableNote n = content("t", "b");
+    const std::string v1 = saveNew(n);
+    SyncableNote edited = n;
+    edited.body = "edited elsewhere";
+    write({{n.id, edited, v1}});
+    const auto r = write({{n.id, std::nullopt, v1}});
+    const auto& changed = std::get<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value());
+    EXPECT_EQ(changed.record.content->body, "edited elsewhere");
+}
+
+TEST_F(DatabaseFixture, FeedPagesCursorsAndForeignRecords) {
+    std::vector<SyncableNote> notes;
+    for (int i = 0; i < 5; ++i) {
+        notes.push_back(content("n" + std::to_string(i), "b"));
+        saveNew(notes.back());
+    }
+    CloudRecord foreign;
+    foreign.recordType = "Other";
+    foreign.recordName = Uuid::random().uuidString();
+    run(sqlite->modifyRecords("OrluneNotes", {foreign}, {}));
+    write({{notes[0].id, std::nullopt, std::nullopt}});
+    const RemoteNoteChanges all = fetchAll();
+    // Five notes and one deletion; the foreign record is not a note; the deleted note shows
+    // once, as its deletion.
+    ASSERT_EQ(all.records.size(), 5u);
+    EXPECT_TRUE(all.records.back().isDeletion());
+    EXPECT_EQ(all.records.back().noteID, notes[0].id);
+    // Random bytes start over.
+    const RemoteNoteChanges restart = run(db->fetchChanges(std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(restart.records.size(), 3u);
+    EXPECT_TRUE(restart.hasMore);
+    // Nothing new after the last cursor.
+    EXPECT_TRUE(run(db->fetchChanges(all.cursor)).records.empty());
+}
+
+// A note record that cannot be read ends the page before it; it is retried, never passed.
+TEST_F(DatabaseFixture, UnreadableNoteStopsTheCursorBeforeIt) {
+    const SyncableNote first = content("first", "b");
+    saveNew(first);
+    CloudRecord broken;
+    broken.recordType = "OrluneNote";
+    broken.recordName = Uuid::random().uuidString();
+    broken.encryptedValues["title"] = std::string("no dates");
+    run(sqlite->modifyRecords("OrluneNotes", {broken}, {}));
+    const SyncableNote after = content("after", "b");
+    saveNew(after);
+    const RemoteNoteChanges page = run(db->fetchChanges(std::nullopt));
+    ASSERT_EQ(page.records.size(), 1u);
+    EXPECT_EQ(page.records[0].noteID, first.id);
+    EXPECT_FALSE(page.hasMore);
+    const RemoteNoteChanges again = run(db->fetchChanges(page.cursor));
+    EXPECT_TRUE(again.records.empty());
+    EXPECT_EQ(again.cursor, page.cursor);
+}
+
+// A zone deleted on the server is made again rather than reported as expired forever.
+TEST_F(DatabaseFixture, DeletedZoneIsCreatedAgain) {
+    const SyncableNote n = content("t", "b");
+    saveNew(n);
+    const RemoteNoteChanges before = run(db->fetchChanges(std::nullopt));
+    sqlite->deleteZone("OrluneNotes");
+    EXPECT_THROW(run(db->fetchChanges(before.cursor)), NoteSyncError);
+    // The next fetch saves the zone again; the old cursor belongs to its former life.
+    EXPECT_THROW(run(db->fetchChanges(before.cursor)), NoteSyncError);
+    EXPECT_TRUE(run(db->fetchChanges(std::nullopt)).records.empty());
+    EXPECT_EQ(saveNew(content("x", "y")).empty(), false);
+}
+
+TEST_F(DatabaseFixture, InjectedFaultsMapToSyncErrors) {
+    run(db->fetchChanges(std::nullopt));
+    struct Case {
+        Fault fault;
+        NoteSyncError error;
+    };
+    const std::vector<Case> cases = {
+        {Fault::busy, NoteSyncError::backend("The sync server is busy (23)", true)},
+        {Fault::offline, NoteSyncError::offline()},
+        {Fault::expiredToken, NoteSyncError::cursorExpired()},
+        {Fault::zoneDeleted, NoteSyncError::cursorExpired()},
+        {Fault::quota, NoteSyncError::quotaExceeded()},
+    };
+    for (const Case& c : cases) {
+        faults->inject(Op::zoneChanges, c.fault);
+        try {
+            run(db->fetchChanges(std::nullopt));
+            ADD_FAILURE() << "no error";
+        } catch (const NoteSyncError& e) {
+            EXPECT_EQ(e, c.error) << e.what();
+        }
+    }
+    EXPECT_EQ(PrivateCloudNoteDatabase::syncError(std::make_exception_ptr(CloudRecordError(7, ""))),
+              NoteSyncError::backend("The sync server is busy (7)", true));
+    EXPECT_EQ(PrivateCloudNoteDatabase::syncError(std::make_exception_ptr(CloudRecordError(2, ""))),
+              NoteSyncError::backend("Sync server error 2", false));
+    EXPECT_EQ(
+        PrivateCloudNoteDatabase::syncError(std::make_exception_ptr(CloudRecordError(26, ""))),
+        NoteSyncError::cursorExpired());
+}
+
+TEST_F(DatabaseFixture, PerRecordFaults) {
+    SyncableNote n = content("t", "b");
+    const std::string v1 = saveNew(n);
+    faults->inject(Op::modifyRecords, Fault::staleTag);
+    auto r = write({{n.id, n, v1}});
+    EXPECT_TRUE(std::holds_alternative<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value()));
+    faults->inject(Op::modifyRecords, Fault::missing);
+    r = write({{n.id, n, v1}});
+    const auto& failed = std::get<CloudNoteWriteResult::Failed>(r.at(0).value());
+    EXPECT_EQ(failed.error, NoteSyncError::backend("Sync server error 11", false));
+}
+
+class BlockingService final : public CloudRecordService {
+public:
+    CompletionSource<void> gate;
+    Task<AccountStatus> accountStatus() override { co_return AccountStatus::available; }
+    Task<std::string> userRecordName() override {
+        co_await gate.completion();
+        co_return "user";
+    }
+    Task<void> saveZone(std::string) override { co_return; }
+    Task<std::vector<FetchedRecord>> fetchRecords(std::string, std::vector<std::string>) override {
+        co_return {};
+    }
+    Task<ModifyResult> modifyRecords(std::string, std::vector<CloudRecord>,
+                                     std::vector<Deletion>) override {
+        co_return {};
+    }
+    Task<ZoneChanges> zoneChanges(std::string, std::optional<std::vector<std::uint8_t>>) override {
+        co_return {};
+    }
+};
+
+// Cancellation reaches the caller as cancellation, never as a mapped server error.
+TEST(PrivateCloudNoteDatabaseCancel, CancellationIsNotMapped) {
+    ManualExecutor executor;
+    auto service = std::make_shared<BlockingService>();
+    auto db = std::make_shared<PrivateCloudNoteDatabase>(service, executor);
+    Handle<std::string> call = spawn(executor, db->accountIdentity());
+    executor.runUntilIdle();
+    call.cancel();
+    executor.runUntilIdle();
+    EXPECT_THROW(call.take(), Cancelled);
+}
+
+} // namespace
+} // namespace orlune

@@ -1,0 +1,162 @@
+#include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orlune {
+namespace {
+
+using namespace cloudsynctest;
+
+// Two machines with their own libraries and journals, one record service (each with its own
+// connection to it), as a user with two computers has.
+class TwoMachines : public ::testing::Test {
+protected:
+    virtual std::shared_ptr<CloudRecordService> openService() {
+        return std::make_shared<SqliteCloudRecordService>(dir.path() / "server" / "notes.sqlite",
+                                                          SqliteCloudRecordService::Options{7});
+    }
+    void SetUp() override {
+        a = std::make_unique<Machine>(openService(), dir.path() / "a", d.executor);
+        b = std::make_unique<Machine>(openService(), dir.path() / "b", d.executor);
+        ASSERT_TRUE(d.run(a->engine->enable(true)).isEnabled);
+        ASSERT_TRUE(d.run(b->engine->enable(true)).isEnabled);
+    }
+    NoteSyncTally sync(Machine& m) {
+        const NoteSyncOutcome outcome = d.run(m.engine->sync());
+        EXPECT_TRUE(outcome.isCompleted());
+        if (const auto* c = std::get_if<NoteSyncOutcome::Completed>(&outcome.value())) {
+            return c->tally;
+        }
+        return {};
+    }
+    std::vector<SyncableNote> contents(Machine& m) {
+        std::vector<SyncableNote> out;
+        for (const Note& n : d.notes(m)) {
+            out.push_back(SyncableNote::from(n));
+        }
+        std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.id < y.id; });
+        return out;
+    }
+    void converge() {
+        sync(*a);
+        sync(*b);
+        sync(*a);
+        sync(*b);
+    }
+
+    testsupport::TempDirectory dir{"orlune-two-machines"};
+    Driver d;
+    std::unique_ptr<Machine> a;
+    std::unique_ptr<Machine> b;
+};
+
+TEST_F(TwoMachines, EditsAndDeletionsConverge) {
+    std::vector<Note> made;
+    for (int i = 0; i < 20; ++i) {
+        made.push_back(d.save(*a, newNote("note " + std::to_string(i), "text")));
+    }
+    made.push_back(d.save(*b, newNote("from b", "hello")));
+    converge();
+    EXPECT_EQ(contents(*a).size(), 21u);
+    EXPECT_EQ(contents(*a), contents(*b));
+
+    Note edited = made[3];
+    edited.body = "edited on b";
+    edited.updatedAt = at(500);
+    d.save(*b, edited);
+    d.run(a->store->deleteNote(made[5].id));
+    converge();
+    EXPECT_EQ(contents(*a), contents(*b));
+    EXPECT_EQ(contents(*a).size(), 20u);
+    EXPECT_EQ(d.run(a->engine->status()).pendingCount, 0);
+    EXPECT_EQ(d.run(b->engine->status()).pendingCount, 0);
+}
+
+TEST_F(TwoMachines, ConcurrentEditGivesOneWinnerAndOneCopyOnBoth) {
+    const Note shared = d.save(*a, newNote("Plan", "v0", 100));
+    converge();
+    Note onA = shared;
+    onA.body = "edited on a";
+    onA.updatedAt = at(300);
+    Note onB = shared;
+    onB.body = "edited on b";
+    onB.updatedAt = at(200);
+    d.save(*a, onA);
+    d.save(*b, onB);
+    sync(*a);
+    const NoteSyncTally tallyB = sync(*b);
+    EXPECT_EQ(tallyB.conflictsPreserved, 1);
+    converge();
+    const auto onMachineA = contents(*a);
+    EXPECT_EQ(onMachineA, contents(*b));
+    ASSERT_EQ(onMachineA.size(), 2u);
+    int copies = 0;
+    for (const SyncableNote& n : onMachineA) {
+        if (n.id == shared.id) {
+            EXPECT_EQ(n.body, "edited on a");
+        } else {
+            ++copies;
+            EXPECT_EQ(n.body, "edited on b");
+            EXPECT_EQ(n.title, "Plan (conflict copy)");
+        }
+    }
+    EXPECT_EQ(copies, 1);
+}
+
+TEST_F(TwoMachines, TieOnBothMachinesResolvesAlikeWithOneCopy) {
+    const Note shared = d.save(*a, newNote("Tie", "v0", 100));
+    converge();
+    Note onA = shared;
+    onA.body = "apples";
+    onA.updatedAt = at(300);
+    Note onB = shared;
+    onB.body = "zucchini";
+    onB.updatedAt = at(300);
+    d.save(*a, onA);
+    d.save(*b, onB);
+    // Both pull the other's version only through conflicts and later pages.
+    converge();
+    converge();
+    const auto result = contents(*a);
+    EXPECT_EQ(result, contents(*b));
+    ASSERT_EQ(result.size(), 2u);
+    const auto original = std::find_if(result.begin(), result.end(),
+                                       [&](const SyncableNote& n) { return n.id == shared.id; });
+    EXPECT_EQ(original->body, "zucchini");
+}
+
+TEST_F(TwoMachines, DeletionDoesNotEraseAnEditFromTheOtherMachine) {
+    const Note shared = d.save(*a, newNote("Keep", "v0", 100));
+    converge();
+    Note edited = shared;
+    edited.body = "edited on b";
+    edited.updatedAt = at(400);
+    d.save(*b, edited);
+    sync(*b);
+    d.run(a->store->deleteNote(shared.id));
+    converge();
+    const auto result = contents(*a);
+    EXPECT_EQ(result, contents(*b));
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result[0].body, "edited on b");
+}
+
+TEST_F(TwoMachines, DeletedZoneIsRebuiltFromTheMachines) {
+    d.save(*a, newNote("one", "1"));
+    converge();
+    auto server =
+        std::make_shared<SqliteCloudRecordService>(dir.path() / "server" / "notes.sqlite");
+    server->deleteZone("OrluneNotes");
+    // The old cursor has expired; the feed is read from the start of the new zone. The
+    // machines still hold their notes; new edits flow again.
+    sync(*a);
+    d.save(*b, newNote("two", "2"));
+    converge();
+    EXPECT_EQ(contents(*a), contents(*b));
+    EXPECT_EQ(contents(*a).size(), 2u);
+}
+
+} // namespace
+} // namespace orlune

@@ -1,0 +1,207 @@
+#include "Core/Json/JsonCoding.hpp"
+#include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace orlune {
+namespace {
+
+using namespace cloudsynctest;
+
+template <class T>
+T await(Task<T> task) {
+    return runBlocking(std::move(task));
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t modeOf(const std::filesystem::path& p) {
+    struct stat info {};
+    ::stat(p.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+struct JournalFile : ::testing::Test {
+    testsupport::TempDirectory dir{"orlune-journal"};
+    std::filesystem::path folder = dir.path() / "NoteSync";
+    FileNoteSyncJournalStore store{folder, "note-sync-journal.json"};
+};
+
+TEST_F(JournalFile, FirstLoadIsEmptyAndSavesRoundTrip) {
+    EXPECT_TRUE(await(store.load()).mutations.empty());
+    NoteSyncJournal j;
+    j.activeScope = "s";
+    j.recordChange(newNote("a", "b"), std::nullopt);
+    j.cursors["s"] = {1, 2};
+    await(store.save(j));
+    const NoteSyncJournal back = await(store.load());
+    EXPECT_EQ(back.activeScope, j.activeScope);
+    EXPECT_EQ(back.mutations, j.mutations);
+    EXPECT_EQ(back.cursors, j.cursors);
+}
+
+// Created 0600 in a 0700 folder whatever the umask, and put back to 0600 on every save.
+TEST_F(JournalFile, FolderAndFileArePrivate) {
+    const mode_t old = ::umask(0);
+    await(store.save(NoteSyncJournal()));
+    ::umask(old);
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(store.url()), 0600u);
+    ::chmod(store.url().c_str(), 0644);
+    await(store.save(NoteSyncJournal()));
+    EXPECT_EQ(modeOf(store.url()), 0600u);
+}
+
+TEST_F(JournalFile, CorruptUnreadableAndUnwritable) {
+    std::filesystem::create_directories(folder);
+    for (const std::string& bytes : {std::string(), std::string(R"({"mutations":{)")}) {
+        std::ofstream(store.url(), std::ios::trunc) << bytes;
+        try {
+            await(store.load());
+            ADD_FAILURE();
+        } catch (const FileNoteSyncJournalStore::Failure& f) {
+            EXPECT_EQ(f.kind(), FileNoteSyncJournalStore::Failure::Kind::corrupt);
+        }
+    }
+    std::filesystem::remove(store.url());
+    std::filesystem::create_directory(store.url());
+    try {
+        await(store.load());
+        ADD_FAILURE();
+    } catch (const FileNoteSyncJournalStore::Failure& f) {
+        EXPECT_EQ(f.kind(), FileNoteSyncJournalStore::Failure::Kind::unreadable);
+    }
+    std::ofstream(dir.path() / "blocked") << "x";
+    FileNoteSyncJournalStore blocked(dir.path() / "blocked", "note-sync-journal.json");
+    try {
+        await(blocked.save(NoteSyncJournal()));
+        ADD_FAILURE();
+    } catch (const FileNoteSyncJournalStore::Failure& f) {
+        EXPECT_EQ(f.kind(), FileNoteSyncJournalStore::Failure::Kind::unwritable);
+    }
+}
+
+// Switching sync on over an unreadable journal keeps the old file aside instead of
+// overwriting it, and says where it went.
+TEST_F(JournalFile, EnableKeepsAnUnreadableJournalAside) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(store.url()) << "{not json";
+    Driver d;
+    Machine m(std::make_shared<SqliteCloudRecordService>(dir.path() / "server.sqlite"), dir.path(),
+              d.executor);
+    EXPECT_TRUE(d.run(m.engine->enable(true)).isEnabled);
+    const auto aside = m.journal->setAsidePath();
+    ASSERT_TRUE(aside.has_value());
+    EXPECT_EQ(readFile(*aside), "{not json");
+    EXPECT_TRUE(d.run(m.journal->load()).activeScope.has_value());
+}
+
+struct RecordingDatabase final : CloudNoteDatabase {
+    std::string identity = "user";
+    std::vector<std::vector<CloudNoteWrite>> writes;
+    std::optional<int> failOnCall;
+    std::function<CloudNoteWriteResult(const CloudNoteWrite&)> answer =
+        [](const CloudNoteWrite& w) { return CloudNoteWriteResult::saved(w.noteID, "v"); };
+    Task<std::string> accountIdentity() override { co_return identity; }
+    Task<RemoteNoteChanges> fetchChanges(std::optional<std::vector<std::uint8_t>>) override {
+        co_return RemoteNoteChanges{};
+    }
+    Task<std::vector<CloudNoteWriteResult>> write(std::vector<CloudNoteWrite> batch) override {
+        writes.push_back(batch);
+        if (failOnCall && static_cast<int>(writes.size()) == *failOnCall) {
+            throw NoteSyncError::quotaExceeded();
+        }
+        std::vector<CloudNoteWriteResult> out;
+        for (const auto& w : batch) {
+            out.push_back(answer(w));
+        }
+        co_return out;
+    }
+};
+
+std::vector<PendingNoteChange> changes(int n) {
+    std::vector<PendingNoteChange> out;
+    for (int i = 0; i < n; ++i) {
+        out.push_back({Uuid::random(), Uuid::random(), content("c", "b"), std::string("base")});
+    }
+    return out;
+}
+
+TEST(CloudNoteSyncBackendPush, ChunksTranslationAndFailures) {
+    auto db = std::make_shared<RecordingDatabase>();
+    CloudNoteSyncBackend backend(db, 2);
+    const auto five = changes(5);
+    EXPECT_EQ(await(backend.push(five)).size(), 5u);
+    ASSERT_EQ(db->writes.size(), 3u);
+    EXPECT_EQ(db->writes[2].size(), 1u);
+    EXPECT_EQ(db->writes[0][0].expectedVersion, "base");
+    EXPECT_TRUE(await(backend.push({})).empty());
+    EXPECT_EQ(db->writes.size(), 3u);
+    EXPECT_EQ(CloudNoteSyncBackend(db, 0).maxWritesPerRequest(), 1);
+
+    db->answer = [](const CloudNoteWrite& w) {
+        return CloudNoteWriteResult::failed(w.noteID, NoteSyncError::offline());
+    };
+    const auto rejected = await(backend.push(changes(1)));
+    EXPECT_EQ(rejected.at(0),
+              NoteSyncPushResult::rejected(rejected.at(0).noteID(),
+                                           *NoteSyncError::offline().errorDescription()));
+    db->writes.clear();
+    db->failOnCall = 2;
+    EXPECT_THROW(await(backend.push(changes(5))), NoteSyncError);
+    EXPECT_EQ(db->writes.size(), 2u);
+}
+
+TEST(CloudNoteSyncBackendScope, BlankIdentityIsUnavailable) {
+    auto db = std::make_shared<RecordingDatabase>();
+    CloudNoteSyncBackend backend(db, 1);
+    db->identity = " \n ";
+    EXPECT_THROW(await(backend.accountScope()), NoteSyncError);
+    db->identity = "user ";
+    EXPECT_EQ(await(backend.accountScope()), "user ");
+}
+
+struct CountingRecorder final : NoteMutationRecording {
+    std::vector<std::pair<Note, std::optional<Note>>> changes;
+    std::vector<Uuid> deletions;
+    Task<void> recordChange(Note note, std::optional<Note> previous, StoreOperation op) override {
+        changes.emplace_back(note, previous);
+        co_await op();
+    }
+    Task<void> recordDeletion(Uuid id, StoreOperation op) override {
+        deletions.push_back(id);
+        co_await op();
+    }
+};
+
+TEST(SyncRecordingStore, NotesGoThroughTheRecorderOthersDoNot) {
+    auto base = std::make_shared<InMemoryDictationStore>();
+    auto recorder = std::make_shared<CountingRecorder>();
+    SyncRecordingDictationStore store(base, recorder);
+    Note n = newNote("a", "b");
+    await(store.upsertNote(n));
+    EXPECT_FALSE(recorder->changes.at(0).second.has_value());
+    Note again = n;
+    again.body = "c";
+    await(store.upsertNote(again));
+    EXPECT_EQ(recorder->changes.at(1).second, n);
+    await(store.deleteNote(n.id));
+    EXPECT_EQ(recorder->deletions, std::vector<Uuid>{n.id});
+    EXPECT_TRUE(await(base->allNotes()).empty());
+    Folder folder;
+    folder.id = Uuid::random();
+    await(store.upsertFolder(folder));
+    await(store.deleteFolder(folder.id));
+    EXPECT_EQ(recorder->changes.size(), 2u);
+    EXPECT_EQ(recorder->deletions.size(), 1u);
+}
+
+} // namespace
+} // namespace orlune
