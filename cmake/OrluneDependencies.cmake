@@ -16,6 +16,8 @@ orlune_pkg(secret libsecret-1)
 orlune_pkg(gio gio-2.0)
 orlune_pkg(systemd libsystemd)
 orlune_pkg(sqlite sqlite3)
+# The PostgreSQL client for the note sync record service a user runs for several machines.
+orlune_pkg(pq libpq)
 orlune_pkg(pulse libpulse)
 orlune_pkg(ffmpeg libavformat libavcodec libavutil libswresample)
 # Debian's sphinxbase.pc names /usr/include/sphinxbase, which the package does not ship; an

@@ -1,6 +1,7 @@
 #include "Core/Async/CompletionSource.hpp"
 #include "Core/Async/Handle.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
+#include "tests/OrluneData/NoteSync/RecordServiceBackends.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,23 @@ using namespace cloudsynctest;
 using Fault = FaultInjectingCloudRecordService::Fault;
 using Op = FaultInjectingCloudRecordService::Operation;
 
-struct DatabaseFixture : ::testing::Test {
+struct DatabaseFixture : ::testing::TestWithParam<Backend> {
     testsupport::TempDirectory dir{"orlune-cloud-db"};
     ManualExecutor executor;
-    std::shared_ptr<SqliteCloudRecordService> sqlite = std::make_shared<SqliteCloudRecordService>(
-        dir.path() / "cloud" / "records.sqlite", SqliteCloudRecordService::Options{3});
-    std::shared_ptr<FaultInjectingCloudRecordService> faults =
-        std::make_shared<FaultInjectingCloudRecordService>(sqlite);
-    std::shared_ptr<PrivateCloudNoteDatabase> db =
-        std::make_shared<PrivateCloudNoteDatabase>(faults, executor);
+    std::unique_ptr<RecordServer> server;
+    std::shared_ptr<CloudRecordService> raw;
+    std::shared_ptr<FaultInjectingCloudRecordService> faults;
+    std::shared_ptr<PrivateCloudNoteDatabase> db;
+
+    void SetUp() override {
+        server = RecordServer::make(GetParam(), dir.path());
+        if (!server) {
+            GTEST_SKIP() << "no PostgreSQL service";
+        }
+        raw = server->open(3);
+        faults = std::make_shared<FaultInjectingCloudRecordService>(raw);
+        db = std::make_shared<PrivateCloudNoteDatabase>(faults, executor);
+    }
 
     template <class T>
     T run(Task<T> task) {
@@ -47,22 +56,25 @@ struct DatabaseFixture : ::testing::Test {
     }
 };
 
-TEST_F(DatabaseFixture, EmptyWriteTouchesNothing) {
+TEST_P(DatabaseFixture, EmptyWriteTouchesNothing) {
     EXPECT_TRUE(write({}).empty());
     EXPECT_EQ(faults->calls(Op::saveZone), 0);
     EXPECT_EQ(faults->calls(Op::modifyRecords), 0);
 }
 
-TEST_F(DatabaseFixture, FilesArePrivate) {
+TEST_P(DatabaseFixture, FilesArePrivate) {
     struct stat folder {};
     struct stat file {};
-    ASSERT_EQ(::stat((dir.path() / "cloud").c_str(), &folder), 0);
-    ASSERT_EQ(::stat((dir.path() / "cloud" / "records.sqlite").c_str(), &file), 0);
+    if (GetParam() != Backend::sqlite) {
+        GTEST_SKIP() << "no local file";
+    }
+    ASSERT_EQ(::stat((dir.path() / "server").c_str(), &folder), 0);
+    ASSERT_EQ(::stat((dir.path() / "server" / "notes.sqlite").c_str(), &file), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
 }
 
-TEST_F(DatabaseFixture, ConditionalSaves) {
+TEST_P(DatabaseFixture, ConditionalSaves) {
     SyncableNote n = content("t", "b");
     const std::string v1 = saveNew(n);
     // A save without an expected version over an existing record: the server's content.
@@ -86,25 +98,25 @@ TEST_F(DatabaseFixture, ConditionalSaves) {
               (RemoteNoteRecord{gone.id, std::nullopt, "deleted"}));
 }
 
-TEST_F(DatabaseFixture, RawBodyIsRemovedAndOtherKeysSurvive) {
+TEST_P(DatabaseFixture, RawBodyIsRemovedAndOtherKeysSurvive) {
     SyncableNote n = content("t", "b");
     n.rawBody = "raw";
     const std::string v1 = saveNew(n);
     // A key of a later version of the application.
-    auto fetched = run(sqlite->fetchRecords("OrluneNotes", {n.id.uuidString()}));
+    auto fetched = run(raw->fetchRecords("OrluneNotes", {n.id.uuidString()}));
     CloudRecord record = *fetched.at(0).record;
     record.encryptedValues["color"] = std::string("blue");
-    const auto modified = run(sqlite->modifyRecords("OrluneNotes", {record}, {}));
+    const auto modified = run(raw->modifyRecords("OrluneNotes", {record}, {}));
     const std::string v2 = *modified.saves.at(0).saved->changeTag;
     n.rawBody.reset();
     write({{n.id, n, v2}});
-    fetched = run(sqlite->fetchRecords("OrluneNotes", {n.id.uuidString()}));
+    fetched = run(raw->fetchRecords("OrluneNotes", {n.id.uuidString()}));
     EXPECT_FALSE(fetched.at(0).record->encryptedValues.contains("rawBody"));
     EXPECT_TRUE(fetched.at(0).record->encryptedValues.contains("color"));
     (void)v1;
 }
 
-TEST_F(DatabaseFixture, DeletionsOrderAndMissingRecords) {
+TEST_P(DatabaseFixture, DeletionsOrderAndMissingRecords) {
     const SyncableNote a = content("a", "a");
     const std::string va = saveNew(a);
     const SyncableNote missing = content("m", "m");
@@ -123,7 +135,7 @@ TEST_F(DatabaseFixture, DeletionsOrderAndMissingRecords) {
 }
 
 // A deletion based on an old version does not erase a newer edit: the server's record returns.
-TEST_F(DatabaseFixture, StaleDeletionBecomesAConflict) {
+TEST_P(DatabaseFixture, StaleDeletionBecomesAConflict) {
     SyncableNote n = content("t", "b");
     const std::string v1 = saveNew(n);
     SyncableNote edited = n;
@@ -134,7 +146,7 @@ TEST_F(DatabaseFixture, StaleDeletionBecomesAConflict) {
     EXPECT_EQ(changed.record.content->body, "edited elsewhere");
 }
 
-TEST_F(DatabaseFixture, FeedPagesCursorsAndForeignRecords) {
+TEST_P(DatabaseFixture, FeedPagesCursorsAndForeignRecords) {
     std::vector<SyncableNote> notes;
     for (int i = 0; i < 5; ++i) {
         notes.push_back(content("n" + std::to_string(i), "b"));
@@ -143,7 +155,7 @@ TEST_F(DatabaseFixture, FeedPagesCursorsAndForeignRecords) {
     CloudRecord foreign;
     foreign.recordType = "Other";
     foreign.recordName = Uuid::random().uuidString();
-    run(sqlite->modifyRecords("OrluneNotes", {foreign}, {}));
+    run(raw->modifyRecords("OrluneNotes", {foreign}, {}));
     write({{notes[0].id, std::nullopt, std::nullopt}});
     const RemoteNoteChanges all = fetchAll();
     // Five notes and one deletion; the foreign record is not a note; the deleted note shows
@@ -160,14 +172,14 @@ TEST_F(DatabaseFixture, FeedPagesCursorsAndForeignRecords) {
 }
 
 // A note record that cannot be read ends the page before it; it is retried, never passed.
-TEST_F(DatabaseFixture, UnreadableNoteStopsTheCursorBeforeIt) {
+TEST_P(DatabaseFixture, UnreadableNoteStopsTheCursorBeforeIt) {
     const SyncableNote first = content("first", "b");
     saveNew(first);
     CloudRecord broken;
     broken.recordType = "OrluneNote";
     broken.recordName = Uuid::random().uuidString();
     broken.encryptedValues["title"] = std::string("no dates");
-    run(sqlite->modifyRecords("OrluneNotes", {broken}, {}));
+    run(raw->modifyRecords("OrluneNotes", {broken}, {}));
     const SyncableNote after = content("after", "b");
     saveNew(after);
     const RemoteNoteChanges page = run(db->fetchChanges(std::nullopt));
@@ -180,11 +192,11 @@ TEST_F(DatabaseFixture, UnreadableNoteStopsTheCursorBeforeIt) {
 }
 
 // A zone deleted on the server is made again rather than reported as expired forever.
-TEST_F(DatabaseFixture, DeletedZoneIsCreatedAgain) {
+TEST_P(DatabaseFixture, DeletedZoneIsCreatedAgain) {
     const SyncableNote n = content("t", "b");
     saveNew(n);
     const RemoteNoteChanges before = run(db->fetchChanges(std::nullopt));
-    sqlite->deleteZone("OrluneNotes");
+    server->deleteZone("OrluneNotes");
     EXPECT_THROW(run(db->fetchChanges(before.cursor)), NoteSyncError);
     // The next fetch saves the zone again; the old cursor belongs to its former life.
     EXPECT_THROW(run(db->fetchChanges(before.cursor)), NoteSyncError);
@@ -192,7 +204,7 @@ TEST_F(DatabaseFixture, DeletedZoneIsCreatedAgain) {
     EXPECT_EQ(saveNew(content("x", "y")).empty(), false);
 }
 
-TEST_F(DatabaseFixture, InjectedFaultsMapToSyncErrors) {
+TEST_P(DatabaseFixture, InjectedFaultsMapToSyncErrors) {
     run(db->fetchChanges(std::nullopt));
     struct Case {
         Fault fault;
@@ -223,7 +235,7 @@ TEST_F(DatabaseFixture, InjectedFaultsMapToSyncErrors) {
         NoteSyncError::cursorExpired());
 }
 
-TEST_F(DatabaseFixture, PerRecordFaults) {
+TEST_P(DatabaseFixture, PerRecordFaults) {
     SyncableNote n = content("t", "b");
     const std::string v1 = saveNew(n);
     faults->inject(Op::modifyRecords, Fault::staleTag);
@@ -234,6 +246,9 @@ TEST_F(DatabaseFixture, PerRecordFaults) {
     const auto& failed = std::get<CloudNoteWriteResult::Failed>(r.at(0).value());
     EXPECT_EQ(failed.error, NoteSyncError::backend("Sync server error 11", false));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DatabaseFixture,
+                         ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
 
 class BlockingService final : public CloudRecordService {
 public:

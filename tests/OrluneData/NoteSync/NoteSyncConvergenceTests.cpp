@@ -1,4 +1,5 @@
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
+#include "tests/OrluneData/NoteSync/RecordServiceBackends.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,15 @@ using namespace cloudsynctest;
 
 // Two machines with their own libraries and journals, one record service (each with its own
 // connection to it), as a user with two computers has.
-class TwoMachines : public ::testing::Test {
+class TwoMachines : public ::testing::TestWithParam<Backend> {
 protected:
-    virtual std::shared_ptr<CloudRecordService> openService() {
-        return std::make_shared<SqliteCloudRecordService>(dir.path() / "server" / "notes.sqlite",
-                                                          SqliteCloudRecordService::Options{7});
-    }
     void SetUp() override {
-        a = std::make_unique<Machine>(openService(), dir.path() / "a", d.executor);
-        b = std::make_unique<Machine>(openService(), dir.path() / "b", d.executor);
+        server = RecordServer::make(GetParam(), dir.path());
+        if (!server) {
+            GTEST_SKIP() << "no PostgreSQL service";
+        }
+        a = std::make_unique<Machine>(server->open(), dir.path() / "a", d.executor);
+        b = std::make_unique<Machine>(server->open(), dir.path() / "b", d.executor);
         ASSERT_TRUE(d.run(a->engine->enable(true)).isEnabled);
         ASSERT_TRUE(d.run(b->engine->enable(true)).isEnabled);
     }
@@ -47,12 +48,13 @@ protected:
     }
 
     testsupport::TempDirectory dir{"orlune-two-machines"};
+    std::unique_ptr<RecordServer> server;
     Driver d;
     std::unique_ptr<Machine> a;
     std::unique_ptr<Machine> b;
 };
 
-TEST_F(TwoMachines, EditsAndDeletionsConverge) {
+TEST_P(TwoMachines, EditsAndDeletionsConverge) {
     std::vector<Note> made;
     for (int i = 0; i < 20; ++i) {
         made.push_back(d.save(*a, newNote("note " + std::to_string(i), "text")));
@@ -74,7 +76,7 @@ TEST_F(TwoMachines, EditsAndDeletionsConverge) {
     EXPECT_EQ(d.run(b->engine->status()).pendingCount, 0);
 }
 
-TEST_F(TwoMachines, ConcurrentEditGivesOneWinnerAndOneCopyOnBoth) {
+TEST_P(TwoMachines, ConcurrentEditGivesOneWinnerAndOneCopyOnBoth) {
     const Note shared = d.save(*a, newNote("Plan", "v0", 100));
     converge();
     Note onA = shared;
@@ -105,7 +107,7 @@ TEST_F(TwoMachines, ConcurrentEditGivesOneWinnerAndOneCopyOnBoth) {
     EXPECT_EQ(copies, 1);
 }
 
-TEST_F(TwoMachines, TieOnBothMachinesResolvesAlikeWithOneCopy) {
+TEST_P(TwoMachines, TieOnBothMachinesResolvesAlikeWithOneCopy) {
     const Note shared = d.save(*a, newNote("Tie", "v0", 100));
     converge();
     Note onA = shared;
@@ -127,7 +129,7 @@ TEST_F(TwoMachines, TieOnBothMachinesResolvesAlikeWithOneCopy) {
     EXPECT_EQ(original->body, "zucchini");
 }
 
-TEST_F(TwoMachines, DeletionDoesNotEraseAnEditFromTheOtherMachine) {
+TEST_P(TwoMachines, DeletionDoesNotEraseAnEditFromTheOtherMachine) {
     const Note shared = d.save(*a, newNote("Keep", "v0", 100));
     converge();
     Note edited = shared;
@@ -143,11 +145,9 @@ TEST_F(TwoMachines, DeletionDoesNotEraseAnEditFromTheOtherMachine) {
     EXPECT_EQ(result[0].body, "edited on b");
 }
 
-TEST_F(TwoMachines, DeletedZoneIsRebuiltFromTheMachines) {
+TEST_P(TwoMachines, DeletedZoneIsRebuiltFromTheMachines) {
     d.save(*a, newNote("one", "1"));
     converge();
-    auto server =
-        std::make_shared<SqliteCloudRecordService>(dir.path() / "server" / "notes.sqlite");
     server->deleteZone("OrluneNotes");
     // The old cursor has expired; the feed is read from the start of the new zone. The
     // machines still hold their notes; new edits flow again.
@@ -157,6 +157,9 @@ TEST_F(TwoMachines, DeletedZoneIsRebuiltFromTheMachines) {
     EXPECT_EQ(contents(*a), contents(*b));
     EXPECT_EQ(contents(*a).size(), 2u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TwoMachines,
+                         ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
 
 } // namespace
 } // namespace orlune

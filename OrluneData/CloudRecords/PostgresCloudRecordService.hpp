@@ -1,0 +1,67 @@
+#pragma once
+
+#include "OrluneData/CloudRecords/CloudRecordService.hpp"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct pg_conn;
+
+namespace orlune {
+
+class SecureCredentialStore;
+
+// The record service on a PostgreSQL server a user runs for several machines, over libpq. The
+// connection string (URL or key=value form) says the host, TLS mode and certificate; it must
+// not hold a password: the password comes from the Secret Service. The account is the database
+// role plus a user id kept in the database. Conditional saves are UPDATE … WHERE tag = $n in one
+// transaction that holds the zone's row, whose sequence numbers the change feed. All SQL is
+// parameterised. Calls block briefly on the caller's thread; thread-safe.
+class PostgresCloudRecordService final : public CloudRecordService {
+public:
+    struct Options {
+        std::string connection;
+        std::optional<std::string> password;
+        int pageSize = 200;
+    };
+
+    // Connects and creates the schema. Throws std::invalid_argument for a connection string
+    // that holds a password or does not parse, CloudRecordError when the server cannot be
+    // reached or refuses the login.
+    explicit PostgresCloudRecordService(Options options);
+    ~PostgresCloudRecordService() override;
+    PostgresCloudRecordService(const PostgresCloudRecordService&) = delete;
+    PostgresCloudRecordService& operator=(const PostgresCloudRecordService&) = delete;
+
+    // The Secret Service account under which the password of `connection` is kept.
+    static std::string passwordAccount(const std::string& connection);
+    // Options with the password read from `credentials`.
+    static Options optionsFrom(const std::string& connection,
+                               const SecureCredentialStore& credentials, int pageSize = 200);
+
+    Task<AccountStatus> accountStatus() override;
+    Task<std::string> userRecordName() override;
+    Task<void> saveZone(std::string zone) override;
+    Task<std::vector<FetchedRecord>> fetchRecords(std::string zone,
+                                                  std::vector<std::string> names) override;
+    Task<ModifyResult> modifyRecords(std::string zone, std::vector<CloudRecord> saving,
+                                     std::vector<Deletion> deleting) override;
+    Task<ZoneChanges> zoneChanges(std::string zone,
+                                  std::optional<std::vector<std::uint8_t>> token) override;
+
+    // Removes the zone with its records, as a user clearing their data would.
+    void deleteZone(const std::string& zone);
+
+private:
+    struct Connection;
+    template <class F>
+    auto guarded(F&& f);
+
+    const Options options_;
+    std::mutex mutex_;
+    std::unique_ptr<Connection> connection_;
+};
+
+} // namespace orlune
