@@ -2,9 +2,11 @@
 
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Async/RunBlocking.hpp"
+#include "Core/Credentials/InMemorySecureCredentialStore.hpp"
 #include "Core/NoteSync/NoteSyncEngine.hpp"
 #include "OrluneData/CloudRecords/CloudRecordService.hpp"
 #include "OrluneData/CloudRecords/FaultInjectingCloudRecordService.hpp"
+#include "OrluneData/CloudRecords/SealingCloudRecordService.hpp"
 #include "OrluneData/CloudRecords/SqliteCloudRecordService.hpp"
 #include "OrluneData/NoteSync/CloudNoteSyncBackend.hpp"
 #include "OrluneData/NoteSync/FileNoteSyncJournalStore.hpp"
@@ -40,7 +42,8 @@ public:
 };
 
 // One machine: its own library, journal file and engine, reaching the shared record service
-// through the fault decorator and the cloud note database.
+// through the sealing layer (with the account's key from `keys`), the fault decorator and the
+// cloud note database.
 struct Machine {
     std::shared_ptr<InMemoryDictationStore> library = std::make_shared<InMemoryDictationStore>();
     std::shared_ptr<FaultInjectingCloudRecordService> service;
@@ -49,9 +52,11 @@ struct Machine {
     std::shared_ptr<NoteSyncEngine> engine;
     std::shared_ptr<SyncRecordingDictationStore> store;
 
-    Machine(std::shared_ptr<CloudRecordService> records, const std::filesystem::path& folder,
+    Machine(std::shared_ptr<CloudRecordService> records,
+            std::shared_ptr<SecureCredentialStore> keys, const std::filesystem::path& folder,
             Executor& executor, NoteSyncEngine::Limits limits = {50, 20})
-        : service(std::make_shared<FaultInjectingCloudRecordService>(std::move(records)))
+        : service(std::make_shared<FaultInjectingCloudRecordService>(
+              std::make_shared<SealingCloudRecordService>(std::move(records), std::move(keys))))
         , database(std::make_shared<PrivateCloudNoteDatabase>(service, executor))
         , journal(std::make_shared<FileNoteSyncJournalStore>(folder / "NoteSync",
                                                              "note-sync-journal.json")) {

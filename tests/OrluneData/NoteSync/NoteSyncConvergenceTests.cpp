@@ -19,8 +19,8 @@ protected:
         if (!server) {
             GTEST_SKIP() << "no PostgreSQL service";
         }
-        a = std::make_unique<Machine>(server->open(), dir.path() / "a", d.executor);
-        b = std::make_unique<Machine>(server->open(), dir.path() / "b", d.executor);
+        a = std::make_unique<Machine>(server->open(), keys, dir.path() / "a", d.executor);
+        b = std::make_unique<Machine>(server->open(), keys, dir.path() / "b", d.executor);
         ASSERT_TRUE(d.run(a->engine->enable(true)).isEnabled);
         ASSERT_TRUE(d.run(b->engine->enable(true)).isEnabled);
     }
@@ -49,6 +49,9 @@ protected:
 
     testsupport::TempDirectory dir{"orlune-two-machines"};
     std::unique_ptr<RecordServer> server;
+    // The account's note key, which the user carried from one machine to the other.
+    std::shared_ptr<InMemorySecureCredentialStore> keys =
+        std::make_shared<InMemorySecureCredentialStore>();
     Driver d;
     std::unique_ptr<Machine> a;
     std::unique_ptr<Machine> b;
@@ -156,6 +159,39 @@ TEST_P(TwoMachines, DeletedZoneIsRebuiltFromTheMachines) {
     converge();
     EXPECT_EQ(contents(*a), contents(*b));
     EXPECT_EQ(contents(*a).size(), 2u);
+}
+
+TEST_P(TwoMachines, TheServerHoldsNoReadableNoteText) {
+    d.save(*a, newNote("Secret plan", "meet at noon"));
+    converge();
+    const auto raw = server->open();
+    const auto changes = d.run(raw->zoneChanges("OrluneNotes", std::nullopt));
+    ASSERT_EQ(changes.changes.size(), 1u);
+    const CloudRecord& record = *changes.changes[0].record;
+    ASSERT_EQ(record.encryptedValues.size(), 1u);
+    const std::string stored = CloudRecord::encodeValues(record.encryptedValues);
+    EXPECT_EQ(stored.find("noon"), std::string::npos);
+    EXPECT_EQ(stored.find("Secret"), std::string::npos);
+}
+
+// A machine without the account's key cannot read the notes: the feed stops before them and is
+// read again once the key is there, instead of passing them for good.
+TEST_P(TwoMachines, NotesSealedWithAnotherKeyWaitForTheKey) {
+    d.save(*a, newNote("one", "1"));
+    d.save(*a, newNote("two", "2"));
+    converge();
+    auto otherKeys = std::make_shared<InMemorySecureCredentialStore>();
+    Machine c(server->open(), otherKeys, dir.path() / "c", d.executor);
+    ASSERT_TRUE(d.run(c.engine->enable(true)).isEnabled);
+    sync(c);
+    EXPECT_TRUE(d.notes(c).empty());
+    const std::string identity = d.run(server->open()->userRecordName());
+    const std::string account = SealingCloudRecordService::keyAccount(identity);
+    // The key is imported on c; a fresh service instance picks it up.
+    otherKeys->write(keys->read(account), account);
+    Machine c2(server->open(), otherKeys, dir.path() / "c", d.executor);
+    sync(c2);
+    EXPECT_EQ(d.notes(c2).size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TwoMachines,

@@ -1,4 +1,5 @@
 #include "Core/Json/JsonCoding.hpp"
+#include "OrluneData/CloudRecords/RecordValueSealer.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
 
 #include <gtest/gtest.h>
@@ -94,13 +95,39 @@ TEST_F(JournalFile, EnableKeepsAnUnreadableJournalAside) {
     std::filesystem::create_directories(folder);
     std::ofstream(store.url()) << "{not json";
     Driver d;
-    Machine m(std::make_shared<SqliteCloudRecordService>(dir.path() / "server.sqlite"), dir.path(),
-              d.executor);
+    Machine m(std::make_shared<SqliteCloudRecordService>(dir.path() / "server.sqlite"),
+              std::make_shared<InMemorySecureCredentialStore>(), dir.path(), d.executor);
     EXPECT_TRUE(d.run(m.engine->enable(true)).isEnabled);
     const auto aside = m.journal->setAsidePath();
     ASSERT_TRUE(aside.has_value());
     EXPECT_EQ(readFile(*aside), "{not json");
     EXPECT_TRUE(d.run(m.journal->load()).activeScope.has_value());
+}
+
+TEST(RecordValueSealerTest, OpensOnlyWhatItSealedForTheSameRecord) {
+    const RecordValueSealer sealer(RecordValueSealer::randomKey());
+    const std::string sealed = sealer.seal("values", "OrluneNote\x01"
+                                                     "A");
+    EXPECT_EQ(sealer.open(sealed, "OrluneNote\x01"
+                                  "A"),
+              "values");
+    EXPECT_FALSE(sealer
+                     .open(sealed, "OrluneNote\x01"
+                                   "B")
+                     .has_value());
+    EXPECT_FALSE(RecordValueSealer(RecordValueSealer::randomKey())
+                     .open(sealed, "OrluneNote\x01"
+                                   "A"));
+    std::string tampered = sealed;
+    tampered[20] = tampered[20] == 'A' ? 'B' : 'A';
+    EXPECT_FALSE(sealer
+                     .open(tampered, "OrluneNote\x01"
+                                     "A")
+                     .has_value());
+    EXPECT_NE(sealer.seal("values", "x"), sealer.seal("values", "x"));
+    const auto key = RecordValueSealer::randomKey();
+    EXPECT_EQ(RecordValueSealer::keyFromText(RecordValueSealer::keyText(key)), key);
+    EXPECT_FALSE(RecordValueSealer::keyFromText("c2hvcnQ=").has_value());
 }
 
 struct RecordingDatabase final : CloudNoteDatabase {

@@ -1,0 +1,161 @@
+#include "OrluneData/CloudRecords/SealingCloudRecordService.hpp"
+
+#include "Core/Services/SecureCredentialStore.hpp"
+
+namespace orlune {
+
+namespace {
+
+constexpr const char* kSealedKey = "sealed";
+
+std::string associatedData(const CloudRecord& record) {
+    return record.recordType + '\x01' + record.recordName;
+}
+
+} // namespace
+
+SealingCloudRecordService::SealingCloudRecordService(std::shared_ptr<CloudRecordService> inner,
+                                                     std::shared_ptr<SecureCredentialStore> keys)
+    : inner_(std::move(inner))
+    , keys_(std::move(keys)) {}
+
+std::string SealingCloudRecordService::keyAccount(const std::string& identity) {
+    return "note-sync-key:" + identity;
+}
+
+Task<RecordValueSealer> SealingCloudRecordService::sealer(SealingCloudRecordService* self) {
+    {
+        const std::lock_guard lock(self->mutex_);
+        if (self->sealer_) {
+            co_return *self->sealer_;
+        }
+    }
+    const std::string identity = co_await self->inner_->userRecordName();
+    const std::string account = keyAccount(identity);
+    const SecureCredentialStore::Lookup found = self->keys_->lookup(account);
+    std::optional<RecordValueSealer::Key> key;
+    if (found.status == SecureCredentialStore::Lookup::Status::unavailable) {
+        throw CloudRecordError(CloudRecordError::accountTemporarilyUnavailable,
+                               "the key store cannot be reached");
+    }
+    if (found.value) {
+        key = RecordValueSealer::keyFromText(*found.value);
+        if (!key) {
+            throw CloudRecordError(CloudRecordError::accountTemporarilyUnavailable,
+                                   "the stored note key is not a key");
+        }
+    } else {
+        key = RecordValueSealer::randomKey();
+        if (!self->keys_->writeVerified(RecordValueSealer::keyText(*key), account)) {
+            throw CloudRecordError(CloudRecordError::accountTemporarilyUnavailable,
+                                   "the note key cannot be stored");
+        }
+    }
+    const std::lock_guard lock(self->mutex_);
+    if (!self->sealer_) {
+        self->sealer_.emplace(*key);
+    }
+    co_return *self->sealer_;
+}
+
+void SealingCloudRecordService::openInPlace(const RecordValueSealer& sealer, CloudRecord& record) {
+    const auto it = record.encryptedValues.find(kSealedKey);
+    std::optional<std::string> plain;
+    if (record.encryptedValues.size() == 1 && it != record.encryptedValues.end()) {
+        if (const auto* text = std::get_if<std::string>(&it->second)) {
+            plain = sealer.open(*text, associatedData(record));
+        }
+    }
+    record.encryptedValues.clear();
+    if (!plain) {
+        record.valuesUnreadable = true;
+        return;
+    }
+    try {
+        record.encryptedValues = CloudRecord::decodeValues(*plain);
+    } catch (const std::exception&) {
+        record.valuesUnreadable = true;
+    }
+}
+
+void SealingCloudRecordService::openInPlace(const RecordValueSealer& sealer,
+                                            std::optional<CloudRecordError>& error) {
+    if (!error || !error->serverRecord()) {
+        return;
+    }
+    CloudRecord server = *error->serverRecord();
+    openInPlace(sealer, server);
+    error = CloudRecordError(error->code(), "the record changed on the server", server);
+}
+
+Task<CloudRecordService::AccountStatus> SealingCloudRecordService::accountStatus() {
+    co_return co_await inner_->accountStatus();
+}
+
+Task<std::string> SealingCloudRecordService::userRecordName() {
+    co_return co_await inner_->userRecordName();
+}
+
+Task<void> SealingCloudRecordService::saveZone(std::string zone) {
+    co_await inner_->saveZone(std::move(zone));
+}
+
+Task<std::vector<CloudRecordService::FetchedRecord>>
+SealingCloudRecordService::fetchRecords(std::string zone, std::vector<std::string> names) {
+    const RecordValueSealer s = co_await sealer(this);
+    std::vector<FetchedRecord> fetched =
+        co_await inner_->fetchRecords(std::move(zone), std::move(names));
+    for (FetchedRecord& f : fetched) {
+        if (f.record) {
+            openInPlace(s, *f.record);
+        }
+    }
+    co_return fetched;
+}
+
+Task<CloudRecordService::ModifyResult>
+SealingCloudRecordService::modifyRecords(std::string zone, std::vector<CloudRecord> saving,
+                                         std::vector<Deletion> deleting) {
+    const RecordValueSealer s = co_await sealer(this);
+    std::vector<CloudRecord> sealed = saving;
+    for (CloudRecord& record : sealed) {
+        const std::string plain = CloudRecord::encodeValues(record.encryptedValues);
+        record.encryptedValues.clear();
+        record.encryptedValues[kSealedKey] = s.seal(plain, associatedData(record));
+    }
+    ModifyResult result =
+        co_await inner_->modifyRecords(std::move(zone), std::move(sealed), std::move(deleting));
+    for (SaveResult& r : result.saves) {
+        if (r.saved) {
+            // The caller's own values, now under the server's new tag.
+            for (const CloudRecord& original : saving) {
+                if (original.recordName == r.recordName) {
+                    CloudRecord saved = original;
+                    saved.changeTag = r.saved->changeTag;
+                    r.saved = std::move(saved);
+                    break;
+                }
+            }
+        }
+        openInPlace(s, r.error);
+    }
+    for (DeleteResult& r : result.deletions) {
+        openInPlace(s, r.error);
+    }
+    co_return result;
+}
+
+Task<CloudRecordService::ZoneChanges>
+SealingCloudRecordService::zoneChanges(std::string zone,
+                                       std::optional<std::vector<std::uint8_t>> token) {
+    const RecordValueSealer s = co_await sealer(this);
+    ZoneChanges changes = co_await inner_->zoneChanges(std::move(zone), std::move(token));
+    for (ZoneChange& change : changes.changes) {
+        if (change.record) {
+            openInPlace(s, *change.record);
+        }
+    }
+    co_return changes;
+}
+
+} // namespace orlune
