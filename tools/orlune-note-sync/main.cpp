@@ -1,0 +1,223 @@
+// orlune-note-sync [--sqlite FILE | --postgres CONNECTION] COMMAND
+//
+// Note sync of this machine's library, for developers: the desktop application does not switch
+// it on. The record server is an SQLite file (by default "NoteSync/cloud-records.sqlite" in
+// Application Support, for one machine) or a PostgreSQL server named by a connection string
+// without a password (for several machines).
+//
+//   status              whether sync is on, its account and the changes waiting
+//   enable [--claim]    switch sync on; --claim hands the changes made while it was off over
+//   disable             switch sync off
+//   run                 one sync run: pull, merge, push
+//   password            read the PostgreSQL password from standard input into the Secret Service
+//   key export          print this account's note key, to import it on another machine
+//   key import          read the account's note key from standard input
+
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Clock/SystemDateProvider.hpp"
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
+#include "Core/NoteSync/NoteSyncEngine.hpp"
+#include "Core/Paths/AppPaths.hpp"
+#include "OrluneData/CloudRecords/PostgresCloudRecordService.hpp"
+#include "OrluneData/CloudRecords/RecordValueSealer.hpp"
+#include "OrluneData/CloudRecords/SealingCloudRecordService.hpp"
+#include "OrluneData/CloudRecords/SqliteCloudRecordService.hpp"
+#include "OrluneData/NoteSync/CloudNoteSyncBackend.hpp"
+#include "OrluneData/NoteSync/FileNoteSyncJournalStore.hpp"
+#include "OrluneData/NoteSync/PrivateCloudNoteDatabase.hpp"
+#include "OrluneData/Store/DictationModelContainer.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace orlune;
+
+constexpr const char* kUsage =
+    "usage: orlune-note-sync [--sqlite FILE | --postgres CONNECTION] "
+    "(status | enable [--claim] | disable | run | password | key export | key import)\n";
+
+void out(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void err(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+std::string readSecretLine() {
+    std::string line;
+    std::getline(std::cin, line);
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.pop_back();
+    }
+    return line;
+}
+
+struct Arguments {
+    std::optional<std::string> sqlite;
+    std::optional<std::string> postgres;
+    std::vector<std::string> command;
+    bool claim = false;
+};
+
+std::optional<Arguments> parse(int argc, char** argv) {
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if ((arg == "--sqlite" || arg == "--postgres") && i + 1 < argc) {
+            (arg == "--sqlite" ? a.sqlite : a.postgres) = argv[++i];
+        } else if (arg == "--claim") {
+            a.claim = true;
+        } else if (arg.starts_with("--")) {
+            return std::nullopt;
+        } else {
+            a.command.emplace_back(arg);
+        }
+    }
+    if (a.command.empty() || (a.sqlite && a.postgres)) {
+        return std::nullopt;
+    }
+    return a;
+}
+
+std::string describe(const NoteSyncStatus& status) {
+    std::string text = status.isEnabled ? "sync: on\n" : "sync: off\n";
+    if (status.scope) {
+        text += "account: " + *status.scope + "\n";
+    }
+    text += "pending changes: " + std::to_string(status.pendingCount) + "\n";
+    if (status.lastFailure) {
+        text += "last failure: " + status.lastFailure->userMessage() + "\n";
+    }
+    return text;
+}
+
+std::string describe(const NoteSyncOutcome& outcome) {
+    const auto& v = outcome.value();
+    if (const auto* c = std::get_if<NoteSyncOutcome::Completed>(&v)) {
+        const NoteSyncTally& t = c->tally;
+        return "completed: " + std::to_string(t.pushed) + " pushed, " + std::to_string(t.merged) +
+               " merged, " + std::to_string(t.deletedLocally) + " deleted here, " +
+               std::to_string(t.conflictsPreserved) + " conflict copies, " +
+               std::to_string(t.rejected) + " refused\n";
+    }
+    if (const auto* d = std::get_if<NoteSyncOutcome::Deferred>(&v)) {
+        return "deferred (" + std::to_string(d->pending) + " waiting): " + d->reason.userMessage() +
+               "\n";
+    }
+    if (const auto* s = std::get_if<NoteSyncOutcome::Stopped>(&v)) {
+        return "stopped: " + s->reason.userMessage() +
+               (s->pausedConsent ? " Switch sync on again to continue.\n" : "\n");
+    }
+    return "sync is off\n";
+}
+
+int runTool(const Arguments& a) {
+    auto credentials = std::make_shared<SecretServiceCredentialStore>();
+    const std::string& verb = a.command[0];
+    if (verb == "password") {
+        if (!a.postgres) {
+            err("password: give --postgres CONNECTION\n");
+            return 2;
+        }
+        const bool stored = credentials->writeVerified(
+            readSecretLine(), PostgresCloudRecordService::passwordAccount(*a.postgres));
+        err(stored ? "stored in the Secret Service\n" : "the Secret Service could not store it\n");
+        return stored ? 0 : 1;
+    }
+
+    std::shared_ptr<CloudRecordService> records;
+    if (a.postgres) {
+        records = std::make_shared<PostgresCloudRecordService>(
+            PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
+    } else {
+        const std::filesystem::path file =
+            a.sqlite ? std::filesystem::path(*a.sqlite)
+                     : AppPaths::applicationSupport() / "NoteSync" / "cloud-records.sqlite";
+        records = std::make_shared<SqliteCloudRecordService>(file);
+    }
+
+    if (verb == "key" && a.command.size() == 2) {
+        const std::string account =
+            SealingCloudRecordService::keyAccount(runBlocking(records->userRecordName()));
+        if (a.command[1] == "export") {
+            const auto key = credentials->read(account);
+            if (!key) {
+                err("no note key is stored for this account yet\n");
+                return 1;
+            }
+            err("this key opens every synced note: pass it on only to your own machines\n");
+            out(*key + "\n");
+            return 0;
+        }
+        if (a.command[1] == "import") {
+            const std::string text = readSecretLine();
+            if (!RecordValueSealer::keyFromText(text)) {
+                err("that is not a note key\n");
+                return 2;
+            }
+            const bool stored = credentials->writeVerified(text, account);
+            err(stored ? "imported\n" : "the Secret Service could not store it\n");
+            return stored ? 0 : 1;
+        }
+        err(kUsage);
+        return 2;
+    }
+
+    ThreadPool pool(1);
+    auto sealed = std::make_shared<SealingCloudRecordService>(records, credentials);
+    auto database = std::make_shared<PrivateCloudNoteDatabase>(sealed, pool);
+    auto backend = std::make_shared<CloudNoteSyncBackend>(database, 200);
+    auto journal = FileNoteSyncJournalStore::atDefaultLocation();
+    auto library = std::make_shared<SqliteDictationStore>(
+        DictationModelContainer::makePersistent(false, AppPaths::applicationSupport()), pool);
+    auto engine = std::make_shared<NoteSyncEngine>(library, backend, journal,
+                                                   std::make_shared<SystemDateProvider>(),
+                                                   NoteSyncEngine::Limits{200, 50}, pool);
+    if (verb == "status") {
+        out(describe(runBlocking(engine->status())));
+    } else if (verb == "enable") {
+        out(describe(runBlocking(engine->enable(a.claim))));
+        if (const auto aside = journal->setAsidePath()) {
+            out("the unreadable journal was kept as " + aside->string() + "\n");
+        }
+    } else if (verb == "disable") {
+        runBlocking(engine->disable());
+        out("sync: off\n");
+    } else if (verb == "run") {
+        const NoteSyncOutcome outcome = runBlocking(engine->sync());
+        out(describe(outcome));
+        return outcome.isCompleted() ? 0 : 1;
+    } else {
+        err(kUsage);
+        return 2;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const auto arguments = parse(argc, argv);
+    if (!arguments) {
+        err(kUsage);
+        return 2;
+    }
+    try {
+        return runTool(*arguments);
+    } catch (const NoteSyncError& e) {
+        err(e.userMessage() + "\n");
+    } catch (const std::exception& e) {
+        err(std::string("orlune-note-sync: ") + e.what() + "\n");
+    }
+    return 1;
+}
