@@ -1,8 +1,7 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/SwitchTo.hpp"
+#include "Core/Errors/ErrorTypeName.hpp"
 #include "Core/NoteSync/NoteSyncEngine.hpp"
-
-#include <typeinfo>
 
 namespace orlune {
 
@@ -73,7 +72,7 @@ NoteSyncError NoteSyncEngine::syncError(std::exception_ptr error) {
     } catch (const Cancelled&) {
         return NoteSyncError::backend("Cancelled", true);
     } catch (const std::exception& e) {
-        return NoteSyncError::backend(typeid(e).name(), true);
+        return NoteSyncError::backend(errorTypeName(e), true);
     } catch (...) {
         return NoteSyncError::backend("unknown error", true);
     }

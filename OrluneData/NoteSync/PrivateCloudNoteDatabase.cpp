@@ -2,8 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/SwitchTo.hpp"
-
-#include <typeinfo>
+#include "Core/Errors/ErrorTypeName.hpp"
 
 namespace orlune {
 
@@ -134,7 +133,7 @@ NoteSyncError PrivateCloudNoteDatabase::syncError(const std::exception_ptr& erro
             return NoteSyncError::backend("Sync server error " + std::to_string(code), false);
         }
     } catch (const std::exception& e) {
-        return NoteSyncError::backend(typeid(e).name(), true);
+        return NoteSyncError::backend(errorTypeName(e), true);
     } catch (...) {
         return NoteSyncError::backend("unknown error", true);
     }

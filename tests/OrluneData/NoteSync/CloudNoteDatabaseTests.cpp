@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace orlune {
 namespace {
 
@@ -70,6 +72,15 @@ TEST_P(DatabaseFixture, FilesArePrivate) {
     }
     ASSERT_EQ(::stat((dir.path() / "server").c_str(), &folder), 0);
     ASSERT_EQ(::stat((dir.path() / "server" / "notes.sqlite").c_str(), &file), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    EXPECT_EQ(file.st_mode & 0777, 0600u);
+    // Private from its creation on, whatever the umask.
+    const mode_t old = ::umask(0);
+    const auto fresh = dir.path() / "fresh" / "records.sqlite";
+    SqliteCloudRecordService another(fresh);
+    ::umask(old);
+    ASSERT_EQ(::stat(fresh.parent_path().c_str(), &folder), 0);
+    ASSERT_EQ(::stat(fresh.c_str(), &file), 0);
     EXPECT_EQ(folder.st_mode & 0777, 0700u);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
 }
@@ -249,6 +260,26 @@ TEST_P(DatabaseFixture, PerRecordFaults) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseFixture,
                          ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
+
+// A password in the connection string is refused before anything is sent: it belongs in the
+// Secret Service.
+TEST(PostgresConnection, PasswordInTheStringIsRefused) {
+    for (const char* connection : {"postgresql://user:secret@127.0.0.1:1/db",
+                                   "host=127.0.0.1 port=1 password=secret dbname=db"}) {
+        PostgresCloudRecordService::Options options;
+        options.connection = connection;
+        EXPECT_THROW(PostgresCloudRecordService service(options), std::invalid_argument);
+    }
+    PostgresCloudRecordService::Options unreachable;
+    unreachable.connection = "postgresql://user@127.0.0.1:1/db?connect_timeout=2";
+    try {
+        PostgresCloudRecordService service(unreachable);
+        ADD_FAILURE();
+    } catch (const CloudRecordError& e) {
+        EXPECT_EQ(PrivateCloudNoteDatabase::syncError(std::make_exception_ptr(e)),
+                  NoteSyncError::offline());
+    }
+}
 
 class BlockingService final : public CloudRecordService {
 public:

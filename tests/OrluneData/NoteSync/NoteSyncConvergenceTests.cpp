@@ -161,6 +161,26 @@ TEST_P(TwoMachines, DeletedZoneIsRebuiltFromTheMachines) {
     EXPECT_EQ(contents(*a).size(), 2u);
 }
 
+TEST_P(TwoMachines, ServerFaultsDeferOrStopAndTheNextRunCatchesUp) {
+    using Fault = FaultInjectingCloudRecordService::Fault;
+    using Op = FaultInjectingCloudRecordService::Operation;
+    d.save(*a, newNote("one", "1"));
+    a->service->inject(Op::zoneChanges, Fault::busy);
+    NoteSyncOutcome outcome = d.run(a->engine->sync());
+    EXPECT_EQ(std::get<NoteSyncOutcome::Deferred>(outcome.value()).reason,
+              NoteSyncError::backend("The sync server is busy (23)", true));
+    a->service->inject(Op::modifyRecords, Fault::quota);
+    outcome = d.run(a->engine->sync());
+    EXPECT_EQ(outcome, NoteSyncOutcome::stopped(NoteSyncError::quotaExceeded(), false));
+    b->service->inject(Op::zoneChanges, Fault::offline);
+    outcome = d.run(b->engine->sync());
+    EXPECT_EQ(std::get<NoteSyncOutcome::Deferred>(outcome.value()).reason,
+              NoteSyncError::offline());
+    converge();
+    EXPECT_EQ(contents(*a), contents(*b));
+    EXPECT_EQ(contents(*b).size(), 1u);
+}
+
 TEST_P(TwoMachines, TheServerHoldsNoReadableNoteText) {
     d.save(*a, newNote("Secret plan", "meet at noon"));
     converge();
