@@ -1,8 +1,10 @@
 # A private PostgreSQL 15 server for the note sync record service tests: its cluster, socket and
 # log live in $ORLUNE_SERVICE_DIR/postgres; it listens on 127.0.0.1 on a free port and on a
-# private socket, with password (SCRAM) logins over TCP. A test role and database with a fresh
-# password are made per run. Exports ORLUNE_TEST_POSTGRES_URL (no password in it) and
-# ORLUNE_TEST_POSTGRES_PASSWORD, which the tests put into the private keyring.
+# private socket, with password (SCRAM) logins over TCP, in the clear or over TLS with a
+# certificate made per run. A test role and database with a fresh password are made per run.
+# Exports ORLUNE_TEST_POSTGRES_URL (no password in it), ORLUNE_TEST_POSTGRES_TLS_URL (the same
+# server over TLS, verified against the run's certificate) and ORLUNE_TEST_POSTGRES_PASSWORD,
+# which the tests put into the private keyring.
 # PostgreSQL refuses to run as root: as root (CI), the server runs as the "postgres" user of
 # the Debian package, which may then pass through (not list) the service folder.
 
@@ -24,6 +26,13 @@ postgres_start() {
     fi
     mkdir -p "$dir/socket"
     chmod 700 "$dir" "$dir/socket"
+    if ! openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=localhost" \
+        -addext "subjectAltName=IP:127.0.0.1,DNS:localhost" \
+        -keyout "$dir/server.key" -out "$dir/server.crt" >"$dir/openssl.log" 2>&1; then
+        echo "postgres: the server certificate could not be made" >&2
+        return 1
+    fi
+    chmod 600 "$dir/server.key"
     if [[ $(id -u) -eq 0 ]]; then
         chmod 711 "$ORLUNE_SERVICE_DIR"
         chown -R postgres:postgres "$dir"
@@ -39,7 +48,7 @@ postgres_start() {
         return 1
     fi
     if ! postgres_as_owner "$postgres_bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-        -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories=$dir/socket -c fsync=off" \
+        -o "-c listen_addresses=127.0.0.1 -p $port -c unix_socket_directories=$dir/socket -c fsync=off -c ssl=on -c ssl_cert_file=$dir/server.crt -c ssl_key_file=$dir/server.key" \
         start >"$dir/pg_ctl.log" 2>&1; then
         echo "postgres: the server did not start" >&2
         cat "$dir/server.log" >&2 || true
@@ -59,6 +68,7 @@ postgres_start() {
         return 1
     fi
     export ORLUNE_TEST_POSTGRES_URL="postgresql://orlune_test@127.0.0.1:$port/orlune_test?sslmode=disable"
+    export ORLUNE_TEST_POSTGRES_TLS_URL="postgresql://orlune_test@127.0.0.1:$port/orlune_test?sslmode=verify-full&sslrootcert=$dir/server.crt"
     export ORLUNE_TEST_POSTGRES_PASSWORD=$password
     return 0
 }
@@ -69,5 +79,5 @@ postgres_stop() {
         postgres_as_owner "$postgres_bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
     fi
     orlune_kill_pidfile postgres
-    unset ORLUNE_TEST_POSTGRES_URL ORLUNE_TEST_POSTGRES_PASSWORD
+    unset ORLUNE_TEST_POSTGRES_URL ORLUNE_TEST_POSTGRES_TLS_URL ORLUNE_TEST_POSTGRES_PASSWORD
 }

@@ -281,6 +281,31 @@ TEST(PostgresConnection, PasswordInTheStringIsRefused) {
     }
 }
 
+// The connection string decides TLS: verified against the server's certificate it connects,
+// against another authority it refuses to.
+TEST(PostgresConnection, TlsAsTheConnectionStringSays) {
+    const char* tls = std::getenv("ORLUNE_TEST_POSTGRES_TLS_URL");
+    const char* password = std::getenv("ORLUNE_TEST_POSTGRES_PASSWORD");
+    if (!tls || !password) {
+        if (testing::keyringRequired()) {
+            FAIL() << "the PostgreSQL service is not running";
+        }
+        GTEST_SKIP() << "no PostgreSQL service";
+    }
+    ManualExecutor executor;
+    PostgresCloudRecordService::Options options;
+    options.connection = tls;
+    options.password = password;
+    auto service = std::make_shared<PostgresCloudRecordService>(options);
+    EXPECT_EQ(runUntilIdle(executor, service->userRecordName()).rfind("orlune_test:", 0), 0u);
+
+    std::string other = tls;
+    other = other.substr(0, other.find("sslrootcert=")) + "sslrootcert=" + ORLUNE_SOURCE_DIR +
+            "/tests/OrluneData/NoteSync/other-authority.pem";
+    options.connection = other;
+    EXPECT_THROW(PostgresCloudRecordService refused(options), CloudRecordError);
+}
+
 class BlockingService final : public CloudRecordService {
 public:
     CompletionSource<void> gate;

@@ -230,5 +230,43 @@ TEST(SyncRecordingStore, NotesGoThroughTheRecorderOthersDoNot) {
     EXPECT_EQ(recorder->deletions.size(), 1u);
 }
 
+// Lists no notes (it throws), stores them all the same.
+class UnlistableStore final : public DictationStore {
+public:
+    std::shared_ptr<InMemoryDictationStore> inner = std::make_shared<InMemoryDictationStore>();
+    Task<void> saveDictation(Dictation d) override { return inner->saveDictation(std::move(d)); }
+    Task<std::vector<Dictation>> allDictations() override { return inner->allDictations(); }
+    Task<void> deleteDictation(Uuid id) override { return inner->deleteDictation(id); }
+    Task<void> upsertSnippet(Snippet s) override { return inner->upsertSnippet(std::move(s)); }
+    Task<std::vector<Snippet>> allSnippets() override { return inner->allSnippets(); }
+    Task<void> deleteSnippet(Uuid id) override { return inner->deleteSnippet(id); }
+    Task<void> upsertWord(CustomWord w) override { return inner->upsertWord(std::move(w)); }
+    Task<std::vector<CustomWord>> allWords() override { return inner->allWords(); }
+    Task<void> deleteWord(Uuid id) override { return inner->deleteWord(id); }
+    Task<void> upsertNote(Note n) override { return inner->upsertNote(std::move(n)); }
+    Task<std::vector<Note>> allNotes() override { return failingList(); }
+    Task<void> deleteNote(Uuid id) override { return inner->deleteNote(id); }
+    Task<void> upsertFolder(Folder f) override { return inner->upsertFolder(std::move(f)); }
+    Task<std::vector<Folder>> allFolders() override { return inner->allFolders(); }
+    Task<void> deleteFolder(Uuid id) override { return inner->deleteFolder(id); }
+
+private:
+    static Task<std::vector<Note>> failingList() {
+        throw std::runtime_error("cannot list");
+        co_return {};
+    }
+};
+
+TEST(SyncRecordingStore, AFailingListStillSavesAsANewNote) {
+    auto base = std::make_shared<UnlistableStore>();
+    auto recorder = std::make_shared<CountingRecorder>();
+    SyncRecordingDictationStore store(base, recorder);
+    const Note n = newNote("a", "b");
+    await(store.upsertNote(n));
+    ASSERT_EQ(recorder->changes.size(), 1u);
+    EXPECT_FALSE(recorder->changes[0].second.has_value());
+    EXPECT_EQ(await(base->inner->allNotes()).size(), 1u);
+}
+
 } // namespace
 } // namespace orlune
