@@ -40,7 +40,12 @@ Task<void> NoteSyncEngine::merge(Self self, RemoteNoteRecord record, std::string
         const auto acknowledged = journal.acknowledgedVersion(id, scope);
         const bool editedElsewhere =
             record.content && (!acknowledged || *acknowledged != record.version);
-        if (editedElsewhere && self->isUnchanged(id, scope, tracked)) {
+        if (editedElsewhere) {
+            // Deleted here while the run waited: the deletion goes out on its old base, and
+            // the server answers it with this edit as a conflict.
+            if (!self->isUnchanged(id, scope, tracked)) {
+                co_return;
+            }
             Note restored = record.content->toNote(std::nullopt);
             co_await self->store_->upsertNote(restored);
             if (self->isUnchanged(id, scope, tracked)) {

@@ -115,8 +115,10 @@ SqliteCloudRecordService::SqliteCloudRecordService(const std::filesystem::path& 
                                                    Options options)
     : options_(options)
     , db_([&file] {
+        // A folder this service makes is private; a folder the user named is left as it is.
         std::error_code error;
-        if (file.has_parent_path() && !ensurePrivateDirectory(file.parent_path(), error)) {
+        if (file.has_parent_path() && !std::filesystem::exists(file.parent_path()) &&
+            !ensurePrivateDirectory(file.parent_path(), error)) {
             throw std::filesystem::filesystem_error("cannot create the record database folder",
                                                     file.parent_path(), error);
         }

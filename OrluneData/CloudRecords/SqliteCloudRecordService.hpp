@@ -12,8 +12,9 @@ namespace orlune {
 // The embedded record service: one SQLite file (WAL, every write in BEGIN IMMEDIATE), for one
 // machine and for tests; several services may open the same file. A change tag is a random
 // UUID per save, a feed position the zone's epoch and sequence, a page at most `pageSize`
-// changes. The account is the user id stored in the file. The file is made 0600 in a 0700
-// folder before SQLite opens it. Calls block briefly on the caller's thread; thread-safe.
+// changes. The account is the user id stored in the file. The file is made 0600 before SQLite
+// opens it, in a 0700 folder when the service has to make the folder. Calls block briefly on
+// the caller's thread; thread-safe.
 class SqliteCloudRecordService final : public CloudRecordService {
 public:
     struct Options {
