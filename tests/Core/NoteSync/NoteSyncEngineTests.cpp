@@ -476,6 +476,26 @@ TEST(NoteSyncEngineMergeStep, LocalDeletionDoesNotEraseANewerRemoteEdit) {
     EXPECT_EQ(f.status().pendingCount, 0);
 }
 
+// Two operations that both find the journal unloaded: the first load installs the journal, a
+// change made after it survives the second load's completion.
+TEST(NoteSyncEngineJournal, ALaterLoadNeverReplacesALoadedJournal) {
+    EngineFixture f;
+    NoteSyncJournal j;
+    j.activeScope = "scope-A";
+    f.journal->text = encodeJsonText(j);
+    f.journal->loadGate.emplace();
+    auto slow = *f.journal->loadGate;
+    Handle<NoteSyncStatus> first = spawn(f.executor, f.engine->status());
+    f.executor.runUntilIdle();
+    const Note n = note("a");
+    f.save(n);
+    slow.resolve();
+    f.executor.runUntilIdle();
+    EXPECT_TRUE(first.take().isEnabled);
+    EXPECT_TRUE(f.journal->stored().mutations.contains(n.id));
+    EXPECT_EQ(f.status().pendingCount, 1);
+}
+
 TEST(NoteSyncEngineJournal, CorruptJournalIsNotWrittenUntilEnabled) {
     EngineFixture f;
     f.journal->failLoad = true;

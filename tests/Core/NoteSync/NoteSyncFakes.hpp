@@ -115,6 +115,8 @@ public:
     bool failSave = false;
     int loads = 0;
     int saves = 0;
+    // Holds the next load until the test opens it.
+    std::optional<CompletionSource<void>> loadGate;
 
     NoteSyncJournal stored() const {
         return text ? decodeJsonText<NoteSyncJournal>(*text) : NoteSyncJournal();
@@ -122,6 +124,11 @@ public:
 
     Task<NoteSyncJournal> load() override {
         ++loads;
+        if (loadGate) {
+            auto gate = std::move(*loadGate);
+            loadGate.reset();
+            co_await gate.completion();
+        }
         if (failLoad) {
             throw JournalFailure();
         }
