@@ -34,7 +34,7 @@ add_library(orlune::pocketsphinx ALIAS orlune_pocketsphinx)
 
 if(ORLUNE_BUILD_UI)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Test)
-    orlune_pkg(xcb xcb xcb-keysyms xcb-ewmh xtst x11)
+    orlune_pkg(xcb xcb xcb-keysyms xcb-ewmh xcb-xkb xtst x11)
     orlune_pkg(atspi atspi-2)
 endif()
 

@@ -25,15 +25,23 @@ function(orlune_module target folder)
     endif()
 endfunction()
 
+# orlune_application(<exe> <folder> DEPS <libs...>): everything under the folder but its
+# main.cpp is the static library <exe>-shell (what the tests of tests/<folder>/ link); main.cpp
+# alone makes the executable.
 function(orlune_application target folder)
     cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
     _orlune_sources(srcs ${folder})
-    if(NOT srcs)
+    set(entry "${CMAKE_SOURCE_DIR}/${folder}/main.cpp")
+    list(REMOVE_ITEM srcs "${entry}")
+    if(NOT EXISTS "${entry}")
         return()
     endif()
-    add_executable(${target} ${srcs})
-    set_target_properties(${target} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${target} PRIVATE ${M_DEPS} orlune_warnings)
+    add_library(${target}-shell STATIC ${srcs})
+    set_target_properties(${target}-shell PROPERTIES AUTOMOC ON)
+    target_include_directories(${target}-shell PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${target}-shell PUBLIC ${M_DEPS} PRIVATE orlune_warnings)
+    add_executable(${target} "${entry}")
+    target_link_libraries(${target} PRIVATE ${target}-shell orlune_warnings)
 endfunction()
 
 # Each folder tools/<name>/ becomes the executable <name>. An optional tools/<name>/tool.cmake,
@@ -141,6 +149,9 @@ function(orlune_tests root)
             if(module STREQUAL "OrluneUI" OR module STREQUAL "Orlune_Vesk")
                 set_target_properties(${exe} PROPERTIES AUTOMOC ON)
                 target_link_libraries(${exe} PRIVATE OrluneUI)
+            endif()
+            if(module STREQUAL "Orlune_Vesk")
+                target_link_libraries(${exe} PRIVATE orlune-vesk-shell)
             endif()
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST

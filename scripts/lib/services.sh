@@ -9,8 +9,18 @@ orlune_services_start() {
     chmod 700 "$ORLUNE_SERVICE_DIR"
     export ORLUNE_SERVICE_DIR
     local f name
+    # File-name order, except that a file whose first line is "# after: <names>" starts once
+    # the rest have (the accessibility bus needs the session bus of another service).
+    local first=() later=()
     for f in "$ORLUNE_ROOT"/scripts/services/*.sh; do
         [[ -e $f ]] || continue
+        if head -n1 "$f" | grep -q '^# after:'; then
+            later+=("$f")
+        else
+            first+=("$f")
+        fi
+    done
+    for f in "${first[@]}" "${later[@]}"; do
         name=$(basename "$f" .sh)
         # shellcheck source=/dev/null
         source "$f"

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Core/Async/Subscription.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "OrluneFeatures/Settings/GlobalHotkeySettings.hpp"
+#include "Orlune_Vesk/App/ApplicationDelegate.hpp"
+#include "Orlune_Vesk/App/TrayMenu.hpp"
+#include "Orlune_Vesk/Commands/DictationCommand.hpp"
+#include "Orlune_Vesk/Dictation/DesktopDictationController.hpp"
+#include "Orlune_Vesk/Dictation/SystemSessionFactory.hpp"
+#include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
+
+#include <QObject>
+#include <memory>
+#include <vector>
+
+namespace orlune {
+
+class AppearanceMonitor;
+class MotionPreference;
+
+// The running application: the library and settings, one dictation controller, the global
+// hot key and its controller, the permission monitor behind the delegate, and the tray. Built
+// once on the GUI thread after the main executor is set; lives until the process ends.
+class DesktopApplication final : public QObject {
+    Q_OBJECT
+
+public:
+    DesktopApplication();
+    ~DesktopApplication() override;
+
+    // Builds everything in order and registers the hot key. Reports on standard output when it
+    // is ready (and once when there is no tray to show its icon in).
+    void start();
+
+    // A command of the D-Bus service, a second start or the tray.
+    void perform(DictationCommand command);
+
+    const std::shared_ptr<DesktopDictationController>& dictation() const { return dictation_; }
+
+private:
+    void updateTray();
+    void bootstrapStore();
+
+    std::unique_ptr<ThreadPool> workers_;
+    ApplicationDelegate* delegate_ = nullptr;
+    AppearanceMonitor* appearance_ = nullptr;
+    MotionPreference* motion_ = nullptr;
+    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<DictationStore> store_;
+    bool persistenceDegraded_ = false;
+    std::shared_ptr<AudioFileStore> audioStore_;
+    std::unique_ptr<SystemSessionFactory> sessions_;
+    std::shared_ptr<DesktopDictationController> dictation_;
+    std::shared_ptr<GlobalHotkeySettings> hotkey_;
+    std::shared_ptr<RecordingHotKeyController> hotKeyController_;
+    std::shared_ptr<DictationPermissionMonitor> permissions_;
+    std::unique_ptr<TrayMenu> tray_;
+    std::vector<Subscription> observations_;
+};
+
+} // namespace orlune

@@ -1,0 +1,111 @@
+#include "Orlune_Vesk/App/TrayMenu.hpp"
+
+#include "OrluneUI/Kit/OrluneSymbols.hpp"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPalette>
+#include <QSystemTrayIcon>
+
+namespace orlune {
+
+namespace {
+
+QIcon trayIcon() {
+    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48}) {
+        QPixmap pixmap = OrluneSymbols::pixmap("mic.fill", size, QFont::Normal, ink, 1.0);
+        if (pixmap.isNull()) {
+            // Without the kit's symbols: a plain dot, so the tray still has something to show.
+            pixmap = QPixmap(size, size);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(ink);
+            painter.setPen(Qt::NoPen);
+            painter.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
+        }
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
+
+TrayMenu::TrayMenu(Actions actions, QObject* parent)
+    : QObject(parent)
+    , actions_(std::move(actions))
+    , menu_(new QMenu()) {
+    status_ = menu_->addAction(QString());
+    status_->setEnabled(false);
+    menu_->addSeparator();
+    toggle_ = menu_->addAction(QStringLiteral("Start Dictation"));
+    cancel_ = menu_->addAction(QStringLiteral("Cancel Dictation"));
+    cancel_->setVisible(false);
+    menu_->addSeparator();
+    import_ = menu_->addAction(QStringLiteral("Import Audio File\u2026"));
+    import_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    menu_->addSeparator();
+    QAction* quit = menu_->addAction(QStringLiteral("Quit Orlune"));
+    connect(toggle_, &QAction::triggered, this, [this] {
+        if (actions_.toggleDictation) {
+            actions_.toggleDictation();
+        }
+    });
+    connect(cancel_, &QAction::triggered, this, [this] {
+        if (actions_.cancelDictation) {
+            actions_.cancelDictation();
+        }
+    });
+    connect(import_, &QAction::triggered, this, [this] {
+        if (actions_.importAudio) {
+            actions_.importAudio();
+        }
+    });
+    connect(quit, &QAction::triggered, this, [this] {
+        if (actions_.quit) {
+            actions_.quit();
+        }
+    });
+}
+
+TrayMenu::~TrayMenu() {
+    delete icon_;
+    delete menu_;
+}
+
+bool TrayMenu::show() {
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        return false;
+    }
+    if (icon_ == nullptr) {
+        icon_ = new QSystemTrayIcon(trayIcon());
+        icon_->setToolTip(QStringLiteral("Orlune"));
+        icon_->setContextMenu(menu_);
+    }
+    icon_->show();
+    return true;
+}
+
+void TrayMenu::setStatus(const QString& status) {
+    status_->setText(status);
+    if (icon_ != nullptr) {
+        icon_->setToolTip(QStringLiteral("Orlune \u00B7 ") + status);
+    }
+}
+
+void TrayMenu::setRunning(bool running) {
+    toggle_->setText(running ? QStringLiteral("Finish Dictation")
+                             : QStringLiteral("Start Dictation"));
+    cancel_->setVisible(running);
+}
+
+void TrayMenu::setImportEnabled(bool enabled) {
+    import_->setEnabled(enabled);
+}
+
+} // namespace orlune

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace orlune {
+
+// The application's icon in the desktop's tray (a StatusNotifierItem where the desktop hosts
+// one, else the XEmbed tray) and its menu: a status line, start or finish a dictation, cancel
+// it, "Import Audio File…", and quit. Without a tray the menu still exists (so the rest of the
+// application is the same); the application says once that it runs without an icon. GUI
+// thread.
+class TrayMenu final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> toggleDictation;
+        std::function<void()> cancelDictation;
+        std::function<void()> importAudio;
+        std::function<void()> quit;
+    };
+
+    explicit TrayMenu(Actions actions, QObject* parent = nullptr);
+    ~TrayMenu() override;
+
+    // Shows the icon; false when the desktop has no tray to show it in.
+    bool show();
+
+    // The first line of the menu (what is happening, or how to start).
+    void setStatus(const QString& status);
+    // Whether a take runs: the first action finishes it and cancel is offered.
+    void setRunning(bool running);
+    void setImportEnabled(bool enabled);
+
+    QMenu* menu() const { return menu_; }
+
+private:
+    Actions actions_;
+    QMenu* menu_;
+    QSystemTrayIcon* icon_ = nullptr;
+    QAction* status_;
+    QAction* toggle_;
+    QAction* cancel_;
+    QAction* import_;
+};
+
+} // namespace orlune

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "Orlune_Vesk/Commands/DictationCommand.hpp"
+
+#include <sys/types.h>
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+namespace orlune {
+
+// The application's D-Bus service "dev.eriverizav.ori" on the session bus, object
+// "/dev/eriverizav/ori", interface "dev.eriverizav.ori.Dictation" with the methods Toggle,
+// Start, Finish and Cancel. It is how a desktop shortcut drives dictation where no X11 grab
+// reaches other applications (Wayland), and how a second start of the application hands its
+// command to the first. Only callers of this user's uid are served; others get AccessDenied.
+// GUI thread.
+class DictationCommandService final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "dev.eriverizav.ori.Dictation")
+
+public:
+    static constexpr const char* kServiceName = "dev.eriverizav.ori";
+    static constexpr const char* kObjectPath = "/dev/eriverizav/ori";
+    static constexpr const char* kInterface = "dev.eriverizav.ori.Dictation";
+
+    using Handler = std::function<void(DictationCommand)>;
+    // The uid behind a caller's bus name; none when the bus cannot say.
+    using UidLookup = std::function<std::optional<uid_t>(const QString& sender)>;
+
+    // The uid lookup defaults to asking the bus.
+    DictationCommandService(QDBusConnection bus, Handler handler, UidLookup uidOf = {});
+    ~DictationCommandService() override;
+
+    // Exports the object and takes the name. False when another process owns the name (a
+    // running instance) or the bus cannot be reached; nothing stays exported then.
+    bool publish();
+
+    // Sends `command` to the instance that owns the name; true when it accepted it.
+    static bool forward(QDBusConnection bus, DictationCommand command, QString* error = nullptr);
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void Toggle();
+    Q_SCRIPTABLE void Start();
+    Q_SCRIPTABLE void Finish();
+    Q_SCRIPTABLE void Cancel();
+
+private:
+    void serve(DictationCommand command);
+
+    QDBusConnection bus_;
+    Handler handler_;
+    UidLookup uidOf_;
+    bool published_ = false;
+};
+
+} // namespace orlune

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Core/Shortcut/RecordingTriggerReducer.hpp"
+#include "OrluneFeatures/Settings/GlobalHotkeySettings.hpp"
+#include "Orlune_Vesk/Commands/DictationCommand.hpp"
+#include "Orlune_Vesk/Dictation/HotKeyDictation.hpp"
+#include "Orlune_Vesk/HotKey/GlobalHotKeyMonitor.hpp"
+
+#include <memory>
+
+namespace orlune {
+
+// Connects the user's dictation shortcut to quick dictation: registers it from the hot-key
+// settings and reports how that went, turns presses and releases into start and finish by the
+// trigger mode (toggle or hold), and holds Escape as a second global key while a hot-key take
+// runs, so Escape cancels it. Commands from the D-Bus service take the same roads. Make it
+// with std::make_shared; main thread only.
+class RecordingHotKeyController final
+    : public std::enable_shared_from_this<RecordingHotKeyController> {
+public:
+    RecordingHotKeyController(std::shared_ptr<HotKeyDictation> dictation,
+                              std::shared_ptr<GlobalHotkeySettings> settings,
+                              std::unique_ptr<GlobalHotKeyMonitor> monitor,
+                              std::unique_ptr<GlobalHotKeyMonitor> escMonitor);
+
+    // Installs the callbacks (the monitors, the settings' change, the end of delivery).
+    void wire();
+
+    // Registers the shortcut anew from the settings and writes the registration status.
+    void applyRegistration();
+    void handleHotKeyEvent(RecordingTriggerKeyEvent event);
+    void cancelOnEscape();
+    // The take's delivery has ended: Escape is released.
+    void finishAutomaticInsertion();
+    // A command of the D-Bus service or a second instance's command line.
+    void perform(DictationCommand command);
+
+    const GlobalHotKeyMonitor& monitor() const { return *monitor_; }
+    const GlobalHotKeyMonitor& escMonitor() const { return *escMonitor_; }
+
+private:
+    void startTake();
+
+    std::shared_ptr<HotKeyDictation> dictation_;
+    std::shared_ptr<GlobalHotkeySettings> settings_;
+    std::unique_ptr<GlobalHotKeyMonitor> monitor_;
+    std::unique_ptr<GlobalHotKeyMonitor> escMonitor_;
+};
+
+} // namespace orlune

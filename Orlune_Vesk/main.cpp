@@ -1,0 +1,98 @@
+// orlune-vesk [--toggle | --start | --finish | --cancel]
+//
+// Starts Orlune: the tray icon, the global dictation shortcut and delivery of dictated text
+// into the application in front. With an option, and Orlune already running, the option is
+// handed to the running instance over D-Bus and this process exits; that is the command a
+// desktop shortcut runs where global keys cannot be grabbed (Wayland).
+
+#include "Core/Async/Executor.hpp"
+#include "OrluneUI/Async/QtMainExecutor.hpp"
+#include "Orlune_Vesk/App/DesktopApplication.hpp"
+#include "Orlune_Vesk/Commands/DictationCommandService.hpp"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QTimer>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: orlune-vesk [--toggle | --start | --finish | --cancel]\n"
+    "  Without an option, starts Orlune. With one, tells the running Orlune to toggle, start,\n"
+    "  finish or cancel a dictation (bind \"orlune-vesk --toggle\" to a key in the desktop's\n"
+    "  keyboard settings where the shortcut cannot be grabbed).\n";
+
+void err(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::optional<orlune::DictationCommand> command;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            err(kUsage);
+            return 0;
+        }
+        const auto parsed = orlune::DictationCommands::fromOption(arg);
+        if (!parsed || command) {
+            err(kUsage);
+            return 2;
+        }
+        command = parsed;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orlune"));
+    QApplication::setDesktopFileName(QStringLiteral("dev.eriverizav.ori"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    orlune::QtMainExecutor main;
+    orlune::Executor::setMain(&main);
+
+    orlune::DesktopApplication* shell = nullptr;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    orlune::DictationCommandService service(bus, [&shell](orlune::DictationCommand c) {
+        if (shell != nullptr) {
+            shell->perform(c);
+        }
+    });
+    if (!service.publish()) {
+        if (bus.isConnected()) {
+            // Another instance holds the name (and the hot key): hand it the command.
+            if (!command) {
+                err("orlune-vesk: Orlune is already running.\n");
+                return 0;
+            }
+            QString error;
+            if (!orlune::DictationCommandService::forward(bus, *command, &error)) {
+                err("orlune-vesk: the running Orlune refused the command: " + error.toStdString() +
+                    "\n");
+                return 1;
+            }
+            return 0;
+        }
+        err("orlune-vesk: no session bus; \"orlune-vesk --toggle\" cannot reach this "
+            "instance.\n");
+    }
+
+    int status = 0;
+    {
+        orlune::DesktopApplication application;
+        application.start();
+        shell = &application;
+        if (command) {
+            QTimer::singleShot(0, &application,
+                               [&application, c = *command] { application.perform(c); });
+        }
+        status = QApplication::exec();
+        shell = nullptr;
+    }
+    orlune::Executor::setMain(nullptr);
+    return status;
+}
