@@ -123,7 +123,11 @@ bool AccessibleFocus::busEnabled() {
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         return false;
     }
-    return reply.arguments().first().value<QDBusVariant>().variant().toBool();
+    QVariant value = reply.arguments().first();
+    if (value.canConvert<QDBusVariant>()) {
+        value = value.value<QDBusVariant>().variant();
+    }
+    return value.toBool();
 }
 
 bool AccessibleFocus::ensureInitialised() {

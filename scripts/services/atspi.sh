@@ -16,7 +16,9 @@ atspi_start() {
     mkdir -p "$dir/runtime"
     chmod 700 "$dir" "$dir/runtime"
     (
-        export DBUS_SESSION_BUS_ADDRESS=$ORLUNE_TEST_DBUS_ADDRESS XDG_RUNTIME_DIR=$dir/runtime
+        # The memory backend keeps IsEnabled inside the launcher (no dconf on this bus).
+        export DBUS_SESSION_BUS_ADDRESS=$ORLUNE_TEST_DBUS_ADDRESS XDG_RUNTIME_DIR=$dir/runtime \
+            GSETTINGS_BACKEND=memory
         exec setsid /usr/libexec/at-spi-bus-launcher --launch-immediately \
             >"$dir/launcher.log" 2>&1
     ) &
@@ -27,7 +29,11 @@ atspi_start() {
         if DBUS_SESSION_BUS_ADDRESS=$ORLUNE_TEST_DBUS_ADDRESS gdbus call --session \
             --dest org.a11y.Bus --object-path /org/a11y/bus \
             --method org.freedesktop.DBus.Properties.Set \
-            org.a11y.Status IsEnabled '<true>' >/dev/null 2>&1; then
+            org.a11y.Status IsEnabled '<true>' >/dev/null 2>&1 &&
+            DBUS_SESSION_BUS_ADDRESS=$ORLUNE_TEST_DBUS_ADDRESS gdbus call --session \
+                --dest org.a11y.Bus --object-path /org/a11y/bus \
+                --method org.freedesktop.DBus.Properties.Get org.a11y.Status IsEnabled |
+            grep -q true; then
             export ORLUNE_ATSPI_READY=1
             return 0
         fi

@@ -1,0 +1,146 @@
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QThread>
+#include <cstdlib>
+#include <sstream>
+
+extern char** environ;
+
+namespace orlune::desktoptest {
+
+bool desktopAvailable() {
+    return std::getenv("DISPLAY") != nullptr &&
+           std::getenv("ORLUNE_TEST_DBUS_ADDRESS") != nullptr &&
+           std::getenv("ORLUNE_ATSPI_READY") != nullptr;
+}
+
+bool servicesRequired() {
+    return std::getenv("ORLUNE_REQUIRE_SERVICES") != nullptr;
+}
+
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void spinFor(std::chrono::milliseconds duration) {
+    const auto deadline = std::chrono::steady_clock::now() + duration;
+    spinUntil([&] { return std::chrono::steady_clock::now() > deadline; }, duration + 1s);
+}
+
+int xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{"xdotool"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) {
+        return -1;
+    }
+    int status = 0;
+    // The loop keeps running: xdotool may wait for this process (a paste pulls its clipboard).
+    spinUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 20s);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+// Sets the environment the window starts with and puts the old one back.
+class EnvironmentScope {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~EnvironmentScope() {
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+            if (it->second) {
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            } else {
+                unsetenv(it->first.c_str());
+            }
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+} // namespace
+
+TextWindow::TextWindow(Options options) {
+    EnvironmentScope scope;
+    scope.set("QT_QPA_PLATFORM", "xcb");
+    if (options.accessible) {
+        scope.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    } else {
+        // No session bus, so no accessibility bus: the window exposes nothing.
+        scope.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", nullptr);
+        scope.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orlune-no-bus");
+        scope.set("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/orlune-no-bus");
+    }
+    child_ = std::make_unique<testsupport::PipedChild>(ORLUNE_TEST_TEXT_WINDOW,
+                                                       std::vector<std::string>{options.title});
+}
+
+void TextWindow::poll() {
+    child_->readLines(
+        std::chrono::steady_clock::now() + 5ms,
+        [this](const std::string& line) {
+            if (line.rfind("ready ", 0) == 0) {
+                std::istringstream in(line.substr(6));
+                unsigned long long id = 0;
+                int pid = 0;
+                in >> id >> pid;
+                window_ = static_cast<std::uint32_t>(id);
+                pid_ = pid;
+            } else if (line.rfind("text ", 0) == 0) {
+                text_ = line.substr(5);
+            } else if (line == "text") {
+                text_.clear();
+            }
+        },
+        0);
+}
+
+bool TextWindow::waitReady() {
+    return spinUntil(
+        [this] {
+            poll();
+            return window_ != 0;
+        },
+        30s);
+}
+
+bool TextWindow::waitForText(const std::string& text, std::chrono::milliseconds timeout) {
+    return spinUntil(
+        [this, &text] {
+            poll();
+            return text_ == text;
+        },
+        timeout);
+}
+
+void TextWindow::focus() const {
+    xdotool({"windowfocus", "--sync", std::to_string(window_)});
+}
+
+} // namespace orlune::desktoptest

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "Core/Async/Handle.hpp"
+#include "tests/Support/Process/PipedChild.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orlune::desktoptest {
+
+using namespace std::chrono_literals;
+
+// The private X server, session bus and accessibility bus are running.
+bool desktopAvailable();
+bool servicesRequired();
+
+// Runs Qt's loop until `done` holds or `timeout` passes; returns whether it held.
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
+// Runs Qt's loop for `duration` (only where a real component leaves nothing to wait for).
+void spinFor(std::chrono::milliseconds duration);
+
+// Runs the task's handle to its end on Qt's loop and returns its value.
+template <typename T>
+T finish(Handle<T> handle, std::chrono::milliseconds timeout = 30s) {
+    EXPECT_TRUE(spinUntil([&] { return handle.done(); }, timeout));
+    return handle.get();
+}
+
+// Runs xdotool with these arguments; returns its exit status.
+int xdotool(const std::vector<std::string>& arguments);
+
+// The test window program: one focused text field, its contents reported line by line.
+class TextWindow {
+public:
+    struct Options {
+        std::string title = "field";
+        // Exposes its widgets on the accessibility bus.
+        bool accessible = true;
+    };
+
+    explicit TextWindow(Options options);
+
+    // Waits until the window is shown and focused.
+    bool waitReady();
+    // Waits until the field holds `text`.
+    bool waitForText(const std::string& text, std::chrono::milliseconds timeout = 20s);
+    // Reads what arrived without waiting.
+    void poll();
+
+    std::uint32_t windowId() const { return window_; }
+    pid_t pid() const { return pid_; }
+    const std::string& text() const { return text_; }
+    // Gives the window the keyboard focus.
+    void focus() const;
+
+private:
+    std::unique_ptr<testsupport::PipedChild> child_;
+    std::uint32_t window_ = 0;
+    pid_t pid_ = 0;
+    std::string text_;
+};
+
+} // namespace orlune::desktoptest
+
+// Skips without the desktop services, or fails when services are required.
+#define ORLUNE_REQUIRE_DESKTOP()                                                                   \
+    do {                                                                                           \
+        if (!::orlune::desktoptest::desktopAvailable()) {                                          \
+            if (::orlune::desktoptest::servicesRequired()) {                                       \
+                FAIL() << "the private X server, session bus or accessibility bus is missing";     \
+            }                                                                                      \
+            GTEST_SKIP() << "no private desktop services (DISPLAY, ORLUNE_TEST_DBUS_ADDRESS)";     \
+        }                                                                                          \
+    } while (false)
