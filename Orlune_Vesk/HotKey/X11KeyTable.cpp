@@ -90,11 +90,10 @@ constexpr std::array kEntries{
     Entry{100, XK_F8},
     Entry{101, XK_F9},
     Entry{103, XK_F11},
-    Entry{105, XK_F13},
-    Entry{107, XK_F14},
+
     Entry{109, XK_F10},
     Entry{111, XK_F12},
-    Entry{113, XK_F15},
+
     Entry{115, XK_Home},
     Entry{116, XK_Prior},
     Entry{117, XK_Delete},
