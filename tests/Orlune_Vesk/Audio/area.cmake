@@ -1,0 +1,1 @@
+set(AREA_TEST_PROPERTIES RESOURCE_LOCK pulseaudio)
