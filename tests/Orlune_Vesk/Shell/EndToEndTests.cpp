@@ -1,0 +1,116 @@
+// The application as a user runs it: orlune-vesk on the private X server, session bus and
+// sound server; the hot key pressed with xdotool; speech played into the pipe source; the text
+// arriving in the test window and the dictation in the library.
+
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+#include "tests/Support/Audio/PulseTestServer.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace orlune {
+namespace {
+
+using namespace desktoptest;
+
+// Whether the sound server has a recording stream (the application's microphone is open).
+bool recording() {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen("pactl list short source-outputs", "r"),
+                                               ::pclose);
+    if (!pipe) {
+        return false;
+    }
+    char buffer[256];
+    return std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr;
+}
+
+class Application {
+public:
+    explicit Application(const std::filesystem::path& home) {
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+        child_ = std::make_unique<testsupport::PipedChild>(ORLUNE_VESK_BINARY,
+                                                           std::vector<std::string>{});
+    }
+
+    // Waits for the line that says the shortcut works.
+    bool waitReady() {
+        bool ready = false;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!ready && std::chrono::steady_clock::now() < deadline) {
+            child_->readLines(std::chrono::steady_clock::now() + 50ms, [&](const std::string& l) {
+                lines_.push_back(l);
+                ready = ready || l.find("ready; Ctrl+Shift+Space") != std::string::npos;
+            });
+        }
+        return ready;
+    }
+    const std::vector<std::string>& lines() const { return lines_; }
+
+private:
+    std::unique_ptr<testsupport::PipedChild> child_;
+    std::vector<std::string> lines_;
+};
+
+TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
+    ORLUNE_REQUIRE_DESKTOP();
+    const auto server = testing::PulseTestServer::fromEnvironment();
+    ORLUNE_REQUIRE_PULSE(server);
+    const testsupport::TempDirectory home("orlune-e2e");
+    const auto raw = server->makeSpeech("go forward ten meters", 4.0, home.path());
+
+    Application app(home.path());
+    ASSERT_TRUE(app.waitReady());
+    // Says once that there is no tray under a bare X server.
+    EXPECT_NE(std::find(app.lines().begin(), app.lines().end(),
+                        "orlune-vesk: the desktop has no tray; running without an icon."),
+              app.lines().end());
+
+    TextWindow window({.title = "notes", .accessible = true});
+    ASSERT_TRUE(window.waitReady());
+    window.focus();
+    spinFor(500ms); // the window registers its widgets on the accessibility bus
+
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+space"}), 0);
+    ASSERT_TRUE(spinUntil([] { return recording(); }, 60s));
+    {
+        testing::PulseFeeder feeder(server->fifo(), raw);
+        ASSERT_TRUE(feeder.wait());
+    }
+    spinFor(300ms); // let the last buffers through
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+space"}), 0);
+
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            window.poll();
+            return !window.text().empty();
+        },
+        120s));
+    // The on-device recogniser's words for synthetic speech vary; that some arrived is the point.
+    const std::string delivered = window.text();
+    std::cout << "delivered: " << delivered << "\n";
+    // And on the clipboard, which the application holds.
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), delivered);
+
+    // The same text is in the library.
+    ThreadPool workers(1);
+    const auto store = SqliteDictationStore::makePersistent(false, workers);
+    const std::vector<Dictation> saved = runBlocking(store->allDictations());
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].text(), delivered);
+}
+
+} // namespace
+} // namespace orlune

@@ -1,0 +1,61 @@
+#include "Orlune_Vesk/App/TrayMenu.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPixmap>
+#include <QScreen>
+
+namespace orlune {
+namespace {
+
+using namespace desktoptest;
+
+QStringList visibleTexts(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* action : menu.actions()) {
+        if (action->isVisible() && !action->isSeparator()) {
+            out << action->text();
+        }
+    }
+    return out;
+}
+
+TEST(TrayMenu, OffersDictationImportAndQuit) {
+    ORLUNE_REQUIRE_DESKTOP();
+    int toggles = 0;
+    int cancels = 0;
+    TrayMenu tray({.toggleDictation = [&] { ++toggles; },
+                   .cancelDictation = [&] { ++cancels; },
+                   .importAudio = {},
+                   .quit = {}});
+    // A bare X server hosts no tray: the menu exists all the same.
+    EXPECT_FALSE(tray.show());
+    tray.setStatus(QStringLiteral("Ctrl+Shift+Space to dictate"));
+    tray.setImportEnabled(false);
+    EXPECT_EQ(visibleTexts(*tray.menu()),
+              (QStringList{"Ctrl+Shift+Space to dictate", "Start Dictation",
+                           "Import Audio File\u2026", "Quit Orlune"}));
+    tray.setRunning(true);
+    EXPECT_EQ(visibleTexts(*tray.menu()),
+              (QStringList{"Ctrl+Shift+Space to dictate", "Finish Dictation", "Cancel Dictation",
+                           "Import Audio File\u2026", "Quit Orlune"}));
+    tray.menu()->actions()[2]->trigger();
+    EXPECT_EQ(toggles, 1);
+    tray.setRunning(false);
+
+    // A picture of the open menu for the record (build/<preset>/tray-menu.png).
+    tray.menu()->popup(QPoint(40, 40));
+    ASSERT_TRUE(spinUntil([&] { return tray.menu()->isVisible(); }));
+    spinFor(300ms);
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, 400, 300);
+    EXPECT_FALSE(shot.isNull());
+    shot.save(QStringLiteral(ORLUNE_BINARY_DIR "/tray-menu.png"));
+    tray.menu()->hide();
+}
+
+} // namespace
+} // namespace orlune
