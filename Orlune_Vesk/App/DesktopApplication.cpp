@@ -1,6 +1,7 @@
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
 
 #include "Core/Log/OrluneLog.hpp"
+#include "Core/Net/NetworkMonitorCost.hpp"
 #include "Core/Settings/InMemorySettingsStore.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
@@ -8,8 +9,11 @@
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
+#include "Orlune_Vesk/Audio/PulseAudioInputEnumerator.hpp"
+#include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
+#include "Orlune_Vesk/Settings/OnlineSettingsUnavailable.hpp"
 
 #include <QApplication>
 #include <cstdio>
@@ -41,6 +45,7 @@ DesktopApplication::~DesktopApplication() {
     observations_.clear();
     hotKeyController_.reset();
     dictation_.reset();
+    recording_.reset();
 }
 
 void DesktopApplication::bootstrapStore() {
@@ -69,34 +74,49 @@ void DesktopApplication::start() {
     connect(appearance_, &AppearanceMonitor::appearanceChanged, this, syncKit);
     connect(motion_, &MotionPreference::reduceMotionChanged, this, syncKit);
 
-    // 2. The root: settings, library, audio, sessions.
+    // 2. The root: settings, library, audio, sessions, and the coordinator that leases them.
     try {
-        settings_ = std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
+        settingsStore_ =
+            std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
     } catch (const std::exception& error) {
         OrluneLog::category("persistence")
             .error(std::string("settings unreadable, using defaults: ") + error.what());
-        settings_ = std::make_shared<InMemorySettingsStore>();
+        settingsStore_ = std::make_shared<InMemorySettingsStore>();
     }
+    settings_ = std::make_shared<SettingsViewModel>(SettingsViewModel::Inputs{
+        .settings = settingsStore_,
+        .onlineCleanup = std::make_shared<OnlineCleanupUnavailable>(),
+        .onlineTranscription = std::make_shared<OnlineTranscriptionUnavailable>(),
+        .images = std::make_shared<ImageGenerationUnavailable>(),
+        .audioInputEnumerator = std::make_shared<PulseAudioInputEnumerator>(),
+        .networkCost = std::make_shared<NetworkMonitorCost>(),
+    });
     bootstrapStore();
     audioStore_ = std::make_shared<AudioFileStore>();
     sessions_ = std::make_unique<SystemSessionFactory>(SystemSessionFactory::Parts{
-        .settings = settings_,
+        .settings = settingsStore_,
         .store = store_,
         .audioStore = audioStore_,
         .workers = workers_.get(),
         .main = &Executor::main(),
     });
     sessions_->refreshVocabulary();
+    SystemSessionFactory* sessions = sessions_.get();
+    recording_ =
+        std::make_shared<RecordingCoordinator>([sessions] { return sessions->makeSession(); });
 
     // 3. The quick-dictation controller.
-    SystemSessionFactory* sessions = sessions_.get();
-    dictation_ = std::make_shared<DesktopDictationController>(
-        Executor::main(), [sessions] { return sessions->makeSession(); }, DesktopAccess::system());
+    dictation_ = std::make_shared<QuickDictationController>(QuickDictationController::Inputs{
+        .coordinator = recording_,
+        .driver = std::make_shared<DictationSessionDriver>(Executor::main()),
+        .settings = settings_,
+        .targets = std::make_shared<DesktopPasteboard>(DesktopAccess::system()),
+    });
     dictation_->setOnDictationSaved(
         [sessions](const Dictation&) { sessions->refreshVocabulary(); });
 
     // 4. The hot-key controller and one registration.
-    hotkey_ = std::make_shared<GlobalHotkeySettings>(settings_);
+    hotkey_ = &settings_->globalHotkey();
     std::unique_ptr<GlobalHotKeyMonitor> monitor;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor;
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
@@ -107,7 +127,9 @@ void DesktopApplication::start() {
         escMonitor = std::make_unique<UnavailableHotKeyMonitor>();
     }
     hotKeyController_ = std::make_shared<RecordingHotKeyController>(
-        dictation_, hotkey_, std::move(monitor), std::move(escMonitor));
+        std::make_shared<QuickDictationHotKeys>(dictation_),
+        std::shared_ptr<GlobalHotkeySettings>(settings_, hotkey_), std::move(monitor),
+        std::move(escMonitor));
     hotKeyController_->wire();
     hotKeyController_->applyRegistration();
 
@@ -128,8 +150,11 @@ void DesktopApplication::start() {
     });
     // The library import needs the whole-file importer, which this build does not have yet.
     tray_->setImportEnabled(false);
-    observations_.push_back(
-        dictation_->observe(DesktopDictationController::Property::take, [this] { updateTray(); }));
+    for (const auto property : {QuickDictationController::Property::driverRunning,
+                                QuickDictationController::Property::sessionState,
+                                QuickDictationController::Property::automaticInsertionOutcome}) {
+        observations_.push_back(dictation_->observe(property, [this] { updateTray(); }));
+    }
     observations_.push_back(
         hotkey_->observe(GlobalHotkeySettings::Property::registration, [this] { updateTray(); }));
     updateTray();
@@ -165,10 +190,10 @@ void DesktopApplication::updateTray() {
     if (!tray_) {
         return;
     }
-    const bool running = dictation_->isRunning();
+    const bool running = dictation_->driver().isRunning();
     tray_->setRunning(running);
-    if (running) {
-        tray_->setStatus(QStringLiteral("Dictating\u2026"));
+    if (running || dictation_->session()) {
+        tray_->setStatus(QString::fromStdString(dictation_->statusTitle()));
         return;
     }
     const HotkeyRegistrationStatus& status = hotkey_->registration();

@@ -2,11 +2,13 @@
 
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/ThreadPool.hpp"
-#include "OrluneFeatures/Settings/GlobalHotkeySettings.hpp"
+#include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
+#include "OrluneFeatures/Session/RecordingCoordinator.hpp"
+#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
 #include "Orlune_Vesk/App/TrayMenu.hpp"
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
-#include "Orlune_Vesk/Dictation/DesktopDictationController.hpp"
+#include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
 #include "Orlune_Vesk/Dictation/SystemSessionFactory.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 
@@ -19,9 +21,10 @@ namespace orlune {
 class AppearanceMonitor;
 class MotionPreference;
 
-// The running application: the library and settings, one dictation controller, the global
-// hot key and its controller, the permission monitor behind the delegate, and the tray. Built
-// once on the GUI thread after the main executor is set; lives until the process ends.
+// The running application: the library and settings, the recording coordinator and the quick
+// dictation controller, the global hot key and its controller, the permission monitor behind the
+// delegate, and the tray. Built once on the GUI thread after the main executor is set; lives until
+// the process ends.
 class DesktopApplication final : public QObject {
     Q_OBJECT
 
@@ -36,7 +39,7 @@ public:
     // A command of the D-Bus service, a second start or the tray.
     void perform(DictationCommand command);
 
-    const std::shared_ptr<DesktopDictationController>& dictation() const { return dictation_; }
+    const std::shared_ptr<QuickDictationController>& dictation() const { return dictation_; }
 
 private:
     void updateTray();
@@ -46,13 +49,15 @@ private:
     ApplicationDelegate* delegate_ = nullptr;
     AppearanceMonitor* appearance_ = nullptr;
     MotionPreference* motion_ = nullptr;
-    std::shared_ptr<SettingsStore> settings_;
+    std::shared_ptr<SettingsStore> settingsStore_;
+    std::shared_ptr<SettingsViewModel> settings_;
     std::shared_ptr<DictationStore> store_;
     bool persistenceDegraded_ = false;
     std::shared_ptr<AudioFileStore> audioStore_;
     std::unique_ptr<SystemSessionFactory> sessions_;
-    std::shared_ptr<DesktopDictationController> dictation_;
-    std::shared_ptr<GlobalHotkeySettings> hotkey_;
+    std::shared_ptr<RecordingCoordinator> recording_;
+    std::shared_ptr<QuickDictationController> dictation_;
+    GlobalHotkeySettings* hotkey_ = nullptr;
     std::shared_ptr<RecordingHotKeyController> hotKeyController_;
     std::shared_ptr<DictationPermissionMonitor> permissions_;
     std::unique_ptr<TrayMenu> tray_;

@@ -2,8 +2,6 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Sleep.hpp"
-#include "Core/Log/OrluneLog.hpp"
-#include "Core/Text/Graphemes.hpp"
 
 #include <X11/keysym.h>
 #include <unistd.h>
@@ -195,6 +193,25 @@ Task<bool> DesktopPasteboard::Target::sendPaste() {
     co_return true;
 }
 
+std::optional<std::string> DesktopPasteboard::Target::applicationName() const {
+    if (captured_.applicationName.empty()) {
+        return std::nullopt;
+    }
+    return captured_.applicationName;
+}
+
+bool DesktopPasteboard::Target::acceptsExplicitPaste() const {
+    return captured_.application && processAlive(*captured_.application) &&
+           *captured_.application != ::getpid();
+}
+
+DesktopPasteboard::DesktopPasteboard(std::shared_ptr<DesktopAccess> desktop)
+    : desktop_(std::move(desktop)) {}
+
+std::shared_ptr<InsertionTarget> DesktopPasteboard::captureFocusedTarget() {
+    return Target::capture(desktop_);
+}
+
 bool DesktopPasteboard::isTerminalClass(std::string_view windowClass) {
     static constexpr std::array<std::string_view, 16> kTerminals{
         "xterm",   "uxterm",    "urxvt",      "rxvt",         "gnome-terminal", "konsole",
@@ -217,39 +234,6 @@ bool DesktopPasteboard::isTerminalClass(std::string_view windowClass) {
         start = end + 1;
     }
     return false;
-}
-
-std::string_view DesktopPasteboard::outcomeName(AutomaticTextInsertion::Outcome outcome) {
-    using Outcome = AutomaticTextInsertion::Outcome;
-    switch (outcome) {
-    case Outcome::inserted:
-        return "inserted";
-    case Outcome::pasteSent:
-        return "pasteSent";
-    case Outcome::needsAccessibility:
-        return "needsAccessibility";
-    case Outcome::targetUnavailable:
-        return "targetUnavailable";
-    case Outcome::cancelled:
-        return "cancelled";
-    }
-    return {};
-}
-
-Task<AutomaticTextInsertion::Outcome>
-DesktopPasteboard::insertAndLog(std::string text, std::shared_ptr<Target> target,
-                                AutomaticTextInsertion::Intent intent) {
-    const std::size_t characters = text::graphemeCount(text);
-    const std::string name = target->captured().applicationName.empty()
-                                 ? std::string("unavailable app")
-                                 : target->captured().applicationName;
-    std::shared_ptr<TextInsertionDestination> destination = target;
-    Task<AutomaticTextInsertion::Outcome> delivery =
-        AutomaticTextInsertion::insert(std::move(text), std::move(destination), intent);
-    const AutomaticTextInsertion::Outcome outcome = co_await std::move(delivery);
-    OrluneLog::insertion().notice(std::to_string(characters) + " chars for " + name + ": " +
-                                  std::string(outcomeName(outcome)));
-    co_return outcome;
 }
 
 } // namespace orlune

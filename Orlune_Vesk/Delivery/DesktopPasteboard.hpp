@@ -1,7 +1,8 @@
 #pragma once
 
 #include "Core/Insertion/AutomaticTextInsertion.hpp"
-#include "Core/Services/TextInsertionDestination.hpp"
+#include "OrluneFeatures/QuickDictation/InsertionTarget.hpp"
+#include "OrluneFeatures/QuickDictation/InsertionTargetCapturing.hpp"
 #include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
 
 #include <sys/types.h>
@@ -17,11 +18,12 @@ namespace orlune {
 // dictation started: the clipboard always, then the focused accessible text field through
 // AT-SPI, else a synthetic paste (Ctrl+V, Ctrl+Shift+V in terminal emulators) into the same
 // window through XTest. Nothing goes anywhere else than the captured target: its process, its
-// field (when it exposes one) or else its X11 window must still be in front.
-class DesktopPasteboard {
+// field (when it exposes one) or else its X11 window must still be in front. The quick
+// dictation controller captures a target through it at every start. GUI thread.
+class DesktopPasteboard final : public InsertionTargetCapturing {
 public:
     // Where a take's text is to go; captured at the start of the take.
-    class Target final : public TextInsertionDestination {
+    class Target final : public InsertionTarget {
     public:
         struct Captured {
             std::optional<pid_t> application;
@@ -45,6 +47,8 @@ public:
         Task<bool> prepareTarget(TextInsertionIntent intent) override;
         bool insertDirectly(const std::string& text) override;
         Task<bool> sendPaste() override;
+        std::optional<std::string> applicationName() const override;
+        bool acceptsExplicitPaste() const override;
 
         // The captured field (or, without one, the captured window) still has the focus.
         bool isFocusUnchanged() const;
@@ -58,18 +62,15 @@ public:
         Captured captured_;
     };
 
-    DesktopPasteboard() = delete;
+    explicit DesktopPasteboard(std::shared_ptr<DesktopAccess> desktop);
+
+    std::shared_ptr<InsertionTarget> captureFocusedTarget() override;
 
     // Whether a window class names a terminal emulator (they paste with Ctrl+Shift+V).
     static bool isTerminalClass(std::string_view windowClass);
 
-    // Delivers, then logs one line: the text's length in characters, the application, and the
-    // outcome's name (never the text). Returns the outcome.
-    static Task<AutomaticTextInsertion::Outcome>
-    insertAndLog(std::string text, std::shared_ptr<Target> target,
-                 AutomaticTextInsertion::Intent intent);
-
-    static std::string_view outcomeName(AutomaticTextInsertion::Outcome outcome);
+private:
+    std::shared_ptr<DesktopAccess> desktop_;
 };
 
 } // namespace orlune

@@ -4,6 +4,7 @@
 
 #include "Core/Async/Executor.hpp"
 #include "Core/Log/LogCapture.hpp"
+#include "OrluneFeatures/QuickDictation/InsertionDelivery.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
@@ -35,6 +36,9 @@ protected:
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     }
     void TearDown() override {
+        if (desktopAvailable()) {
+            resetFocus();
+        }
         Executor::setMain(nullptr);
         main_.reset();
     }
@@ -46,7 +50,7 @@ protected:
 
     Outcome deliver(const std::string& text, const std::shared_ptr<DesktopPasteboard::Target>& t,
                     Intent intent = Intent::automatic) {
-        return finish(spawn(*main_, DesktopPasteboard::insertAndLog(text, t, intent)));
+        return finish(spawn(*main_, InsertionDelivery::insertAndLog(text, t, intent)));
     }
 
     static std::string clipboardText() {
@@ -66,7 +70,12 @@ TEST_F(DeliveryTest, InsertsIntoTheFocusedFieldThroughAccessibility) {
     EXPECT_TRUE(AccessibleFocus::busEnabled());
     ASSERT_TRUE(desktop_->isTrusted());
 
-    const auto target = DesktopPasteboard::Target::capture(desktop_);
+    DesktopPasteboard pasteboard(desktop_);
+    const auto captured = pasteboard.captureFocusedTarget();
+    const auto target = std::dynamic_pointer_cast<DesktopPasteboard::Target>(captured);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->applicationName(), "orlune-test-text-window");
+    EXPECT_TRUE(target->acceptsExplicitPaste());
     EXPECT_EQ(target->captured().application, window.pid());
     EXPECT_EQ(target->captured().window, window.windowId());
     ASSERT_TRUE(target->captured().field.has_value());
@@ -189,6 +198,7 @@ TEST_F(DeliveryTest, ThisProcessIsNeverATarget) {
     self.application = ::getpid();
     const DesktopPasteboard::Target target(desktop_, self);
     EXPECT_FALSE(target.isFocusUnchanged());
+    EXPECT_FALSE(target.acceptsExplicitPaste());
     EXPECT_FALSE(desktop_->focusedElement(::getpid()).has_value());
 }
 
@@ -204,14 +214,6 @@ TEST(DesktopPasteboard, TerminalEmulatorsAreRecognisedByTheirWindowClass) {
           Case{"orlune-test-text-window orlune-test-text-window", false}, Case{"", false}}) {
         EXPECT_EQ(DesktopPasteboard::isTerminalClass(c.windowClass), c.terminal) << c.windowClass;
     }
-}
-
-TEST(DesktopPasteboard, OutcomeNamesAreTheCaseNames) {
-    EXPECT_EQ(DesktopPasteboard::outcomeName(Outcome::inserted), "inserted");
-    EXPECT_EQ(DesktopPasteboard::outcomeName(Outcome::pasteSent), "pasteSent");
-    EXPECT_EQ(DesktopPasteboard::outcomeName(Outcome::needsAccessibility), "needsAccessibility");
-    EXPECT_EQ(DesktopPasteboard::outcomeName(Outcome::targetUnavailable), "targetUnavailable");
-    EXPECT_EQ(DesktopPasteboard::outcomeName(Outcome::cancelled), "cancelled");
 }
 
 } // namespace

@@ -57,6 +57,7 @@ protected:
         if (!desktopAvailable()) {
             return;
         }
+        resetFocus();
         grabber_ = X11KeyGrabber::connect();
         ASSERT_NE(grabber_, nullptr);
     }

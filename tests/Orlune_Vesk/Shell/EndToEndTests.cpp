@@ -71,6 +71,7 @@ TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
     const testsupport::TempDirectory home("orlune-e2e");
     const auto raw = server->makeSpeech("go forward ten meters", 4.0, home.path());
 
+    resetFocus();
     Application app(home.path());
     ASSERT_TRUE(app.waitReady());
     // Says once that there is no tray under a bare X server.

@@ -2,6 +2,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <xcb/xcb.h>
 
 #include <QThread>
 #include <cstdlib>
@@ -36,6 +37,17 @@ bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 void spinFor(std::chrono::milliseconds duration) {
     const auto deadline = std::chrono::steady_clock::now() + duration;
     spinUntil([&] { return std::chrono::steady_clock::now() > deadline; }, duration + 1s);
+}
+
+void resetFocus() {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) == 0) {
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT,
+                            XCB_CURRENT_TIME);
+        // A round trip, so the request is done before the test goes on.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    xcb_disconnect(connection);
 }
 
 int xdotool(const std::vector<std::string>& arguments) {

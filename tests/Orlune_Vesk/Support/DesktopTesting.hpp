@@ -35,6 +35,10 @@ T finish(Handle<T> handle, std::chrono::milliseconds timeout = 30s) {
     return handle.get();
 }
 
+// Gives the keyboard focus back to the window under the pointer (X11's PointerRoot), so a test
+// that moved it away leaves the server as it found it.
+void resetFocus();
+
 // Runs xdotool with these arguments; returns its exit status.
 int xdotool(const std::vector<std::string>& arguments);
 
