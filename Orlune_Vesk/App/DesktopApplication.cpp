@@ -1,10 +1,15 @@
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
 
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Net/NetworkMonitorCost.hpp"
+#include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Settings/InMemorySettingsStore.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "OrluneFeatures/OnlineSettings/ImageGenerationSettings.hpp"
+#include "OrluneFeatures/OnlineSettings/OnlineCleanupSettings.hpp"
+#include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
@@ -13,7 +18,6 @@
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
-#include "Orlune_Vesk/Settings/OnlineSettingsUnavailable.hpp"
 
 #include <QApplication>
 #include <cstdio>
@@ -83,11 +87,16 @@ void DesktopApplication::start() {
             .error(std::string("settings unreadable, using defaults: ") + error.what());
         settingsStore_ = std::make_shared<InMemorySettingsStore>();
     }
+    // The three online settings share one credential store; each has its own transport.
+    const auto credentials = std::make_shared<SecretServiceCredentialStore>();
     settings_ = std::make_shared<SettingsViewModel>(SettingsViewModel::Inputs{
         .settings = settingsStore_,
-        .onlineCleanup = std::make_shared<OnlineCleanupUnavailable>(),
-        .onlineTranscription = std::make_shared<OnlineTranscriptionUnavailable>(),
-        .images = std::make_shared<ImageGenerationUnavailable>(),
+        .onlineCleanup = std::make_shared<OnlineCleanupSettings>(
+            settingsStore_, credentials, std::make_shared<PrivateHTTPTransport>(), *workers_),
+        .onlineTranscription = std::make_shared<OnlineTranscriptionSettings>(
+            settingsStore_, credentials, std::make_shared<PrivateHTTPTransport>(), *workers_),
+        .images = std::make_shared<ImageGenerationSettings>(
+            settingsStore_, credentials, std::make_shared<PrivateHTTPTransport>(), *workers_),
         .audioInputEnumerator = std::make_shared<PulseAudioInputEnumerator>(),
         .networkCost = std::make_shared<NetworkMonitorCost>(),
     });
