@@ -108,8 +108,11 @@ void DesktopApplication::start() {
         .audioStore = audioStore_,
         .workers = workers_.get(),
         .main = &Executor::main(),
+        .isImportRunning = [this] { return import_ && import_->isImporting(); },
     });
     sessions_->refreshVocabulary();
+    import_ = std::make_shared<ShellAudioImport>(Executor::main(), store_, sessions_.get());
+    engineAvailable_ = !sessions_->unavailableReason();
     SystemSessionFactory* sessions = sessions_.get();
     recording_ =
         std::make_shared<RecordingCoordinator>([sessions] { return sessions->makeSession(); });
@@ -154,11 +157,11 @@ void DesktopApplication::start() {
     tray_ = std::make_unique<TrayMenu>(TrayMenu::Actions{
         .toggleDictation = [this] { perform(DictationCommand::toggle); },
         .cancelDictation = [this] { perform(DictationCommand::cancel); },
-        .importAudio = {},
+        .importAudio = [this] { import_->importAudioFromShell(); },
         .quit = [] { QApplication::quit(); },
     });
-    // The library import needs the whole-file importer, which this build does not have yet.
-    tray_->setImportEnabled(false);
+    observations_.push_back(
+        import_->observe(ShellAudioImport::Property::status, [this] { updateTray(); }));
     for (const auto property : {QuickDictationController::Property::driverRunning,
                                 QuickDictationController::Property::sessionState,
                                 QuickDictationController::Property::automaticInsertionOutcome}) {
@@ -201,6 +204,9 @@ void DesktopApplication::updateTray() {
     }
     const bool running = dictation_->driver().isRunning();
     tray_->setRunning(running);
+    // No import while one runs, while a take holds the session, or without the engine.
+    tray_->setImportEnabled(!import_->isImporting() && !recording_->hasLeasedSession() &&
+                            engineAvailable_);
     if (running || dictation_->session()) {
         tray_->setStatus(QString::fromStdString(dictation_->statusTitle()));
         return;

@@ -6,6 +6,7 @@
 #include "OrluneFeatures/Session/RecordingCoordinator.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
+#include "Orlune_Vesk/App/ShellAudioImport.hpp"
 #include "Orlune_Vesk/App/TrayMenu.hpp"
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
@@ -53,6 +54,7 @@ private:
     std::shared_ptr<SettingsViewModel> settings_;
     std::shared_ptr<DictationStore> store_;
     bool persistenceDegraded_ = false;
+    bool engineAvailable_ = true;
     std::shared_ptr<AudioFileStore> audioStore_;
     std::unique_ptr<SystemSessionFactory> sessions_;
     std::shared_ptr<RecordingCoordinator> recording_;
@@ -60,6 +62,7 @@ private:
     GlobalHotkeySettings* hotkey_ = nullptr;
     std::shared_ptr<RecordingHotKeyController> hotKeyController_;
     std::shared_ptr<DictationPermissionMonitor> permissions_;
+    std::shared_ptr<ShellAudioImport> import_;
     std::unique_ptr<TrayMenu> tray_;
     std::vector<Subscription> observations_;
 };

@@ -8,6 +8,7 @@
 #include "Core/Services/NoInterruptionResume.hpp"
 #include "OrluneFeatures/Settings/PreferenceDefaults.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
@@ -41,21 +42,42 @@ void SystemSessionFactory::refreshVocabulary() {
     spawn(*parts_.main, readVocabulary(vocabulary_, parts_.store));
 }
 
+std::function<std::shared_ptr<TextRefining>()> SystemSessionFactory::refinerFactory() const {
+    // A snapshot: the factory may run on any thread while the vocabulary is read again.
+    const Vocabulary vocabulary = *vocabulary_;
+    return [vocabulary]() -> std::shared_ptr<TextRefining> {
+        return std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner(
+            vocabulary.snippets, vocabulary.words, false, nullptr, {}));
+    };
+}
+
+std::vector<std::string> SystemSessionFactory::vocabularyTerms() const {
+    std::vector<std::string> terms;
+    for (const CustomWord& word : vocabulary_->words) {
+        terms.push_back(word.term);
+    }
+    return terms;
+}
+
 std::shared_ptr<DictationSession> SystemSessionFactory::makeSession() const {
     // The microphone chosen in the settings; each take reads it anew.
     PreferredAudioInput::shared().setDeviceUID(
         parts_.settings->string(PreferenceKeys::audioInputDeviceID));
     const bool keepAudio =
         parts_.settings->bool_(PreferenceKeys::saveAudio, PreferenceDefaults::saveAudio);
-    std::vector<std::string> terms;
-    for (const CustomWord& word : vocabulary_->words) {
-        terms.push_back(word.term);
-    }
+    const std::vector<std::string> terms = vocabularyTerms();
     auto tap = std::make_shared<LiveAudioTap>();
-    SystemSpeechTranscriber::Dependencies engine;
-    engine.runtime = runtime_;
-    engine.executor = parts_.workers;
-    auto transcriber = SystemSpeechTranscriber::make(tap, std::move(engine));
+    std::shared_ptr<SpeechTranscribing> transcriber;
+    if (parts_.isImportRunning && parts_.isImportRunning()) {
+        // The take fails with this reason instead of recording.
+        transcriber = std::make_shared<UnsupportedSpeechTranscriber>(TranscriptionEngine::fake,
+                                                                     kImportRunning);
+    } else {
+        SystemSpeechTranscriber::Dependencies engine;
+        engine.runtime = runtime_;
+        engine.executor = parts_.workers;
+        transcriber = SystemSpeechTranscriber::make(tap, std::move(engine));
+    }
     return std::make_shared<DictationSession>(DictationSession::Parts{
         .transcriber = transcriber,
         .refiner = std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner(

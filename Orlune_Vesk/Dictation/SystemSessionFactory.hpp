@@ -7,9 +7,11 @@
 #include "Core/Records/Snippet.hpp"
 #include "Core/Services/DictationStore.hpp"
 #include "Core/Services/SettingsStore.hpp"
+#include "Core/Services/TextRefining.hpp"
 #include "OrluneFeatures/Session/DictationSession.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +32,12 @@ public:
         // Decoding and inference run here; must outlive every session.
         Executor* workers = nullptr;
         Executor* main = nullptr;
+        // While it answers true, new takes are refused (an audio import is running).
+        std::function<bool()> isImportRunning;
     };
+
+    static constexpr const char* kImportRunning =
+        "An audio import is running. Finish it before recording.";
 
     explicit SystemSessionFactory(Parts parts);
 
@@ -38,6 +45,11 @@ public:
     std::optional<std::string> unavailableReason() const;
     // A new idle session for one take.
     std::shared_ptr<DictationSession> makeSession() const;
+    // A refiner over the library's current dictionary and snippets; callable from any thread.
+    std::function<std::shared_ptr<TextRefining>()> refinerFactory() const;
+    // The dictionary's terms, for the engines.
+    std::vector<std::string> vocabularyTerms() const;
+    const std::shared_ptr<PocketSphinxRuntime>& runtime() const { return runtime_; }
     // Reads the dictionary and snippets again (after a change, or at launch).
     void refreshVocabulary();
 
