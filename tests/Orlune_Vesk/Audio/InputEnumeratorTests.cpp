@@ -10,11 +10,17 @@ namespace {
 // Sources as the server lists them, default marked, monitors left out.
 class ListedEngine final : public AudioEngine {
 public:
-    ListedEngine(std::vector<AudioSourceInfo> sources, std::optional<std::string> defaultName)
+    // An empty default name: the server has no default source.
+    ListedEngine(std::vector<AudioSourceInfo> sources, std::string defaultName)
         : sources_(std::move(sources))
         , default_(std::move(defaultName)) {}
     std::vector<AudioSourceInfo> sources() override { return sources_; }
-    std::optional<std::string> defaultSourceName() override { return default_; }
+    std::optional<std::string> defaultSourceName() override {
+        if (default_.empty()) {
+            return std::nullopt;
+        }
+        return default_;
+    }
     void setInputDevice(const std::string&) override {}
     AudioFormat inputFormat() override { return {}; }
     void installTap(std::uint32_t, const AudioFormat&, TapBlock) override {}
@@ -24,7 +30,7 @@ public:
 
 private:
     std::vector<AudioSourceInfo> sources_;
-    std::optional<std::string> default_;
+    std::string default_;
 };
 
 TEST(PulseAudioInputEnumerator, ListsMicrophonesWithTheDefaultMarked) {
@@ -50,7 +56,7 @@ TEST(PulseAudioInputEnumerator, ListsMicrophonesWithTheDefaultMarked) {
 TEST(PulseAudioInputEnumerator, NoSourceOrNoServerGivesAnEmptyList) {
     PreferredAudioInput preferred;
     PulseAudioInputEnumerator none(
-        [] { return std::make_unique<ListedEngine>(std::vector<AudioSourceInfo>{}, std::nullopt); },
+        [] { return std::make_unique<ListedEngine>(std::vector<AudioSourceInfo>{}, ""); },
         &preferred);
     EXPECT_TRUE(none.availableInputs().empty());
     PulseAudioInputEnumerator failing(
