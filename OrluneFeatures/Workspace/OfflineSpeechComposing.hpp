@@ -1,0 +1,36 @@
+#pragma once
+
+#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineModelManager.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
+#include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace orlune {
+
+// What the on-device speech engines need: the settings and the three model managers, with the
+// engine probes of this machine. Main thread only.
+class OfflineSpeechComposing {
+public:
+    virtual ~OfflineSpeechComposing() = default;
+
+    virtual SettingsViewModel& settings() = 0;
+    virtual std::shared_ptr<StreamingSpeechModelManager> nemotronModels() const = 0;
+    virtual std::shared_ptr<StreamingSpeechModelManager> parakeetModels() const = 0;
+    virtual std::shared_ptr<MoonshineModelManager> moonshineModels() const = 0;
+    // The system speech engine's runtime (PocketSphinx with Debian's model here).
+    virtual std::shared_ptr<const SystemSpeechRuntime> systemSpeechRuntime() const = 0;
+    // Installed memory in bytes; read on every question.
+    virtual std::uint64_t installedMemory() const = 0;
+
+    // Moonshine and the online engine always; otherwise whether this machine runs the system
+    // engine, Nemotron or Parakeet, whichever of them is selected.
+    bool hasSupportedEngine();
+    // Gives the settings the whole-file transcribers of the three managers and the system
+    // engine, replacing an earlier factory.
+    void installOfflineTranscriberFactory();
+};
+
+} // namespace orlune

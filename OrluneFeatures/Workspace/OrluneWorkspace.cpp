@@ -1,0 +1,538 @@
+#include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
+
+#include "Core/Async/Child.hpp"
+#include "Core/Async/SwitchTo.hpp"
+#include "Core/Clock/SystemDateProvider.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "Core/Net/NetworkMonitorReachability.hpp"
+#include "Core/Net/RetryPolicy.hpp"
+#include "Core/Paths/AppPaths.hpp"
+#include "Core/Services/NoInterruptionResume.hpp"
+#include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "OrluneFeatures/Settings/SpeechEngineChoice.hpp"
+#include "OrluneFeatures/Workspace/ModelStorageSpace.hpp"
+#include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
+#include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineModelManifest.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineSharedLibrary.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineSpeechTranscriber.hpp"
+#include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
+#include "OrluneSpeech/Online/OnlineSpeechTranscriber.hpp"
+#include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
+#include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
+#include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+namespace orlune {
+
+namespace {
+
+const Logger& persistenceLog() {
+    return OrluneLog::category("persistence");
+}
+
+std::pair<std::shared_ptr<MoonshineLibrary>, std::string>
+openMoonshine(const SettingsStore& settings) {
+    std::optional<std::filesystem::path> configured;
+    if (const auto path = settings.string(PreferenceKeys::moonshineLibraryPath)) {
+        configured = *path;
+    }
+    MoonshineSharedLibrary::Opened opened = MoonshineSharedLibrary::open(configured);
+    return {std::move(opened.library), std::move(opened.unavailableReason)};
+}
+
+std::filesystem::path moonshineDirectory() {
+    try {
+        return MoonshineModelManifest::defaultDirectory();
+    } catch (const std::exception&) {
+        // No home folder: the model cannot be kept anywhere the user owns; a folder under the
+        // per-user temporary folder still lets the manager report why it is missing.
+        return AppPaths::temporary() / "moonshine-medium-streaming-en";
+    }
+}
+
+Task<void> awaitHook(std::function<Task<void>()> hook) {
+    if (hook) {
+        co_await hook();
+    }
+}
+
+Task<void> onMain(Executor* main, std::function<Task<void>()> work) {
+    co_await switchTo(*main);
+    co_await work();
+}
+
+Task<void> prepareStreamingModel(std::shared_ptr<StreamingSpeechModelManager> models,
+                                 StreamingSpeechModelManager::PrepareOptions options,
+                                 StreamingSpeechModelManager::StateHandler onState) {
+    co_await models->prepare(options, std::move(onState));
+}
+
+Task<bool> isModelOnDisk(Executor* workers, StreamingSpeechModel model) {
+    co_await switchTo(*workers);
+    co_return StreamingSpeechModelFiles::shared().isDownloaded(model);
+}
+
+Task<void> runDetachedRefresh(std::function<Task<void>()> refresh) {
+    co_await refresh();
+}
+
+} // namespace
+
+std::shared_ptr<OrluneWorkspace> OrluneWorkspace::make(std::shared_ptr<DictationStore> store,
+                                                       std::shared_ptr<SettingsStore> settingsStore,
+                                                       std::shared_ptr<AudioFileStore> audioStore,
+                                                       bool persistenceDegraded,
+                                                       OrluneWorkspaceAdapters adapters) {
+    if (!store || !settingsStore || !audioStore || !adapters.makeOnlineSettings() ||
+        !adapters.makeAccountService() || !adapters.makeRewrite() || !adapters.rewriteGenerator() ||
+        !adapters.fakeFallback() || adapters.platform.workers == nullptr) {
+        throw std::invalid_argument("OrluneWorkspace needs its stores, factories and workers");
+    }
+    std::shared_ptr<OrluneWorkspace> workspace(
+        new OrluneWorkspace(std::move(store), std::move(settingsStore), std::move(audioStore),
+                            persistenceDegraded, std::move(adapters)));
+    workspace->install();
+    return workspace;
+}
+
+OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
+                                 std::shared_ptr<SettingsStore> settingsStore,
+                                 std::shared_ptr<AudioFileStore> audioStore,
+                                 bool persistenceDegraded, OrluneWorkspaceAdapters adapters)
+    : main_(adapters.platform.main != nullptr ? adapters.platform.main : &Executor::main())
+    , workers_(adapters.platform.workers)
+    , systemSpeech_(adapters.platform.systemSpeech)
+    , store_(std::move(store))
+    , settingsStore_(std::move(settingsStore))
+    , audioStore_(std::move(audioStore))
+    , persistenceDegraded_(persistenceDegraded)
+    , adapters_(std::move(adapters))
+    , foundationModelsAvailable_(adapters_.foundationModelsAvailable) {
+    OrluneWorkspaceAdapters::Platform& platform = adapters_.platform;
+    // 1. The model managers.
+    std::shared_ptr<StreamingRecognizerKit> kit = platform.streamingKit;
+    if (!kit) {
+        kit = std::make_shared<UnavailableStreamingRecognizerKit>();
+    }
+    nemotronModels_ =
+        StreamingSpeechModelManager::make({StreamingSpeechModel::nemotron, kit, nullptr, {}});
+    parakeetModels_ =
+        StreamingSpeechModelManager::make({StreamingSpeechModel::parakeet, kit, nullptr, {}});
+    auto [library, reason] =
+        platform.moonshineLibrary ? platform.moonshineLibrary() : openMoonshine(*settingsStore_);
+    MoonshineModelManager::Parts moonshine;
+    moonshine.directory = moonshineDirectory();
+    moonshine.library = std::move(library);
+    moonshine.libraryUnavailableReason = std::move(reason);
+    moonshine.executor = workers_;
+    moonshineModels_ = MoonshineModelManager::make(std::move(moonshine));
+
+    // 2.
+    appleSpeechAssets_ = SystemSpeechAssetManager::make(systemSpeech_);
+
+    // 4. The library models.
+    auto clock = std::make_shared<SystemDateProvider>();
+    history_ = std::make_shared<HistoryViewModel>(store_, *main_);
+    folders_ = std::make_shared<FoldersViewModel>(store_, clock, *main_);
+    dictionary_ = std::make_shared<DictionaryViewModel>(store_, *main_, clock);
+    snippets_ = std::make_shared<SnippetsViewModel>(store_, *main_, clock);
+    notes_ = std::make_shared<NotesViewModel>(store_, audioStore_, clock, *main_);
+    style_ = std::make_shared<StyleViewModel>(settingsStore_, StylePreset::builtIns());
+
+    // 5. A first launch stores the preferred engine before anything reads it.
+    if (!settingsStore_->string(PreferenceKeys::speechEngine)) {
+        settingsStore_->setString(std::string(rawValue(adapters_.preferredSpeechEngine)),
+                                  PreferenceKeys::speechEngine);
+    }
+    // 6 and 7.
+    const TranscriptionEngine initial =
+        adapters_.initialEngine ? *adapters_.initialEngine : probeInitialEngine();
+
+    // 8.
+    if (adapters_.recordsAudio) {
+        liveAudioTap_ = std::make_shared<LiveAudioTap>();
+        sessionAudioRecorder_ = std::make_shared<MicAudioRecorder>(audioStore_, liveAudioTap_);
+    }
+    // 9 to 11.
+    settings_ = makeSettingsViewModel(initial);
+    account_ = std::make_shared<AppleAccountViewModel>(adapters_.makeAccountService()());
+    rewriteLifecycle_ = adapters_.makeRewrite()(settings_, foundationModelsAvailable_);
+    if (!rewriteLifecycle_) {
+        throw std::invalid_argument("OrluneWorkspace needs a rewrite-model lifecycle");
+    }
+}
+
+OrluneWorkspace::~OrluneWorkspace() = default;
+
+void OrluneWorkspace::install() {
+    if (persistenceDegraded_) {
+        // Shown through persistenceDegraded(); logged so that a report of lost dictations can
+        // be traced to this launch.
+        persistenceLog().error(kDegradedLogMessage);
+    }
+    std::weak_ptr<SettingsViewModel> weakSettings = settings_;
+    // 12 and 13.
+    history_->setDefaultFolderID([weakSettings]() -> std::optional<Uuid> {
+        const auto settings = weakSettings.lock();
+        return settings ? settings->defaultFolderID() : std::nullopt;
+    });
+    notes_->setDefaultFolderID([weakSettings]() -> std::optional<Uuid> {
+        const auto settings = weakSettings.lock();
+        return settings ? settings->defaultFolderID() : std::nullopt;
+    });
+    // 14.
+    std::weak_ptr<OrluneWorkspace> weak = weak_from_this();
+    settings_->setOnSelectStyle([weak](const StylePreset& preset) {
+        if (const auto self = weak.lock()) {
+            self->selectStyle(preset.id());
+        }
+    });
+    // 15.
+    if (adapters_.configuresModelLifecycle) {
+        watchPolishingMode();
+        installOfflineTranscriberFactory();
+    }
+}
+
+void OrluneWorkspace::watchPolishingMode() {
+    const std::shared_ptr<OnlineCleanupSettingsReading> cleanup = settings_->onlineCleanup();
+    lastPolishingMode_ = cleanup->mode();
+    std::weak_ptr<OrluneWorkspace> weak = weak_from_this();
+    // The online settings announce every change; only a new polishing mode reaches the
+    // lifecycle, as the mode setter's callback would.
+    polishingModeWatch_ = cleanup->observeChanges([weak] {
+        const auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const PolishingMode mode = self->settings_->onlineCleanup()->mode();
+        if (self->lastPolishingMode_ == mode) {
+            return;
+        }
+        self->lastPolishingMode_ = mode;
+        self->rewriteLifecycle_->polishingModeChanged(mode);
+    });
+}
+
+TranscriptionEngine OrluneWorkspace::probeInitialEngine() const {
+    // Fresh managers, no tap, no online engine: only the engine the factory would pick is
+    // wanted, and nothing of this probe is kept.
+    auto kit = std::make_shared<UnavailableStreamingRecognizerKit>();
+    OrluneWorkspaceAdapters::Platform platform = adapters_.platform;
+    const std::uint64_t memory = platform.installedMemory();
+    const std::shared_ptr<const SystemSpeechRuntime> runtime = systemSpeech_;
+    SpeechEngineFactory::Makers makers;
+    makers.system = [runtime, this]() -> SpeechEngineFactory::Transcriber {
+        SystemSpeechTranscriber::Dependencies parts;
+        parts.runtime = runtime;
+        parts.executor = workers_;
+        return SystemSpeechTranscriber::make(nullptr, std::move(parts));
+    };
+    makers.streaming = &SpeechEngineFactory::Makers::streamingKitUnavailable;
+    makers.moonshine = [] { return SpeechEngineFactory::Transcriber(nullptr); };
+    const SpeechEngineFactory factory(
+        {[memory] { return memory; }, [runtime] { return !runtime->unavailableReason(); }},
+        std::move(makers));
+    const SpeechEngineKind kind = SpeechEngineChoice::resolve(*settingsStore_);
+    if (kind == SpeechEngineKind::moonshine) {
+        return TranscriptionEngine::moonshine;
+    }
+    const SpeechEngineFactory::Transcriber transcriber =
+        factory.make(kind, {}, adapters_.fakeFallback());
+    return transcriber ? transcriber->engine() : TranscriptionEngine::fake;
+}
+
+std::shared_ptr<SettingsViewModel>
+OrluneWorkspace::makeSettingsViewModel(TranscriptionEngine initialEngine) {
+    online_ = adapters_.makeOnlineSettings()();
+    SettingsViewModel::Inputs inputs;
+    inputs.settings = settingsStore_;
+    inputs.engine = initialEngine;
+    inputs.activeStyle = style_->active();
+    inputs.styleOptions = style_->customization().resolvedStyles(style_->defaults());
+    inputs.appleIntelligenceAvailable =
+        adapters_.appleIntelligenceAvailable.value_or(adapters_.foundationModelsAvailable);
+    inputs.onlineCleanup = online_.cleanup;
+    inputs.onlineTranscription = online_.transcription;
+    inputs.images = online_.images;
+    inputs.audioInputEnumerator = adapters_.audioInputEnumerator;
+    inputs.networkCost = adapters_.networkCost;
+    if (adapters_.availability) {
+        inputs.availabilityProvider = adapters_.availability;
+    }
+    inputs.setHapticsEnabled = adapters_.platform.setHapticsEnabled;
+    inputs.makeOnlineAudioTranscriber = [](OnlineTranscriptionConfiguration configuration,
+                                           SettingsViewModel::CredentialSource credential,
+                                           std::shared_ptr<HTTPTransport> transport) {
+        return std::make_shared<OnlineAudioTranscriber>(
+            std::move(configuration), std::move(credential), std::move(transport));
+    };
+    inputs.systemSpeech = systemSpeech_;
+    inputs.mainExecutor = main_;
+    inputs.background = workers_;
+    auto settings = std::make_shared<SettingsViewModel>(std::move(inputs));
+    settings->setActiveStyleName(style_->active().name());
+    return settings;
+}
+
+std::uint64_t OrluneWorkspace::installedMemory() const {
+    return adapters_.platform.installedMemory();
+}
+
+SpeechEngineFactory OrluneWorkspace::engineFactory() const {
+    const std::uint64_t memory = installedMemory();
+    const std::shared_ptr<const SystemSpeechRuntime> runtime = systemSpeech_;
+    Executor* workers = workers_;
+    const std::shared_ptr<LiveAudioTap> tap = liveAudioTap_;
+    const auto makeEngine = adapters_.platform.makeAudioEngine;
+    SpeechEngineFactory::Makers makers;
+    makers.system = [runtime, workers, tap, makeEngine]() -> SpeechEngineFactory::Transcriber {
+        SystemSpeechTranscriber::Dependencies parts;
+        parts.runtime = runtime;
+        parts.executor = workers;
+        if (makeEngine) {
+            parts.makeCapture = [makeEngine](std::shared_ptr<LiveAudioTap> writer) {
+                return std::make_unique<AudioEngineCapture>(std::move(writer), makeEngine());
+            };
+        }
+        return SystemSpeechTranscriber::make(tap, std::move(parts));
+    };
+    // This system has no runtime for the streaming models: the kit reports itself
+    // unavailable, so the factory's fallback serves those takes.
+    makers.streaming = &SpeechEngineFactory::Makers::streamingKitUnavailable;
+    makers.moonshine = [models = moonshineModels_, tap, workers,
+                        makeEngine]() -> SpeechEngineFactory::Transcriber {
+        MoonshineSpeechTranscriber::Parts parts;
+        parts.models = models;
+        parts.audioTap = tap;
+        parts.executor = workers;
+        if (makeEngine) {
+            parts.makeCapture = [makeEngine](std::shared_ptr<LiveAudioTap> writer) {
+                return std::make_unique<StreamingAudioCapture>(std::move(writer), nullptr,
+                                                               makeEngine());
+            };
+        }
+        return MoonshineSpeechTranscriber::make(std::move(parts));
+    };
+    return SpeechEngineFactory(
+        {[memory] { return memory; }, [runtime] { return !runtime->unavailableReason(); }},
+        std::move(makers));
+}
+
+std::shared_ptr<SpeechTranscribing> OrluneWorkspace::makeTranscriber() {
+    // The engine the settings show: a stored engine that does not serve the locale gives the
+    // system engine, as in the settings model, never an English-only engine for other speech.
+    const SpeechEngineKind kind = SpeechEngineChoice::resolve(*settingsStore_);
+    std::shared_ptr<OrluneWorkspace> self = shared_from_this();
+    return engineFactory().make(
+        kind, [self] { return self->makeOnlineTranscriber(); }, adapters_.fakeFallback());
+}
+
+std::shared_ptr<SpeechTranscribing> OrluneWorkspace::makeOnlineTranscriber() {
+    const std::shared_ptr<OnlineTranscriptionSettingsReading> online =
+        settings_->onlineTranscription();
+    OnlineTranscriptionConfiguration configuration = online->configuration();
+    auto file = std::make_shared<OnlineAudioTranscriber>(
+        configuration, [online, configuration] { return online->apiKey(configuration); },
+        online->httpTransport());
+    OnlineSpeechTranscriber::Dependencies parts;
+    parts.executor = workers_;
+    return OnlineSpeechTranscriber::make(std::move(file), liveAudioTap_, std::move(parts));
+}
+
+std::shared_ptr<InterruptionResuming> OrluneWorkspace::makeInterruptionResumer() const {
+    return std::make_shared<NoInterruptionResume>();
+}
+
+std::shared_ptr<RewriteGenerating> OrluneWorkspace::rewriteGenerator() const {
+    return adapters_.rewriteGenerator()(rewriteLifecycle_->manager());
+}
+
+std::shared_ptr<SpeechEngineProvisioner> OrluneWorkspace::speechProvisioner() {
+    if (speechProvisioner_) {
+        return speechProvisioner_;
+    }
+    SpeechEngineProvisioner::Preparation preparation;
+    preparation.apple =
+        [assets = appleSpeechAssets_](std::string locale,
+                                      std::function<void(const SystemSpeechAssetState&)> onState) {
+            return assets->prepare(std::move(locale), std::move(onState));
+        };
+    preparation.streaming =
+        [nemotron = nemotronModels_, parakeet = parakeetModels_](
+            StreamingSpeechModel model, bool allowDownload,
+            std::function<void(const StreamingSpeechModelManager::State&)> onState) -> Task<void> {
+        std::shared_ptr<StreamingSpeechModelManager> manager =
+            model == StreamingSpeechModel::nemotron ? nemotron : parakeet;
+        StreamingSpeechModelManager::PrepareOptions options;
+        options.allowDownload = allowDownload;
+        return prepareStreamingModel(std::move(manager), options, std::move(onState));
+    };
+    const std::uint64_t memory = installedMemory();
+    const SpeechEngineFactory probes = engineFactory();
+    preparation.isSupported = [probes](SpeechEngineKind kind) { return probes.isSupported(kind); };
+    preparation.isCached = [workers = workers_](StreamingSpeechModel model) -> Task<bool> {
+        return isModelOnDisk(workers, model);
+    };
+    preparation.availableBytes = [workers = workers_] {
+        return ModelStorageSpace::cachesAvailableBytes(workers);
+    };
+    preparation.refreshOnlineCredentials = online_.refreshTranscriptionCredentials;
+    preparation.installedMemory = [memory] { return memory; };
+    std::shared_ptr<ReachabilityObserving> reachability =
+        adapters_.platform.makeReachability ? adapters_.platform.makeReachability()
+                                            : std::make_shared<NetworkMonitorReachability>();
+    auto runner = std::make_shared<DurableProvisionRunner>(
+        std::move(reachability), RetryPolicy::modelProvisioning(), *main_);
+    speechProvisioner_ = std::make_shared<SpeechEngineProvisioner>(
+        settings_, std::move(preparation), moonshineModels_, adapters_.backgroundActivity,
+        std::move(runner), *main_);
+    return speechProvisioner_;
+}
+
+const std::vector<std::string>& OrluneWorkspace::vocabularyTerms() const {
+    return dictionary_->cachedVocabularyTerms();
+}
+
+const std::vector<Dictation>& OrluneWorkspace::dictations() const {
+    return history_->dictations();
+}
+
+bool OrluneWorkspace::hasPersonalization() const {
+    if (!dictionary_->words().empty()) {
+        return true;
+    }
+    if (!snippets_->snippets().empty()) {
+        return true;
+    }
+    return style_->active().id() != StylePreset::standard().id();
+}
+
+void OrluneWorkspace::mirrorStyles() {
+    settings_->setActiveStyle(style_->active());
+    settings_->setActiveStyleName(style_->active().name());
+    settings_->setStyleOptions(style_->customization().resolvedStyles(style_->defaults()));
+}
+
+void OrluneWorkspace::selectStyle(const std::string& id) {
+    style_->select(id);
+    mirrorStyles();
+}
+
+std::optional<StylePreset> OrluneWorkspace::addCustomStyle(std::string name,
+                                                           std::optional<std::string> instruction) {
+    std::optional<StylePreset> added = style_->addCustom(std::move(name), std::move(instruction));
+    mirrorStyles();
+    return added;
+}
+
+// --- Start-up ----------------------------------------------------------------------------
+
+Task<void> OrluneWorkspace::load(LoadHooks hooks) {
+    return loadRun(shared_from_this(), std::move(hooks));
+}
+
+Task<void> OrluneWorkspace::loadRun(std::shared_ptr<OrluneWorkspace> self, LoadHooks hooks) {
+    if (self->didLoad_) {
+        co_return;
+    }
+    if (self->loadTask_) {
+        const Handle<void> running = *self->loadTask_;
+        co_await running;
+        co_return;
+    }
+    Handle<void> task = spawn(*self->main_, startUp(self, std::move(hooks)));
+    self->loadTask_ = task;
+    try {
+        co_await task;
+    } catch (...) {
+        // The start-up body reports nothing; whatever ended it, the workspace counts as loaded.
+    }
+    self->didLoad_ = true;
+    self->loadTask_.reset();
+}
+
+Task<void> OrluneWorkspace::startUp(std::shared_ptr<OrluneWorkspace> self, LoadHooks hooks) {
+    // 1.
+    if (hooks.isStillNeeded) {
+        const bool needed = co_await hooks.isStillNeeded();
+        if (!needed) {
+            co_return;
+        }
+    }
+    const OrluneWorkspaceAdapters& adapters = self->adapters_;
+    // 2.
+    if (adapters.configuresModelLifecycle && adapters.preheatsModels) {
+        self->speechProvisioner()->start();
+        self->rewriteLifecycle_->start();
+    }
+    // 3.
+    if (adapters.refreshesDeviceState) {
+        self->settings_->startAudioInputRefresh();
+    }
+    // 4.
+    if (self->online_.cleanup && self->online_.cleanup->mode() == PolishingMode::online &&
+        self->online_.refreshCleanupCredentials) {
+        spawn(*self->main_, runDetachedRefresh(self->online_.refreshCleanupCredentials));
+    }
+    // 5.
+    if (self->online_.refreshImageCredentials) {
+        spawn(*self->main_, runDetachedRefresh(self->online_.refreshImageCredentials));
+    }
+    // 6.
+    co_await awaitHook(hooks.beforeLibraryLoad);
+    // 7. Six loads started together, awaited in this order.
+    Executor* main = self->main_;
+    const auto history = self->history_;
+    const auto dictionary = self->dictionary_;
+    const auto snippets = self->snippets_;
+    const auto notes = self->notes_;
+    const auto folders = self->folders_;
+    Handle<void> historyLoad =
+        spawn(*main, onMain(main, [history] { return history->enqueue(history->load()); }));
+    Handle<void> dictionaryLoad = spawn(
+        *main, onMain(main, [dictionary] { return dictionary->enqueue(dictionary->load()); }));
+    Handle<void> snippetsLoad =
+        spawn(*main, onMain(main, [snippets] { return snippets->enqueue(snippets->load()); }));
+    Handle<void> notesLoad = spawn(*main, onMain(main, [notes] { return notes->load(); }));
+    Handle<void> foldersLoad =
+        spawn(*main, onMain(main, [folders] { return folders->enqueue(folders->load()); }));
+    std::optional<Handle<void>> audioLoad;
+    if (adapters.refreshesDeviceState) {
+        audioLoad = spawn(*main, refreshSavedAudio(self));
+    }
+    co_await historyLoad;
+    co_await dictionaryLoad;
+    co_await snippetsLoad;
+    co_await notesLoad;
+    co_await foldersLoad;
+    if (audioLoad) {
+        co_await *audioLoad;
+    }
+    // 8.
+    co_await awaitHook(hooks.afterLibraryLoad);
+}
+
+Task<void> OrluneWorkspace::refreshSavedAudioState() {
+    return refreshSavedAudio(shared_from_this());
+}
+
+Task<void> OrluneWorkspace::refreshSavedAudio(std::shared_ptr<OrluneWorkspace> self) {
+    co_await switchTo(*self->main_);
+    const SavedAudioSummary summary = co_await self->savedAudioSummary(*self->workers_);
+    if (summary == self->savedAudioState_) {
+        co_return;
+    }
+    self->savedAudioState_ = summary;
+    self->observation_.notify(Property::savedAudioState);
+}
+
+Task<void> OrluneWorkspace::reloadHistory() {
+    return onMain(main_, [history = history_] { return history->enqueue(history->load()); });
+}
+
+} // namespace orlune
