@@ -8,6 +8,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace orlune {
 
@@ -24,18 +25,24 @@ PersistenceBootstrap bootstrap(bool cloudSync, Executor& executor,
     if (cloudSync) {
         withoutSync = [open] { return open(false); };
     }
-    return PersistenceBootstrap(
+    // The words of a failure depend on what came of the next attempt, so the failures are
+    // logged once the outcome is known.
+    std::vector<std::exception_ptr> failures;
+    PersistenceBootstrap result(
         [open, cloudSync] { return open(cloudSync); }, withoutSync,
         [] { return std::make_shared<InMemoryDictationStore>(); },
-        [](const std::exception_ptr& error) {
-            OrluneLog::category("persistence").error(persistentStoreFailureMessage(error));
-        });
+        [&failures](const std::exception_ptr& error) { failures.push_back(error); });
+    const Logger& log = OrluneLog::category("persistence");
+    for (std::size_t i = 0; i < failures.size(); ++i) {
+        const bool storeStillPersists =
+            result.outcome == PersistenceBootstrap::Outcome::syncUnavailable && i == 0;
+        log.error(storeStillPersists ? syncUnavailableMessage(failures[i])
+                                     : persistentStoreFailureMessage(failures[i]));
+    }
+    return result;
 }
 
-} // namespace
-
-std::string persistentStoreFailureMessage(const std::exception_ptr& error) {
-    std::string message = "Persistent store init failed, using in-memory: ";
+std::string describedFailure(std::string message, const std::exception_ptr& error) {
     if (!error) {
         return message + "unknown error";
     }
@@ -47,6 +54,16 @@ std::string persistentStoreFailureMessage(const std::exception_ptr& error) {
         message += "unknown error";
     }
     return message;
+}
+
+} // namespace
+
+std::string persistentStoreFailureMessage(const std::exception_ptr& error) {
+    return describedFailure("Persistent store init failed, using in-memory: ", error);
+}
+
+std::string syncUnavailableMessage(const std::exception_ptr& error) {
+    return describedFailure("Cloud sync unavailable, using the local store without it: ", error);
 }
 
 PersistenceBootstrap bootstrapDictationStore(bool cloudSync, Executor& storeExecutor) {

@@ -170,6 +170,7 @@ TEST_F(BootstrapDictationStoreTests, AtLaunchTheLibraryIsInTheUsersDataFolder) {
     EXPECT_THAT(capture.records(), IsEmpty());
 }
 
+// The store still persists, so the line says so instead of claiming an in-memory store.
 TEST_F(BootstrapDictationStoreTests, AskingForMirroringFallsBackToTheDatabaseWithoutIt) {
     const Dictation d = fullDictation();
     {
@@ -182,8 +183,8 @@ TEST_F(BootstrapDictationStoreTests, AskingForMirroringFallsBackToTheDatabaseWit
     EXPECT_THAT(persistenceLog(),
                 ElementsAre(LogCapture::Record{
                     "dev.eriverizav.ori", "persistence", LogLevel::error,
-                    std::string(kPrefix) +
-                        "Cloud mirroring of the data store is unavailable on this system."}));
+                    "Cloud sync unavailable, using the local store without it: Cloud mirroring "
+                    "of the data store is unavailable on this system."}));
     // It really persisted.
     const auto again = bootstrapDictationStore(false, pool, supportFolder());
     EXPECT_THAT(await(again.store->allDictations()), ElementsAre(d));
