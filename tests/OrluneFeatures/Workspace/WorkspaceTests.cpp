@@ -1,0 +1,359 @@
+// The composition root over temporary XDG folders: what a launch writes and builds, the store
+// fallback, the one start-up run, the library loads, the engine of a take and the steps after
+// a save.
+
+#include "Core/Async/Handle.hpp"
+#include "OrluneData/Store/BootstrapDictationStore.hpp"
+#include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "tests/OrluneFeatures/Fakes/HeldDictationStore.hpp"
+#include "tests/OrluneFeatures/Workspace/WorkspaceRig.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orlune::workspacetest {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+Dictation dictationWithText(std::string text) {
+    Dictation d;
+    d.id = Uuid::random();
+    d.createdAt = Date::now();
+    d.rawText = std::move(text);
+    d.localeIdentifier = "en-US";
+    return d;
+}
+
+Task<void> saveDictation(std::shared_ptr<DictationStore> store, Dictation d) {
+    co_await store->saveDictation(std::move(d));
+}
+
+Task<void> nothing() {
+    co_return;
+}
+
+Task<bool> answer(bool value, int* calls) {
+    ++*calls;
+    co_return value;
+}
+
+TEST(WorkspaceTests, AFirstLaunchStoresThePreferredEngineAndALaterLaunchKeepsTheStoredOne) {
+    struct Case {
+        std::uint64_t memory;
+        const char* written;
+    };
+    for (const Case& c : {Case{16 * kGiB, "nemotron"}, Case{6 * kGiB, "parakeet"},
+                          Case{3 * kGiB, "appleSpeechAnalyzer"}}) {
+        WorkspaceRig rig;
+        rig.memory = c.memory;
+        const auto first = rig.make();
+        EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), c.written);
+        EXPECT_EQ(rawValue(first->settings().speechEngine()), c.written);
+
+        rig.settingsStore->setString(std::string("moonshine"), PreferenceKeys::speechEngine);
+        rig.memory = 16 * kGiB;
+        const auto second = rig.make();
+        EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), "moonshine");
+        EXPECT_EQ(second->settings().speechEngine(), SpeechEngineKind::moonshine);
+    }
+}
+
+// The settings show the system engine for a locale Moonshine does not speak, and the take uses
+// that engine too, not the English-only one still stored.
+TEST(WorkspaceTests, ATakeUsesTheEngineTheSettingsShowForTheLocale) {
+    struct Case {
+        std::optional<std::string> stored;
+        std::string locale;
+        SpeechEngineKind shown;
+        TranscriptionEngine used;
+    };
+    for (const Case& c : {
+             Case{"moonshine", "de-DE", SpeechEngineKind::appleSpeechAnalyzer,
+                  TranscriptionEngine::appleSpeechAnalyzer},
+             Case{"not-an-engine", "fr-FR", SpeechEngineKind::appleSpeechAnalyzer,
+                  TranscriptionEngine::appleSpeechAnalyzer},
+             Case{"moonshine", "en-US", SpeechEngineKind::moonshine,
+                  TranscriptionEngine::moonshine},
+         }) {
+        WorkspaceRig rig;
+        rig.settingsStore->setString(c.stored, PreferenceKeys::speechEngine);
+        rig.settingsStore->setString(c.locale, PreferenceKeys::locale);
+        const auto workspace = rig.make();
+        EXPECT_EQ(workspace->settings().speechEngine(), c.shown) << c.locale;
+        EXPECT_EQ(workspace->makeTranscriber()->engine(), c.used) << c.locale;
+        EXPECT_EQ(workspace->settings().engine(), c.used) << c.locale;
+    }
+}
+
+TEST(WorkspaceTests, WithoutAudioRecordingThereIsNoTapAndNoRecorderForAnySession) {
+    WorkspaceRig rig;
+    OrluneWorkspaceAdapters adapters = rig.adapters();
+    adapters.recordsAudio = false;
+    const auto workspace = rig.make(std::move(adapters));
+    EXPECT_EQ(workspace->liveAudioTap(), nullptr);
+    EXPECT_EQ(workspace->sessionAudioRecorder(), nullptr);
+    EXPECT_NE(workspace->makeSession(), nullptr);
+}
+
+TEST(WorkspaceTests, DefaultAdaptersRecordConfigurePreheatAndDoNotRefreshDevices) {
+    WorkspaceRig rig;
+    const OrluneWorkspaceAdapters adapters = rig.adapters();
+    EXPECT_TRUE(adapters.recordsAudio);
+    EXPECT_TRUE(adapters.configuresModelLifecycle);
+    EXPECT_TRUE(adapters.preheatsModels);
+    EXPECT_FALSE(adapters.refreshesDeviceState);
+    EXPECT_FALSE(adapters.initialEngine);
+}
+
+TEST(WorkspaceTests, AppleIntelligenceFollowsTheSystemModelUnlessGiven) {
+    for (const auto& [system, given, shown] :
+         {std::tuple{true, std::optional<bool>(), true},
+          std::tuple{false, std::optional<bool>(), false},
+          std::tuple{true, std::optional<bool>(false), false},
+          std::tuple{false, std::optional<bool>(true), true}}) {
+        WorkspaceRig rig;
+        OrluneWorkspaceAdapters adapters = rig.adapters();
+        adapters.foundationModelsAvailable = system;
+        adapters.appleIntelligenceAvailable = given;
+        EXPECT_EQ(rig.make(std::move(adapters))->settings().appleIntelligenceAvailable(), shown);
+    }
+}
+
+TEST(WorkspaceTests, ASessionKeepsAudioOnlyWhileTheSettingsSaySo) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    ASSERT_NE(workspace->sessionAudioRecorder(), nullptr);
+    workspace->settings().setSaveAudioRecordings(false);
+    const auto session = workspace->makeSession();
+    EXPECT_EQ(session->state().phase, RecordingPhase::idle());
+    EXPECT_NE(session->transcriber(), workspace->makeSession()->transcriber());
+}
+
+// A data folder the database cannot be written in (here a file stands where the folder should
+// be, which stops root too): the launch runs on the in-memory store, says so in the flag and in
+// the log, and still starts.
+TEST(WorkspaceTests, AnUnwritableDatabaseGivesTheInMemoryStoreTheFlagAndTheLogLines) {
+    WorkspaceRig rig;
+    const std::filesystem::path blocked = rig.folder.path() / "blocked";
+    std::ofstream(blocked) << "not a folder";
+    const std::filesystem::path support = blocked / "dev.eriverizav.ori";
+    const PersistenceBootstrap bootstrap = bootstrapDictationStore(false, rig.workers, support);
+    EXPECT_EQ(bootstrap.outcome, PersistenceBootstrap::Outcome::notPersisting);
+    EXPECT_NE(std::dynamic_pointer_cast<InMemoryDictationStore>(bootstrap.store), nullptr);
+
+    rig.store = bootstrap.store;
+    const auto workspace = rig.make(rig.adapters(), bootstrap.persistenceDegraded());
+    EXPECT_TRUE(workspace->persistenceDegraded());
+    const auto lines = rig.log.records("persistence");
+    ASSERT_EQ(lines.size(), 2U);
+    EXPECT_TRUE(lines[0].message.starts_with("Persistent store init failed, using in-memory: "))
+        << lines[0].message;
+    EXPECT_EQ(lines[1].message, OrluneWorkspace::kDegradedLogMessage);
+    EXPECT_EQ(lines[1].level, LogLevel::error);
+
+    // The library still works for this session.
+    rig.await(saveDictation(workspace->store(), dictationWithText("kept for now")));
+    rig.await(workspace->reloadHistory());
+    EXPECT_EQ(workspace->dictations().size(), 1U);
+}
+
+TEST(WorkspaceTests, AHealthyStoreIsNotReportedDegraded) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    EXPECT_FALSE(workspace->persistenceDegraded());
+    EXPECT_THAT(rig.log.records("persistence"), IsEmpty());
+}
+
+TEST(WorkspaceTests, ThreeLoadCallersRunTheStartUpOnceAndALaterCallReturnsAtOnce) {
+    WorkspaceRig rig;
+    auto held = std::make_shared<librarytest::HeldDictationStore>();
+    held->hold("allDictations");
+    rig.store = held;
+    const auto workspace = rig.make();
+    int checks = 0;
+    OrluneWorkspace::LoadHooks hooks;
+    hooks.isStillNeeded = [&checks] { return answer(true, &checks); };
+    Handle<void> launch = spawn(rig.main, workspace->load(hooks));
+    Handle<void> window = spawn(rig.main, workspace->load(hooks));
+    Handle<void> panel = spawn(rig.main, workspace->load(hooks));
+    rig.runUntil([&held] { return held->waiting() > 0; });
+    EXPECT_FALSE(launch.done() || window.done() || panel.done());
+    EXPECT_FALSE(workspace->didLoad());
+
+    held->releaseAll();
+    held->stopHolding();
+    rig.runUntil([&] { return launch.done() && window.done() && panel.done(); });
+    EXPECT_TRUE(workspace->didLoad());
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(held->count("allDictations"), 1U);
+
+    Handle<void> later = spawn(rig.main, workspace->load(hooks));
+    rig.main.runUntilIdle();
+    EXPECT_TRUE(later.done());
+    EXPECT_EQ(checks, 1);
+    EXPECT_EQ(held->count("allDictations"), 1U);
+}
+
+TEST(WorkspaceTests, WhenTheStartUpIsNoLongerNeededNothingLoadsYetTheWorkspaceCountsAsLoaded) {
+    WorkspaceRig rig;
+    auto held = std::make_shared<librarytest::HeldDictationStore>();
+    rig.store = held;
+    const auto workspace = rig.make();
+    int checks = 0;
+    OrluneWorkspace::LoadHooks hooks;
+    hooks.isStillNeeded = [&checks] { return answer(false, &checks); };
+    rig.await(workspace->load(hooks));
+    EXPECT_TRUE(workspace->didLoad());
+    EXPECT_THAT(held->calls(), IsEmpty());
+    EXPECT_FALSE(workspace->speechProvisioner()->started());
+}
+
+// The five lists are asked for at once; the hook after the library load runs only once every
+// one of them (and the saved-audio summary) is in, whatever order the store answers in.
+TEST(WorkspaceTests, TheLibraryLoadsStartTogetherAndAreAllInBeforeTheAfterHook) {
+    WorkspaceRig rig;
+    auto held = std::make_shared<librarytest::HeldDictationStore>();
+    rig.store = held;
+    Dictation d = dictationWithText("in the history");
+    rig.await(saveDictation(held, d));
+    held->forgetCalls();
+    held->hold("*");
+    OrluneWorkspaceAdapters adapters = rig.adapters();
+    adapters.refreshesDeviceState = true;
+    adapters.preheatsModels = false;
+    const auto workspace = rig.make(std::move(adapters));
+    std::filesystem::create_directories(rig.audioStore->directory());
+    std::ofstream(rig.audioStore->url(Uuid::random().uuidString() + ".m4a")) << "0123456789";
+
+    std::vector<std::string> order;
+    OrluneWorkspace::LoadHooks hooks;
+    hooks.beforeLibraryLoad = [&order]() -> Task<void> {
+        order.push_back("before");
+        return nothing();
+    };
+    hooks.afterLibraryLoad = [&order, &workspace]() -> Task<void> {
+        order.push_back("after:" + std::to_string(workspace->dictations().size()) + ":" +
+                        workspace->savedAudioState().sizeText);
+        return nothing();
+    };
+    Handle<void> load = spawn(rig.main, workspace->load(hooks));
+    rig.runUntil([&held] { return held->waiting() == 5; });
+    EXPECT_THAT(held->calls(),
+                ::testing::UnorderedElementsAre("allDictations", "allWords", "allSnippets",
+                                                "allNotes", "allFolders"));
+    EXPECT_THAT(order, ElementsAre("before"));
+    // Answered last to first.
+    while (held->waiting() > 0) {
+        std::size_t last = held->waiting();
+        held->releaseNext();
+        rig.main.runUntilIdle();
+        EXPECT_EQ(held->waiting(), last - 1);
+        if (held->waiting() > 0) {
+            EXPECT_EQ(order.size(), 1U);
+        }
+    }
+    rig.runUntil([&load] { return load.done(); });
+    EXPECT_THAT(order, ElementsAre("before", "after:1:10 bytes"));
+    EXPECT_TRUE(workspace->savedAudioState().hasAudio);
+    EXPECT_FALSE(workspace->speechProvisioner()->started());
+}
+
+TEST(WorkspaceTests, WithoutDeviceRefreshTheSavedAudioSummaryStaysNone) {
+    WorkspaceRig rig;
+    OrluneWorkspaceAdapters adapters = rig.adapters();
+    adapters.preheatsModels = false;
+    const auto workspace = rig.make(std::move(adapters));
+    rig.await(workspace->load({}));
+    EXPECT_EQ(workspace->savedAudioState(), SavedAudioSummary{});
+    rig.await(workspace->refreshSavedAudioState());
+    EXPECT_EQ(workspace->savedAudioState().sizeText, "Zero KB");
+    EXPECT_FALSE(workspace->savedAudioState().hasAudio);
+}
+
+TEST(WorkspaceTests, LoadPreheatsTheSelectedEngineAndTheRewriteModelWhenAsked) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    rig.await(workspace->load({}));
+    EXPECT_TRUE(workspace->speechProvisioner()->started());
+    EXPECT_EQ(workspace->speechProvisioner(), workspace->speechProvisioner());
+    EXPECT_EQ(rig.reachability->starts, 0); // no download was needed for the system engine
+}
+
+TEST(WorkspaceTests, DefaultFolderClosuresAnswerTheSettingsFolder) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    const Uuid folder = Uuid::random();
+    workspace->settings().setDefaultFolderID(folder);
+    EXPECT_EQ(workspace->history()->defaultFolderID()(), folder);
+    EXPECT_EQ(workspace->notes()->defaultFolderID()(), folder);
+}
+
+TEST(WorkspaceTests, ChoosingAStyleInTheSettingsMirrorsTheStyleModel) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    EXPECT_FALSE(workspace->hasPersonalization());
+    const StylePreset formal = StylePreset::builtIns()[3];
+    workspace->settings().selectStyle(formal);
+    EXPECT_EQ(workspace->style()->active().id(), formal.id());
+    EXPECT_EQ(workspace->settings().activeStyleName(), formal.name());
+    EXPECT_TRUE(workspace->hasPersonalization());
+    const auto added = workspace->addCustomStyle("Pirate", std::string("Talk like a pirate."));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(workspace->settings().activeStyle().id(), added->id());
+    EXPECT_EQ(workspace->settings().styleOptions().size(), StylePreset::builtIns().size() + 1);
+}
+
+TEST(WorkspaceTests, AFinalizedDictationIsFiledAndTitledAndAnUntitledImportGetsItsTitle) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    const Uuid folder = Uuid::random();
+    workspace->settings().setDefaultFolderID(folder);
+    // Saved elsewhere (an import): the history has not read it yet.
+    Dictation imported = dictationWithText("quarterly budget review with the design team");
+    rig.await(saveDictation(workspace->store(), imported));
+    ASSERT_THAT(workspace->dictations(), IsEmpty());
+    workspace->finalizeDictation(imported);
+    rig.runUntil(
+        [&] { return !workspace->dictations().empty() && workspace->dictations().front().title; });
+    ASSERT_EQ(workspace->dictations().size(), 1U);
+    EXPECT_EQ(workspace->dictations().front().folderID, folder);
+    ASSERT_TRUE(workspace->dictations().front().title);
+    EXPECT_FALSE(workspace->dictations().front().title->empty());
+}
+
+TEST(WorkspaceTests, ImportedDictationsAreReadIntoTheHistoryOnceAndAllGetTitles) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    std::vector<Dictation> imported{dictationWithText("first imported memo about lunch"),
+                                    dictationWithText("second imported memo about travel")};
+    for (const Dictation& d : imported) {
+        rig.await(saveDictation(workspace->store(), d));
+    }
+    rig.await(workspace->finalizeImported(imported));
+    ASSERT_EQ(workspace->dictations().size(), 2U);
+    for (const Dictation& d : workspace->dictations()) {
+        ASSERT_TRUE(d.title) << d.rawText;
+        EXPECT_FALSE(d.title->empty());
+    }
+}
+
+TEST(WorkspaceTests, WithAutomaticTitlesOffADictationIsFiledButNotTitled) {
+    WorkspaceRig rig;
+    const auto workspace = rig.make();
+    workspace->settings().setAutoTitle(false);
+    const Uuid folder = Uuid::random();
+    workspace->settings().setDefaultFolderID(folder);
+    Dictation d = dictationWithText("notes from the standup meeting");
+    rig.await(saveDictation(workspace->store(), d));
+    rig.await(workspace->finalizeDictationNow(d));
+    ASSERT_EQ(workspace->dictations().size(), 1U);
+    EXPECT_EQ(workspace->dictations().front().folderID, folder);
+    EXPECT_FALSE(workspace->dictations().front().title);
+}
+
+} // namespace
+} // namespace orlune::workspacetest
