@@ -1,0 +1,172 @@
+// The whole engine headless, as a program without the desktop runs it: the workspace over
+// temporary XDG folders with the SQLite library, the settings file and the audio folder, one
+// take spoken into the private PulseAudio's pipe source through the system speech engine, and
+// the saved dictation in the history with its automatic title.
+
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
+#include "Core/Settings/JsonFileSettingsStore.hpp"
+#include "Core/Text/CaseMapping.hpp"
+#include "OrluneData/Store/BootstrapDictationStore.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
+#include "tests/OrluneFeatures/Workspace/WorkspaceRig.hpp"
+#include "tests/Support/Audio/PulseTestServer.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <iostream>
+#include <thread>
+
+namespace orlune::workspacetest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// PulseAudio, telling the test once the microphone runs.
+class WatchedPulseEngine final : public AudioEngine {
+public:
+    explicit WatchedPulseEngine(std::shared_ptr<std::promise<void>> started)
+        : started_(std::move(started)) {}
+    std::vector<AudioSourceInfo> sources() override { return real_.sources(); }
+    std::optional<std::string> defaultSourceName() override { return real_.defaultSourceName(); }
+    void setInputDevice(const std::string& name) override { real_.setInputDevice(name); }
+    AudioFormat inputFormat() override { return real_.inputFormat(); }
+    void installTap(std::uint32_t frames, const AudioFormat& format, TapBlock block) override {
+        real_.installTap(frames, format, std::move(block));
+    }
+    void removeTap() override { real_.removeTap(); }
+    void start() override {
+        real_.start();
+        if (started_) {
+            started_->set_value();
+            started_.reset();
+        }
+    }
+    void stop() override { real_.stop(); }
+
+private:
+    PulseAudioEngine real_;
+    std::shared_ptr<std::promise<void>> started_;
+};
+
+Task<ModelCacheHealth> absentCache() {
+    co_return ModelCacheHealth::absent;
+}
+
+TEST(HeadlessDictationTests, ATakeSpokenIntoThePipeSourceEndsInTheHistoryWithItsTitle) {
+    const auto server = testing::PulseTestServer::fromEnvironment();
+    ORLUNE_REQUIRE_PULSE(server);
+    testsupport::TempDirectory folder("orlune-headless");
+    const ScopedXdgFolders xdg(folder.path());
+    const auto speech = server->makeSpeech("The company reported a loss.", 4.0, folder.path());
+
+    ThreadPool workers(2);
+    RunLoopExecutor main;
+    Executor::setMain(&main);
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> microphoneRuns = started->get_future();
+
+    // What a host builds before the workspace: the library, the settings, the audio folder.
+    const PersistenceBootstrap bootstrap = bootstrapDictationStore(false, workers);
+    ASSERT_EQ(bootstrap.outcome, PersistenceBootstrap::Outcome::healthy);
+    auto settingsStore =
+        std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
+    settingsStore->setString(std::string("appleSpeechAnalyzer"), PreferenceKeys::speechEngine);
+    auto audioStore = std::make_shared<AudioFileStore>();
+
+    auto cleanup = std::make_shared<settingstest::FakeOnlineCleanup>();
+    auto transcription = std::make_shared<settingstest::FakeOnlineTranscription>();
+    auto images = std::make_shared<settingstest::FakeImages>();
+    OrluneWorkspaceAdapters::Platform platform;
+    platform.main = &main;
+    platform.workers = &workers;
+    platform.makeReachability = [] { return std::make_shared<ManualReachability>(); };
+    platform.makeAudioEngine = [started] { return std::make_unique<WatchedPulseEngine>(started); };
+    OrluneWorkspaceAdapters adapters(
+        [&] {
+            OrluneWorkspaceAdapters::OnlineSettings online;
+            online.cleanup = cleanup;
+            online.transcription = transcription;
+            online.images = images;
+            return online;
+        },
+        [] { return std::make_shared<accounttest::ScriptedAccountService>(); },
+        [&main](std::shared_ptr<SettingsViewModel> settings, bool foundationModels) {
+            RewriteModelLifecycle::Environment environment;
+            environment.foundationModelsAvailable = foundationModels;
+            environment.inspectCache = [](std::string, std::optional<ModelCacheHealth>) {
+                return absentCache();
+            };
+            return std::make_shared<RewriteModelLifecycle>(
+                std::move(settings),
+                [&main](const std::string& repoID) {
+                    return std::make_shared<ScriptedPreparer>(repoID, main);
+                },
+                std::move(environment), BackgroundActivity::none(), nullptr, main);
+        },
+        [](const std::shared_ptr<RewriteModelPreparing>&) {
+            return std::make_shared<NullGenerator>();
+        },
+        [] {
+            return std::make_shared<UnsupportedSpeechTranscriber>(
+                TranscriptionEngine::fake, "this device can't run on-device speech recognition.");
+        },
+        std::move(platform));
+    adapters.refreshesDeviceState = true;
+
+    const auto workspace = OrluneWorkspace::make(bootstrap.store, settingsStore, audioStore,
+                                                 bootstrap.persistenceDegraded(), adapters);
+    Handle<void> loading = spawn(main, workspace->load({}));
+    main.runUntil([&loading] { return loading.done(); });
+    ASSERT_TRUE(workspace->didLoad());
+
+    const std::shared_ptr<DictationSession> session = workspace->makeSession();
+    std::thread player([&] {
+        ASSERT_EQ(microphoneRuns.wait_for(20s), std::future_status::ready);
+        testing::PulseFeeder feeder(server->fifo(), speech);
+        EXPECT_TRUE(feeder.wait());
+        std::this_thread::sleep_for(300ms); // the last buffers reach the engine
+        main.post([session] { session->finish(); });
+    });
+    Handle<Dictation> take = spawn(main, session->start());
+    main.runUntil([&take] { return take.done(); });
+    player.join();
+    Dictation saved;
+    ASSERT_NO_THROW(saved = take.get());
+    ASSERT_EQ(session->state().phase, RecordingPhase::done());
+    EXPECT_EQ(saved.engine, TranscriptionEngine::appleSpeechAnalyzer);
+    ASSERT_TRUE(saved.audio);
+    EXPECT_TRUE(workspace->audioURL(saved.audio));
+
+    // What the application does after a save: the steps after the save, then the history.
+    workspace->finalizeDictation(saved);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    main.runUntil([&] {
+        const auto& listed = workspace->dictations();
+        return (!listed.empty() && listed.front().title) ||
+               std::chrono::steady_clock::now() > deadline;
+    });
+    ASSERT_EQ(workspace->dictations().size(), 1U);
+    const Dictation& listed = workspace->dictations().front();
+    EXPECT_EQ(listed.id, saved.id);
+    ASSERT_TRUE(listed.title);
+    EXPECT_FALSE(listed.title->empty());
+    std::cout << "text: " << listed.text() << "\ntitle: " << *listed.title << "\n";
+    const std::string heard = text::lowercased(listed.text());
+    EXPECT_NE(heard.find("company"), std::string::npos) << listed.text();
+
+    Handle<void> measured = spawn(main, workspace->refreshSavedAudioState());
+    main.runUntil([&measured] { return measured.done(); });
+    EXPECT_TRUE(workspace->savedAudioState().hasAudio);
+
+    workspace->speechProvisioner()->runner()->cancel();
+    Executor::setMain(nullptr);
+}
+
+} // namespace
+} // namespace orlune::workspacetest

@@ -1,0 +1,2 @@
+#The headless dictation plays speech into the one private sound server.
+set(AREA_TEST_PROPERTIES RESOURCE_LOCK pulseaudio)
