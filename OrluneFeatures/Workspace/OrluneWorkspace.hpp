@@ -9,10 +9,12 @@
 #include "Core/Services/SettingsStore.hpp"
 #include "OrluneFeatures/Account/AppleAccountViewModel.hpp"
 #include "OrluneFeatures/Library/FoldersViewModel.hpp"
+#include "OrluneFeatures/Workspace/AudioImportComposing.hpp"
 #include "OrluneFeatures/Workspace/CaptureFinalizing.hpp"
 #include "OrluneFeatures/Workspace/LibraryCardComposing.hpp"
 #include "OrluneFeatures/Workspace/OfflineSpeechComposing.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspaceAdapters.hpp"
+#include "OrluneFeatures/Workspace/ReTranscribeComposing.hpp"
 #include "OrluneFeatures/Workspace/RecordingSessionComposing.hpp"
 #include "OrluneFeatures/Workspace/RewriteModelLifecycle.hpp"
 #include "OrluneFeatures/Workspace/SavedAudioSummary.hpp"
@@ -49,6 +51,8 @@ class OrluneWorkspace final : public RecordingSessionComposing,
                               public OfflineSpeechComposing,
                               public CaptureFinalizing,
                               public LibraryCardComposing,
+                              public AudioImportComposing,
+                              public ReTranscribeComposing,
                               public std::enable_shared_from_this<OrluneWorkspace> {
 public:
     enum class Property { savedAudioState };
@@ -166,6 +170,9 @@ public:
     std::shared_ptr<NotesViewModel> notes() const override { return notes_; }
     // Nothing to do before finalizing here.
     void willFinalizeCapture() override {}
+    // The workspace runs no import or take of its own; a host that runs them (the desktop's
+    // root model) answers for itself.
+    bool isBusy() const override { return false; }
 
     // The factory of live transcribers over this workspace's managers and tap.
     SpeechEngineFactory engineFactory() const;

@@ -137,6 +137,35 @@ private:
     Executor* executor_;
 };
 
+// Online polishing settings that announce a change of their mode, as the real ones do.
+class NotifyingCleanup final : public OnlineCleanupSettingsReading {
+public:
+    void setMode(PolishingMode mode) {
+        mode_ = mode;
+        const auto observers = observers_;
+        for (const auto& observer : *observers) {
+            observer();
+        }
+    }
+    PolishingMode mode() const override { return mode_; }
+    std::string providerDisplayName() const override { return "Anthropic"; }
+    bool isReady() const override { return false; }
+    Subscription observeChanges(std::function<void()> observer) const override {
+        observers_->push_back(std::move(observer));
+        return {};
+    }
+    PolishingProvider provider() const override { return PolishingProvider::anthropic; }
+    bool apiKeyConfigured() const override { return false; }
+    bool isLoadingCredential() const override { return false; }
+    std::shared_ptr<RewriteGenerating> makeTransformGenerator() const override { return nullptr; }
+    std::shared_ptr<RefinementStage> makeRewriteStage() const override { return nullptr; }
+
+private:
+    PolishingMode mode_ = PolishingMode::onDevice;
+    std::shared_ptr<std::vector<std::function<void()>>> observers_ =
+        std::make_shared<std::vector<std::function<void()>>>();
+};
+
 class NullGenerator final : public RewriteGenerating {
 public:
     Task<std::string> generate(std::string, std::string, std::string raw) override {
