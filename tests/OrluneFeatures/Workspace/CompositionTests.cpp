@@ -2,6 +2,7 @@
 // host that provides one (the desktop's root model has this shape).
 
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspaceProviding.hpp"
 #include "tests/OrluneFeatures/Workspace/WorkspaceRig.hpp"
 
@@ -165,6 +166,41 @@ TEST(CompositionTests, ThePolishingModeReachesTheRewriteLifecycleOnlyWhenConfigu
         EXPECT_EQ(rig.preparers.size(), after);
         EXPECT_EQ(static_cast<bool>(workspace->settings().makeAudioTranscriber()), true);
     }
+}
+
+} // namespace
+} // namespace orlune::workspacetest
+
+namespace orlune::workspacetest {
+namespace {
+
+// This system has no runtime for on-device models: the real wiring shows the rewrite model as
+// unavailable and never asks to download it.
+TEST(CompositionTests, TheLocalRewriteModelWiringShowsTheModelUnavailableWithoutARuntime) {
+    WorkspaceRig rig;
+    OrluneWorkspaceAdapters adapters = rig.adapters();
+    LocalRewriteModelAdapters::Parts parts;
+    parts.main = &rig.main;
+    parts.workers = &rig.workers;
+    parts.makeReachability = [&rig] { return rig.reachability; };
+    OrluneWorkspaceAdapters real(adapters.makeOnlineSettings(), adapters.makeAccountService(),
+                                 LocalRewriteModelAdapters::makeRewrite(parts),
+                                 LocalRewriteModelAdapters::rewriteGenerator(),
+                                 adapters.fakeFallback(), adapters.platform);
+    real.preheatsModels = true;
+    const auto workspace = rig.make(std::move(real));
+    rig.await(workspace->load({}));
+    rig.runUntil([&] {
+        return workspace->settings().rewriteModelStatus().status().kind() ==
+               ModelAvailability::Status::Kind::unavailable;
+    });
+    EXPECT_EQ(
+        workspace->settings().rewriteModelStatus().status(),
+        ModelAvailability::Status::unavailable(std::string(RewriteModelStatus::unsupportedReason)));
+    EXPECT_NE(workspace->rewriteGenerator(), nullptr);
+    workspace->settings().downloadRewriteModel();
+    rig.main.runUntilIdle();
+    EXPECT_FALSE(workspace->settings().rewriteModelLoaded());
 }
 
 } // namespace

@@ -1,0 +1,183 @@
+// Launch to ready: the library store opened, the workspace built and its start-up work done
+// (the selected engine prepared, the rewrite model's status, 100,000 stored dictations and the
+// other lists read into their models), as the application's first window waits for it. The
+// library is filled once, in one transaction; each repetition launches afresh over it.
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Audio/AudioFileStore.hpp"
+#include "Core/Settings/JsonFileSettingsStore.hpp"
+#include "OrluneData/Sqlite/SqliteTransaction.hpp"
+#include "OrluneData/Store/BootstrapDictationStore.hpp"
+#include "OrluneData/Store/DictationEntity.hpp"
+#include "OrluneData/Store/DictationModelContainer.hpp"
+#include "OrluneData/Store/EntityColumns.hpp"
+#include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
+#include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
+#include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "bench/Support/PeakMemory.hpp"
+#include "bench/Support/ScratchFolder.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+
+namespace orlune {
+namespace {
+
+using bench::PeakMemory;
+using bench::ScratchFolder;
+
+// Online settings that are switched off, as on a first launch without providers.
+struct OffCleanup final : OnlineCleanupSettingsReading {
+    PolishingMode mode() const override { return PolishingMode::onDevice; }
+    std::string providerDisplayName() const override { return "Anthropic"; }
+    bool isReady() const override { return false; }
+    Subscription observeChanges(std::function<void()>) const override { return {}; }
+    PolishingProvider provider() const override { return PolishingProvider::anthropic; }
+    bool apiKeyConfigured() const override { return false; }
+    bool isLoadingCredential() const override { return false; }
+    std::shared_ptr<RewriteGenerating> makeTransformGenerator() const override { return nullptr; }
+    std::shared_ptr<RefinementStage> makeRewriteStage() const override { return nullptr; }
+};
+struct OffTranscription final : OnlineTranscriptionSettingsReading {
+    OnlineTranscriptionProvider provider() const override {
+        return OnlineTranscriptionProvider::openAICompatible;
+    }
+    OnlineTranscriptionConfiguration configuration() const override {
+        return {OnlineTranscriptionProvider::openAICompatible, "", std::nullopt, std::nullopt, 120};
+    }
+    bool apiKeyConfigured() const override { return false; }
+    std::string connectionStatusText() const override { return "Add an API key"; }
+    Task<std::string> apiKey(OnlineTranscriptionConfiguration) const override { return noKey(); }
+    std::shared_ptr<HTTPTransport> httpTransport() const override { return nullptr; }
+    Subscription observeChanges(std::function<void()>) const override { return {}; }
+    static Task<std::string> noKey() {
+        throw std::runtime_error("no key");
+        co_return std::string();
+    }
+};
+struct OffImages final : ImageGenerationSettingsReading {
+    bool enabled() const override { return false; }
+    std::string statusSummary() const override { return "Off"; }
+    Subscription observeChanges(std::function<void()>) const override { return {}; }
+    TransformEngine<std::shared_ptr<ImageGenerating>> makeGenerator() const override {
+        return TransformEngine<std::shared_ptr<ImageGenerating>>::unavailable(
+            TransformAvailability::needsImageProvider("off"));
+    }
+};
+struct SignedOut final : AppleAccountServicing {
+    Task<std::optional<AppleAccountSnapshot>> refresh() override { co_return std::nullopt; }
+    Task<AppleAccountSnapshot> signIn(AppleAuthorizationProof, std::string) override {
+        throw std::runtime_error("unavailable");
+        co_return AppleAccountSnapshot{};
+    }
+    Task<void> authorizationRevoked(std::string) override { co_return; }
+    Task<void> signOut() override { co_return; }
+    Task<void> deleteAccount() override { co_return; }
+};
+
+Dictation sample(int i) {
+    Dictation d;
+    d.id = Uuid::random();
+    d.createdAt = Date::fromSecondsSinceReferenceDate(700'000'000.0 + i);
+    d.rawText = "so the quarterly numbers look fine but we should check the churn figures "
+                "again before the board meeting on thursday";
+    d.cleanedText = "The quarterly numbers look fine, but we should check the churn figures "
+                    "again before the board meeting on Thursday.";
+    d.duration = Duration::fromComponents(7, 250'000'000'000'000'000);
+    d.localeIdentifier = "en-US";
+    d.engine = TranscriptionEngine::appleSpeechAnalyzer;
+    d.title = "Quarterly numbers";
+    return d;
+}
+
+void fillLibrary(const std::filesystem::path& support, int count) {
+    SqliteDatabase db = DictationModelContainer::makePersistent(false, support);
+    SqliteTransaction transaction(db);
+    SqliteStatement insert =
+        db.prepare(EntityColumns::upsertSql(DictationEntity::kTable, DictationEntity::kColumns));
+    for (int i = 0; i < count; ++i) {
+        DictationEntity(sample(i)).bind(insert);
+        insert.run();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+void BM_LaunchToReady(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    ScratchFolder folder;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+        std::filesystem::create_directories(folder.path() / name);
+        ::setenv(name, (folder.path() / name).c_str(), 1);
+    }
+    fillLibrary(folder.path() / "XDG_DATA_HOME" / "dev.eriverizav.ori", count);
+
+    ThreadPool workers(2);
+    RunLoopExecutor main;
+    Executor::setMain(&main);
+    double peak = 0;
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        PeakMemory::reset();
+        const PersistenceBootstrap bootstrap = bootstrapDictationStore(false, workers);
+        auto settings =
+            std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
+        auto audioStore = std::make_shared<AudioFileStore>();
+        OrluneWorkspaceAdapters::Platform platform;
+        platform.main = &main;
+        platform.workers = &workers;
+        LocalRewriteModelAdapters::Parts rewrite;
+        rewrite.main = &main;
+        rewrite.workers = &workers;
+        OrluneWorkspaceAdapters adapters(
+            [] {
+                OrluneWorkspaceAdapters::OnlineSettings online;
+                online.cleanup = std::make_shared<OffCleanup>();
+                online.transcription = std::make_shared<OffTranscription>();
+                online.images = std::make_shared<OffImages>();
+                return online;
+            },
+            [] { return std::make_shared<SignedOut>(); },
+            LocalRewriteModelAdapters::makeRewrite(rewrite),
+            LocalRewriteModelAdapters::rewriteGenerator(),
+            [] {
+                return std::make_shared<UnsupportedSpeechTranscriber>(
+                    TranscriptionEngine::fake,
+                    "this device can't run on-device speech recognition.");
+            },
+            std::move(platform));
+        adapters.refreshesDeviceState = true;
+        const auto workspace = OrluneWorkspace::make(bootstrap.store, settings, audioStore,
+                                                     bootstrap.persistenceDegraded(), adapters);
+        Handle<void> loading = spawn(main, workspace->load({}));
+        main.runUntil([&loading] { return loading.done(); });
+        listed = workspace->dictations().size();
+        state.PauseTiming();
+        peak = PeakMemory::megabytes();
+        workspace->speechProvisioner()->runner()->cancel();
+        workspace->rewriteLifecycle()->cancelProvisioning();
+        main.runUntil([] { return true; });
+        state.ResumeTiming();
+    }
+    if (static_cast<int>(listed) != count) {
+        state.SkipWithError("the history does not hold every dictation");
+    }
+    state.counters["peakRSS_MB"] = peak;
+    Executor::setMain(nullptr);
+}
+BENCHMARK(BM_LaunchToReady)
+    ->Arg(100'000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+} // namespace orlune
+
+BENCHMARK_MAIN();
