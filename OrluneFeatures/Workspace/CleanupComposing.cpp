@@ -3,6 +3,7 @@
 #include "Cleanup/Generative/LocalModelRefiner.hpp"
 #include "Cleanup/Prompts/CleanupPromptBuilder.hpp"
 #include "Cleanup/RewriteModels/RewriteLatencyBudget.hpp"
+#include "Cleanup/RewriteModels/RewriteModel.hpp"
 #include "Cleanup/Stages/StandardCleanup.hpp"
 
 #include <utility>
@@ -44,6 +45,43 @@ CleanupComposing::RefinerFactory CleanupComposing::makeRefinerFactory() const {
 
 std::shared_ptr<TextRefining> CleanupComposing::makeRefiner() const {
     return makeRefinerFactory()();
+}
+
+std::string CleanupComposing::cleanupEngineLabel() const {
+    if (settings().onlineCleanup()->mode() == PolishingMode::online) {
+        return settings().polishingEngineName();
+    }
+    if (usesFoundationModelsCleanup()) {
+        return "Apple Foundation Models";
+    }
+    if (usesLocalRewriteModel()) {
+        return RewriteModel::displayNameFor(settings().rewriteModelRepoID());
+    }
+    return "Deterministic (on-device)";
+}
+
+std::string CleanupComposing::cleanupPromptPreview() const {
+    const CleanupPromptBuilder builder(dictionary()->words());
+    const StylePreset active = style()->active();
+    const bool online = settings().onlineCleanup()->mode() == PolishingMode::online;
+    const bool local = settings().usesLocalRewriteModel();
+    return builder.transparencyPreview(active, promptPreviewSample, online, local);
+}
+
+std::vector<CleanupStageInfo> CleanupComposing::cleanupPipelineSummary() const {
+    const std::vector<Snippet> snippetList = snippets()->snippets();
+    const std::vector<CustomWord> words = dictionary()->words();
+    const bool foundationModels = usesFoundationModelsCleanup();
+    const bool local = usesLocalRewriteModel();
+    const bool online = settings().onlineCleanup()->mode() == PolishingMode::online;
+    const std::string modelName = RewriteModel::displayNameFor(settings().rewriteModelRepoID());
+    const std::string providerName(displayName(settings().onlineCleanup()->provider()));
+    return StandardCleanup::stageInfos(snippetList, words, foundationModels, local, online,
+                                       modelName, providerName);
+}
+
+std::string CleanupComposing::polishingStatus() const {
+    return settings().polishingStatus();
 }
 
 } // namespace orlune

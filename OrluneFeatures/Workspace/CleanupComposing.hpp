@@ -3,6 +3,7 @@
 #include "Cleanup/Generative/RewriteGenerating.hpp"
 #include "Cleanup/Refiner/RefinementStage.hpp"
 #include "Cleanup/SystemModel/SystemLanguageModel.hpp"
+#include "Core/Records/CleanupStageInfo.hpp"
 #include "Core/Services/TextRefining.hpp"
 #include "OrluneFeatures/Library/DictionaryViewModel.hpp"
 #include "OrluneFeatures/Library/SnippetsViewModel.hpp"
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace orlune {
@@ -52,6 +54,18 @@ public:
     RefinerFactory makeRefinerFactory() const;
     // A new refiner; by default the one makeRefinerFactory() builds.
     virtual std::shared_ptr<TextRefining> makeRefiner() const;
+
+    // The sample transcript of the prompt preview.
+    static constexpr const char* promptPreviewSample =
+        "let's ship the new recording screen on thursday and loop in design";
+    // For the cleanup transparency sheet: the engine that polishes now (the online provider,
+    // "Apple Foundation Models", the rewrite model's name, or "Deterministic (on-device)"),
+    // the prompt it would get for the sample, and one row per stage.
+    std::string cleanupEngineLabel() const;
+    std::string cleanupPromptPreview() const;
+    std::vector<CleanupStageInfo> cleanupPipelineSummary() const;
+    // The settings' one-line polishing status.
+    std::string polishingStatus() const;
 };
 
 } // namespace orlune

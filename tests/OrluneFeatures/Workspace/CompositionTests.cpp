@@ -205,3 +205,37 @@ TEST(CompositionTests, TheLocalRewriteModelWiringShowsTheModelUnavailableWithout
 
 } // namespace
 } // namespace orlune::workspacetest
+
+namespace orlune::workspacetest {
+namespace {
+
+TEST(CompositionTests, TheCleanupLabelNamesTheEngineThatPolishesNow) {
+    struct Case {
+        PolishingMode mode;
+        bool systemModel;
+        bool aiPolish;
+        std::string label;
+    };
+    for (const Case& c :
+         {Case{PolishingMode::onDevice, true, true, "Apple Foundation Models"},
+          Case{PolishingMode::onDevice, true, false, "Deterministic (on-device)"},
+          Case{PolishingMode::onDevice, false, true, "Deterministic (on-device)"}}) {
+        WorkspaceRig rig;
+        rig.cleanup->modeValue = c.mode;
+        OrluneWorkspaceAdapters adapters = rig.adapters();
+        adapters.foundationModelsAvailable = c.systemModel;
+        const auto workspace = rig.make(std::move(adapters));
+        workspace->settings().setFoundationModelsCleanup(c.aiPolish);
+        EXPECT_EQ(workspace->cleanupEngineLabel(), c.label);
+        EXPECT_EQ(workspace->cleanupPipelineSummary().size(), 11U);
+        EXPECT_NE(workspace->cleanupPromptPreview().find("thursday"), std::string::npos);
+    }
+    WorkspaceRig online;
+    online.cleanup->modeValue = PolishingMode::online;
+    const auto workspace = online.make();
+    EXPECT_EQ(workspace->cleanupEngineLabel(), workspace->settings().polishingEngineName());
+    EXPECT_EQ(workspace->polishingStatus(), workspace->settings().polishingStatus());
+}
+
+} // namespace
+} // namespace orlune::workspacetest
