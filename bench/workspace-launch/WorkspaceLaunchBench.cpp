@@ -6,13 +6,17 @@
 #include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
+#include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
+#include "OrluneData/Account/AppleAccountClient.hpp"
 #include "OrluneData/Sqlite/SqliteTransaction.hpp"
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
 #include "OrluneData/Store/DictationEntity.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/EntityColumns.hpp"
 #include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
+#include "OrluneFeatures/Workspace/NoOnlineSettings.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "bench/Support/PeakMemory.hpp"
@@ -22,62 +26,12 @@
 
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
 
 namespace orlune {
 namespace {
 
 using bench::PeakMemory;
 using bench::ScratchFolder;
-
-// Online settings that are switched off, as on a first launch without providers.
-struct OffCleanup final : OnlineCleanupSettingsReading {
-    PolishingMode mode() const override { return PolishingMode::onDevice; }
-    std::string providerDisplayName() const override { return "Anthropic"; }
-    bool isReady() const override { return false; }
-    Subscription observeChanges(std::function<void()>) const override { return {}; }
-    PolishingProvider provider() const override { return PolishingProvider::anthropic; }
-    bool apiKeyConfigured() const override { return false; }
-    bool isLoadingCredential() const override { return false; }
-    std::shared_ptr<RewriteGenerating> makeTransformGenerator() const override { return nullptr; }
-    std::shared_ptr<RefinementStage> makeRewriteStage() const override { return nullptr; }
-};
-struct OffTranscription final : OnlineTranscriptionSettingsReading {
-    OnlineTranscriptionProvider provider() const override {
-        return OnlineTranscriptionProvider::openAICompatible;
-    }
-    OnlineTranscriptionConfiguration configuration() const override {
-        return {OnlineTranscriptionProvider::openAICompatible, "", std::nullopt, std::nullopt, 120};
-    }
-    bool apiKeyConfigured() const override { return false; }
-    std::string connectionStatusText() const override { return "Add an API key"; }
-    Task<std::string> apiKey(OnlineTranscriptionConfiguration) const override { return noKey(); }
-    std::shared_ptr<HTTPTransport> httpTransport() const override { return nullptr; }
-    Subscription observeChanges(std::function<void()>) const override { return {}; }
-    static Task<std::string> noKey() {
-        throw std::runtime_error("no key");
-        co_return std::string();
-    }
-};
-struct OffImages final : ImageGenerationSettingsReading {
-    bool enabled() const override { return false; }
-    std::string statusSummary() const override { return "Off"; }
-    Subscription observeChanges(std::function<void()>) const override { return {}; }
-    TransformEngine<std::shared_ptr<ImageGenerating>> makeGenerator() const override {
-        return TransformEngine<std::shared_ptr<ImageGenerating>>::unavailable(
-            TransformAvailability::needsImageProvider("off"));
-    }
-};
-struct SignedOut final : AppleAccountServicing {
-    Task<std::optional<AppleAccountSnapshot>> refresh() override { co_return std::nullopt; }
-    Task<AppleAccountSnapshot> signIn(AppleAuthorizationProof, std::string) override {
-        throw std::runtime_error("unavailable");
-        co_return AppleAccountSnapshot{};
-    }
-    Task<void> authorizationRevoked(std::string) override { co_return; }
-    Task<void> signOut() override { co_return; }
-    Task<void> deleteAccount() override { co_return; }
-};
 
 Dictation sample(int i) {
     Dictation d;
@@ -134,14 +88,13 @@ void BM_LaunchToReady(benchmark::State& state) {
         rewrite.main = &main;
         rewrite.workers = &workers;
         OrluneWorkspaceAdapters adapters(
-            [] {
-                OrluneWorkspaceAdapters::OnlineSettings online;
-                online.cleanup = std::make_shared<OffCleanup>();
-                online.transcription = std::make_shared<OffTranscription>();
-                online.images = std::make_shared<OffImages>();
-                return online;
+            [] { return NoOnlineSettings::make(); },
+            [settings, &workers]() -> std::shared_ptr<AppleAccountServicing> {
+                return std::make_shared<AppleAccountClient>(
+                    AppleAccountClient::defaultEndpoint(),
+                    std::make_shared<SecretServiceCredentialStore>(), settings,
+                    std::make_shared<PrivateHTTPTransport>(), workers);
             },
-            [] { return std::make_shared<SignedOut>(); },
             LocalRewriteModelAdapters::makeRewrite(rewrite),
             LocalRewriteModelAdapters::rewriteGenerator(),
             [] {

@@ -1,36 +1,37 @@
 // orlune-dictate [--seconds N] [--input SOURCE] [--style ID]
 //
-// One dictation as the application makes it: records from the preferred input (SOURCE, else
-// the microphone chosen in the settings, else the sound server's default source) until Enter is
-// pressed or N seconds have passed, transcribes it with the system speech engine, cleans it with
-// the standard cleanup and the library's dictionary and snippets, and saves it in the library,
-// with its recording unless the settings say not to keep audio. Prints the cleaned text, then
-// the dictation's library id. Ctrl+C abandons the take: nothing is saved and its recording is
-// deleted.
+// One dictation as the application makes it, through the workspace: records from the preferred
+// input (SOURCE, else the microphone chosen in the settings, else the sound server's default
+// source) until Enter is pressed or N seconds have passed, transcribes it with the engine the
+// settings select (the system speech engine where no other can run), cleans it with the
+// standard cleanup and the library's dictionary and snippets, saves it in the library with its
+// recording unless the settings say not to keep audio, and gives it its folder and automatic
+// title. Prints the cleaned text, then the dictation's library id. Ctrl+C abandons the take:
+// nothing is saved and its recording is deleted. No model is downloaded and no online service
+// is used.
 //
 // Exit status: 0 saved, 1 nothing saved (no speech, no microphone, a failure), 2 bad usage.
 
-#include "Cleanup/Stages/StandardCleanup.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
 #include "Core/Audio/PreferredAudioInput.hpp"
-#include "Core/Clock/SystemDateProvider.hpp"
-#include "Core/Services/NoInterruptionResume.hpp"
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
+#include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "Core/Styles/StylePreset.hpp"
 #include "Core/Text/NumberFormat.hpp"
-#include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "OrluneData/Account/AppleAccountClient.hpp"
+#include "OrluneData/Store/BootstrapDictationStore.hpp"
 #include "OrluneFeatures/Session/DictationSession.hpp"
 #include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
-#include "OrluneFeatures/Settings/PreferenceDefaults.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
+#include "OrluneFeatures/Workspace/NoOnlineSettings.hpp"
+#include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
-#include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
-#include "OrluneSpeech/Recording/LiveAudioTap.hpp"
-#include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
-#include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
+#include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
 
 #include <poll.h>
@@ -67,7 +68,8 @@ struct Options {
     bool help = false;
     std::optional<double> seconds;
     std::optional<std::string> input;
-    StylePreset style = StylePreset::standard();
+    // The style of this take; the active style of the settings when absent.
+    std::optional<std::string> style;
 };
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -91,16 +93,14 @@ std::optional<Options> parse(int argc, char** argv) {
         } else if (arg == "--input" && !value.empty()) {
             options.input = value;
         } else if (arg == "--style") {
-            const StylePreset* found = nullptr;
+            bool known = false;
             for (const StylePreset& preset : StylePreset::builtIns()) {
-                if (preset.id() == value) {
-                    found = &preset;
-                }
+                known = known || preset.id() == value;
             }
-            if (found == nullptr) {
+            if (!known) {
                 return std::nullopt;
             }
-            options.style = *found;
+            options.style = value;
         } else {
             return std::nullopt;
         }
@@ -202,25 +202,15 @@ private:
     std::thread thread_;
 };
 
-// The user's dictionary and snippets, which the cleanup and the engine use.
-struct Vocabulary {
-    std::vector<Snippet> snippets;
-    std::vector<CustomWord> words;
-};
-
-Task<Vocabulary> readVocabulary(std::shared_ptr<DictationStore> store) {
-    Vocabulary vocabulary;
-    vocabulary.snippets = co_await store->allSnippets();
-    vocabulary.words = co_await store->allWords();
-    co_return vocabulary;
-}
-
-// Lets the engine's worker finish the take it is winding down, so that nothing is left queued
-// when the workers stop.
-void settle(const SystemSpeechTranscriber& transcriber, ThreadPool& workers) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (transcriber.isBusy() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Lets the engine's workers finish the take they are winding down, so that nothing is left
+// queued when the workers stop.
+void settle(const DictationSession& session, ThreadPool& workers) {
+    if (const auto system =
+            std::dynamic_pointer_cast<SystemSpeechTranscriber>(session.transcriber())) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (system->isBusy() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     for (std::size_t round = 0; round < 3; ++round) {
         std::atomic<std::size_t> ran{0};
@@ -262,11 +252,6 @@ int main(int argc, char** argv) {
         err("orlune-dictate: " + *reason + "\n");
         return 1;
     }
-    auto runtime = std::make_shared<PocketSphinxRuntime>();
-    if (const auto reason = runtime->unavailableReason()) {
-        err("orlune-dictate: " + *reason + "\n");
-        return 1;
-    }
     std::shared_ptr<SettingsStore> settings;
     try {
         settings = std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
@@ -276,60 +261,60 @@ int main(int argc, char** argv) {
     }
     PreferredAudioInput::shared().setDeviceUID(
         options->input ? options->input : settings->string(PreferenceKeys::audioInputDeviceID));
-    const bool keepAudio =
-        settings->bool_(PreferenceKeys::saveAudio, PreferenceDefaults::saveAudio);
 
     ThreadPool workers(2);
     RunLoopExecutor main;
-    std::shared_ptr<DictationStore> store;
-    try {
-        store = SqliteDictationStore::makePersistent(false, workers);
-    } catch (const std::exception& error) {
-        err(std::string("orlune-dictate: cannot open the library: ") + error.what() + "\n");
+    Executor::setMain(&main);
+    const PersistenceBootstrap bootstrap = bootstrapDictationStore(false, workers);
+    if (bootstrap.persistenceDegraded()) {
+        // A take saved in memory would be lost when the tool ends.
+        err("orlune-dictate: cannot open the library; see the log for why.\n");
         return 1;
     }
-    Handle<Vocabulary> reading = spawn(main, readVocabulary(store));
-    main.runUntil([&reading] { return reading.done(); });
-    Vocabulary vocabulary;
-    try {
-        vocabulary = reading.get();
-    } catch (const std::exception& error) {
-        err(std::string("orlune-dictate: cannot read the library: ") + error.what() + "\n");
-        return 1;
-    }
-    std::vector<std::string> terms;
-    for (const CustomWord& word : vocabulary.words) {
-        terms.push_back(word.term);
-    }
-    auto audioStore = std::make_shared<AudioFileStore>();
-    auto tap = std::make_shared<LiveAudioTap>();
-    SystemSpeechTranscriber::Dependencies engine;
-    engine.runtime = runtime;
-    engine.executor = &workers;
     const std::string hint = options->seconds
                                  ? "recording for " + text::formatShortest(*options->seconds) +
                                        " s; press Enter to finish sooner."
                                  : std::string("press Enter to finish.");
-    engine.makeCapture = [hint](std::shared_ptr<LiveAudioTap> writer) {
-        return std::make_unique<AudioEngineCapture>(std::move(writer),
-                                                    std::make_unique<AnnouncingEngine>(hint));
-    };
-    const std::shared_ptr<SystemSpeechTranscriber> transcriber =
-        SystemSpeechTranscriber::make(tap, std::move(engine));
-    auto session = std::make_shared<DictationSession>(DictationSession::Parts{
-        .transcriber = transcriber,
-        .refiner = std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner(
-            vocabulary.snippets, vocabulary.words, false, nullptr, {})),
-        .store = store,
-        .locale = PocketSphinxRuntime::kLocale,
-        .vocabulary = terms,
-        .clock = std::make_shared<SystemDateProvider>(),
-        .style = options->style,
-        .recorder = keepAudio ? std::make_shared<MicAudioRecorder>(audioStore, tap) : nullptr,
-        .audioStore = audioStore,
-        .interruptionResume = std::make_shared<NoInterruptionResume>(),
-    });
+    OrluneWorkspaceAdapters::Platform platform;
+    platform.main = &main;
+    platform.workers = &workers;
+    platform.makeAudioEngine = [hint] { return std::make_unique<AnnouncingEngine>(hint); };
+    LocalRewriteModelAdapters::Parts rewrite;
+    rewrite.main = &main;
+    rewrite.workers = &workers;
+    OrluneWorkspaceAdapters adapters(
+        [] { return NoOnlineSettings::make(); },
+        [settings, &workers]() -> std::shared_ptr<AppleAccountServicing> {
+            return std::make_shared<AppleAccountClient>(
+                AppleAccountClient::defaultEndpoint(),
+                std::make_shared<SecretServiceCredentialStore>(), settings,
+                std::make_shared<PrivateHTTPTransport>(), workers);
+        },
+        LocalRewriteModelAdapters::makeRewrite(rewrite),
+        LocalRewriteModelAdapters::rewriteGenerator(),
+        [] {
+            return std::make_shared<UnsupportedSpeechTranscriber>(
+                TranscriptionEngine::fake, "this device can't run on-device speech recognition.");
+        },
+        std::move(platform));
+    // One take from the command line prepares and downloads nothing.
+    adapters.preheatsModels = false;
+    const auto workspace = OrluneWorkspace::make(
+        bootstrap.store, settings, std::make_shared<AudioFileStore>(), false, adapters);
+    Handle<void> loading = spawn(main, workspace->load({}));
+    main.runUntil([&loading] { return loading.done(); });
 
+    std::shared_ptr<DictationSession> session;
+    if (options->style) {
+        // This take's style only: the settings keep the one the user chose.
+        const std::string chosen = workspace->style()->active().id();
+        workspace->style()->select(*options->style);
+        session = workspace->makeSession();
+        workspace->style()->select(chosen);
+    } else {
+        session = workspace->makeSession();
+    }
+    const std::shared_ptr<AudioFileStoring> audioStore = workspace->audioStore();
     Handle<Dictation> take = spawn(main, session->start());
     if (options->seconds) {
         const auto limit = std::chrono::duration_cast<Executor::Clock::duration>(
@@ -350,14 +335,17 @@ int main(int argc, char** argv) {
         });
         interrupted = controls.interrupted();
     }
-    settle(*transcriber, workers);
 
     try {
         const Dictation record = take.get();
         if (!session->state().phase.is(RecordingPhase::Kind::done)) {
             printFailure(*session);
+            settle(*session, workers);
             return 1;
         }
+        Handle<void> finalized = spawn(main, workspace->finalizeDictationNow(record));
+        main.runUntil([&finalized] { return finalized.done(); });
+        settle(*session, workers);
         std::printf("%s\nlibrary id: %s\n", record.text().c_str(), record.id.uuidString().c_str());
         std::string kept = "Saved";
         if (record.audio) {
@@ -369,9 +357,11 @@ int main(int argc, char** argv) {
         err(kept + " \u00B7 " + session->state().cleanupSummary + "\n");
         return 0;
     } catch (const Cancelled&) {
+        settle(*session, workers);
         err(interrupted ? "orlune-dictate: abandoned; nothing was saved.\n"
                         : "orlune-dictate: cancelled; nothing was saved.\n");
     } catch (const std::exception&) {
+        settle(*session, workers);
         printFailure(*session);
     }
     return 1;
