@@ -1,8 +1,11 @@
 // The composition defaults as a host gets them: through the workspace itself and through a
 // host that provides one (the desktop's root model has this shape).
 
+#include "Core/Credentials/InMemorySecureCredentialStore.hpp"
+#include "OrluneFeatures/OnlineSettings/OnlineCleanupSettings.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
+#include "OrluneFeatures/Workspace/OnlineSettingsAdapters.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspaceProviding.hpp"
 #include "tests/OrluneFeatures/Workspace/WorkspaceRig.hpp"
 
@@ -235,6 +238,38 @@ TEST(CompositionTests, TheCleanupLabelNamesTheEngineThatPolishesNow) {
     const auto workspace = online.make();
     EXPECT_EQ(workspace->cleanupEngineLabel(), workspace->settings().polishingEngineName());
     EXPECT_EQ(workspace->polishingStatus(), workspace->settings().polishingStatus());
+}
+
+} // namespace
+} // namespace orlune::workspacetest
+
+namespace orlune::workspacetest {
+namespace {
+
+// The application's own online settings objects: switching polishing online reaches the
+// rewrite lifecycle through their change announcements, and load refreshes their keys.
+TEST(CompositionTests, TheStoredOnlineSettingsDriveTheLifecycleAndAreRefreshedAtStart) {
+    WorkspaceRig rig;
+    OrluneWorkspaceAdapters base = rig.adapters();
+    auto credentials = std::make_shared<InMemorySecureCredentialStore>();
+    OrluneWorkspaceAdapters adapters(
+        [&rig, credentials] {
+            return OnlineSettingsAdapters::make(rig.settingsStore, credentials, rig.workers);
+        },
+        base.makeAccountService(), base.makeRewrite(), base.rewriteGenerator(), base.fakeFallback(),
+        base.platform);
+    adapters.preheatsModels = false;
+    const auto workspace = rig.make(std::move(adapters));
+    rig.await(workspace->load({}));
+    auto cleanup =
+        std::dynamic_pointer_cast<OnlineCleanupSettings>(workspace->settings().onlineCleanup());
+    ASSERT_NE(cleanup, nullptr);
+    const std::size_t before = rig.preparers.size();
+    cleanup->setMode(PolishingMode::online);
+    rig.main.runUntilIdle();
+    EXPECT_GT(rig.preparers.size(), before);
+    EXPECT_EQ(workspace->cleanupEngineLabel(), workspace->settings().polishingEngineName());
+    EXPECT_NE(workspace->makeRefiner(), nullptr);
 }
 
 } // namespace

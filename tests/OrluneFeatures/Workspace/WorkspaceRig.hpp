@@ -158,7 +158,10 @@ public:
     bool apiKeyConfigured() const override { return false; }
     bool isLoadingCredential() const override { return false; }
     std::shared_ptr<RewriteGenerating> makeTransformGenerator() const override { return nullptr; }
-    std::shared_ptr<RefinementStage> makeRewriteStage() const override { return nullptr; }
+    std::shared_ptr<RefinementStage>
+    makeRewriteStage(const std::vector<CustomWord>&) const override {
+        return nullptr;
+    }
 
 private:
     PolishingMode mode_ = PolishingMode::onDevice;
