@@ -357,3 +357,25 @@ TEST(WorkspaceTests, WithAutomaticTitlesOffADictationIsFiledButNotTitled) {
 
 } // namespace
 } // namespace orlune::workspacetest
+
+namespace orlune::workspacetest {
+namespace {
+
+TEST(WorkspaceTests, AGivenInitialEngineSparesTheEngineProbe) {
+    for (const bool given : {false, true}) {
+        WorkspaceRig rig;
+        rig.systemSpeech = false;
+        rig.memory = 3 * kGiB;
+        OrluneWorkspaceAdapters adapters = rig.adapters();
+        if (given) {
+            adapters.initialEngine = TranscriptionEngine::moonshine;
+        }
+        const auto workspace = rig.make(std::move(adapters));
+        EXPECT_EQ(rig.fallbacks, given ? 0 : 1);
+        EXPECT_EQ(workspace->settings().engine(),
+                  given ? TranscriptionEngine::moonshine : TranscriptionEngine::fake);
+    }
+}
+
+} // namespace
+} // namespace orlune::workspacetest
