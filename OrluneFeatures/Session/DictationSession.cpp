@@ -103,6 +103,7 @@ void DictationSession::finish() {
 }
 
 void DictationSession::reset() {
+    finishOnStart_ = false;
     if (!take_.done()) {
         take_.cancel();
     }
@@ -147,6 +148,9 @@ Task<Dictation> DictationSession::runStart(std::shared_ptr<DictationSession> sel
     const Date startedAt = self->parts_.clock->now();
     self->assign(self->startedAt_, std::optional<Date>(startedAt), Property::startedAt);
     self->take_ = spawn(currentExecutor(), runTake(self, Uuid::random(), startedAt));
+    if (std::exchange(self->finishOnStart_, false)) {
+        self->finish();
+    }
     const Handle<Dictation> take = self->take_;
     const std::stop_callback<CancelHandle<Dictation>> link(currentStopToken(),
                                                            CancelHandle<Dictation>{take});

@@ -145,6 +145,10 @@ public:
     // Asks the take to end; the take finishes once the transcriber has closed its stream.
     // Returns at once; repeating it changes nothing.
     void finish();
+    // Asks the next start to finish its take as soon as it has begun (true), or takes that
+    // request back (false). A finish that reaches an idle session is otherwise undone by the
+    // start, so a driver whose run has not begun yet leaves its finish here.
+    void finishOnStart(bool requested) { finishOnStart_ = requested; }
     // Returns to the empty idle state. A take still running is cancelled first, so that it ends
     // as abandoned and cannot fail later; the latest record, audio and flags stay until the
     // next start.
@@ -202,6 +206,7 @@ private:
     std::optional<OrluneError> midStreamFailure_;
     int resumeCount_ = 0;
     bool stopRequested_ = false;
+    bool finishOnStart_ = false;
     std::optional<Handle<bool>> resumeWait_;
     // The running take, so that `reset` can abandon it.
     Handle<Dictation> take_;

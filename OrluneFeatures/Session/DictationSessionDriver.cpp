@@ -34,6 +34,11 @@ bool DictationSessionDriver::finish() {
     if (!phase.is(Kind::idle) && !phase.is(Kind::listening) && !phase.is(Kind::paused)) {
         return false;
     }
+    // Still idle: the run's first step has not begun the take, and the start would undo a
+    // plain finish (a quick tap of a held shortcut would then keep listening).
+    if (phase.is(Kind::idle)) {
+        run_->session->finishOnStart(true);
+    }
     run_->session->finish();
     return true;
 }
@@ -53,8 +58,13 @@ Task<void> DictationSessionDriver::runTake(std::weak_ptr<DictationSessionDriver>
         try {
             record = co_await session->start();
         } catch (...) {
-            // The owner reads a failure from the session's phase.
+            // The owner reads a failure from the session's phase. A start refused before it
+            // began leaves no finish behind for the next one.
+            session->finishOnStart(false);
         }
+    } else {
+        // A finish asked for before the cancel must not end the session's next take.
+        session->finishOnStart(false);
     }
     if (onFinish) {
         try {

@@ -127,8 +127,6 @@ TEST(DriverTests, FinishReachesTheSessionOnlyWhileItCanStillListen) {
     rig.make({{S::emit(E::transcribing()), S::holdUntilStop(), S::emit(E::finalized("text"))}});
     rig.refiner->delay = Duration::seconds(1);
     ASSERT_TRUE(rig.driver->start(rig.session, rig.finishes.callback()));
-    EXPECT_TRUE(rig.driver->finish()); // still idle: reaches the session
-    EXPECT_TRUE(rig.session->stopRequested());
     rig.executor.runUntilIdle();
     ASSERT_EQ(rig.phase(), Kind::transcribing);
     EXPECT_FALSE(rig.driver->finish());
@@ -137,6 +135,36 @@ TEST(DriverTests, FinishReachesTheSessionOnlyWhileItCanStillListen) {
     ASSERT_EQ(rig.phase(), Kind::finalizing);
     EXPECT_FALSE(rig.driver->finish());
     rig.executor.advanceBy(Duration::seconds(1));
+    EXPECT_FALSE(rig.driver->isRunning());
+}
+
+// A held shortcut tapped quickly: the release arrives before the run's first step began the
+// take. The take still ends instead of listening until the next press.
+TEST(DriverTests, AFinishBeforeTheTakeBeganStillEndsIt) {
+    DriverRig rig;
+    rig.make({{S::emit(E::transcribing()), S::holdUntilStop(), S::emit(E::finalized("text"))}});
+    ASSERT_TRUE(rig.driver->start(rig.session, rig.finishes.callback()));
+    EXPECT_TRUE(rig.driver->finish()); // still idle
+    rig.executor.runUntilIdle();
+    EXPECT_FALSE(rig.driver->isRunning());
+    ASSERT_EQ(rig.finishes.calls.size(), 1U);
+    ASSERT_TRUE(rig.finishes.calls[0]);
+    EXPECT_EQ(rig.finishes.calls[0]->rawText, "text");
+}
+
+// A finish left for a run that was cancelled before it began never ends a later take.
+TEST(DriverTests, AFinishForACancelledRunDoesNotEndTheNextTake) {
+    DriverRig rig;
+    rig.make({{S::holdUntilStop(), S::emit(E::finalized("later"))}});
+    ASSERT_TRUE(rig.driver->start(rig.session, rig.finishes.callback()));
+    EXPECT_TRUE(rig.driver->finish());
+    rig.driver->cancel();
+    rig.executor.runUntilIdle();
+    ASSERT_TRUE(rig.driver->start(rig.session, rig.finishes.callback()));
+    rig.executor.runUntilIdle();
+    EXPECT_EQ(rig.phase(), Kind::listening);
+    EXPECT_TRUE(rig.driver->finish());
+    rig.executor.runUntilIdle();
     EXPECT_FALSE(rig.driver->isRunning());
 }
 
