@@ -27,5 +27,10 @@ if(ORLUNE_SANITIZE)
     add_link_options(-fsanitize=${_orlune_san})
     if("undefined" IN_LIST ORLUNE_SANITIZE)
         add_compile_options(-fno-sanitize-recover=undefined)
+        # clang 14 cannot emit the indirect-call type check into split coroutine functions
+        # ("Cannot represent a difference across sections").
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+            add_compile_options(-fno-sanitize=function)
+        endif()
     endif()
 endif()

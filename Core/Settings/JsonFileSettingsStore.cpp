@@ -259,8 +259,9 @@ void JsonFileSettingsStore::change(std::string_view key, std::optional<Value> va
 
 void JsonFileSettingsStore::saveLocked() {
     Json json = Json::object();
-    for (const auto& [key, value] : values_) {
-        std::visit([&json, &key](const auto& v) { json[key] = v; }, value);
+    for (const auto& member : values_) {
+        const std::string& key = member.first;
+        std::visit([&json, &key](const auto& v) { json[key] = v; }, member.second);
     }
     std::error_code error;
     if (writeFileAtomically(path_, json.dump(2) + "\n", error)) {
