@@ -2,6 +2,9 @@
 
 #include "Core/Base/FileDescriptor.hpp"
 #include "Core/Json/Json.hpp"
+#include "Core/Json/JsonCoding.hpp"
+#include "Core/Json/JsonDecodingError.hpp"
+#include "Core/Json/JsonParsing.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
@@ -143,8 +146,12 @@ void JsonFileSettingsStore::open() {
         keepAside("it is larger than any settings file");
         return;
     }
-    const Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
+    // The project's parser: the ordered document's own one walks an object's members for every
+    // key, so a file of many keys took minutes to open.
+    Json json;
+    try {
+        json = parseJsonText(text);
+    } catch (const JsonDecodingError&) {
         keepAside("it is not valid JSON");
         return;
     }
@@ -259,9 +266,11 @@ void JsonFileSettingsStore::change(std::string_view key, std::optional<Value> va
 
 void JsonFileSettingsStore::saveLocked() {
     Json json = Json::object();
+    // The keys of the map are distinct: appending skips the ordered object's walk per key.
     for (const auto& member : values_) {
         const std::string& key = member.first;
-        std::visit([&json, &key](const auto& v) { json[key] = v; }, member.second);
+        std::visit([&json, &key](const auto& v) { detail::appendMember(json, key, Json(v)); },
+                   member.second);
     }
     std::error_code error;
     if (writeFileAtomically(path_, json.dump(2) + "\n", error)) {

@@ -1,4 +1,5 @@
 #include "Core/Json/Json.hpp"
+#include "Core/Json/JsonParsing.hpp"
 #include "Core/Log/LogCapture.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
@@ -95,6 +96,31 @@ TEST_F(JsonFileSettingsStoreTest, ValuesSurviveAReopenWithKeysKeptExactly) {
     EXPECT_TRUE(reopened.bool_("orlune.settings.defaultFolderID", true));
     EXPECT_EQ(reopened.string("orlune.settings.haptics"), std::nullopt)
         << "a flag is not read as text";
+}
+
+// A file as large as the store takes, of short keys only, opens and saves in linear time: the
+// ordered document's own parser and assignment walk every member per key, which kept this
+// file's start (and every change after it) busy for minutes.
+TEST_F(JsonFileSettingsStoreTest, AFileOfManyKeysOpensAndSaves) {
+    std::string text = "{";
+    std::size_t keys = 0;
+    while (text.size() + 32 < JsonFileSettingsStore::kMaximumFileBytes) {
+        text += (keys == 0 ? "\"" : ",\"") + std::to_string(keys) + "\":\"\"";
+        ++keys;
+    }
+    text += "}";
+    fs::create_directories(folder);
+    writeFile(file, text);
+    {
+        JsonFileSettingsStore store(file);
+        ASSERT_EQ(store.opening(), Opening::loaded);
+        EXPECT_EQ(store.string("0"), std::optional<std::string>(""));
+        EXPECT_EQ(store.string(std::to_string(keys - 1)), std::optional<std::string>(""));
+        store.setBool(true, "orlune.settings.haptics");
+    }
+    const Json onDisk = parseJsonText(contents(file));
+    EXPECT_EQ(onDisk.size(), keys + 1);
+    EXPECT_EQ(onDisk.at("orlune.settings.haptics"), true);
 }
 
 TEST_F(JsonFileSettingsStoreTest, ATextReplacesAFlagUnderTheSameKeyOnDiskToo) {
