@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/avstring.h>
+#include <libavutil/mem.h>
 }
 
 namespace orlune {
@@ -22,6 +24,17 @@ namespace {
 // reference in a movie) is refused: only the one descriptor is read.
 int refuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
     return AVERROR(EPERM);
+}
+
+// FFmpeg sizes some buffers by what a file states before reading them: a WAV file of 105
+// bytes whose INFO list names a tag of 1.8 GB made it allocate and clear that much. FFmpeg's
+// own cap (2 GB) is lowered, once for the process, to what the index of many hours of audio
+// needs at most.
+constexpr std::size_t kMaximumFfmpegBlock = std::size_t{128} << 20;
+
+void capFfmpegBlocks() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_max_alloc(kMaximumFfmpegBlock); });
 }
 
 } // namespace
@@ -39,6 +52,7 @@ bool AudioFileInput::isPlausible(int sampleRate, int channels) {
 }
 
 AudioFileInput::AudioFileInput(const std::filesystem::path& file) {
+    capFfmpegBlocks();
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway. A
     // symbolic link the user picked is followed: what counts is what the descriptor refers to.
     file_ = FileDescriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

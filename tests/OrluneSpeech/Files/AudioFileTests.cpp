@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -206,6 +207,25 @@ TEST_F(AudioFileTest, DecoderRefusesWhatItCannotRead) {
     } catch (const AudioFileReadError& error) {
         EXPECT_NE(std::string(error.what()).find("absent.wav"), std::string::npos);
     }
+}
+
+// A tiny WAV file whose INFO list states tags of gigabytes is refused without FFmpeg
+// allocating what they state (each test runs in a process of its own: the peak is this one's).
+TEST_F(AudioFileTest, StatedSizesInAWavFileAllocateNothingLarge) {
+    const unsigned char bytes[] = {
+        'R',  'I',  'F',  'F', 0x86, 0x06, 0,    0,    'W',  'A',  'V',  'E',  'f',  'm',  't',
+        ' ',  0x10, 0,    0,   0,    0x01, 0,    0x02, 0,    0x40, 0x1f, 0,    0,    0x80, 0x3e,
+        0,    0xf9, 0x02, 0,   0x08, 0,    'L',  'I',  'S',  'T',  0x1a, 0,    0xfa, 0xff, 'I',
+        'N',  'F',  'O',  'I', 'S',  'F',  'T',  0x0e, 0,    0,    0,    'L',  'a',  'v',  'f',
+        '5',  0,    '4',  '2', '7',  '.',  '1',  '0',  '0',  0,    'd',  'a',  't',  'p',  'r',
+        'o',  't',  'o',  'c', 'o',  'l',  '_',  'w',  'h',  'i',  't',  'e',  'l',  0x80, 0x80,
+        0x7e, 0xe6, 'I',  'S', 'F',  'T',  0x0e, 0,    0x8a, 0x8a, 0x8b, 0x8b, 0x8b, 0x8b, 0x8b};
+    const auto file = folder_ / "stated-gigabytes.wav";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    EXPECT_THROW(AudioFileDecoder{file}, AudioFileReadError);
+    rusage usage{};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 1'000'000) << "peak resident kilobytes";
 }
 
 // Joined files whose channels or rate change part-way (one file after another, named as the
