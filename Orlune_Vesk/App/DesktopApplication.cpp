@@ -1,20 +1,11 @@
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
 
-#include "Core/Credentials/SecretServiceCredentialStore.hpp"
-#include "Core/Log/OrluneLog.hpp"
-#include "Core/Net/NetworkMonitorCost.hpp"
-#include "Core/Net/PrivateHTTPTransport.hpp"
-#include "Core/Settings/InMemorySettingsStore.hpp"
-#include "Core/Settings/JsonFileSettingsStore.hpp"
-#include "OrluneData/Store/SqliteDictationStore.hpp"
-#include "OrluneFeatures/OnlineSettings/ImageGenerationSettings.hpp"
-#include "OrluneFeatures/OnlineSettings/OnlineCleanupSettings.hpp"
-#include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
+#include "Core/Async/Handle.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
-#include "Orlune_Vesk/Audio/PulseAudioInputEnumerator.hpp"
+#include "Orlune_Vesk/App/ShellAudioImport.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
@@ -40,6 +31,18 @@ bool isWaylandSession() {
            std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
+// Start-up work is skipped once the model is gone.
+Task<bool> stillNeeded(std::weak_ptr<DesktopAppModel> model) {
+    co_return !model.expired();
+}
+
+Task<void> reloadHistoryOf(std::weak_ptr<OrluneWorkspace> workspace) {
+    if (const auto owner = workspace.lock()) {
+        Task<void> reload = owner->reloadHistory();
+        co_await std::move(reload);
+    }
+}
+
 } // namespace
 
 DesktopApplication::DesktopApplication()
@@ -49,18 +52,15 @@ DesktopApplication::~DesktopApplication() {
     observations_.clear();
     hotKeyController_.reset();
     dictation_.reset();
-    recording_.reset();
+    model_.reset();
 }
 
-void DesktopApplication::bootstrapStore() {
-    try {
-        store_ = SqliteDictationStore::makePersistent(false, *workers_);
-    } catch (const std::exception& error) {
-        OrluneLog::category("persistence")
-            .error(std::string("Persistent store init failed, using in-memory: ") + error.what());
-        store_ = SqliteDictationStore::makeInMemory(*workers_);
-        persistenceDegraded_ = true;
-    }
+void DesktopApplication::loadWorkspace() {
+    // Runs once per workspace; later calls return at once.
+    const std::weak_ptr<DesktopAppModel> weak = model_;
+    OrluneWorkspace::LoadHooks hooks;
+    hooks.isStillNeeded = [weak] { return stillNeeded(weak); };
+    spawn(Executor::main(), model_->workspace()->load(std::move(hooks)));
 }
 
 void DesktopApplication::start() {
@@ -78,57 +78,35 @@ void DesktopApplication::start() {
     connect(appearance_, &AppearanceMonitor::appearanceChanged, this, syncKit);
     connect(motion_, &MotionPreference::reduceMotionChanged, this, syncKit);
 
-    // 2. The root: settings, library, audio, sessions, and the coordinator that leases them.
-    try {
-        settingsStore_ =
-            std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
-    } catch (const std::exception& error) {
-        OrluneLog::category("persistence")
-            .error(std::string("settings unreadable, using defaults: ") + error.what());
-        settingsStore_ = std::make_shared<InMemorySettingsStore>();
-    }
-    // The three online settings share one credential store; each has its own transport.
-    const auto credentials = std::make_shared<SecretServiceCredentialStore>();
-    settings_ = std::make_shared<SettingsViewModel>(SettingsViewModel::Inputs{
-        .settings = settingsStore_,
-        .onlineCleanup = std::make_shared<OnlineCleanupSettings>(
-            settingsStore_, credentials, std::make_shared<PrivateHTTPTransport>(), *workers_),
-        .onlineTranscription = std::make_shared<OnlineTranscriptionSettings>(
-            settingsStore_, credentials, std::make_shared<PrivateHTTPTransport>(), *workers_),
-        .images = std::make_shared<ImageGenerationSettings>(
-            settingsStore_, credentials, std::make_shared<PrivateHTTPTransport>(), *workers_),
-        .audioInputEnumerator = std::make_shared<PulseAudioInputEnumerator>(),
-        .networkCost = std::make_shared<NetworkMonitorCost>(),
-    });
-    bootstrapStore();
-    audioStore_ = std::make_shared<AudioFileStore>();
-    sessions_ = std::make_unique<SystemSessionFactory>(SystemSessionFactory::Parts{
-        .settings = settingsStore_,
-        .store = store_,
-        .audioStore = audioStore_,
-        .workers = workers_.get(),
+    // 2. The root model: the workspace over the library, settings and audio, and the
+    // coordinator that leases the sessions of all takes.
+    model_ = std::make_shared<DesktopAppModel>(WorkspaceFactory::Options{
         .main = &Executor::main(),
-        .isImportRunning = [this] { return import_ && import_->isImporting(); },
+        .workers = workers_.get(),
     });
-    sessions_->refreshVocabulary();
-    import_ = std::make_shared<ShellAudioImport>(Executor::main(), store_, sessions_.get());
-    engineAvailable_ = !sessions_->unavailableReason();
-    SystemSessionFactory* sessions = sessions_.get();
-    recording_ =
-        std::make_shared<RecordingCoordinator>([sessions] { return sessions->makeSession(); });
+    const std::shared_ptr<OrluneWorkspace>& workspace = model_->workspace();
+    const std::shared_ptr<SettingsViewModel>& settings = workspace->settingsModel();
 
-    // 3. The quick-dictation controller.
+    // 3. The quick-dictation controller; a saved take is filed and titled.
     dictation_ = std::make_shared<QuickDictationController>(QuickDictationController::Inputs{
-        .coordinator = recording_,
+        .coordinator = model_->recording(),
         .driver = std::make_shared<DictationSessionDriver>(Executor::main()),
-        .settings = settings_,
+        .settings = settings,
         .targets = std::make_shared<DesktopPasteboard>(DesktopAccess::system()),
+        .reloadHistory = [history = std::weak_ptr<OrluneWorkspace>(
+                              workspace)] { return reloadHistoryOf(history); },
+        .permissions = {},
+        .mainExecutor = nullptr,
     });
-    dictation_->setOnDictationSaved(
-        [sessions](const Dictation&) { sessions->refreshVocabulary(); });
+    const std::weak_ptr<DesktopAppModel> weakModel = model_;
+    dictation_->setOnDictationSaved([weakModel](const Dictation& saved) {
+        if (const auto model = weakModel.lock()) {
+            model->finalizeDictation(saved);
+        }
+    });
 
     // 4. The hot-key controller and one registration.
-    hotkey_ = &settings_->globalHotkey();
+    hotkey_ = &settings->globalHotkey();
     std::unique_ptr<GlobalHotKeyMonitor> monitor;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor;
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
@@ -140,14 +118,21 @@ void DesktopApplication::start() {
     }
     hotKeyController_ = std::make_shared<RecordingHotKeyController>(
         std::make_shared<QuickDictationHotKeys>(dictation_),
-        std::shared_ptr<GlobalHotkeySettings>(settings_, hotkey_), std::move(monitor),
+        std::shared_ptr<GlobalHotkeySettings>(settings, hotkey_), std::move(monitor),
         std::move(escMonitor));
     hotKeyController_->wire();
     hotKeyController_->applyRegistration();
 
     // 5. and 6. The permission monitor, handed to the delegate.
     permissions_ = std::make_shared<DictationPermissionMonitor>(
-        [] { return DictationPermissionRequirement::microphone; },
+        // Asked anew each time, so a change of engine needs no restart.
+        [weakModel] {
+            const auto model = weakModel.lock();
+            return model &&
+                           model->settings().speechEngine() == SpeechEngineKind::appleSpeechAnalyzer
+                       ? DictationPermissionRequirement::microphoneAndSpeech
+                       : DictationPermissionRequirement::microphone;
+        },
         [](DictationPermissionRequirement r) { return DictationPermissions::current(r); },
         [](DictationPermissionRequirement r) { return DictationPermissions::request(r); });
     delegate_->setPermissions(permissions_);
@@ -157,11 +142,16 @@ void DesktopApplication::start() {
     tray_ = std::make_unique<TrayMenu>(TrayMenu::Actions{
         .toggleDictation = [this] { perform(DictationCommand::toggle); },
         .cancelDictation = [this] { perform(DictationCommand::cancel); },
-        .importAudio = [this] { import_->importAudioFromShell(); },
+        .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
         .quit = [] { QApplication::quit(); },
     });
     observations_.push_back(
-        import_->observe(ShellAudioImport::Property::status, [this] { updateTray(); }));
+        model_->observe(DesktopAppModel::Property::audioImportStatus, [this] { updateTray(); }));
+    // The import command follows the lease: it is enabled again once the take lets go.
+    observations_.push_back(model_->recording()->observe(RecordingCoordinator::Property::leased,
+                                                         [this] { updateTray(); }));
+    observations_.push_back(
+        settings->observe(SettingsViewModel::Property::speechEngine, [this] { updateTray(); }));
     for (const auto property : {QuickDictationController::Property::driverRunning,
                                 QuickDictationController::Property::sessionState,
                                 QuickDictationController::Property::automaticInsertionOutcome}) {
@@ -173,7 +163,10 @@ void DesktopApplication::start() {
     const bool shown = tray_->show();
 
     delegate_->applicationDidFinishLaunching();
-    if (const auto reason = sessions_->unavailableReason()) {
+    // 7. The start-up work: engines, inputs, then the library.
+    loadWorkspace();
+    const std::shared_ptr<const SystemSpeechRuntime> speech = model_->systemSpeechRuntime();
+    if (const auto reason = speech ? speech->unavailableReason() : std::nullopt) {
         say("orlune-vesk: dictation cannot run: " + *reason);
     }
     if (!shown) {
@@ -204,9 +197,8 @@ void DesktopApplication::updateTray() {
     }
     const bool running = dictation_->driver().isRunning();
     tray_->setRunning(running);
-    // No import while one runs, while a take holds the session, or without the engine.
-    tray_->setImportEnabled(!import_->isImporting() && !recording_->hasLeasedSession() &&
-                            engineAvailable_);
+    // No import while one runs, while a take holds the session, or without an engine for it.
+    tray_->setImportEnabled(model_->canImportAudio());
     if (running || dictation_->session()) {
         tray_->setStatus(QString::fromStdString(dictation_->statusTitle()));
         return;

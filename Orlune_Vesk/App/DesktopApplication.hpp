@@ -3,14 +3,11 @@
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
-#include "OrluneFeatures/Session/RecordingCoordinator.hpp"
-#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
-#include "Orlune_Vesk/App/ShellAudioImport.hpp"
+#include "Orlune_Vesk/App/DesktopAppModel.hpp"
 #include "Orlune_Vesk/App/TrayMenu.hpp"
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
-#include "Orlune_Vesk/Dictation/SystemSessionFactory.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 
 #include <QObject>
@@ -22,10 +19,10 @@ namespace orlune {
 class AppearanceMonitor;
 class MotionPreference;
 
-// The running application: the library and settings, the recording coordinator and the quick
-// dictation controller, the global hot key and its controller, the permission monitor behind the
-// delegate, and the tray. Built once on the GUI thread after the main executor is set; lives until
-// the process ends.
+// The running application: the root model (the workspace and the recording coordinator), the
+// quick dictation controller, the global hot key and its controller, the permission monitor
+// behind the delegate, and the tray. Built once on the GUI thread after the main executor is set;
+// lives until the process ends.
 class DesktopApplication final : public QObject {
     Q_OBJECT
 
@@ -41,28 +38,21 @@ public:
     void perform(DictationCommand command);
 
     const std::shared_ptr<QuickDictationController>& dictation() const { return dictation_; }
+    const std::shared_ptr<DesktopAppModel>& model() const { return model_; }
 
 private:
     void updateTray();
-    void bootstrapStore();
+    void loadWorkspace();
 
     std::unique_ptr<ThreadPool> workers_;
     ApplicationDelegate* delegate_ = nullptr;
     AppearanceMonitor* appearance_ = nullptr;
     MotionPreference* motion_ = nullptr;
-    std::shared_ptr<SettingsStore> settingsStore_;
-    std::shared_ptr<SettingsViewModel> settings_;
-    std::shared_ptr<DictationStore> store_;
-    bool persistenceDegraded_ = false;
-    bool engineAvailable_ = true;
-    std::shared_ptr<AudioFileStore> audioStore_;
-    std::unique_ptr<SystemSessionFactory> sessions_;
-    std::shared_ptr<RecordingCoordinator> recording_;
+    std::shared_ptr<DesktopAppModel> model_;
     std::shared_ptr<QuickDictationController> dictation_;
     GlobalHotkeySettings* hotkey_ = nullptr;
     std::shared_ptr<RecordingHotKeyController> hotKeyController_;
     std::shared_ptr<DictationPermissionMonitor> permissions_;
-    std::shared_ptr<ShellAudioImport> import_;
     std::unique_ptr<TrayMenu> tray_;
     std::vector<Subscription> observations_;
 };

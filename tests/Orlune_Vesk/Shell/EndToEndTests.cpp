@@ -108,9 +108,16 @@ TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
     // The same text is in the library.
     ThreadPool workers(1);
     const auto store = SqliteDictationStore::makePersistent(false, workers);
-    const std::vector<Dictation> saved = runBlocking(store->allDictations());
+    std::vector<Dictation> saved = runBlocking(store->allDictations());
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].text(), delivered);
+    // Then filed and given its automatic title.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            saved = runBlocking(store->allDictations());
+            return saved.size() == 1 && saved[0].title.has_value();
+        },
+        30s));
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "OrluneFeatures/Import/AudioFileImportSummary.hpp"
+
+namespace orlune {
+
+// The state of the current or last audio import.
+struct AudioImportStatus {
+    enum class Kind { importing, finished, idle };
+    Kind kind = Kind::idle;
+    // importing: how many files.
+    int fileCount = 0;
+    // finished: the counts.
+    int imported = 0;
+    int failed = 0;
+
+    static AudioImportStatus importing(int files) { return {Kind::importing, files, 0, 0}; }
+    static AudioImportStatus finished(AudioFileImportSummary summary) {
+        return {Kind::finished, 0, summary.imported, summary.failed};
+    }
+    bool operator==(const AudioImportStatus&) const = default;
+};
+
+} // namespace orlune
