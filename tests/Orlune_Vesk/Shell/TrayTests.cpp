@@ -46,6 +46,17 @@ TEST(TrayMenu, OffersDictationImportAndQuit) {
     tray.menu()->actions()[2]->trigger();
     EXPECT_EQ(toggles, 1);
     tray.setRunning(false);
+    const QAction* importItem = nullptr;
+    for (const QAction* action : tray.menu()->actions()) {
+        if (action->text() == QStringLiteral("Import Audio File\u2026")) {
+            importItem = action;
+        }
+    }
+    ASSERT_NE(importItem, nullptr);
+    EXPECT_FALSE(importItem->isEnabled());
+    // No take holds the session: the import is offered.
+    tray.setImportEnabled(true);
+    EXPECT_TRUE(importItem->isEnabled());
 
     // A picture of the open menu for the record (build/<preset>/tray-menu.png).
     tray.menu()->popup(QPoint(40, 40));
