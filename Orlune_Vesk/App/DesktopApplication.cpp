@@ -169,6 +169,10 @@ void DesktopApplication::start() {
     if (const auto reason = speech ? speech->unavailableReason() : std::nullopt) {
         say("orlune-vesk: dictation cannot run: " + *reason);
     }
+    if (workspace->persistenceDegraded()) {
+        // Until the window's panes show it, the start says it.
+        say(std::string("orlune-vesk: ") + OrluneWorkspace::kDegradedLogMessage + ".");
+    }
     if (!shown) {
         say("orlune-vesk: the desktop has no tray; running without an icon.");
     }

@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -118,6 +119,20 @@ TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
             return saved.size() == 1 && saved[0].title.has_value();
         },
         30s));
+}
+
+TEST(EndToEnd, ALibraryThatCannotOpenRunsInMemoryAndSaysSo) {
+    ORLUNE_REQUIRE_DESKTOP();
+    const testsupport::TempDirectory home("orlune-degraded");
+    // A file where the data folder should be: the library cannot be created.
+    std::ofstream(home.path() / "data") << "not a folder";
+    resetFocus();
+    Application app(home.path());
+    ASSERT_TRUE(app.waitReady());
+    EXPECT_NE(std::find(app.lines().begin(), app.lines().end(),
+                        "orlune-vesk: The library runs in memory: nothing saved in this session "
+                        "will be kept."),
+              app.lines().end());
 }
 
 } // namespace
