@@ -34,8 +34,16 @@ ShellAudioImport::presentAudioImportPanel(const std::optional<std::string>& prov
     return urls;
 }
 
+std::optional<std::string> ShellAudioImport::providerName(const SettingsViewModel& settings) {
+    if (settings.speechEngine() != SpeechEngineKind::online) {
+        return std::nullopt;
+    }
+    return settings.speechEngineName();
+}
+
 void ShellAudioImport::importAudioFromShell(const std::shared_ptr<DesktopAppModel>& model) {
-    std::vector<std::filesystem::path> urls = presentAudioImportPanel(std::nullopt);
+    const std::shared_ptr<const SettingsViewModel> settings = model->workspace()->settingsModel();
+    std::vector<std::filesystem::path> urls = presentAudioImportPanel(providerName(*settings));
     if (urls.empty()) {
         return;
     }

@@ -19,6 +19,8 @@ struct ShellAudioImport {
 
     ShellAudioImport() = delete;
 
+    // The online transcription provider the audio goes to; none for an on-device engine.
+    static std::optional<std::string> providerName(const SettingsViewModel& settings);
     // The panel's message: with an online provider, which service the audio goes to.
     static std::string message(const std::optional<std::string>& providerName);
     // The modal open panel: several files, no folders, audio types only. Empty when cancelled.

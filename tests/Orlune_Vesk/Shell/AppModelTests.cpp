@@ -164,6 +164,16 @@ TEST(AppModelBootstrap, TheStoredMicrophoneBecomesThePreferredInput) {
     Executor::setMain(nullptr);
 }
 
+TEST_F(AppModelRules, OnlyTheOnlineEngineNamesAProviderInThePanel) {
+    model_->settings().setSpeechEngine(SpeechEngineKind::appleSpeechAnalyzer);
+    EXPECT_EQ(ShellAudioImport::providerName(model_->settings()), std::nullopt);
+    model_->settings().setSpeechEngine(SpeechEngineKind::online);
+    const std::optional<std::string> provider = ShellAudioImport::providerName(model_->settings());
+    ASSERT_TRUE(provider.has_value());
+    EXPECT_FALSE(provider->empty());
+    EXPECT_EQ(*provider, model_->settings().speechEngineName());
+}
+
 // The real thing: a spoken file and a broken one through the system speech engine.
 class AppModelImport : public ::testing::Test {
 protected:
