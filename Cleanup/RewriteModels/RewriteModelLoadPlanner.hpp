@@ -3,7 +3,7 @@
 #include "Cleanup/ModelCache/ModelCacheHealth.hpp"
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Task.hpp"
-#include "Core/Net/LocalizedError.hpp"
+#include "Core/Errors/LocalizedError.hpp"
 
 #include <exception>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Core/Errors/ErrorDescription.hpp"
 
-#include "Core/Net/LocalizedError.hpp"
+#include "Core/Errors/LocalizedError.hpp"
 
 namespace orlune {
 
@@ -9,17 +9,21 @@ constexpr const char* kUnknownError = "The operation couldn't be completed.";
 } // namespace
 
 std::string errorDescription(const std::exception_ptr& error) noexcept {
-    // Rethrowing a null error is undefined; it has no description of its own either.
-    if (!error) {
-        return kUnknownError;
-    }
+    return errorDescription(error, kUnknownError);
+}
+
+std::string errorDescription(const std::exception_ptr& error, std::string_view fallback) noexcept {
     try {
+        // Rethrowing a null error is undefined; it has no description of its own either.
+        if (!error) {
+            return std::string(fallback);
+        }
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
             return e.what();
         } catch (...) {
-            return kUnknownError;
+            return std::string(fallback);
         }
     } catch (...) {
         return {};
@@ -27,10 +31,15 @@ std::string errorDescription(const std::exception_ptr& error) noexcept {
 }
 
 std::string userFacingDescription(const std::exception_ptr& error) noexcept {
-    if (!error) {
-        return kUnknownError;
-    }
+    return userFacingDescription(error, kUnknownError);
+}
+
+std::string userFacingDescription(const std::exception_ptr& error,
+                                  std::string_view fallback) noexcept {
     try {
+        if (!error) {
+            return std::string(fallback);
+        }
         try {
             std::rethrow_exception(error);
         } catch (const LocalizedError& e) {
@@ -39,7 +48,7 @@ std::string userFacingDescription(const std::exception_ptr& error) noexcept {
             }
         } catch (...) {
         }
-        return errorDescription(error);
+        return errorDescription(error, fallback);
     } catch (...) {
         return {};
     }

@@ -1,6 +1,6 @@
 #include "Core/Net/NetworkFailureClassifier.hpp"
 
-#include "Core/Net/LocalizedError.hpp"
+#include "Core/Errors/LocalizedError.hpp"
 #include "Core/Text/CaseMapping.hpp"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Net/LocalizedError.hpp"
+#include "Core/Errors/LocalizedError.hpp"
 
 #include <exception>
 #include <optional>

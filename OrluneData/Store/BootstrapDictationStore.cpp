@@ -1,5 +1,6 @@
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
 
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/InMemoryDictationStore.hpp"
@@ -42,18 +43,8 @@ PersistenceBootstrap bootstrap(bool cloudSync, Executor& executor,
     return result;
 }
 
-std::string describedFailure(std::string message, const std::exception_ptr& error) {
-    if (!error) {
-        return message + "unknown error";
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        message += e.what();
-    } catch (...) {
-        message += "unknown error";
-    }
-    return message;
+std::string describedFailure(const std::string& message, const std::exception_ptr& error) {
+    return message + errorDescription(error, kUnknownErrorReason);
 }
 
 } // namespace

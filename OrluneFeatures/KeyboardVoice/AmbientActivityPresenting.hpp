@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/Errors/LocalizedError.hpp"
 #include "Core/KeyboardVoice/AmbientVoiceStatus.hpp"
-#include "Core/Net/LocalizedError.hpp"
 
 #include <exception>
 #include <optional>

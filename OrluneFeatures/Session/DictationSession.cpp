@@ -3,6 +3,7 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Race.hpp"
 #include "Core/Async/Sleep.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/NumberFormat.hpp"
 #include "Core/Text/Trimming.hpp"
@@ -397,7 +398,7 @@ Task<void> DictationSession::save(std::shared_ptr<DictationSession> self, Dictat
         co_return;
     }
     // The take's audio stays on disk: a locked or full library must not cost the recording.
-    const std::string reason = TakeFailure::description(failure);
+    const std::string reason = errorDescription(failure, kUnknownErrorReason);
     OrluneLog::dictation().error("Saving the dictation failed, its audio is kept: " + reason);
     self->assign(self->lastDictation_, std::optional<Dictation>(), Property::lastDictation);
     self->reduce(RecordingAction::failed(OrluneError::storeFailed(reason)));
@@ -423,8 +424,8 @@ Task<void> DictationSession::rollBack(std::shared_ptr<DictationSession> self, Di
     }
     // The record is still stored and points at its audio: both stay.
     self->assign(self->lastDictation_, std::optional<Dictation>(record), Property::lastDictation);
-    self->reduce(
-        RecordingAction::failed(OrluneError::storeFailed(TakeFailure::description(failure))));
+    self->reduce(RecordingAction::failed(
+        OrluneError::storeFailed(errorDescription(failure, kUnknownErrorReason))));
     std::rethrow_exception(failure);
 }
 

@@ -1,5 +1,6 @@
 #include "OrluneFeatures/Session/TakeFailure.hpp"
 
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
 
 namespace orlune {
@@ -12,20 +13,7 @@ OrluneError TakeFailure::captureError(const std::exception_ptr& error) {
     } catch (const OrluneError& e) {
         return e;
     } catch (...) {
-        return OrluneError::transcriberUnavailable(description(error));
-    }
-}
-
-std::string TakeFailure::description(const std::exception_ptr& error) {
-    if (!error) {
-        return "unknown error";
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
+        return OrluneError::transcriberUnavailable(errorDescription(error, kUnknownErrorReason));
     }
 }
 

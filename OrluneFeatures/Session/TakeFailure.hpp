@@ -13,8 +13,6 @@ struct TakeFailure {
     // transcriberUnavailable with its user-facing text, an OrluneError stays as it is, anything
     // else becomes transcriberUnavailable with its plain description.
     static OrluneError captureError(const std::exception_ptr& error);
-    // The plain description of any error (what() of a standard exception).
-    static std::string description(const std::exception_ptr& error);
     // What failed, for a summary line: the reason a case carries, else its user-facing text.
     static std::string reason(const OrluneError& error);
 };

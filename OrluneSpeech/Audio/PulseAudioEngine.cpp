@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace orlune {
@@ -15,6 +16,30 @@ namespace orlune {
 namespace {
 
 constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
+
+// What the user reads when the sound server or the microphone fails, each said once.
+constexpr const char* kServerUnreachable = "The sound server could not be contacted.";
+constexpr const char* kServerLost = "The connection to the sound server was lost.";
+constexpr const char* kServerSilent = "The sound server did not answer.";
+constexpr const char* kNoMicrophone = "No microphone is connected.";
+constexpr const char* kNoUsableFormat = "The microphone has no usable format.";
+
+std::string serverNotRunning(pa_context* context) {
+    return std::string("The sound server isn’t running (") +
+           pa_strerror(pa_context_errno(context)) + ").";
+}
+
+std::string microphoneNotOpened(const std::string& reason) {
+    return "The microphone could not be opened (" + reason + ").";
+}
+
+std::string inputNotConnected(const std::string& sourceName) {
+    return "The input “" + sourceName + "” is not connected.";
+}
+
+std::string inputIsOutputOnly(const std::string& sourceName) {
+    return "The input “" + sourceName + "” is an output-only device and cannot record.";
+}
 
 } // namespace
 
@@ -90,13 +115,13 @@ struct PulseAudioEngine::Impl {
         }
         mainloop = pa_threaded_mainloop_new();
         if (mainloop == nullptr) {
-            connectionError = "The sound server could not be contacted.";
+            connectionError = kServerUnreachable;
             return false;
         }
         if (pa_threaded_mainloop_start(mainloop) < 0) {
             pa_threaded_mainloop_free(mainloop);
             mainloop = nullptr;
-            connectionError = "The sound server could not be contacted.";
+            connectionError = kServerUnreachable;
             return false;
         }
         return true;
@@ -109,7 +134,7 @@ struct PulseAudioEngine::Impl {
         }
         if (connectAttempted) {
             if (connectionError.empty()) {
-                connectionError = "The connection to the sound server was lost.";
+                connectionError = kServerLost;
             }
             return false;
         }
@@ -117,14 +142,13 @@ struct PulseAudioEngine::Impl {
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop);
         context = pa_context_new(api, "Orlune Vesk");
         if (context == nullptr) {
-            connectionError = "The sound server could not be contacted.";
+            connectionError = kServerUnreachable;
             return false;
         }
         pa_context_set_state_callback(
             context, [](pa_context*, void* self) { static_cast<Impl*>(self)->signal(); }, this);
         if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-            connectionError = std::string("The sound server isn’t running (") +
-                              pa_strerror(pa_context_errno(context)) + ").";
+            connectionError = serverNotRunning(context);
             return false;
         }
         pa_time_event* timer = api->time_new(
@@ -145,12 +169,11 @@ struct PulseAudioEngine::Impl {
                 break;
             }
             if (!PA_CONTEXT_IS_GOOD(state)) {
-                connectionError = std::string("The sound server isn’t running (") +
-                                  pa_strerror(pa_context_errno(context)) + ").";
+                connectionError = serverNotRunning(context);
                 break;
             }
             if (timedOut) {
-                connectionError = "The sound server did not answer.";
+                connectionError = kServerSilent;
                 break;
             }
             pa_threaded_mainloop_wait(mainloop);
@@ -359,7 +382,7 @@ std::optional<std::string> PulseAudioEngine::unavailableReason() {
     const bool hasMicrophone =
         std::any_of(all.begin(), all.end(), [](const AudioSourceInfo& s) { return !s.isMonitor; });
     if (!hasMicrophone) {
-        return "No microphone is connected.";
+        return kNoMicrophone;
     }
     return std::nullopt;
 }
@@ -414,11 +437,10 @@ void PulseAudioEngine::setInputDevice(const std::string& sourceName) {
     }
     const std::optional<AudioSourceInfo> source = impl_->sourceNamed(sourceName);
     if (!source) {
-        throw AudioEngineError("The input “" + sourceName + "” is not connected.");
+        throw AudioEngineError(inputNotConnected(sourceName));
     }
     if (source->isMonitor) {
-        throw AudioEngineError("The input “" + sourceName +
-                               "” is an output-only device and cannot record.");
+        throw AudioEngineError(inputIsOutputOnly(sourceName));
     }
     impl_->routedSource = sourceName;
 }
@@ -485,19 +507,18 @@ void PulseAudioEngine::start() {
     const AudioFormat format = impl_->tapFormat;
     if (!impl_->tapBlock || !format.isUsable() || impl_->tapFrames == 0 ||
         format.sampleFormat != SampleFormat::float32) {
-        throw AudioEngineError("The microphone has no usable format.");
+        throw AudioEngineError(kNoUsableFormat);
     }
     pa_sample_spec spec;
     spec.format = PA_SAMPLE_FLOAT32NE;
     spec.rate = static_cast<std::uint32_t>(format.sampleRate);
     spec.channels = static_cast<std::uint8_t>(format.channelCount);
     if (pa_sample_spec_valid(&spec) == 0) {
-        throw AudioEngineError("The microphone has no usable format.");
+        throw AudioEngineError(kNoUsableFormat);
     }
     pa_stream* stream = pa_stream_new(impl_->context, "Orlune microphone", &spec, nullptr);
     if (stream == nullptr) {
-        throw AudioEngineError(std::string("The microphone could not be opened (") +
-                               pa_strerror(pa_context_errno(impl_->context)) + ").");
+        throw AudioEngineError(microphoneNotOpened(pa_strerror(pa_context_errno(impl_->context))));
     }
     impl_->stream = stream;
     impl_->stopping = false;
@@ -524,7 +545,7 @@ void PulseAudioEngine::start() {
         const std::string reason = pa_strerror(pa_context_errno(impl_->context));
         impl_->stopping = true;
         impl_->releaseStream();
-        throw AudioEngineError("The microphone could not be opened (" + reason + ").");
+        throw AudioEngineError(microphoneNotOpened(reason));
     }
     while (true) {
         const pa_stream_state_t state = pa_stream_get_state(stream);
@@ -535,7 +556,7 @@ void PulseAudioEngine::start() {
             const std::string reason = pa_strerror(pa_context_errno(impl_->context));
             impl_->stopping = true;
             impl_->releaseStream();
-            throw AudioEngineError("The microphone could not be opened (" + reason + ").");
+            throw AudioEngineError(microphoneNotOpened(reason));
         }
         pa_threaded_mainloop_wait(impl_->mainloop);
     }

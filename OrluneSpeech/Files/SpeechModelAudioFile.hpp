@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Net/LocalizedError.hpp"
+#include "Core/Errors/LocalizedError.hpp"
 #include "OrluneSpeech/Audio/AudioFormat.hpp"
 #include "OrluneSpeech/Audio/PCMBuffer.hpp"
 #include "OrluneSpeech/Files/AudioFileDecoder.hpp"

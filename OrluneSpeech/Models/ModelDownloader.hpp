@@ -2,7 +2,7 @@
 
 #include "Core/Async/Task.hpp"
 #include "Core/Async/ThreadPool.hpp"
-#include "Core/Net/LocalizedError.hpp"
+#include "Core/Errors/LocalizedError.hpp"
 
 #include <cstdint>
 #include <exception>

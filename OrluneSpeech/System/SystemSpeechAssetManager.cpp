@@ -1,7 +1,7 @@
 #include "OrluneSpeech/System/SystemSpeechAssetManager.hpp"
 
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Errors/OrluneError.hpp"
-#include "Core/Net/LocalizedError.hpp"
 #include "Core/Text/Graphemes.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "OrluneSpeech/System/SpeechLocaleResolver.hpp"
@@ -133,16 +133,8 @@ bool SystemSpeechAssetManager::isInstalled(const SystemSpeechRuntime& runtime,
 }
 
 std::string SystemSpeechAssetManager::failureMessage(const std::exception_ptr& error) {
-    std::string description;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        const auto* localized = dynamic_cast<const LocalizedError*>(&e);
-        const auto localizedText = localized ? localized->errorDescription() : std::nullopt;
-        description = localizedText ? *localizedText : std::string(e.what());
-    } catch (...) {
-    }
-    std::string text = text::trimmed(description);
+    // Anything without a text of its own gets the retry hint below.
+    std::string text = text::trimmed(userFacingDescription(error, ""));
     if (text.empty()) {
         return "Download failed — tap Retry.";
     }

@@ -2,6 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Errors/OrluneError.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Graphemes.hpp"
@@ -21,18 +22,9 @@ namespace {
 
 constexpr AudioFormat kAnalyzerFormat{SpeechAnalyzer::kSampleRate, 1, SampleFormat::int16};
 
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 void logFailure(const std::exception_ptr& error) {
-    OrluneLog::speech().error("system transcription failed: " + describe(error));
+    OrluneLog::speech().error("system transcription failed: " +
+                              errorDescription(error, kUnknownErrorReason));
 }
 
 } // namespace

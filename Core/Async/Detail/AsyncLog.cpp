@@ -1,6 +1,7 @@
 #include "Core/Async/Detail/AsyncLog.hpp"
 
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/OrluneLog.hpp"
 
 #include <optional>
@@ -21,10 +22,8 @@ std::optional<std::string> failureText(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     } catch (const Cancelled&) {
         return std::nullopt;
-    } catch (const std::exception& e) {
-        return std::string(e.what());
     } catch (...) {
-        return std::string("an exception not derived from std::exception");
+        return errorDescription(error, "an exception not derived from std::exception");
     }
 }
 

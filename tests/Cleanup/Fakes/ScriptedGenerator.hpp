@@ -4,7 +4,7 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Sleep.hpp"
 #include "Core/Base/Duration.hpp"
-#include "Core/Net/LocalizedError.hpp"
+#include "Core/Errors/LocalizedError.hpp"
 
 #include <deque>
 #include <memory>

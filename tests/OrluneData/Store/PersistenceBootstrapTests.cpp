@@ -1,4 +1,5 @@
 #include "Core/Async/ThreadPool.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/LogCapture.hpp"
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
@@ -27,14 +28,6 @@ using namespace storetest;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using Outcome = PersistenceBootstrap::Outcome;
-
-std::string message(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-}
 
 // Each case: whether the primary and the retry work (the retry is absent when nullopt).
 struct Case {
@@ -77,7 +70,9 @@ TEST_P(PersistenceBootstrapDecisionTests, TriesInOrderAndReportsEachFailure) {
             events.push_back("fallback");
             return fallback;
         },
-        [&](const std::exception_ptr& error) { events.push_back("report " + message(error)); });
+        [&](const std::exception_ptr& error) {
+            events.push_back("report " + errorDescription(error));
+        });
 
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(result.persistenceDegraded(), c.outcome == Outcome::notPersisting);
