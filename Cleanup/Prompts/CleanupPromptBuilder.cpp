@@ -1,7 +1,5 @@
 #include "Cleanup/Prompts/CleanupPromptBuilder.hpp"
 
-#include "Core/Text/Trimming.hpp"
-
 #include <algorithm>
 #include <array>
 
@@ -57,14 +55,8 @@ constexpr std::string_view kTermsLine = "Preserve these exact spellings, never a
 
 } // namespace
 
-CleanupPromptBuilder::CleanupPromptBuilder(const std::vector<CustomWord>& words) {
-    for (const CustomWord& word : words) {
-        std::string term = text::trimmed(word.term);
-        if (!term.empty()) {
-            preservedTerms_.push_back(std::move(term));
-        }
-    }
-}
+CleanupPromptBuilder::CleanupPromptBuilder(const std::vector<CustomWord>& words)
+    : preservedTerms_(trimmedTerms(words)) {}
 
 std::string CleanupPromptBuilder::systemPrompt(const StylePreset& style,
                                                std::string_view modeLine) const {

@@ -3,6 +3,7 @@
 #include "Core/Net/OnlineEndpoint.hpp"
 #include "Core/Net/URLComponents.hpp"
 #include "Core/Rules/RuleText.hpp"
+#include "Core/Text/CaseMapping.hpp"
 #include "Core/Text/Trimming.hpp"
 
 #include <arpa/inet.h>
@@ -14,14 +15,6 @@
 
 namespace orlune {
 namespace {
-
-std::string asciiLowercased(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
 
 std::string strippingBrackets(std::string_view s) {
     while (!s.empty() && (s.front() == '[' || s.front() == ']')) {
@@ -85,7 +78,7 @@ std::string_view trimmingSlashes(std::string_view s) {
 
 // P without `suffix` when P, lower-cased, ends with it.
 std::string droppingSuffix(const std::string& path, std::string_view suffix) {
-    if (path.size() >= suffix.size() && asciiLowercased(path).ends_with(suffix)) {
+    if (path.size() >= suffix.size() && text::asciiLowercased(path).ends_with(suffix)) {
         return EndpointNormalization::collapsedPath(
             std::string_view(path).substr(0, path.size() - suffix.size()));
     }
@@ -105,14 +98,15 @@ std::string EndpointNormalization::effectiveEndpointText(std::string_view endpoi
 
 std::string EndpointNormalization::addingDefaultScheme(std::string_view text,
                                                        PolishingProvider provider) {
-    const std::string lowered = asciiLowercased(text);
+    const std::string lowered = text::asciiLowercased(text);
     if (lowered.starts_with("http://") || lowered.starts_with("https://") ||
         text.find(":/") != std::string_view::npos) {
         return std::string(text);
     }
     const std::string candidate = "http://" + std::string(text);
     const auto parts = URLComponents::parse(candidate);
-    const std::string host = parts && parts->host ? asciiLowercased(*parts->host) : std::string();
+    const std::string host =
+        parts && parts->host ? text::asciiLowercased(*parts->host) : std::string();
     if (isServer(provider) && isLocalNetworkHost(host)) {
         return candidate;
     }
@@ -132,11 +126,12 @@ std::optional<URL> EndpointNormalization::normalizedURL(std::string_view endpoin
     if (!parts->host || text::isBlank(*parts->host)) {
         return std::nullopt;
     }
-    const std::string scheme = parts->scheme ? asciiLowercased(*parts->scheme) : std::string();
+    const std::string scheme =
+        parts->scheme ? text::asciiLowercased(*parts->scheme) : std::string();
     if (scheme != "https" && scheme != "http") {
         return std::nullopt;
     }
-    const std::string host = asciiLowercased(text::trimmed(*parts->host));
+    const std::string host = text::asciiLowercased(text::trimmed(*parts->host));
     // An escape in a host would let the text checked here differ from the host contacted.
     if (host.find('%') != std::string::npos || isUnspecifiedHost(host) ||
         isAmbiguousNumericHost(host)) {
@@ -158,7 +153,7 @@ std::optional<URL> EndpointNormalization::normalizedURL(std::string_view endpoin
 }
 
 bool EndpointNormalization::isLocalNetworkHost(std::string_view host) {
-    const std::string bare = strippingBrackets(asciiLowercased(host));
+    const std::string bare = strippingBrackets(text::asciiLowercased(host));
     if (bare == "localhost" || bare.ends_with(".local")) {
         return true;
     }
@@ -170,7 +165,7 @@ bool EndpointNormalization::isLocalNetworkHost(std::string_view host) {
 }
 
 bool EndpointNormalization::isLoopbackHost(std::string_view host) {
-    const std::string bare = strippingBrackets(asciiLowercased(host));
+    const std::string bare = strippingBrackets(text::asciiLowercased(host));
     if (bare == "localhost") {
         return true;
     }
@@ -201,7 +196,7 @@ bool EndpointNormalization::isAmbiguousNumericHost(std::string_view host) {
                                       std::to_string(b[2]) + "." + std::to_string(b[3]);
         return canonical != bare;
     }
-    if (RuleText::isAllNumeric(bare) || asciiLowercased(bare).starts_with("0x")) {
+    if (RuleText::isAllNumeric(bare) || text::asciiLowercased(bare).starts_with("0x")) {
         return true;
     }
     const bool digitsAndDots = std::all_of(

@@ -2,7 +2,6 @@
 
 #include "Cleanup/Stages/ReadyText.hpp"
 #include "Core/Rules/RuleText.hpp"
-#include "Core/Text/Trimming.hpp"
 
 #include <mutex>
 
@@ -24,21 +23,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> terms_;
 };
-
-namespace {
-
-std::vector<std::string> trimmedTerms(const std::vector<CustomWord>& words) {
-    std::vector<std::string> terms;
-    for (const auto& word : words) {
-        std::string term = text::trimmed(word.term);
-        if (!term.empty()) {
-            terms.push_back(std::move(term));
-        }
-    }
-    return terms;
-}
-
-} // namespace
 
 DictionaryStage::DictionaryStage(const std::vector<CustomWord>& words)
     : corrector_(words)

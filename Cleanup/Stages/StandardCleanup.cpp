@@ -1,34 +1,16 @@
 #include "Cleanup/Stages/StandardCleanup.hpp"
 
 #include "Cleanup/Prompts/CleanupPromptBuilder.hpp"
-#include "Cleanup/Stages/DictionaryRepeatStage.hpp"
 #include "Cleanup/Stages/DictionaryStage.hpp"
-#include "Cleanup/Stages/DisfluencyStage.hpp"
-#include "Cleanup/Stages/PhraseRepeatStage.hpp"
-#include "Cleanup/Stages/SelfCorrectionStage.hpp"
-#include "Cleanup/Stages/SnippetStage.hpp"
-#include "Cleanup/Stages/SpokenEntityStage.hpp"
-#include "Cleanup/Stages/SpokenListStage.hpp"
+#include "Cleanup/Stages/RuleStage.hpp"
 #include "Cleanup/Stages/StyleTransformStage.hpp"
 #include "Cleanup/Stages/WhitespaceStage.hpp"
 #include "Cleanup/SystemModel/SystemModelRefiner.hpp"
 #include "Cleanup/SystemModel/UnavailableSystemLanguageModel.hpp"
-#include "Core/Text/Trimming.hpp"
 
 namespace orlune {
 
 namespace {
-
-std::vector<std::string> trimmedTerms(const std::vector<CustomWord>& words) {
-    std::vector<std::string> terms;
-    for (const auto& word : words) {
-        std::string term = text::trimmed(word.term);
-        if (!term.empty()) {
-            terms.push_back(std::move(term));
-        }
-    }
-    return terms;
-}
 
 std::string joinedFirst(const std::vector<std::string>& terms, std::size_t count) {
     std::string out;
@@ -67,17 +49,23 @@ CleanupStageInfo generativeRow(bool foundationModels, bool mlxRewrite, bool onli
             false};
 }
 
+// The dictionary's terms, for a collapser's allow-list.
+RepeatedPhraseCollapser::WordSet termSet(const std::vector<CustomWord>& words) {
+    std::vector<std::string> terms = trimmedTerms(words);
+    return {std::make_move_iterator(terms.begin()), std::make_move_iterator(terms.end())};
+}
+
 // The ten rule stages in pipeline order.
 std::vector<std::shared_ptr<RefinementStage>> ruleStages(const std::vector<Snippet>& snippets,
                                                          const std::vector<CustomWord>& words) {
     return {
-        std::make_shared<SnippetStage>(snippets),
+        std::make_shared<SnippetStage>(SnippetExpander(snippets)),
         std::make_shared<SelfCorrectionStage>(SelfCorrectionResolver()),
         std::make_shared<DisfluencyStage>(
             DisfluencyFilter(DisfluencyFilter::defaultFillers(), true)),
         std::make_shared<PhraseRepeatStage>(RepeatedPhraseCollapser(6, {})),
         std::make_shared<DictionaryStage>(words),
-        std::make_shared<DictionaryRepeatStage>(words),
+        std::make_shared<DictionaryRepeatStage>(RepeatedPhraseCollapser(6, termSet(words))),
         std::make_shared<SpokenEntityStage>(SpokenEntityFormatter()),
         std::make_shared<StyleTransformStage>(StyleTransform()),
         std::make_shared<SpokenListStage>(SpokenListFormatter()),

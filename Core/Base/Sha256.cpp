@@ -1,5 +1,7 @@
 #include "Core/Base/Sha256.hpp"
 
+#include "Core/Base/CHandle.hpp"
+
 #include <openssl/evp.h>
 
 #include <array>
@@ -33,10 +35,7 @@ std::string sha256Hex(std::string_view bytes) {
 }
 
 struct Sha256Hasher::Context {
-    struct Deleter {
-        void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-    };
-    std::unique_ptr<EVP_MD_CTX, Deleter> md;
+    CHandle<EVP_MD_CTX, EVP_MD_CTX_free> md;
 };
 
 Sha256Hasher::Sha256Hasher()

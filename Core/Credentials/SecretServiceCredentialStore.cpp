@@ -1,5 +1,6 @@
 #include "Core/Credentials/SecretServiceCredentialStore.hpp"
 
+#include "Core/Base/CHandle.hpp"
 #include "Core/Log/OrluneLog.hpp"
 
 #include <libsecret/secret.h>
@@ -9,28 +10,17 @@
 namespace orlune {
 namespace {
 
-struct GErrorDeleter {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-struct GObjectDeleter {
-    void operator()(gpointer o) const { g_object_unref(o); }
-};
-struct HashTableDeleter {
-    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
-};
-struct ItemListDeleter {
-    void operator()(GList* l) const { g_list_free_full(l, g_object_unref); }
-};
-struct SecretValueDeleter {
-    void operator()(SecretValue* v) const { secret_value_unref(v); }
-};
+// A list of items, each with a reference of its own.
+void freeItemList(GList* list) {
+    g_list_free_full(list, g_object_unref);
+}
 
-using ErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
-using ServicePtr = std::unique_ptr<SecretService, GObjectDeleter>;
-using CollectionPtr = std::unique_ptr<SecretCollection, GObjectDeleter>;
-using AttributesPtr = std::unique_ptr<GHashTable, HashTableDeleter>;
-using ItemListPtr = std::unique_ptr<GList, ItemListDeleter>;
-using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueDeleter>;
+using ErrorPtr = CHandle<GError, g_error_free>;
+using ServicePtr = CHandle<SecretService, g_object_unref>;
+using CollectionPtr = CHandle<SecretCollection, g_object_unref>;
+using AttributesPtr = CHandle<GHashTable, g_hash_table_unref>;
+using ItemListPtr = CHandle<GList, freeItemList>;
+using SecretValuePtr = CHandle<SecretValue, secret_value_unref>;
 
 // A GError out-parameter that frees itself.
 class ErrorSlot {

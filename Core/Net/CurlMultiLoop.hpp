@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Base/CHandle.hpp"
 #include "Core/Net/CurlTransfer.hpp"
 
 #include <curl/curl.h>
@@ -35,10 +36,6 @@ public:
     void shutdown();
 
 private:
-    struct MultiDeleter {
-        void operator()(CURLM* m) const { curl_multi_cleanup(m); }
-    };
-
     void run();
     void takeCommands();
     void collectFinished();
@@ -46,7 +43,7 @@ private:
     int pollTimeoutMs() const;
     void end(std::uint64_t id, URLError::Code code);
 
-    std::unique_ptr<CURLM, MultiDeleter> multi_;
+    CHandle<CURLM, curl_multi_cleanup> multi_;
 
     std::mutex mutex_;
     std::uint64_t nextID_ = 1;

@@ -1,6 +1,7 @@
 #include "Core/Net/CurlTransfer.hpp"
 
 #include "Core/Net/OnlineEndpoint.hpp"
+#include "Core/Text/CaseMapping.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -11,14 +12,6 @@
 
 namespace orlune {
 namespace {
-
-std::string asciiLowercased(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -173,7 +166,7 @@ CurlTransfer::~CurlTransfer() = default;
 void CurlTransfer::configure() {
     CURL* easy = easy_.get();
     const auto parts = request_.url.components();
-    const std::string scheme = asciiLowercased(parts.scheme.value_or(""));
+    const std::string scheme = text::asciiLowercased(parts.scheme.value_or(""));
     if (scheme != "http" && scheme != "https") {
         throw URLError(URLError::Code::unsupportedURL);
     }

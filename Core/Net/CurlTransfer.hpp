@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Base/CHandle.hpp"
 #include "Core/Net/CurlErrorMapping.hpp"
 #include "Core/Net/HTTPURLResponse.hpp"
 #include "Core/Net/URLRequest.hpp"
@@ -84,16 +85,6 @@ public:
     static bool looksLikeKeyName(std::string_view name);
 
 private:
-    struct EasyDeleter {
-        void operator()(CURL* c) const { curl_easy_cleanup(c); }
-    };
-    struct ListDeleter {
-        void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-    };
-    struct URLDeleter {
-        void operator()(CURLU* u) const { curl_url_cleanup(u); }
-    };
-
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) noexcept;
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count,
                                 void* self) noexcept;
@@ -121,9 +112,9 @@ private:
     OnFailure onFailure_;
     bool done_ = false;
 
-    std::unique_ptr<CURL, EasyDeleter> easy_;
-    std::unique_ptr<CURLU, URLDeleter> url_;
-    std::unique_ptr<curl_slist, ListDeleter> headerList_;
+    CHandle<CURL, curl_easy_cleanup> easy_;
+    CHandle<CURLU, curl_url_cleanup> url_;
+    CHandle<curl_slist, curl_slist_free_all> headerList_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
     Body body_;

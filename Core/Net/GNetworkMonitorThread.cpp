@@ -1,5 +1,6 @@
 #include "Core/Net/GNetworkMonitorThread.hpp"
 
+#include "Core/Base/CHandle.hpp"
 #include "Core/Log/OrluneLog.hpp"
 
 #include <gio/gio.h>
@@ -51,13 +52,11 @@ void onNotify(GObject* monitor, GParamSpec*, gpointer shared) {
         reinterpret_cast<GNetworkMonitor*>(monitor));
 }
 
-struct MonitorDeleter {
-    void operator()(GNetworkMonitor* m) const { g_object_unref(m); }
-};
+using MonitorHandle = CHandle<GNetworkMonitor, g_object_unref>;
 
 // A private monitor of the default backend's type, so that its sources attach to this
 // thread's context rather than to wherever the process-wide default was first made.
-std::unique_ptr<GNetworkMonitor, MonitorDeleter> makeMonitor() {
+MonitorHandle makeMonitor() {
     GNetworkMonitor* fallback = g_network_monitor_get_default(); // loads the backends
     GError* error = nullptr;
     auto* own = static_cast<GNetworkMonitor*>(g_initable_new(
@@ -71,7 +70,7 @@ std::unique_ptr<GNetworkMonitor, MonitorDeleter> makeMonitor() {
         }
         own = static_cast<GNetworkMonitor*>(g_object_ref(fallback));
     }
-    return std::unique_ptr<GNetworkMonitor, MonitorDeleter>(own);
+    return MonitorHandle(own);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Core/Net/OnlineEndpoint.hpp"
 
+#include "Core/Text/CaseMapping.hpp"
 #include "Core/Text/Trimming.hpp"
 
 #include <arpa/inet.h>
@@ -11,14 +12,6 @@
 
 namespace orlune {
 namespace {
-
-std::string asciiLowercased(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
 
 // The classic IPv4 parser (inet_aton) accepts shortened, octal and hexadecimal forms; the rules
 // below rely on seeing what it accepts, then insist on the canonical text.
@@ -80,11 +73,11 @@ std::optional<URL> OnlineEndpoint::validateEndpoint(std::string_view text, bool 
     if (!parts->host) {
         return std::nullopt;
     }
-    const std::string host = asciiLowercased(*parts->host);
+    const std::string host = text::asciiLowercased(*parts->host);
     if (host.empty() || !parts->scheme) {
         return std::nullopt;
     }
-    const std::string scheme = asciiLowercased(*parts->scheme);
+    const std::string scheme = text::asciiLowercased(*parts->scheme);
     if (scheme != "https" && scheme != "http") {
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include "Core/Json/JsonObject.hpp"
 #include "Core/Records/HashCombine.hpp"
+#include "Core/Text/Trimming.hpp"
 
 namespace orlune {
 
@@ -24,6 +25,17 @@ CustomWord CustomWord::fromJson(const Json& json) {
         r.required<Scope>("scope"),
         r.required<Date>("createdAt"),
     };
+}
+
+std::vector<std::string> trimmedTerms(const std::vector<CustomWord>& words) {
+    std::vector<std::string> terms;
+    for (const auto& word : words) {
+        std::string term = text::trimmed(word.term);
+        if (!term.empty()) {
+            terms.push_back(std::move(term));
+        }
+    }
+    return terms;
 }
 
 } // namespace orlune

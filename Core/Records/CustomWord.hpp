@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orlune {
 
@@ -30,6 +31,9 @@ struct CustomWord {
 
     bool operator==(const CustomWord&) const = default;
 };
+
+// The words' terms trimmed, blank ones left out; order and duplicates kept.
+std::vector<std::string> trimmedTerms(const std::vector<CustomWord>& words);
 
 } // namespace orlune
 

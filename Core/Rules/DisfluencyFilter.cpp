@@ -9,16 +9,6 @@ namespace orlune {
 
 namespace {
 
-const DisfluencyFilter::WordSet& numberWords() {
-    static const DisfluencyFilter::WordSet words{
-        "zero",     "one",      "two",     "three",     "four",     "five",     "six",
-        "seven",    "eight",    "nine",    "ten",       "eleven",   "twelve",   "thirteen",
-        "fourteen", "fifteen",  "sixteen", "seventeen", "eighteen", "nineteen", "twenty",
-        "thirty",   "forty",    "fifty",   "sixty",     "seventy",  "eighty",   "ninety",
-        "hundred",  "thousand", "million", "billion",   "trillion"};
-    return words;
-}
-
 const DisfluencyFilter::WordSet& stutterWords() {
     static const DisfluencyFilter::WordSet words{"the", "a",  "an", "and", "to",   "of", "i",
                                                  "it",  "is", "in", "on",  "at",   "we", "you",
@@ -72,7 +62,7 @@ std::string DisfluencyFilter::filterLine(std::string_view line) const {
             }
         }
         const bool keepAll = run == 1 || RuleText::isAllNumeric(key) ||
-                             numberWords().count(key) > 0 ||
+                             RuleText::protectedNumberWords().count(key) > 0 ||
                              (stutterWords().count(key) == 0 && run == 2);
         if (keepAll) {
             for (std::size_t k = 0; k < run; ++k) {

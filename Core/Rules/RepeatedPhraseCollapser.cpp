@@ -13,18 +13,9 @@ namespace orlune {
 
 namespace {
 
-const RepeatedPhraseCollapser::WordSet& numberWords() {
-    static const RepeatedPhraseCollapser::WordSet words{
-        "zero",     "one",      "two",     "three",     "four",     "five",     "six",
-        "seven",    "eight",    "nine",    "ten",       "eleven",   "twelve",   "thirteen",
-        "fourteen", "fifteen",  "sixteen", "seventeen", "eighteen", "nineteen", "twenty",
-        "thirty",   "forty",    "fifty",   "sixty",     "seventy",  "eighty",   "ninety",
-        "hundred",  "thousand", "million", "billion",   "trillion"};
-    return words;
-}
-
 bool isProtectedKey(const std::string& key) {
-    return !key.empty() && (RuleText::isAllNumeric(key) || numberWords().count(key) > 0);
+    return !key.empty() &&
+           (RuleText::isAllNumeric(key) || RuleText::protectedNumberWords().count(key) > 0);
 }
 
 bool endsSentence(std::string_view word) {

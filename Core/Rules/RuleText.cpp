@@ -234,4 +234,14 @@ bool RuleText::isWhitespaceOrNewlineAt(const icu::UnicodeString& s, int32_t inde
     return text::isWhitespaceOrNewline(s.char32At(index));
 }
 
+const std::set<std::string, std::less<>>& RuleText::protectedNumberWords() {
+    static const std::set<std::string, std::less<>> words{
+        "zero",     "one",      "two",     "three",     "four",     "five",     "six",
+        "seven",    "eight",    "nine",    "ten",       "eleven",   "twelve",   "thirteen",
+        "fourteen", "fifteen",  "sixteen", "seventeen", "eighteen", "nineteen", "twenty",
+        "thirty",   "forty",    "fifty",   "sixty",     "seventy",  "eighty",   "ninety",
+        "hundred",  "thousand", "million", "billion",   "trillion"};
+    return words;
+}
+
 } // namespace orlune

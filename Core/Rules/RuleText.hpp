@@ -4,6 +4,8 @@
 
 #include <unicode/unistr.h>
 
+#include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +15,6 @@ namespace orlune {
 // Word-level helpers shared by the rule engines. All texts are UTF-8 unless a signature says
 // otherwise; nothing here allocates shared state.
 struct RuleText {
-    // Pieces between U+0020 spaces; runs of spaces give no empty pieces.
     // Applies `each` to every part between line feeds and joins the results with line feeds, so
     // a rule never works across lines (a CR LF pair stays inside its part).
     template <class Fn>
@@ -30,6 +31,7 @@ struct RuleText {
         }
         return out;
     }
+    // Pieces between U+0020 spaces; runs of spaces give no empty pieces.
     static std::vector<std::string_view> splitAtSpaces(std::string_view s);
     // Pieces between white space or line breaks (isWhitespaceOrNewline); no empty pieces.
     static std::vector<std::string_view> splitAtWhitespace(std::string_view s);
@@ -53,6 +55,10 @@ struct RuleText {
     static int32_t codePointBefore(std::string_view s, std::size_t offset);
     // ASCII-case-insensitive equality (the engines' keywords are ASCII).
     static bool asciiEqualsIgnoringCase(std::string_view a, std::string_view b);
+    // The cardinal words ("zero" … "ninety", "hundred", "thousand", "million", "billion",
+    // "trillion"; 33 in all) that the disfluency filter and the repeat collapser never drop:
+    // "five five" is a number, not a stutter.
+    static const std::set<std::string, std::less<>>& protectedNumberWords();
     // UTF-16 helpers for match-driven engines.
     static bool isWhitespaceOrNewlineAt(const icu::UnicodeString& s, int32_t index);
 };

@@ -5,6 +5,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace orlune::text {
@@ -65,6 +66,14 @@ std::string capitalizingFirst(std::string_view s) {
 
 std::string lowercasingFirst(std::string_view s) {
     return mappingFirst(icu::CaseMap::utf8ToLower, s);
+}
+
+std::string asciiLowercased(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return out;
 }
 
 } // namespace orlune::text

@@ -12,5 +12,7 @@ std::string uppercased(std::string_view s);
 std::string capitalizingFirst(std::string_view s);
 // Lower-cases the first character only; the rest keeps its case.
 std::string lowercasingFirst(std::string_view s);
+// Only A-Z lower-cased, every other byte kept: for protocol tokens (schemes, host names).
+std::string asciiLowercased(std::string_view s);
 
 } // namespace orlune::text

@@ -6,6 +6,7 @@
 #include "Core/Clock/SystemDateProvider.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Net/URLError.hpp"
+#include "Core/Text/CaseMapping.hpp"
 #include "Core/Text/Graphemes.hpp"
 #include "OrluneData/Account/AccountLoginRequest.hpp"
 
@@ -20,14 +21,6 @@
 namespace orlune {
 namespace {
 
-std::string asciiLowercased(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
-
 bool hasText(const std::optional<std::string>& s) {
     return s.has_value() && !s->empty();
 }
@@ -39,7 +32,7 @@ URLComponents secureEndpointParts(const std::optional<URL>& endpoint) {
         throw AppleAccountError::serviceUnavailable();
     }
     auto parts = endpoint->components();
-    if (asciiLowercased(parts.scheme.value_or("")) != "https" || !parts.host ||
+    if (text::asciiLowercased(parts.scheme.value_or("")) != "https" || !parts.host ||
         parts.host->empty() || parts.user || parts.password || parts.query || parts.fragment) {
         throw AppleAccountError::serviceUnavailable();
     }
@@ -94,7 +87,7 @@ URL AppleAccountClient::requireSecureEndpoint() const {
 
 std::string AppleAccountClient::credentialAccount(const std::optional<URL>& endpoint) {
     const auto parts = secureEndpointParts(endpoint);
-    std::string name = "apple.account.https://" + asciiLowercased(*parts.host);
+    std::string name = "apple.account.https://" + text::asciiLowercased(*parts.host);
     if (parts.port && *parts.port != 443) {
         name += ":" + std::to_string(*parts.port);
     }

@@ -1,6 +1,7 @@
 #include "OrluneData/CloudRecords/RecordValueSealer.hpp"
 
 #include "Core/Base/Base64.hpp"
+#include "Core/Base/CHandle.hpp"
 #include "Core/Base/SecureRandom.hpp"
 
 #include <openssl/evp.h>
@@ -16,10 +17,7 @@ namespace {
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 
-struct CipherContextFree {
-    void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
-};
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+using CipherContext = CHandle<EVP_CIPHER_CTX, EVP_CIPHER_CTX_free>;
 
 const unsigned char* bytesOf(std::string_view s) {
     return reinterpret_cast<const unsigned char*>(s.data());

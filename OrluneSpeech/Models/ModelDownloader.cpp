@@ -2,9 +2,11 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/CompletionSource.hpp"
+#include "Core/Base/CHandle.hpp"
 #include "Core/Base/FileDescriptor.hpp"
 #include "Core/Net/CurlErrorMapping.hpp"
 #include "Core/Net/URLError.hpp"
+#include "Core/Text/CaseMapping.hpp"
 
 #include <curl/curl.h>
 #include <fcntl.h>
@@ -22,14 +24,6 @@
 namespace orlune {
 
 namespace {
-
-std::string asciiLowercased(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return out;
-}
 
 bool isHexOfLength(std::string_view s, std::size_t length) {
     return s.size() == length && std::all_of(s.begin(), s.end(), [](char c) {
@@ -60,7 +54,7 @@ std::optional<std::string> digestIn(std::string_view value) {
     if (!isHexOfLength(value, 64)) {
         return std::nullopt;
     }
-    return asciiLowercased(value);
+    return text::asciiLowercased(value);
 }
 
 struct Header {
@@ -85,7 +79,7 @@ std::optional<URLParts> partsOf(const std::string& url) {
         char* host = nullptr;
         if (curl_url_get(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
             curl_url_get(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
-            parts = URLParts{asciiLowercased(scheme), asciiLowercased(host)};
+            parts = URLParts{text::asciiLowercased(scheme), text::asciiLowercased(host)};
         }
         curl_free(scheme);
         curl_free(host);
@@ -213,7 +207,7 @@ struct ModelDownloader::Transfer {
         if (colon == std::string_view::npos || interim) {
             return;
         }
-        Header header{asciiLowercased(trimmed(line.substr(0, colon))),
+        Header header{text::asciiLowercased(trimmed(line.substr(0, colon))),
                       std::string(trimmed(line.substr(colon + 1)))};
         headers.push_back(header);
         allHeaders.push_back(std::move(header));
@@ -248,8 +242,7 @@ struct ModelDownloader::Transfer {
 
     // One request; its answer's status and, for a redirect, where it points.
     std::optional<std::string> hop(const std::string& url) {
-        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(),
-                                                                 &curl_easy_cleanup);
+        CHandle<CURL, curl_easy_cleanup> easy(curl_easy_init());
         if (!easy) {
             throw URLError(URLError::Code::unknown, "the HTTP client could not start");
         }
@@ -351,7 +344,7 @@ struct ModelDownloader::Transfer {
                 result.sha256 = digestIn(h.value);
             }
             if (h.name == "x-repo-commit" && !result.revision && isHexOfLength(h.value, 40)) {
-                result.revision = asciiLowercased(h.value);
+                result.revision = text::asciiLowercased(h.value);
             }
         }
         return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/Base/CHandle.hpp"
+
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
@@ -22,15 +24,8 @@ public:
     const std::string& pem() const { return pem_; }
 
 private:
-    struct KeyDeleter {
-        void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-    };
-    struct CertificateDeleter {
-        void operator()(X509* c) const { X509_free(c); }
-    };
-
-    std::unique_ptr<EVP_PKEY, KeyDeleter> key_;
-    std::unique_ptr<X509, CertificateDeleter> certificate_;
+    CHandle<EVP_PKEY, EVP_PKEY_free> key_;
+    CHandle<X509, X509_free> certificate_;
     std::string pem_;
 };
 
