@@ -92,7 +92,8 @@ endfunction()
 
 # tests/Support/ is a helper library for every test executable. Each folder
 # tests/<Module>/<Area>/ becomes the executable <Module>_<Area>_tests, labelled with the module
-# and the area, linked to that module (and everything below it).
+# and the area, linked to the helper library and through it to every engine module up to
+# OrluneFeatures, unless its area.cmake links less or more.
 function(orlune_tests root)
     set(support_deps OrluneFeatures GTest::gmock)
     file(GLOB_RECURSE support_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/Support/*.cpp")

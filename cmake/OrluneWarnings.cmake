@@ -6,8 +6,9 @@ target_compile_options(orlune_warnings INTERFACE -Wall -Wextra -Wshadow
     -Wno-missing-field-initializers)
 # GCC 12 with optimisation reports -Wrestrict on ordinary std::string concatenation (GCC bug
 # 105329) and -Wmaybe-uninitialized on std::optional/std::variant members of aggregates; both
-# are false positives that stop an optimised build, so they stay warnings there. The sanitizer
-# presets are Debug builds optimised by -O1 in CMAKE_CXX_FLAGS, and count as optimised.
+# are false positives that would stop an optimised build. -Wrestrict is therefore off for GCC 12
+# altogether; -Wmaybe-uninitialized stays a warning, not an error, in optimised builds. The
+# sanitizer presets are Debug builds optimised by -O1 in CMAKE_CXX_FLAGS, and count as optimised.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(orlune_warnings INTERFACE -Wno-restrict)
     if(CMAKE_CXX_FLAGS MATCHES "(^| )-O[1-9s]")

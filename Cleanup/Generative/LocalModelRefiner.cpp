@@ -16,8 +16,8 @@ Task<std::string> LocalModelRefiner::apply(std::string text, StylePreset style) 
     if (text::isBlank(text)) {
         return unchangedText(std::move(text));
     }
-    std::string user = builder_.mlxPrompt(text);
-    return racedPolish(generator_, builder_.mlxInstructions(style), std::move(user),
+    std::string user = builder_.localModelPrompt(text);
+    return racedPolish(generator_, builder_.localModelInstructions(style), std::move(user),
                        std::move(text), timeout_,
                        RacedPolishErrors<PolishExecutionError>{&PolishExecutionError::emptyResponse,
                                                                &PolishExecutionError::failed,

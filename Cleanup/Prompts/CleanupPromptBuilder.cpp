@@ -87,7 +87,7 @@ std::string CleanupPromptBuilder::onlineInstructions(const StylePreset& style) c
     return systemPrompt(style, kJsonMode);
 }
 
-std::string CleanupPromptBuilder::mlxInstructions(const StylePreset& style) const {
+std::string CleanupPromptBuilder::localModelInstructions(const StylePreset& style) const {
     return systemPrompt(style, kSentinelMode);
 }
 
@@ -98,7 +98,7 @@ std::string CleanupPromptBuilder::prompt(std::string_view transcript) {
     return result;
 }
 
-std::string CleanupPromptBuilder::mlxPrompt(std::string_view transcript) {
+std::string CleanupPromptBuilder::localModelPrompt(std::string_view transcript) {
     std::string result =
         "Example:\n<transcript>so i i think we should we should ship it on on "
         "friday</transcript>\n<<<CLEAN>>>I think we should ship it on Friday.<<<END>>>"
@@ -112,15 +112,15 @@ std::string CleanupPromptBuilder::mlxPrompt(std::string_view transcript) {
 
 std::string CleanupPromptBuilder::transparencyPreview(const StylePreset& style,
                                                       std::string_view sample, bool online,
-                                                      bool mlxRewrite) const {
+                                                      bool localModelRewrite) const {
     std::string system;
     std::string user;
     if (online) {
         system = onlineInstructions(style);
         user = prompt(sample);
-    } else if (mlxRewrite) {
-        system = mlxInstructions(style);
-        user = mlxPrompt(sample);
+    } else if (localModelRewrite) {
+        system = localModelInstructions(style);
+        user = localModelPrompt(sample);
     } else {
         system = instructions(style);
         user = prompt(sample);

@@ -30,17 +30,17 @@ public:
     // System prompt asking for {"text": …, "changed": …}.
     std::string onlineInstructions(const StylePreset& style) const;
     // System prompt asking for "<<<CLEAN>>>text<<<END>>>".
-    std::string mlxInstructions(const StylePreset& style) const;
+    std::string localModelInstructions(const StylePreset& style) const;
 
     // User prompt of the plain and JSON modes; the transcript is embedded as it is.
     static std::string prompt(std::string_view transcript);
     // User prompt of the sentinel mode, with two worked examples.
-    static std::string mlxPrompt(std::string_view transcript);
+    static std::string localModelPrompt(std::string_view transcript);
 
     // The system and user prompts of the mode that would run, separated by a "user turn"
-    // line. `online` wins over `mlxRewrite`; with neither, the plain mode.
+    // line. `online` wins over `localModelRewrite`; with neither, the plain mode.
     std::string transparencyPreview(const StylePreset& style, std::string_view sample, bool online,
-                                    bool mlxRewrite) const;
+                                    bool localModelRewrite) const;
 
     bool operator==(const CleanupPromptBuilder&) const = default;
 

@@ -25,8 +25,8 @@ RewriteModelLaunchPlanner::Plan RewriteModelLaunchPlanner::plan(bool deviceSuppo
             ModelAvailability::Status::needsRepair(std::string(RewriteModelStatus::repairReason));
         break;
     }
-    const bool wanted = context.cleanupModeOnDevice && context.foundationModelsEnabled &&
-                        !context.foundationModelsAvailable;
+    const bool wanted =
+        context.cleanupModeOnDevice && context.systemModelEnabled && !context.systemModelAvailable;
     Action action = Action::none;
     if (wanted && health == ModelCacheHealth::healthy) {
         action = Action::warmFromHealthyCache;

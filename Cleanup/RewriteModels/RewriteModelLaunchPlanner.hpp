@@ -15,9 +15,9 @@ struct RewriteModelLaunchPlanner {
         // Polishing runs on this machine, not through an online provider.
         bool cleanupModeOnDevice = false;
         // The setting that turns AI polishing on.
-        bool foundationModelsEnabled = false;
+        bool systemModelEnabled = false;
         // The system's own language model can polish on this machine.
-        bool foundationModelsAvailable = false;
+        bool systemModelAvailable = false;
 
         bool operator==(const Context&) const = default;
     };

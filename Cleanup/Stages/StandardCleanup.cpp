@@ -23,23 +23,23 @@ std::string joinedFirst(const std::vector<std::string>& terms, std::size_t count
     return out;
 }
 
-CleanupStageInfo generativeRow(bool foundationModels, bool mlxRewrite, bool online,
-                               const std::string& mlxModelName,
-                               const std::string& onlineProviderName) {
-    if (online) {
+CleanupStageInfo generativeRow(const StandardCleanup::StageInfoOptions& options) {
+    const std::string& onlineProviderName = options.onlineProviderName;
+    const std::string& localModelName = options.localModelName;
+    if (options.onlinePolish) {
         return {"llm", "LLM polish (" + onlineProviderName + ")",
                 "Uses your " + onlineProviderName + " endpoint for polish. " +
                     "Setup or request failures keep the on-device cleanup.",
                 true};
     }
-    if (foundationModels) {
+    if (options.systemModelPolish) {
         return {"llm", "LLM polish (System language model)",
                 "On-device system language model rewrite, minimal-edit & schema-constrained.",
                 true};
     }
-    if (mlxRewrite) {
-        return {"llm", "LLM polish (" + mlxModelName + ")",
-                "On-device " + mlxModelName +
+    if (options.localModelRewrite) {
+        return {"llm", "LLM polish (" + localModelName + ")",
+                "On-device " + localModelName +
                     " rewrite \u2014 the system language model fallback, minimal-edit.",
                 true};
     }
@@ -75,19 +75,16 @@ std::vector<std::shared_ptr<RefinementStage>> ruleStages(const std::vector<Snipp
 
 } // namespace
 
-StagedTextRefiner
-StandardCleanup::makeRefiner(const std::vector<Snippet>& snippets,
-                             const std::vector<CustomWord>& words, bool foundationModels,
-                             std::shared_ptr<RefinementStage> online,
-                             std::vector<std::shared_ptr<RefinementStage>> extraStages,
-                             std::shared_ptr<const SystemLanguageModel> systemModel) {
+StagedTextRefiner StandardCleanup::makeRefiner(const std::vector<Snippet>& snippets,
+                                               const std::vector<CustomWord>& words,
+                                               RefinerOptions options) {
     auto stages = ruleStages(snippets, words);
-    if (online) {
-        stages.push_back(std::move(online));
-    } else if (foundationModels) {
+    if (options.online) {
+        stages.push_back(std::move(options.online));
+    } else if (options.systemModelPolish) {
         std::shared_ptr<const SystemLanguageModel> model =
-            systemModel ? std::move(systemModel)
-                        : std::make_shared<const UnavailableSystemLanguageModel>();
+            options.systemModel ? std::move(options.systemModel)
+                                : std::make_shared<const UnavailableSystemLanguageModel>();
         std::function<bool()> available = [model] {
             return SystemModelRefiner::systemModelAvailable(*model);
         };
@@ -95,18 +92,20 @@ StandardCleanup::makeRefiner(const std::vector<Snippet>& snippets,
             CleanupPromptBuilder(words), 1024, Duration::seconds(3), std::move(available),
             std::move(model)));
     }
-    for (auto& stage : extraStages) {
+    for (auto& stage : options.extraStages) {
         stages.push_back(std::move(stage));
     }
     return StagedTextRefiner(std::move(stages));
 }
 
+StagedTextRefiner StandardCleanup::makeRefiner(const std::vector<Snippet>& snippets,
+                                               const std::vector<CustomWord>& words) {
+    return makeRefiner(snippets, words, RefinerOptions());
+}
+
 std::vector<CleanupStageInfo> StandardCleanup::stageInfos(const std::vector<Snippet>& snippets,
                                                           const std::vector<CustomWord>& words,
-                                                          bool foundationModels, bool mlxRewrite,
-                                                          bool online,
-                                                          const std::string& mlxModelName,
-                                                          const std::string& onlineProviderName) {
+                                                          const StageInfoOptions& options) {
     const auto terms = trimmedTerms(words);
     const bool hasTerms = !terms.empty();
     const std::string dictionaryDetail =
@@ -131,7 +130,7 @@ std::vector<CleanupStageInfo> StandardCleanup::stageInfos(const std::vector<Snip
         {"style", "Style", "Applies your tone preset (bullets / crisp / formal).", true},
         {"list", "Lists", "Turns a clearly-spoken enumeration into a bulleted list.", true},
         {"whitespace", "Whitespace", "Normalizes spacing and trims blank lines.", true},
-        generativeRow(foundationModels, mlxRewrite, online, mlxModelName, onlineProviderName),
+        generativeRow(options),
     };
 }
 

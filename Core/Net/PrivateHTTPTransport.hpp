@@ -68,7 +68,8 @@ public:
     // section passes CurlTransfer::maximumHeaderBytes, ...), adding no retry; an exception
     // thrown while the transfer runs (out of memory, or from allowsPlainHTTPKeyTo) ends it and
     // reaches the caller as it is. Cancelling the task aborts the transfer and throws
-    // Cancelled. The transport must outlive the returned task.
+    // Cancelled. The task holds the network thread itself, so it may outlive the transport:
+    // a transfer still running or started after the transport is gone fails as cancelled.
     Task<Result> data(URLRequest request) override;
 
 private:

@@ -33,7 +33,7 @@ ColdNoteCapture::ColdNoteCapture(Inputs inputs)
     , snippets_(
           std::make_shared<SnippetsViewModel>(inputs.store, *inputs.mainExecutor, inputs.clock))
     , style_(std::make_shared<StyleViewModel>(settings_->settings(), StylePreset::builtIns()))
-    , foundationModelsAvailable_(inputs.foundationModelsAvailable)
+    , systemModelAvailable_(inputs.systemModelAvailable)
     , rewriteGenerator_(std::move(inputs.rewriteGenerator))
     , systemModel_(std::move(inputs.systemModel))
     , store_(std::move(inputs.store))

@@ -36,7 +36,7 @@ public:
         bool storageDegraded = false;
         // Required: the settings model (its settings store also holds the styles).
         std::shared_ptr<const SettingsViewModel> settings;
-        bool foundationModelsAvailable = false;
+        bool systemModelAvailable = false;
         // Required: the local rewrite model's generator.
         std::shared_ptr<RewriteGenerating> rewriteGenerator;
         // This platform's system language model when null.
@@ -61,7 +61,7 @@ public:
     std::shared_ptr<DictionaryViewModel> dictionary() const override { return dictionary_; }
     std::shared_ptr<SnippetsViewModel> snippets() const override { return snippets_; }
     std::shared_ptr<StyleViewModel> style() const override { return style_; }
-    bool foundationModelsAvailable() const override { return foundationModelsAvailable_; }
+    bool systemModelAvailable() const override { return systemModelAvailable_; }
     std::shared_ptr<RewriteGenerating> rewriteGenerator() const override {
         return rewriteGenerator_;
     }
@@ -80,7 +80,7 @@ private:
     std::shared_ptr<DictionaryViewModel> dictionary_;
     std::shared_ptr<SnippetsViewModel> snippets_;
     std::shared_ptr<StyleViewModel> style_;
-    bool foundationModelsAvailable_;
+    bool systemModelAvailable_;
     std::shared_ptr<RewriteGenerating> rewriteGenerator_;
     std::shared_ptr<const SystemLanguageModel> systemModel_;
     std::shared_ptr<DictationStore> store_;

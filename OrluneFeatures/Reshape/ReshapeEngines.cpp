@@ -37,7 +37,7 @@ TransformEngine<TextTransformer> ReshapeEngines::textEngine(const CleanupComposi
     std::vector<std::string> vocabulary = composer.dictionary()->cachedVocabularyTerms();
     const OnlineCleanupSettingsReading& online = *composer.settings().onlineCleanup();
     if (online.mode() != PolishingMode::online) {
-        if (composer.usesFoundationModelsCleanup()) {
+        if (composer.usesSystemModelCleanup()) {
             std::shared_ptr<const SystemLanguageModel> model = composer.systemLanguageModel();
             if (!model) {
                 model = std::make_shared<UnavailableSystemLanguageModel>();

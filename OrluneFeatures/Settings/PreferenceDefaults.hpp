@@ -17,7 +17,7 @@ struct PreferenceDefaults {
 
     static constexpr SpeechEngineKind speechEngine = SpeechEngineKind::nemotron;
     static constexpr std::string_view locale = "en-US";
-    static constexpr bool foundationModelsCleanup = true;
+    static constexpr bool systemModelCleanup = true;
     static constexpr bool autoOpenNote = true;
     static constexpr bool autoTitle = true;
     static constexpr LibraryLayout libraryLayout = LibraryLayout::list;

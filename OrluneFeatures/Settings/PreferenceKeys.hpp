@@ -14,7 +14,7 @@ struct PreferenceKeys {
     // Dictation, library and device.
     static constexpr std::string_view speechEngine = "orlune.settings.speechEngine";
     static constexpr std::string_view locale = "orlune.settings.locale";
-    static constexpr std::string_view foundationModelsCleanup = "orlune.settings.fmCleanup";
+    static constexpr std::string_view systemModelCleanup = "orlune.settings.fmCleanup";
     static constexpr std::string_view autoOpenNote = "orlune.settings.autoOpenNote";
     static constexpr std::string_view autoTitle = "orlune.settings.autoTitle";
     static constexpr std::string_view libraryLayout = "orlune.settings.libraryLayout";

@@ -52,8 +52,8 @@ std::vector<std::string> offeredLocales() {
 } // namespace
 
 SettingsViewModel::SettingsViewModel(Inputs inputs)
-    : foundationModelsCleanup_(prepared(inputs).settings->bool_(
-          PreferenceKeys::foundationModelsCleanup, PreferenceDefaults::foundationModelsCleanup))
+    : systemModelCleanup_(prepared(inputs).settings->bool_(PreferenceKeys::systemModelCleanup,
+                                                           PreferenceDefaults::systemModelCleanup))
     , autoOpenNote_(
           inputs.settings->bool_(PreferenceKeys::autoOpenNote, PreferenceDefaults::autoOpenNote))
     , autoTitle_(inputs.settings->bool_(PreferenceKeys::autoTitle, PreferenceDefaults::autoTitle))
@@ -116,18 +116,18 @@ Executor& SettingsViewModel::mainExecutor() const {
     return mainExecutor_ != nullptr ? *mainExecutor_ : Executor::main();
 }
 
-void SettingsViewModel::setFoundationModelsCleanup(bool enabled) {
-    if (!assign(foundationModelsCleanup_, enabled, Property::foundationModelsCleanup)) {
+void SettingsViewModel::setSystemModelCleanup(bool enabled) {
+    if (!assign(systemModelCleanup_, enabled, Property::systemModelCleanup)) {
         return;
     }
-    settings_->setBool(enabled, PreferenceKeys::foundationModelsCleanup);
-    if (const auto callback = onFoundationModelsCleanupChange_) {
+    settings_->setBool(enabled, PreferenceKeys::systemModelCleanup);
+    if (const auto callback = onSystemModelCleanupChange_) {
         callback(enabled);
     }
 }
 
-void SettingsViewModel::setOnFoundationModelsCleanupChange(std::function<void(bool)> callback) {
-    onFoundationModelsCleanupChange_ = std::move(callback);
+void SettingsViewModel::setOnSystemModelCleanupChange(std::function<void(bool)> callback) {
+    onSystemModelCleanupChange_ = std::move(callback);
 }
 
 void SettingsViewModel::setAutoOpenNote(bool enabled) {

@@ -61,7 +61,7 @@ namespace orlune {
 class SettingsViewModel : public std::enable_shared_from_this<SettingsViewModel> {
 public:
     enum class Property {
-        foundationModelsCleanup,
+        systemModelCleanup,
         autoOpenNote,
         autoTitle,
         libraryLayout,
@@ -145,11 +145,11 @@ public:
 
     // --- Stored preferences ---------------------------------------------------------------
 
-    // The AI-polish switch. Written, then onFoundationModelsCleanupChange called, only when
+    // The AI-polish switch. Written, then onSystemModelCleanupChange called, only when
     // the value changed.
-    bool foundationModelsCleanup() const { return foundationModelsCleanup_; }
-    void setFoundationModelsCleanup(bool enabled);
-    void setOnFoundationModelsCleanupChange(std::function<void(bool)> callback);
+    bool systemModelCleanup() const { return systemModelCleanup_; }
+    void setSystemModelCleanup(bool enabled);
+    void setOnSystemModelCleanupChange(std::function<void(bool)> callback);
 
     // Written on every assignment.
     bool autoOpenNote() const { return autoOpenNote_; }
@@ -272,7 +272,7 @@ public:
     static EngineAvailability defaultAvailabilityProvider(SpeechEngineKind engine);
 
     // --- Polishing and the rewrite model ----------------------------------------------------
-    // The texts read foundationModelsCleanup, rewriteModelRepoID, rewriteModelStatus,
+    // The texts read systemModelCleanup, rewriteModelRepoID, rewriteModelStatus,
     // rewriteModelLoaded, speechEngine and the online cleanup settings.
 
     const RewriteModelStatus& rewriteModelStatus() const { return rewriteModelStatus_; }
@@ -369,8 +369,8 @@ private:
                                               MoonshineModelPreparing::PrepareOptions options,
                                               Uuid generation);
 
-    bool foundationModelsCleanup_;
-    std::function<void(bool)> onFoundationModelsCleanupChange_;
+    bool systemModelCleanup_;
+    std::function<void(bool)> onSystemModelCleanupChange_;
     bool autoOpenNote_;
     bool autoTitle_;
     LibraryLayout libraryLayout_;

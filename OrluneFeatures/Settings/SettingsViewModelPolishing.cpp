@@ -13,7 +13,7 @@ using StatusKind = ModelAvailability::Status::Kind;
 
 bool SettingsViewModel::usesLocalRewriteModel() const {
     return onlineCleanup_->mode() == PolishingMode::onDevice && !appleIntelligenceAvailable_ &&
-           foundationModelsCleanup_ && rewriteModelStatus_.isReady() && rewriteModelLoaded_;
+           systemModelCleanup_ && rewriteModelStatus_.isReady() && rewriteModelLoaded_;
 }
 
 std::string SettingsViewModel::polishingStatus() const {
@@ -21,7 +21,7 @@ std::string SettingsViewModel::polishingStatus() const {
         return onlineCleanup_->isReady() ? "On - " + onlineCleanup_->providerDisplayName()
                                          : "On - API needs setup";
     }
-    if (!foundationModelsCleanup_) {
+    if (!systemModelCleanup_) {
         return "Off";
     }
     if (appleIntelligenceAvailable_ || usesLocalRewriteModel()) {
@@ -49,10 +49,10 @@ std::string SettingsViewModel::polishingEngineName() const {
         const std::string provider = onlineCleanup_->providerDisplayName();
         return onlineCleanup_->isReady() ? provider : provider + " - setup required";
     }
-    if (foundationModelsCleanup_ && appleIntelligenceAvailable_) {
+    if (systemModelCleanup_ && appleIntelligenceAvailable_) {
         return std::string(displayName(PolishEngine::appleIntelligence));
     }
-    if (foundationModelsCleanup_ && usesLocalRewriteModel()) {
+    if (systemModelCleanup_ && usesLocalRewriteModel()) {
         return RewriteModel::displayNameFor(rewriteModelRepoID_);
     }
     return "Basic (on-device)";

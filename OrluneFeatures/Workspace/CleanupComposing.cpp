@@ -10,9 +10,9 @@
 
 namespace orlune {
 
-bool CleanupComposing::usesFoundationModelsCleanup() const {
+bool CleanupComposing::usesSystemModelCleanup() const {
     return settings().onlineCleanup()->mode() == PolishingMode::onDevice &&
-           foundationModelsAvailable() && settings().foundationModelsCleanup();
+           systemModelAvailable() && settings().systemModelCleanup();
 }
 
 bool CleanupComposing::usesLocalRewriteModel() const {
@@ -31,15 +31,19 @@ std::vector<std::shared_ptr<RefinementStage>> CleanupComposing::localRewriteStag
 CleanupComposing::RefinerFactory CleanupComposing::makeRefinerFactory() const {
     std::vector<Snippet> snippetList = snippets()->snippets();
     std::vector<CustomWord> words = dictionary()->words();
-    const bool foundationModels = usesFoundationModelsCleanup();
+    const bool systemModelPolish = usesSystemModelCleanup();
     std::shared_ptr<RefinementStage> online = settings().onlineCleanup()->makeRewriteStage(words);
     std::vector<std::shared_ptr<RefinementStage>> local = localRewriteStages();
     std::shared_ptr<const SystemLanguageModel> systemModel = systemLanguageModel();
-    return [snippetList = std::move(snippetList), words = std::move(words), foundationModels,
+    return [snippetList = std::move(snippetList), words = std::move(words), systemModelPolish,
             online = std::move(online), local = std::move(local),
             systemModel = std::move(systemModel)]() -> std::shared_ptr<TextRefining> {
-        return std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner(
-            snippetList, words, foundationModels, online, local, systemModel));
+        return std::make_shared<StagedTextRefiner>(
+            StandardCleanup::makeRefiner(snippetList, words,
+                                         {.systemModelPolish = systemModelPolish,
+                                          .online = online,
+                                          .extraStages = local,
+                                          .systemModel = systemModel}));
     };
 }
 
@@ -51,7 +55,7 @@ std::string CleanupComposing::cleanupEngineLabel() const {
     if (settings().onlineCleanup()->mode() == PolishingMode::online) {
         return settings().polishingEngineName();
     }
-    if (usesFoundationModelsCleanup()) {
+    if (usesSystemModelCleanup()) {
         return "Apple Foundation Models";
     }
     if (usesLocalRewriteModel()) {
@@ -71,13 +75,13 @@ std::string CleanupComposing::cleanupPromptPreview() const {
 std::vector<CleanupStageInfo> CleanupComposing::cleanupPipelineSummary() const {
     const std::vector<Snippet> snippetList = snippets()->snippets();
     const std::vector<CustomWord> words = dictionary()->words();
-    const bool foundationModels = usesFoundationModelsCleanup();
-    const bool local = usesLocalRewriteModel();
-    const bool online = settings().onlineCleanup()->mode() == PolishingMode::online;
-    const std::string modelName = RewriteModel::displayNameFor(settings().rewriteModelRepoID());
-    const std::string providerName(displayName(settings().onlineCleanup()->provider()));
-    return StandardCleanup::stageInfos(snippetList, words, foundationModels, local, online,
-                                       modelName, providerName);
+    StandardCleanup::StageInfoOptions options;
+    options.systemModelPolish = usesSystemModelCleanup();
+    options.localModelRewrite = usesLocalRewriteModel();
+    options.onlinePolish = settings().onlineCleanup()->mode() == PolishingMode::online;
+    options.localModelName = RewriteModel::displayNameFor(settings().rewriteModelRepoID());
+    options.onlineProviderName = std::string(displayName(settings().onlineCleanup()->provider()));
+    return StandardCleanup::stageInfos(snippetList, words, options);
 }
 
 std::string CleanupComposing::polishingStatus() const {

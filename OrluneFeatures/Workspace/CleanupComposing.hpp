@@ -32,7 +32,7 @@ public:
     virtual std::shared_ptr<SnippetsViewModel> snippets() const = 0;
     virtual std::shared_ptr<StyleViewModel> style() const = 0;
     // Whether the system language model can be used on this machine.
-    virtual bool foundationModelsAvailable() const = 0;
+    virtual bool systemModelAvailable() const = 0;
     // The on-device rewrite model's generator.
     virtual std::shared_ptr<RewriteGenerating> rewriteGenerator() const = 0;
     // The system language model to polish and reshape with; null for this platform's own,
@@ -43,7 +43,7 @@ public:
 
     // Polishing on device, the system model available and the AI-polish switch on (tested in
     // that order).
-    bool usesFoundationModelsCleanup() const;
+    bool usesSystemModelCleanup() const;
     // The settings' own answer: the local rewrite model serves on-device polishing.
     bool usesLocalRewriteModel() const;
     // One "llm" stage on the local rewrite model (the dictionary's terms preserved, the 3 s

@@ -21,13 +21,13 @@ OrluneWorkspaceAdapters::MakeRewrite LocalRewriteModelAdapters::makeRewrite(Part
     if (!parts.runtime) {
         parts.runtime = std::make_shared<UnavailableLocalLanguageModelRuntime>();
     }
-    return [parts](std::shared_ptr<SettingsViewModel> settings, bool foundationModelsAvailable) {
+    return [parts](std::shared_ptr<SettingsViewModel> settings, bool systemModelAvailable) {
         const ModelCacheLayout layout = ModelCacheLayout::standard();
         auto downloader = std::make_shared<ModelHubDownloader>(layout);
         Executor* workers = parts.workers;
         RewriteModelLifecycle::Environment environment;
         environment.supported = parts.runtime->availability().available;
-        environment.foundationModelsAvailable = foundationModelsAvailable;
+        environment.systemModelAvailable = systemModelAvailable;
         environment.inspectCache = [layout, workers](std::string repoID,
                                                      std::optional<ModelCacheHealth> known) {
             return RewriteModelManager::inspectCache(layout, std::move(repoID), known, *workers);

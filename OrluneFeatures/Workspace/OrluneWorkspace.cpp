@@ -111,7 +111,7 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     , audioStore_(std::move(audioStore))
     , persistenceDegraded_(persistenceDegraded)
     , adapters_(std::move(adapters))
-    , foundationModelsAvailable_(adapters_.foundationModelsAvailable) {
+    , systemModelAvailable_(adapters_.systemModelAvailable) {
     OrluneWorkspaceAdapters::Platform& platform = adapters_.platform;
     // 1. The model managers.
     std::shared_ptr<StreamingRecognizerKit> kit = platform.streamingKit;
@@ -160,7 +160,7 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     // 9 to 11.
     settings_ = makeSettingsViewModel(initial);
     account_ = std::make_shared<AppleAccountViewModel>(adapters_.makeAccountService()());
-    rewriteLifecycle_ = adapters_.makeRewrite()(settings_, foundationModelsAvailable_);
+    rewriteLifecycle_ = adapters_.makeRewrite()(settings_, systemModelAvailable_);
     if (!rewriteLifecycle_) {
         throw std::invalid_argument("OrluneWorkspace needs a rewrite-model lifecycle");
     }
@@ -255,7 +255,7 @@ OrluneWorkspace::makeSettingsViewModel(TranscriptionEngine initialEngine) {
     inputs.activeStyle = style_->active();
     inputs.styleOptions = style_->customization().resolvedStyles(style_->defaults());
     inputs.appleIntelligenceAvailable =
-        adapters_.appleIntelligenceAvailable.value_or(adapters_.foundationModelsAvailable);
+        adapters_.appleIntelligenceAvailable.value_or(adapters_.systemModelAvailable);
     inputs.onlineCleanup = online_.cleanup;
     inputs.onlineTranscription = online_.transcription;
     inputs.images = online_.images;

@@ -137,7 +137,7 @@ public:
     std::shared_ptr<DictionaryViewModel> dictionary() const override { return dictionary_; }
     std::shared_ptr<SnippetsViewModel> snippets() const override { return snippets_; }
     std::shared_ptr<StyleViewModel> style() const override { return style_; }
-    bool foundationModelsAvailable() const override { return foundationModelsAvailable_; }
+    bool systemModelAvailable() const override { return systemModelAvailable_; }
     // The adapters' generator on the lifecycle's current preparer.
     std::shared_ptr<RewriteGenerating> rewriteGenerator() const override;
 
@@ -210,7 +210,7 @@ private:
     std::shared_ptr<AudioFileStore> audioStore_;
     bool persistenceDegraded_;
     OrluneWorkspaceAdapters adapters_;
-    bool foundationModelsAvailable_;
+    bool systemModelAvailable_;
     OrluneWorkspaceAdapters::OnlineSettings online_;
 
     std::shared_ptr<HistoryViewModel> history_;

@@ -56,7 +56,7 @@ struct OrluneWorkspaceAdapters {
     // The rewrite-model lifecycle over the settings model; the bool: the system language model
     // is available.
     using MakeRewrite = std::function<std::shared_ptr<RewriteModelLifecycle>(
-        std::shared_ptr<SettingsViewModel> settings, bool foundationModelsAvailable)>;
+        std::shared_ptr<SettingsViewModel> settings, bool systemModelAvailable)>;
     // The polishing generator on a rewrite-model preparer (the lifecycle's current one).
     using RewriteGeneratorFor = std::function<std::shared_ptr<RewriteGenerating>(
         const std::shared_ptr<RewriteModelPreparing>& manager)>;
@@ -101,8 +101,8 @@ struct OrluneWorkspaceAdapters {
     // 6. Kept while a model downloads; begins nothing by default.
     BackgroundActivity backgroundActivity = BackgroundActivity::none();
     // 7. The system language model can polish (never on this system).
-    bool foundationModelsAvailable = false;
-    // 8. Apple Intelligence as the settings show it; foundationModelsAvailable when absent.
+    bool systemModelAvailable = false;
+    // 8. Apple Intelligence as the settings show it; systemModelAvailable when absent.
     std::optional<bool> appleIntelligenceAvailable;
     // 9.
     std::shared_ptr<AudioInputEnumerating> audioInputEnumerator;

@@ -35,9 +35,7 @@ public:
     }
     std::shared_ptr<SnippetsViewModel> snippets() const override { return workspace().snippets(); }
     std::shared_ptr<StyleViewModel> style() const override { return workspace().style(); }
-    bool foundationModelsAvailable() const override {
-        return workspace().foundationModelsAvailable();
-    }
+    bool systemModelAvailable() const override { return workspace().systemModelAvailable(); }
     std::shared_ptr<RewriteGenerating> rewriteGenerator() const override {
         return workspace().rewriteGenerator();
     }

@@ -98,7 +98,7 @@ void RewriteModelLifecycle::start() {
             self->provision(false, std::nullopt, true);
         }
     });
-    settings_->setOnFoundationModelsCleanupChange([weak](bool) {
+    settings_->setOnSystemModelCleanupChange([weak](bool) {
         if (const auto self = weak.lock()) {
             self->polishingModeChanged(self->settings_->onlineCleanup()->mode());
         }
@@ -107,7 +107,7 @@ void RewriteModelLifecycle::start() {
 }
 
 void RewriteModelLifecycle::polishingModeChanged(PolishingMode mode) {
-    if (mode == PolishingMode::onDevice && settings_->foundationModelsCleanup()) {
+    if (mode == PolishingMode::onDevice && settings_->systemModelCleanup()) {
         start();
         return;
     }
@@ -168,8 +168,8 @@ Task<void> RewriteModelLifecycle::refreshRun(std::weak_ptr<RewriteModelLifecycle
     RewriteModelLaunchPlanner::Context context;
     context.cleanupModeOnDevice =
         self->settings_->onlineCleanup()->mode() == PolishingMode::onDevice;
-    context.foundationModelsEnabled = self->settings_->foundationModelsCleanup();
-    context.foundationModelsAvailable = self->environment_.foundationModelsAvailable;
+    context.systemModelEnabled = self->settings_->systemModelCleanup();
+    context.systemModelAvailable = self->environment_.systemModelAvailable;
     const RewriteModelLaunchPlanner::Plan plan = RewriteModelLaunchPlanner::plan(
         self->environment_.supported, health, context, self->unattendedDownloadAllowed());
     self->publishStatus(plan.status);

@@ -39,7 +39,7 @@ public:
     struct Environment {
         // Whether this machine can run the local model at all.
         bool supported = true;
-        bool foundationModelsAvailable = false;
+        bool systemModelAvailable = false;
         // The known health unchanged; else a look at the model's cached files.
         std::function<Task<ModelCacheHealth>(std::string repoID,
                                              std::optional<ModelCacheHealth> knownHealth)>

@@ -29,7 +29,7 @@ void StandardStageSet(benchmark::State& state) {
                                         word("PostgreSQL"), word("Anna")};
     const std::vector<Snippet> snippets{
         Snippet(Uuid(), "/sig", "Best, Ann", Scope::personal, Date())};
-    auto refiner = StandardCleanup::makeRefiner(snippets, words, false, nullptr, {});
+    auto refiner = StandardCleanup::makeRefiner(snippets, words);
     const auto previousSink = replaceLogSink(std::make_shared<DiscardingSink>());
     const std::string text = bench::dictationSample(kWords);
     // The first run builds the process-wide tables and expressions.

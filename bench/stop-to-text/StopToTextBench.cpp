@@ -285,8 +285,7 @@ void stopToSavedDictation(benchmark::State& state) {
     auto library = std::make_shared<SqliteDictationStore>(
         DictationModelContainer::makePersistent(false, fixture().folder / "support"), workers);
     auto audioStore = std::make_shared<AudioFileStore>(fixture().folder / "OrluneAudio");
-    auto cleanup = std::make_shared<StagedTextRefiner>(
-        StandardCleanup::makeRefiner({}, {}, false, nullptr, {}));
+    auto cleanup = std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner({}, {}));
     std::string lastText;
 
     for (auto _ : state) {

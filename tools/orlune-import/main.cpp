@@ -229,8 +229,8 @@ int main(int argc, char** argv) {
     AudioFileImporter importer;
     importer.transcriber = std::make_shared<SystemAudioFileTranscriber>(runtime, speechAllowed);
     importer.makeRefiner = [vocabulary] {
-        return std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner(
-            vocabulary.snippets, vocabulary.words, false, nullptr, {}));
+        return std::make_shared<StagedTextRefiner>(
+            StandardCleanup::makeRefiner(vocabulary.snippets, vocabulary.words));
     };
     importer.store = store;
     importer.durationReader = std::make_shared<AudioFileDurationReader>();

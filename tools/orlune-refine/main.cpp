@@ -354,7 +354,7 @@ int run(int argc, char** argv) {
     }
 
     auto refiner = orlune::StandardCleanup::makeRefiner(vocabulary.snippets, vocabulary.words,
-                                                        false, std::move(online), {});
+                                                        {.online = std::move(online)});
     const orlune::RefinedText result = orlune::runBlocking(refiner.refine(text, style));
     std::string applied;
     for (const auto& stage : result.appliedStages) {

@@ -131,7 +131,7 @@ TEST(GenerativeStages, SendTheirModesPromptsWithTheUntrimmedInput) {
     run(Which::local, {ScriptedGenerator::answer("x")}, "teh cat\n", &generator);
     ASSERT_EQ(generator->record().calls.size(), 1u);
     const auto& local = generator->record().calls.front();
-    EXPECT_EQ(local.system, CleanupPromptBuilder().mlxInstructions(StylePreset::standard()));
+    EXPECT_EQ(local.system, CleanupPromptBuilder().localModelInstructions(StylePreset::standard()));
     EXPECT_TRUE(local.user.ends_with("<transcript>teh cat\n</transcript>"));
     EXPECT_EQ(local.rawFallback, "teh cat\n");
 }

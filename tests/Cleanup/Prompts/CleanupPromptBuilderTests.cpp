@@ -45,7 +45,7 @@ TEST(CleanupPromptBuilder, SystemPromptsOfTheThreeModes) {
     const CleanupPromptBuilder builder;
     EXPECT_EQ(builder.instructions(StylePreset::standard()), kRules + kPlainMode);
     EXPECT_EQ(builder.onlineInstructions(StylePreset::standard()), kRules + kJsonMode);
-    EXPECT_EQ(builder.mlxInstructions(StylePreset::standard()), kRules + kSentinelMode);
+    EXPECT_EQ(builder.localModelInstructions(StylePreset::standard()), kRules + kSentinelMode);
 }
 
 TEST(CleanupPromptBuilder, StyleAndTermsLinesComeBeforeTheModeLine) {
@@ -83,9 +83,10 @@ TEST(CleanupPromptBuilder, PreservedTermsAreTrimmedBlankOnesDropped) {
     const CleanupPromptBuilder builder({word("  Acme\n"), word(" \t"), word(""), word("Acme")});
     EXPECT_EQ(builder.preservedTerms(), (std::vector<std::string>{"Acme", "Acme"}));
     EXPECT_EQ(CleanupPromptBuilder({word(" "), word("\n")}), CleanupPromptBuilder());
-    EXPECT_EQ(
-        CleanupPromptBuilder().mlxInstructions(StylePreset::standard()).find("Preserve these"),
-        std::string::npos);
+    EXPECT_EQ(CleanupPromptBuilder()
+                  .localModelInstructions(StylePreset::standard())
+                  .find("Preserve these"),
+              std::string::npos);
 }
 
 TEST(CleanupPromptBuilder, NamesOnlyTheFirstFortyTerms) {
@@ -111,7 +112,7 @@ TEST(CleanupPromptBuilder, UserPrompts) {
     EXPECT_EQ(CleanupPromptBuilder::prompt(""),
               "Clean up this dictation and return only the cleaned text:\n<transcript>\n\n"
               "</transcript>");
-    EXPECT_EQ(CleanupPromptBuilder::mlxPrompt(" so um yes\n"),
+    EXPECT_EQ(CleanupPromptBuilder::localModelPrompt(" so um yes\n"),
               "Example:\n<transcript>so i i think we should we should ship it on on "
               "friday</transcript>\n<<<CLEAN>>>I think we should ship it on Friday.<<<END>>>\n\n"
               "Example:\n<transcript>the app keeps asking for the mission and something is "
@@ -123,7 +124,7 @@ TEST(CleanupPromptBuilder, UserPrompts) {
 struct PreviewCase {
     std::string label;
     bool online;
-    bool mlxRewrite;
+    bool localModelRewrite;
     std::string system;
     std::string user;
 };
@@ -133,7 +134,7 @@ class TransparencyPreview : public ::testing::TestWithParam<PreviewCase> {};
 TEST_P(TransparencyPreview, ShowsTheModeThatWouldRun) {
     const PreviewCase& c = GetParam();
     EXPECT_EQ(CleanupPromptBuilder().transparencyPreview(StylePreset::standard(), kSample, c.online,
-                                                         c.mlxRewrite),
+                                                         c.localModelRewrite),
               c.system + "\n\n--- user turn ---\n" + c.user);
 }
 
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PreviewCase{"onlineWinsOverRewriteModel", true, true, kRules + kJsonMode,
                                   kPlainUser},
                       PreviewCase{"rewriteModel", false, true, kRules + kSentinelMode,
-                                  CleanupPromptBuilder::mlxPrompt(kSample)}),
+                                  CleanupPromptBuilder::localModelPrompt(kSample)}),
     [](const ::testing::TestParamInfo<PreviewCase>& p) { return p.param.label; });
 
 TEST(CleanupPromptBuilder, GoldenPreviewWithStyleAndTerms) {

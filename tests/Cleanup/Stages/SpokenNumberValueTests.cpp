@@ -846,7 +846,7 @@ TEST(SpokenNumberValues, CheckRejectsSplitAndChangedNumbers) {
 
 TEST(SpokenNumberValues, EveryFigureSaysItsWordsWhole) {
     const LogCapture quiet;
-    auto refiner = StandardCleanup::makeRefiner({}, {}, false, nullptr, {});
+    auto refiner = StandardCleanup::makeRefiner({}, {});
     Speaker speaker(20240531);
     int figures = 0;
     for (int round = 0; round < 1500; ++round) {

@@ -18,7 +18,7 @@ std::vector<CustomWord> words(std::initializer_list<const char*> terms) {
 }
 
 TEST(StageCatalogue, ElevenRowsInPipelineOrderWithoutVocabulary) {
-    const auto rows = StandardCleanup::stageInfos({}, words({"   "}), false, false, false, "", "");
+    const auto rows = StandardCleanup::stageInfos({}, words({"   "}), {});
     const std::vector<CleanupStageInfo> expected{
         {"snippets", "Snippets", "Expands /shortcuts into their saved text.", false},
         {"selfcorrect", "Self-correction",
@@ -46,8 +46,12 @@ TEST(StageCatalogue, ElevenRowsInPipelineOrderWithoutVocabulary) {
 TEST(StageCatalogue, VocabularyAndGenerativeRows) {
     const std::vector<Snippet> snippets{Snippet(Uuid(), "/sig", "Best", Scope::personal, Date())};
     const auto five = words({" Kubernetes ", "iPhone", "", "Rust", "Qt", "Zig"});
-    const auto rows =
-        StandardCleanup::stageInfos(snippets, five, true, true, true, "Qwen 3", "OpenAI");
+    const auto rows = StandardCleanup::stageInfos(snippets, five,
+                                                  {.systemModelPolish = true,
+                                                   .localModelRewrite = true,
+                                                   .onlinePolish = true,
+                                                   .localModelName = "Qwen 3",
+                                                   .onlineProviderName = "OpenAI"});
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_TRUE(rows[0].active);
     EXPECT_EQ(rows[4].detail,
@@ -59,12 +63,11 @@ TEST(StageCatalogue, VocabularyAndGenerativeRows) {
                                           "Uses your OpenAI endpoint for polish. Setup or request "
                                           "failures keep the on-device cleanup.",
                                           true}));
-    EXPECT_EQ(
-        StandardCleanup::stageInfos({}, words({"A", "B"}), false, false, false, "", "")[4].detail,
-        "Restores your custom spellings: A, B.");
+    EXPECT_EQ(StandardCleanup::stageInfos({}, words({"A", "B"}), {})[4].detail,
+              "Restores your custom spellings: A, B.");
 
     struct Row {
-        bool foundationModels, mlxRewrite;
+        bool systemModelPolish, localModelRewrite;
         CleanupStageInfo expected;
     };
     const std::vector<Row> generative{
@@ -79,8 +82,11 @@ TEST(StageCatalogue, VocabularyAndGenerativeRows) {
           true}},
     };
     for (const auto& row : generative) {
-        EXPECT_EQ(StandardCleanup::stageInfos({}, {}, row.foundationModels, row.mlxRewrite, false,
-                                              "Qwen 3", "OpenAI")
+        EXPECT_EQ(StandardCleanup::stageInfos({}, {},
+                                              {.systemModelPolish = row.systemModelPolish,
+                                               .localModelRewrite = row.localModelRewrite,
+                                               .localModelName = "Qwen 3",
+                                               .onlineProviderName = "OpenAI"})
                       .back(),
                   row.expected);
     }

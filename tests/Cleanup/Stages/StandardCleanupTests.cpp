@@ -45,18 +45,21 @@ const std::vector<std::string> kRuleStages{
     "dictionaryrepeat", "entities",    "style",      "list",         "whitespace"};
 
 TEST(StandardCleanup, StageOrder) {
-    EXPECT_EQ(names(StandardCleanup::makeRefiner({}, {}, false, nullptr, {})), kRuleStages);
+    EXPECT_EQ(names(StandardCleanup::makeRefiner({}, {})), kRuleStages);
 
     auto online = std::make_shared<NamedStage>("online");
     const auto withOnline = StandardCleanup::makeRefiner(
-        {}, {}, true, online,
-        {std::make_shared<NamedStage>("x1"), std::make_shared<NamedStage>("x2")});
+        {}, {},
+        {.systemModelPolish = true,
+         .online = online,
+         .extraStages = {std::make_shared<NamedStage>("x1"), std::make_shared<NamedStage>("x2")}});
     auto expected = kRuleStages;
     expected.insert(expected.end(), {"online", "x1", "x2"});
     EXPECT_EQ(names(withOnline), expected);
     EXPECT_EQ(withOnline.stages()[10], online);
 
-    const auto onDevice = StandardCleanup::makeRefiner({}, {word("Rust")}, true, nullptr, {});
+    const auto onDevice =
+        StandardCleanup::makeRefiner({}, {word("Rust")}, {.systemModelPolish = true});
     ASSERT_EQ(onDevice.stages().size(), 11u);
     const auto* llm = dynamic_cast<const SystemModelRefiner*>(onDevice.stages()[10].get());
     ASSERT_NE(llm, nullptr);
@@ -100,7 +103,7 @@ TEST(StandardCleanup, DictationsEndToEnd) {
         {"standard", "  It costs 1,000, no I mean 2,000  ", "It costs 2,000", {"selfcorrect"}},
         {"standard", "Already clean.", "Already clean.", {}},
     };
-    auto refiner = StandardCleanup::makeRefiner(snippets, words, false, nullptr, {});
+    auto refiner = StandardCleanup::makeRefiner(snippets, words);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.raw);
         const RefinedText result =

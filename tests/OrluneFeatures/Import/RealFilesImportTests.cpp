@@ -108,8 +108,7 @@ protected:
         AudioFileImporter made;
         made.transcriber = std::move(transcriber);
         made.makeRefiner = [] {
-            return std::make_shared<StagedTextRefiner>(
-                StandardCleanup::makeRefiner({}, {}, false, nullptr, {}));
+            return std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner({}, {}));
         };
         made.store = std::make_shared<SqliteDictationStore>(
             DictationModelContainer::makePersistent(false, library_), pool_);

@@ -84,8 +84,7 @@ TEST(LiveTakeTests, SpeechIntoThePipeSourceBecomesASavedDictationWithItsRecordin
                                                     std::make_unique<WatchedPulseEngine>(started));
     };
     auto transcriber = SystemSpeechTranscriber::make(tap, std::move(engine));
-    auto refiner = std::make_shared<StagedTextRefiner>(
-        StandardCleanup::makeRefiner({}, {}, false, nullptr, {}));
+    auto refiner = std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner({}, {}));
     std::shared_ptr<DictationStore> store = std::make_shared<SqliteDictationStore>(
         DictationModelContainer::makePersistent(false, folder / "support"), workers);
 

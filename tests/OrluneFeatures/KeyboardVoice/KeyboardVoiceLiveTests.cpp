@@ -119,8 +119,7 @@ TEST(KeyboardVoiceLive, TheKeyboardGetsTheTextOfSpeechFromThePipeSource) {
             main);
         auto session = std::make_shared<DictationSession>(DictationSession::Parts{
             .transcriber = transcriber,
-            .refiner = std::make_shared<StagedTextRefiner>(
-                StandardCleanup::makeRefiner({}, {}, false, nullptr, {})),
+            .refiner = std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner({}, {})),
             .store = library,
             .locale = "en-US",
             .vocabulary = {},

@@ -75,8 +75,7 @@ protected:
         parts.makeReTranscriber = [this] {
             ReTranscriber made;
             made.makeRefiner = [] {
-                return std::make_shared<StagedTextRefiner>(
-                    StandardCleanup::makeRefiner({}, {}, false, nullptr, {}));
+                return std::make_shared<StagedTextRefiner>(StandardCleanup::makeRefiner({}, {}));
             };
             made.worker = &workers_;
             return made;

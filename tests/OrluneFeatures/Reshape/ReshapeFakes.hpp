@@ -74,7 +74,7 @@ public:
     std::shared_ptr<DictionaryViewModel> dictionary() const override { return dictionaryModel; }
     std::shared_ptr<SnippetsViewModel> snippets() const override { return snippetsModel; }
     std::shared_ptr<StyleViewModel> style() const override { return styleModel; }
-    bool foundationModelsAvailable() const override { return systemModelAvailable; }
+    bool systemModelAvailable() const override { return systemModelIsAvailable; }
     std::shared_ptr<RewriteGenerating> rewriteGenerator() const override { return rewrite; }
     std::shared_ptr<const SystemLanguageModel> systemLanguageModel() const override {
         return systemModel;
@@ -100,7 +100,7 @@ public:
     std::shared_ptr<DictionaryViewModel> dictionaryModel;
     std::shared_ptr<SnippetsViewModel> snippetsModel;
     std::shared_ptr<StyleViewModel> styleModel;
-    bool systemModelAvailable = false;
+    bool systemModelIsAvailable = false;
     std::shared_ptr<RewriteGenerating> rewrite;
     std::shared_ptr<AnsweringSystemModel> systemModel = std::make_shared<AnsweringSystemModel>();
 };

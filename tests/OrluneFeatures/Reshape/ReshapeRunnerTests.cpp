@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(RunnerTest, OnDeviceTheSystemModelWinsOverTheLocalRewriteModel) {
-    composer->systemModelAvailable = true;
+    composer->systemModelIsAvailable = true;
     composer->loadLocalModel();
     EXPECT_EQ(runner->availability(kBullets), TransformAvailability::ready());
     EXPECT_EQ(*reshape(kBullets).textValue(), "From the system model.");

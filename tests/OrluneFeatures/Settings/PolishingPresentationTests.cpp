@@ -71,7 +71,7 @@ TEST_F(PolishingPresentationTest, StatusAndEngineNameForEveryState) {
         cleanup->ready = c.onlineReady;
         cleanup->providerName = "Anthropic";
         const auto model = makeWith(c.systemModel);
-        model->setFoundationModelsCleanup(c.aiPolish);
+        model->setSystemModelCleanup(c.aiPolish);
         model->setRewriteModelStatus(rewrite(c.rewriteStatus));
         model->setRewriteModelLoaded(c.loaded);
         EXPECT_EQ(model->polishingStatus(), c.status);

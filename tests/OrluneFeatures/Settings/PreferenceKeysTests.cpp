@@ -16,7 +16,7 @@ TEST(PreferenceKeysTests, EveryKeyHasItsStoredText) {
     const std::vector<std::pair<std::string_view, std::string_view>> table = {
         {PreferenceKeys::speechEngine, "orlune.settings.speechEngine"},
         {PreferenceKeys::locale, "orlune.settings.locale"},
-        {PreferenceKeys::foundationModelsCleanup, "orlune.settings.fmCleanup"},
+        {PreferenceKeys::systemModelCleanup, "orlune.settings.fmCleanup"},
         {PreferenceKeys::autoOpenNote, "orlune.settings.autoOpenNote"},
         {PreferenceKeys::autoTitle, "orlune.settings.autoTitle"},
         {PreferenceKeys::libraryLayout, "orlune.settings.libraryLayout"},

@@ -21,7 +21,7 @@ TEST_F(SettingsViewModelTest, AnEmptyStoreGivesTheDefaultsAndCreationWritesNothi
     const auto model = make();
     EXPECT_EQ(model->speechEngine(), SpeechEngineKind::nemotron);
     EXPECT_EQ(model->transcriptionLocale(), "en-US");
-    EXPECT_TRUE(model->foundationModelsCleanup());
+    EXPECT_TRUE(model->systemModelCleanup());
     EXPECT_TRUE(model->autoOpenNote());
     EXPECT_TRUE(model->autoTitle());
     EXPECT_EQ(model->libraryLayout(), LibraryLayout::list);
@@ -59,7 +59,7 @@ TEST_F(SettingsViewModelTest, StoredValuesAreReadAndUnreadableOnesTakeTheirFallb
     const std::vector<Case> cases = {
         {"stored switches",
          [](SettingsStore& s) {
-             s.setBool(false, PreferenceKeys::foundationModelsCleanup);
+             s.setBool(false, PreferenceKeys::systemModelCleanup);
              s.setBool(false, PreferenceKeys::autoOpenNote);
              s.setBool(false, PreferenceKeys::autoTitle);
              s.setBool(true, PreferenceKeys::haptics);
@@ -67,7 +67,7 @@ TEST_F(SettingsViewModelTest, StoredValuesAreReadAndUnreadableOnesTakeTheirFallb
              s.setBool(false, PreferenceKeys::captureAlerts);
          },
          [](const SettingsViewModel& m) {
-             EXPECT_FALSE(m.foundationModelsCleanup());
+             EXPECT_FALSE(m.systemModelCleanup());
              EXPECT_FALSE(m.autoOpenNote());
              EXPECT_FALSE(m.autoTitle());
              EXPECT_TRUE(m.hapticFeedback());
@@ -133,9 +133,9 @@ TEST_F(SettingsViewModelTest, WhenEachPropertyIsWrittenBack) {
     };
     const Uuid folder = Uuid::random();
     const std::vector<Case> cases = {
-        {"AI polish", PreferenceKeys::foundationModelsCleanup, Property::foundationModelsCleanup,
-         [](SettingsViewModel& m) { m.setFoundationModelsCleanup(true); },
-         [](SettingsViewModel& m) { m.setFoundationModelsCleanup(false); }, false},
+        {"AI polish", PreferenceKeys::systemModelCleanup, Property::systemModelCleanup,
+         [](SettingsViewModel& m) { m.setSystemModelCleanup(true); },
+         [](SettingsViewModel& m) { m.setSystemModelCleanup(false); }, false},
         {"auto-open note", PreferenceKeys::autoOpenNote, Property::autoOpenNote,
          [](SettingsViewModel& m) { m.setAutoOpenNote(true); },
          [](SettingsViewModel& m) { m.setAutoOpenNote(false); }, true},
@@ -205,16 +205,16 @@ TEST_F(SettingsViewModelTest, CallbacksRunAfterTheirChangeOnly) {
     const auto model = make();
     std::vector<bool> polish;
     std::vector<std::string> models;
-    model->setOnFoundationModelsCleanupChange([&](bool on) { polish.push_back(on); });
+    model->setOnSystemModelCleanupChange([&](bool on) { polish.push_back(on); });
     model->setOnRewriteModelChange([&](const std::string& id) {
         models.push_back(id);
         EXPECT_EQ(store->string(PreferenceKeys::rewriteModel), id) << "stored before the call";
     });
-    model->setFoundationModelsCleanup(true);
+    model->setSystemModelCleanup(true);
     model->setRewriteModelRepoID("mlx-community/Qwen3-1.7B-4bit");
     EXPECT_TRUE(polish.empty());
     EXPECT_TRUE(models.empty());
-    model->setFoundationModelsCleanup(false);
+    model->setSystemModelCleanup(false);
     model->setRewriteModelRepoID("mlx-community/Phi-4-mini-instruct-4bit");
     EXPECT_EQ(polish, std::vector<bool>{false});
     EXPECT_EQ(models, std::vector<std::string>{"mlx-community/Phi-4-mini-instruct-4bit"});

@@ -226,9 +226,9 @@ TEST(CompositionTests, TheCleanupLabelNamesTheEngineThatPolishesNow) {
         WorkspaceRig rig;
         rig.cleanup->modeValue = c.mode;
         OrluneWorkspaceAdapters adapters = rig.adapters();
-        adapters.foundationModelsAvailable = c.systemModel;
+        adapters.systemModelAvailable = c.systemModel;
         const auto workspace = rig.make(std::move(adapters));
-        workspace->settings().setFoundationModelsCleanup(c.aiPolish);
+        workspace->settings().setSystemModelCleanup(c.aiPolish);
         EXPECT_EQ(workspace->cleanupEngineLabel(), c.label);
         EXPECT_EQ(workspace->cleanupPipelineSummary().size(), 11U);
         EXPECT_NE(workspace->cleanupPromptPreview().find("thursday"), std::string::npos);

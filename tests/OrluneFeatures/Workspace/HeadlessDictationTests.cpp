@@ -96,9 +96,9 @@ TEST(HeadlessDictationTests, ATakeSpokenIntoThePipeSourceEndsInTheHistoryWithIts
             return online;
         },
         [] { return std::make_shared<accounttest::ScriptedAccountService>(); },
-        [&main](std::shared_ptr<SettingsViewModel> settings, bool foundationModels) {
+        [&main](std::shared_ptr<SettingsViewModel> settings, bool systemModelAvailable) {
             RewriteModelLifecycle::Environment environment;
-            environment.foundationModelsAvailable = foundationModels;
+            environment.systemModelAvailable = systemModelAvailable;
             environment.inspectCache = [](std::string, std::optional<ModelCacheHealth>) {
                 return absentCache();
             };

@@ -230,9 +230,9 @@ struct WorkspaceRig {
                 return online;
             },
             [this] { return account; },
-            [this](std::shared_ptr<SettingsViewModel> settings, bool foundationModels) {
+            [this](std::shared_ptr<SettingsViewModel> settings, bool systemModelAvailable) {
                 RewriteModelLifecycle::Environment environment;
-                environment.foundationModelsAvailable = foundationModels;
+                environment.systemModelAvailable = systemModelAvailable;
                 environment.inspectCache = [](std::string, std::optional<ModelCacheHealth> known) {
                     return health(known);
                 };

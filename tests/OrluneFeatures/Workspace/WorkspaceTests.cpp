@@ -117,7 +117,7 @@ TEST(WorkspaceTests, AppleIntelligenceFollowsTheSystemModelUnlessGiven) {
           std::tuple{false, std::optional<bool>(true), true}}) {
         WorkspaceRig rig;
         OrluneWorkspaceAdapters adapters = rig.adapters();
-        adapters.foundationModelsAvailable = system;
+        adapters.systemModelAvailable = system;
         adapters.appleIntelligenceAvailable = given;
         EXPECT_EQ(rig.make(std::move(adapters))->settings().appleIntelligenceAvailable(), shown);
     }
