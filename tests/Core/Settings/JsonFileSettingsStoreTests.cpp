@@ -3,6 +3,7 @@
 #include "Core/Log/LogCapture.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -293,15 +294,11 @@ TEST_F(JsonFileSettingsStoreTest, AFailedSaveKeepsTheValueLogsOnceAndTheNextSave
 }
 
 TEST_F(JsonFileSettingsStoreTest, TheDefaultFileLivesInTheConfigurationFolder) {
-    const char* saved = std::getenv("XDG_CONFIG_HOME");
-    const std::optional<std::string> previous =
-        saved ? std::optional<std::string>(saved) : std::nullopt;
-    ::setenv("XDG_CONFIG_HOME", (directory.path() / "xdg").c_str(), 1);
-    const fs::path path = JsonFileSettingsStore::defaultPath();
-    if (previous) {
-        ::setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
+    fs::path path;
+    {
+        const testsupport::ScopedEnvironment environment(
+            {{"XDG_CONFIG_HOME", (directory.path() / "xdg").string()}});
+        path = JsonFileSettingsStore::defaultPath();
     }
     EXPECT_EQ(path, directory.path() / "xdg" / "dev.eriverizav.ori" / "settings.json");
 }

@@ -7,6 +7,7 @@
 #include "OrluneData/Store/PersistenceBootstrap.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
 #include "tests/OrluneData/Store/StoreTestSupport.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -143,11 +144,8 @@ TEST_F(BootstrapDictationStoreTests, WithoutMirroringTheDatabaseOpensHealthyAndS
 
 // The launch's own call, without a folder: the library lands in the user's data folder.
 TEST_F(BootstrapDictationStoreTests, AtLaunchTheLibraryIsInTheUsersDataFolder) {
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    const std::optional<std::string> saved =
-        previous ? std::optional<std::string>(previous) : std::nullopt;
     const auto data = directory.path() / "data";
-    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const testsupport::ScopedEnvironment environment({{"XDG_DATA_HOME", data.string()}});
     const Dictation d = fullDictation();
     {
         const auto result = bootstrapDictationStore(false, pool);
@@ -155,11 +153,6 @@ TEST_F(BootstrapDictationStoreTests, AtLaunchTheLibraryIsInTheUsersDataFolder) {
         await(result.store->saveDictation(d));
     }
     const auto reopened = bootstrapDictationStore(false, pool, data / "dev.eriverizav.ori");
-    if (saved) {
-        ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_DATA_HOME");
-    }
     EXPECT_TRUE(std::filesystem::exists(data / "dev.eriverizav.ori" / "Library.sqlite"));
     EXPECT_THAT(await(reopened.store->allDictations()), ElementsAre(d));
     EXPECT_THAT(capture.records(), IsEmpty());

@@ -12,6 +12,7 @@
 #include "tests/Support/Audio/FakeAudioEngine.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -219,21 +220,15 @@ TEST(StreamingAudioCapturePulseTests, TakeOfPlayedSpeechIsMeteredAndWritten) {
 }
 
 TEST(StreamingAudioCapturePulseTests, NoServerFailsStartWithAReadableReason) {
-    const char* saved = std::getenv("PULSE_SERVER");
-    const std::string previous = saved != nullptr ? saved : "";
     const auto folder = testing::SpeechFixtures::scratchFolder("capture-noserver");
-    ::setenv("PULSE_SERVER", ("unix:" + (folder / "nothing").string()).c_str(), 1);
+    const testsupport::ScopedEnvironment environment(
+        {{"PULSE_SERVER", "unix:" + (folder / "nothing").string()}});
     LiveAudioLevel levels(32);
     PreferredAudioInput preferred;
     StreamingAudioCapture capture(nullptr, nullptr, nullptr, &levels, &preferred);
     EXPECT_THROW((void)capture.start(), OrluneError);
     capture.stop();
     EXPECT_TRUE(PulseAudioEngine::unavailableReason().has_value());
-    if (saved != nullptr) {
-        ::setenv("PULSE_SERVER", previous.c_str(), 1);
-    } else {
-        ::unsetenv("PULSE_SERVER");
-    }
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include "tests/OrluneSpeech/Keyboard/KeyboardFixtures.hpp"
 #include "tests/Support/Audio/FakeAudioEngine.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <unordered_set>
 
 namespace orlune {
@@ -181,9 +183,8 @@ TEST(KeyboardMicrophoneDriverTests, StartWithoutAudioFailsUnavailableAndHoldsNot
 
 // The PulseAudio driver on a machine whose sound server cannot be reached.
 TEST(KeyboardMicrophoneDriverTests, PulseAudioWithoutAServerIsUnavailable) {
-    const char* before = std::getenv("PULSE_SERVER");
-    const std::string saved = before != nullptr ? before : "";
-    ::setenv("PULSE_SERVER", "unix:/nonexistent/orlune-keyboard/native", 1);
+    const testsupport::ScopedEnvironment environment(
+        {{"PULSE_SERVER", std::string("unix:/nonexistent/orlune-keyboard/native")}});
     KeyboardMicrophoneDriver driver;
     auto sink = std::make_shared<KeyboardAudioBufferSink>();
     try {
@@ -195,11 +196,6 @@ TEST(KeyboardMicrophoneDriverTests, PulseAudioWithoutAServerIsUnavailable) {
     EXPECT_FALSE(driver.tapInstalled());
     EXPECT_EQ(driver.observerCount(), 0U);
     driver.stop();
-    if (before != nullptr) {
-        ::setenv("PULSE_SERVER", saved.c_str(), 1);
-    } else {
-        ::unsetenv("PULSE_SERVER");
-    }
 }
 
 } // namespace

@@ -1,19 +1,17 @@
 #include "Cleanup/Providers/PolishingAPIConfiguration.hpp"
 #include "Core/Credentials/SecretServiceCredentialStore.hpp"
 #include "tests/Support/Net/LoopbackHTTPServer.hpp"
+#include "tests/Support/Process/RunShell.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orlune {
@@ -41,18 +39,10 @@ ToolRun runTool(const std::string& arguments, const std::string& input,
     const std::string command = environment + " '" + ORLUNE_REFINE_TOOL + "' " + arguments +
                                 " < '" + inputFile.string() + "' " +
                                 (withErrors ? "2>&1" : "2>/dev/null");
+    testsupport::ShellRun shell = testsupport::runShell(command);
     ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), n);
-    }
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = shell.exitCode;
+    run.output = std::move(shell.output);
     return run;
 }
 

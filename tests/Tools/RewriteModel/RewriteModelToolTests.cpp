@@ -1,14 +1,12 @@
 #include "tests/Support/Files/TempDirectory.hpp"
 #include "tests/Support/Models/ModelFixtures.hpp"
+#include "tests/Support/Process/RunShell.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace orlune {
 namespace {
@@ -26,18 +24,10 @@ struct ToolRun {
 ToolRun runTool(const fs::path& cacheHome, const std::string& arguments) {
     const std::string command = "XDG_CACHE_HOME='" + cacheHome.string() + "' '" +
                                 ORLUNE_REWRITE_MODEL_TOOL + "' " + arguments + " 2>&1";
+    testsupport::ShellRun shell = testsupport::runShell(command);
     ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.output.append(buffer.data(), n);
-    }
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = shell.exitCode;
+    run.output = std::move(shell.output);
     return run;
 }
 

@@ -5,14 +5,12 @@
 #include "OrluneSpeech/Moonshine/MoonshineModelFiles.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelManifest.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/RunShell.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -79,18 +77,10 @@ protected:
             "' XDG_CONFIG_HOME='" + (home_ / "config").string() +
             "' ORLUNE_FAKE_MOONSHINE_SCRIPT='" + script + "' '" + ORLUNE_TRANSCRIBE_TOOL + "' '" +
             tone_.string() + "' --engine " + engine + " 2>'" + errors.string() + "'";
+        testsupport::ShellRun shell = testsupport::runShell(command);
         ToolRun run;
-        FILE* pipe = ::popen(command.c_str(), "r");
-        if (pipe == nullptr) {
-            return run;
-        }
-        std::array<char, 4096> buffer{};
-        std::size_t n = 0;
-        while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            run.output.append(buffer.data(), n);
-        }
-        const int status = ::pclose(pipe);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.exitCode = shell.exitCode;
+        run.output = std::move(shell.output);
         run.messages = contents(errors);
         return run;
     }

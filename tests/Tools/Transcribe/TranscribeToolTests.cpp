@@ -3,18 +3,16 @@
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 #include "tests/Support/Credentials/TestKeyring.hpp"
 #include "tests/Support/Net/FakeTranscriptionService.hpp"
+#include "tests/Support/Process/RunShell.hpp"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace orlune {
 namespace {
@@ -32,18 +30,10 @@ struct ToolRun {
 ToolRun transcribe(const std::filesystem::path& file) {
     const std::string command =
         std::string("'") + ORLUNE_TRANSCRIBE_TOOL + "' '" + file.string() + "' 2>&1 >/dev/null";
+    testsupport::ShellRun shell = testsupport::runShell(command);
     ToolRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.messages.append(buffer.data(), n);
-    }
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = shell.exitCode;
+    run.messages = std::move(shell.output);
     return run;
 }
 
@@ -97,18 +87,10 @@ OnlineRun transcribeOnline(const std::filesystem::path& file, const std::filesys
     const std::string command = std::string("'") + ORLUNE_TRANSCRIBE_TOOL + "' --online '" +
                                 file.string() + "' --profile '" + profile.string() + "' 2>'" +
                                 messages.string() + "'";
+    testsupport::ShellRun shell = testsupport::runShell(command);
     OnlineRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    std::size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-        run.transcript.append(buffer.data(), n);
-    }
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = shell.exitCode;
+    run.transcript = std::move(shell.output);
     std::ifstream in(messages);
     std::stringstream text;
     text << in.rdbuf();
