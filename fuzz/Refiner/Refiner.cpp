@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            Scope::personal, Date()});
         }
     }
-    auto refiner = StandardCleanup::makeRefiner(snippets, words, false, nullptr, {});
+    auto refiner = StandardCleanup::makeRefiner(snippets, words);
     ManualExecutor executor;
     const RefinedText result = runUntilIdle(executor, refiner.refine(transcript, style));
     if (!text::isValidUtf8(result.text)) {
