@@ -69,9 +69,7 @@ public:
     }
     std::shared_ptr<SnippetsViewModel> snippets() const override { return workspace_->snippets(); }
     std::shared_ptr<StyleViewModel> style() const override { return workspace_->style(); }
-    bool foundationModelsAvailable() const override {
-        return workspace_->foundationModelsAvailable();
-    }
+    bool systemModelAvailable() const override { return workspace_->systemModelAvailable(); }
     std::shared_ptr<RewriteGenerating> rewriteGenerator() const override {
         return workspace_->rewriteGenerator();
     }
