@@ -15,8 +15,8 @@
 namespace orlune {
 namespace {
 
-using testing::LoopbackTransport;
-using testing::ProviderServer;
+using testsupport::LoopbackTransport;
+using testsupport::ProviderServer;
 
 std::string contentAnswer(const std::string& content, const std::string& finish = "stop") {
     return nlohmann::json{

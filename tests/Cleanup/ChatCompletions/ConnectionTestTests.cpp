@@ -16,7 +16,7 @@ namespace orlune {
 namespace {
 
 using Result = PolishingAPIConnectionTest::Result;
-using testing::ScriptedTransport;
+using testsupport::ScriptedTransport;
 
 std::string answer(const std::string& content) {
     return nlohmann::json{{"choices", {{{"message", {{"content", content}}}}}}}.dump();
@@ -132,7 +132,7 @@ TEST(PolishingAPIConnectionTest, AReasoningModelPassesOnALaterShape) {
 }
 
 TEST(PolishingAPIConnectionTest, PassesAgainstALocalServer) {
-    testing::ProviderServer server({{200, answer(kOK)}});
+    testsupport::ProviderServer server({{200, answer(kOK)}});
     const Result result = runBlocking(PolishingAPIConnectionTest::run(
         PolishingAPIConfiguration(PolishingProvider::ollama, server.url("/v1"), "llama3.1", ""), "",
         std::make_shared<PrivateHTTPTransport>()));

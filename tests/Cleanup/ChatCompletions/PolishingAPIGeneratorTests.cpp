@@ -16,8 +16,8 @@ namespace orlune {
 namespace {
 
 using P = PolishingProvider;
-using testing::LoopbackTransport;
-using testing::ProviderServer;
+using testsupport::LoopbackTransport;
+using testsupport::ProviderServer;
 
 // A structured answer in the OpenAI-compatible format.
 std::string openAIAnswer(const std::string& text, bool changed = true) {

@@ -16,7 +16,7 @@
 namespace orlune {
 namespace {
 
-using testing::ScriptedTransport;
+using testsupport::ScriptedTransport;
 using Step = ScriptedTransport::Step;
 using Code = URLError::Code;
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A provider fake on the loopback interface: it answers every POST with the next scripted
 // status and body (the last one again when the script runs out) and records what it received.
@@ -100,4 +100,4 @@ private:
     std::shared_ptr<std::vector<URL>> intended_ = std::make_shared<std::vector<URL>>();
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

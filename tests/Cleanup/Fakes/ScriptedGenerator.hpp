@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // An error with a generic what() and, optionally, an own user-facing description.
 class ScriptedError : public std::runtime_error, public LocalizedError {
@@ -103,4 +103,4 @@ private:
     std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

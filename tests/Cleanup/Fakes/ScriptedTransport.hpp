@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // An HTTPTransport that plays back scripted answers, one per request, in virtual time, and
 // records every request with the executor time it was sent at. A request beyond the script
@@ -68,4 +68,4 @@ private:
     std::shared_ptr<std::vector<Sent>> sent_ = std::make_shared<std::vector<Sent>>();
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

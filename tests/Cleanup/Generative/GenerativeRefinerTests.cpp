@@ -13,7 +13,7 @@
 namespace orlune {
 namespace {
 
-using testing::ScriptedGenerator;
+using testsupport::ScriptedGenerator;
 
 enum class Which { online, local };
 

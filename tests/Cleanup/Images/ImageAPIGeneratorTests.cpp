@@ -23,19 +23,20 @@ namespace orlune {
 namespace {
 
 using I = ImageProvider;
-using testing::LoopbackTransport;
-using testing::ProviderServer;
-using testing::ScriptedTransport;
+using testsupport::LoopbackTransport;
+using testsupport::ProviderServer;
+using testsupport::ScriptedTransport;
 
 const std::string kPrompt = "  A diagram of the plan \n";
 
 std::string dataAnswer() {
-    return nlohmann::json{{"data", {{{"b64_json", base64Encoded(testing::png(64, 64))}}}}}.dump();
+    return nlohmann::json{{"data", {{{"b64_json", base64Encoded(testsupport::png(64, 64))}}}}}
+        .dump();
 }
 
 std::string imagenAnswer() {
     return nlohmann::json{
-        {"predictions", {{{"bytesBase64Encoded", base64Encoded(testing::jpeg(64, 48))}}}}}
+        {"predictions", {{{"bytesBase64Encoded", base64Encoded(testsupport::jpeg(64, 48))}}}}}
         .dump();
 }
 

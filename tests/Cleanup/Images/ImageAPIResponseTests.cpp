@@ -14,9 +14,9 @@ namespace orlune {
 namespace {
 
 using I = ImageProvider;
-using testing::ImageBytes;
-using testing::jpeg;
-using testing::png;
+using testsupport::ImageBytes;
+using testsupport::jpeg;
+using testsupport::png;
 
 constexpr const char* kKey = "sk-image-key-1234";
 constexpr const char* kPrompt = "A flowchart of the quarterly review with four boxes and arrows";
@@ -107,7 +107,7 @@ TEST(DecodeImage, RefusesWhatIsNotOneUsableImage) {
         {"zeroHeight", dataAnswer(png(10, 0)), I::openAI},
         {"truncatedPng", dataAnswer(truncated), I::openAI},
         {"animatedPng", dataAnswer(png(8, 8, 12, 2)), I::openAI},
-        {"twoJpegs", dataAnswer(testing::joined(jpeg(8, 8), jpeg(8, 8))), I::openAI},
+        {"twoJpegs", dataAnswer(testsupport::joined(jpeg(8, 8), jpeg(8, 8))), I::openAI},
         {"jpegWithoutEnd", dataAnswer(jpeg(8, 8, true, false)), I::openAI},
         {"itemFieldOfWrongKind", R"({"data": [{"b64_json": 5}]})", I::openAI},
     };

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 using ImageBytes = std::vector<std::uint8_t>;
 
@@ -100,4 +100,4 @@ inline ImageBytes joined(ImageBytes a, const ImageBytes& b) {
     return a;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

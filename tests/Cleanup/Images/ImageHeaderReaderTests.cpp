@@ -12,7 +12,7 @@ namespace {
 
 using Summary = ImageHeaderReader::Summary;
 using Size = ImageHeaderReader::PixelSize;
-using namespace testing;
+using namespace testsupport;
 
 ImageBytes cut(ImageBytes bytes, std::size_t dropped) {
     bytes.resize(bytes.size() - dropped);

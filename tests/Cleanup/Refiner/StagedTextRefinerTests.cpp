@@ -14,7 +14,7 @@
 namespace orlune {
 namespace {
 
-using testing::ScriptedError;
+using testsupport::ScriptedError;
 
 // A stage that maps its input through a table (unknown inputs pass unchanged), or fails.
 class FakeStage final : public RefinementStage {

@@ -9,7 +9,7 @@
 namespace orlune {
 namespace {
 
-using testing::ScriptedGenerator;
+using testsupport::ScriptedGenerator;
 using Outcome = TimeoutRace::Outcome<std::string>;
 using Kind = Outcome::Kind;
 
@@ -108,7 +108,7 @@ TEST_P(TimeoutRaceFailureText, CarriesTheUserFacingDescription) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, TimeoutRaceFailureText,
     ::testing::Values(DescriptionCase{"ownDescription",
-                                      std::make_exception_ptr(testing::ScriptedError(
+                                      std::make_exception_ptr(testsupport::ScriptedError(
                                           "HTTP 401", std::string("Bad API key."))),
                                       "Bad API key."},
                       DescriptionCase{

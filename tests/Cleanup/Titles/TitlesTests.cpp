@@ -11,7 +11,7 @@
 namespace orlune {
 namespace {
 
-using testing::ScriptedGenerator;
+using testsupport::ScriptedGenerator;
 
 const std::string kText = "um so the meeting with Dana moved to Friday afternoon";
 const std::string kHeuristic = "Meeting with Dana moved to Friday";

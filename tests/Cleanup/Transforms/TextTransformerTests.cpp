@@ -11,7 +11,7 @@
 namespace orlune {
 namespace {
 
-using testing::ScriptedGenerator;
+using testsupport::ScriptedGenerator;
 
 struct Reshaped {
     std::optional<std::string> text;

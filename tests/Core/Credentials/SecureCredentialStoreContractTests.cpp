@@ -16,8 +16,8 @@
 namespace orlune {
 namespace {
 
-using testing::keyringRequired;
-using testing::useTestKeyring;
+using testsupport::keyringRequired;
+using testsupport::useTestKeyring;
 
 struct StoreKind {
     std::string name;

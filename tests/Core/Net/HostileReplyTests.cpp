@@ -16,11 +16,11 @@
 namespace orlune {
 namespace {
 
-using testing::await;
-using testing::eventually;
-using testing::RawLoopbackServer;
-using testing::requestFor;
-using testing::text;
+using testsupport::await;
+using testsupport::eventually;
+using testsupport::RawLoopbackServer;
+using testsupport::requestFor;
+using testsupport::text;
 using Code = URLError::Code;
 using Reply = std::function<void(RawLoopbackServer::Connection&)>;
 
@@ -96,7 +96,7 @@ TEST_P(RefusedReply, FailsWithItsError) {
     PrivateHTTPTransport transport(remotePeerPolicy());
     auto request = requestFor(server.url("/"));
     c.adjust(request);
-    EXPECT_EQ(testing::failureCode(loop, transport, request), c.expected);
+    EXPECT_EQ(testsupport::failureCode(loop, transport, request), c.expected);
     if (c.unsent) {
         EXPECT_EQ(server.requests(), 0);
     } else {

@@ -14,12 +14,12 @@
 namespace orlune {
 namespace {
 
-using testing::await;
-using testing::failureCode;
-using testing::LoopbackHTTPServer;
-using testing::requestFor;
-using testing::TestCertificate;
-using testing::text;
+using testsupport::await;
+using testsupport::failureCode;
+using testsupport::LoopbackHTTPServer;
+using testsupport::requestFor;
+using testsupport::TestCertificate;
+using testsupport::text;
 
 class TLSLoopback : public ::testing::Test {
 protected:

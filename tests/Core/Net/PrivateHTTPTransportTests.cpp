@@ -23,13 +23,13 @@ namespace orlune {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::await;
-using testing::eventually;
-using testing::failureCode;
-using testing::LoopbackHTTPServer;
-using testing::RawLoopbackServer;
-using testing::requestFor;
-using testing::text;
+using testsupport::await;
+using testsupport::eventually;
+using testsupport::failureCode;
+using testsupport::LoopbackHTTPServer;
+using testsupport::RawLoopbackServer;
+using testsupport::requestFor;
+using testsupport::text;
 
 TEST(PrivateHTTPTransport, DeliversStatusHeadersAndBodyOfAnyStatus) {
     std::mutex m;

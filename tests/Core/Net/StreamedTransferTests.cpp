@@ -16,8 +16,8 @@
 namespace orlune {
 namespace {
 
-using testing::LoopbackHTTPServer;
-using testing::requestFor;
+using testsupport::LoopbackHTTPServer;
+using testsupport::requestFor;
 
 // What one streamed transfer delivered, collected on the network thread.
 struct Streamed {

@@ -6,7 +6,7 @@
 namespace orlune {
 namespace {
 
-using testing::RuleCase;
+using testsupport::RuleCase;
 
 TEST(DisfluencyFilter, CaseTable) {
     const std::vector<RuleCase> cases{

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // One row of an engine's case table.
 struct RuleCase {
@@ -10,4 +10,4 @@ struct RuleCase {
     std::string expected;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

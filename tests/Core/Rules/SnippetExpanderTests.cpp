@@ -6,7 +6,7 @@
 namespace orlune {
 namespace {
 
-using testing::RuleCase;
+using testsupport::RuleCase;
 
 Snippet snippet(std::string_view shortcut, std::string expansion) {
     return Snippet(Uuid(), shortcut, std::move(expansion), Scope::personal, Date());

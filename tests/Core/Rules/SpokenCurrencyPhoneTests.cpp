@@ -7,7 +7,7 @@
 namespace orlune {
 namespace {
 
-using testing::RuleCase;
+using testsupport::RuleCase;
 
 TEST(SpokenCurrencyFormatter, CaseTable) {
     const std::vector<RuleCase> cases{

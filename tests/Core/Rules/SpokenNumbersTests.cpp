@@ -9,7 +9,7 @@
 namespace orlune {
 namespace {
 
-using testing::RuleCase;
+using testsupport::RuleCase;
 
 TEST(SpokenNumberFormatter, CaseTable) {
     const std::vector<RuleCase> cases{

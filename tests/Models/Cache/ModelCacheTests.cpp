@@ -22,9 +22,9 @@ namespace orlune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FixtureFile;
-using testing::healthyModelFiles;
-using testing::writeModel;
+using testsupport::FixtureFile;
+using testsupport::healthyModelFiles;
+using testsupport::writeModel;
 
 constexpr std::string_view kRepo = "mlx-community/Qwen3-0.6B-4bit";
 

@@ -19,9 +19,9 @@ namespace orlune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::awaitOn;
-using testing::FakeLocalRuntime;
-using testing::FakeModelHub;
+using testsupport::awaitOn;
+using testsupport::FakeLocalRuntime;
+using testsupport::FakeModelHub;
 
 constexpr const char* kRepo = "mlx-community/Qwen3-0.6B-4bit";
 

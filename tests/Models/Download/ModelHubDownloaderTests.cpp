@@ -28,10 +28,10 @@ namespace orlune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::awaitOn;
-using testing::eventually;
-using testing::FakeModelHub;
-using testing::LoopbackHTTPServer;
+using testsupport::awaitOn;
+using testsupport::eventually;
+using testsupport::FakeModelHub;
+using testsupport::LoopbackHTTPServer;
 
 constexpr const char* kRepo = "mlx-community/Qwen3-0.6B-4bit";
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A local runtime that plays back scripted loads and answers in the executor's (virtual) time
 // and records what it was asked. A load beyond the script succeeds at once; an answer beyond
@@ -166,4 +166,4 @@ private:
     std::shared_ptr<Record> record_ = std::make_shared<Record>();
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

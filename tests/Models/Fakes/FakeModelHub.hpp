@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A model hub on a TLS loopback server, speaking the three requests a download makes: the
 // revision's file list, a file at a commit (large-file entries redirect, relatively, to
@@ -168,4 +168,4 @@ private:
                                {LoopbackHTTPServer::Scheme::https}};
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A downloader that plays back scripted downloads in the executor's (virtual) time: progress
 // reports, then a failure or a healthy model written into the folder with its record. A
@@ -77,4 +77,4 @@ private:
     std::shared_ptr<int> cancelled_ = std::make_shared<int>(0);
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -20,10 +20,10 @@
 namespace orlune {
 namespace {
 
-using testing::FakeLocalRuntime;
-using testing::healthyModelFiles;
-using testing::ScriptedDownloader;
-using testing::writeModel;
+using testsupport::FakeLocalRuntime;
+using testsupport::healthyModelFiles;
+using testsupport::ScriptedDownloader;
+using testsupport::writeModel;
 using Answer = FakeLocalRuntime::Answer;
 
 constexpr const char* kQwen = "mlx-community/Qwen3-1.7B-4bit";
@@ -164,7 +164,7 @@ TEST_F(Generator, RethrowsTheStreamsErrorAfterClearingTheCache) {
     try {
         handle.get();
         FAIL() << "no error";
-    } catch (const testing::ScriptedError& e) {
+    } catch (const testsupport::ScriptedError& e) {
         EXPECT_STREQ(e.what(), "The model ran out of memory.");
     }
     EXPECT_EQ(runtime->record().cacheClears, 1);

@@ -24,10 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using State = RewriteModelState;
-using testing::FakeLocalRuntime;
-using testing::healthyModelFiles;
-using testing::ScriptedDownloader;
-using testing::writeModel;
+using testsupport::FakeLocalRuntime;
+using testsupport::healthyModelFiles;
+using testsupport::ScriptedDownloader;
+using testsupport::writeModel;
 
 constexpr const char* kRepo = "mlx-community/Qwen3-0.6B-4bit";
 constexpr const char* kNeedsDownload =
@@ -361,7 +361,7 @@ TEST_F(Manager, CutsALongFailureTextAt140Characters) {
         RewriteModelManager::failureText(std::make_exception_ptr(std::runtime_error(exact + "y"))),
         exact + "\u2026");
     EXPECT_EQ(RewriteModelManager::failureText(
-                  std::make_exception_ptr(testing::ScriptedError("plain", "Own description."))),
+                  std::make_exception_ptr(testsupport::ScriptedError("plain", "Own description."))),
               "Own description.");
 }
 

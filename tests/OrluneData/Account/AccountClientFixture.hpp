@@ -126,13 +126,13 @@ protected:
 
     template <class T>
     T run(Task<T> task) {
-        return testing::awaitOn(loop, std::move(task));
+        return testsupport::awaitOn(loop, std::move(task));
     }
     // The AppleAccountError `task` fails with; none when it succeeds.
     template <class T>
     std::optional<AppleAccountError::Kind> failure(Task<T> task) {
         try {
-            (void)testing::awaitOn(loop, std::move(task));
+            (void)testsupport::awaitOn(loop, std::move(task));
         } catch (const AppleAccountError& error) {
             return error.kind();
         }

@@ -169,8 +169,8 @@ TEST_F(AccountClientOverTLS, ASessionThatCannotBeStoredIsNotKept) {
 }
 
 TEST_F(AccountClientOverTLS, KeepsTheSessionInTheSecretService) {
-    if (!testing::useTestKeyring()) {
-        if (testing::keyringRequired()) {
+    if (!testsupport::useTestKeyring()) {
+        if (testsupport::keyringRequired()) {
             FAIL() << "ORLUNE_TEST_DBUS_ADDRESS is not set: the keyring service is not up";
         }
         GTEST_SKIP() << "no private keyring (scripts/services/keyring.sh)";
@@ -196,9 +196,9 @@ TEST_F(AccountClientOverTLS, KeepsTheSessionInTheSecretService) {
 // answering "signed out", and once a Secret Service answers, the next refresh finds the
 // session. Runs in a child process, so that libsecret first meets a bus that leads nowhere.
 TEST(AccountClientWithoutSecretService, FailsAndAsksAgainAtTheNextRefresh) {
-    const auto keyringAddress = testing::useTestKeyring();
+    const auto keyringAddress = testsupport::useTestKeyring();
     if (!keyringAddress) {
-        if (testing::keyringRequired()) {
+        if (testsupport::keyringRequired()) {
             FAIL() << "ORLUNE_TEST_DBUS_ADDRESS is not set: the keyring service is not up";
         }
         GTEST_SKIP() << "no private keyring (scripts/services/keyring.sh)";
@@ -222,7 +222,7 @@ TEST(AccountClientWithoutSecretService, FailsAndAsksAgainAtTheNextRefresh) {
                     AppleAccountClient::Options{std::make_shared<FixedClock>()});
                 bool passed = false;
                 try {
-                    (void)testing::awaitOn(loop, client->refresh());
+                    (void)testsupport::awaitOn(loop, client->refresh());
                 } catch (const AppleAccountError& error) {
                     passed = error.kind() == Kind::secureStorageUnavailable;
                 }
@@ -232,7 +232,7 @@ TEST(AccountClientWithoutSecretService, FailsAndAsksAgainAtTheNextRefresh) {
                 const std::string name =
                     "apple.account.https://127.0.0.1:" + std::to_string(service.port());
                 passed = passed && keyring->writeVerified(encodeJsonText(defaultSession()), name);
-                const auto found = testing::awaitOn(loop, client->refresh());
+                const auto found = testsupport::awaitOn(loop, client->refresh());
                 passed = passed && found && found->account == defaultSession().account;
                 passed = passed && keyring->writeVerified(std::nullopt, name);
                 return passed;

@@ -256,7 +256,7 @@ TEST_F(AccountClientOverTLS, AnAnswerNamingAnotherAccountEndsTheSession) {
 
 TEST_F(AccountClientOverTLS, EndpointsThatMayNotBeUsedSendNothing) {
     std::atomic<int> hits{0};
-    testing::LoopbackHTTPServer plain([&](httplib::Server& s) {
+    testsupport::LoopbackHTTPServer plain([&](httplib::Server& s) {
         s.Get(".*", [&](const httplib::Request&, httplib::Response&) { ++hits; });
         s.Post(".*", [&](const httplib::Request&, httplib::Response&) { ++hits; });
         s.Delete(".*", [&](const httplib::Request&, httplib::Response&) { ++hits; });

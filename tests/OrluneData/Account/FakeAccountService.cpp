@@ -34,7 +34,7 @@ FakeAccountService::FakeAccountService()
               // connection kept open for reuse.
               s.set_keep_alive_max_count(1);
           },
-          {testing::LoopbackHTTPServer::Scheme::https}) {
+          {testsupport::LoopbackHTTPServer::Scheme::https}) {
     answers_["POST auth/session"] = Answer{200, signInJSON(), std::nullopt};
     answers_["GET account"] =
         Answer{200, answerJSON(kAccountID, kAppleUserID, std::nullopt, std::nullopt), std::nullopt};

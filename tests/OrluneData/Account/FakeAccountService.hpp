@@ -80,7 +80,7 @@ private:
     std::map<std::string, Answer> answers_;
     std::vector<Seen> seen_;
     std::atomic<int> stray_{0};
-    testing::LoopbackHTTPServer server_;
+    testsupport::LoopbackHTTPServer server_;
 };
 
 } // namespace orlune::accounttest

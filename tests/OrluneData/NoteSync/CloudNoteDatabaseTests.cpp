@@ -287,7 +287,7 @@ TEST(PostgresConnection, TlsAsTheConnectionStringSays) {
     const char* tls = std::getenv("ORLUNE_TEST_POSTGRES_TLS_URL");
     const char* password = std::getenv("ORLUNE_TEST_POSTGRES_PASSWORD");
     if (!tls || !password) {
-        if (testing::keyringRequired()) {
+        if (testsupport::keyringRequired()) {
             FAIL() << "the PostgreSQL service is not running";
         }
         GTEST_SKIP() << "no PostgreSQL service";

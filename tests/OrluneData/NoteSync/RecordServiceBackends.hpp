@@ -69,8 +69,8 @@ inline std::unique_ptr<RecordServer> RecordServer::make(Backend backend,
     }
     const char* url = std::getenv("ORLUNE_TEST_POSTGRES_URL");
     const char* password = std::getenv("ORLUNE_TEST_POSTGRES_PASSWORD");
-    const bool required = testing::keyringRequired();
-    if (!url || !password || !testing::useTestKeyring()) {
+    const bool required = testsupport::keyringRequired();
+    if (!url || !password || !testsupport::useTestKeyring()) {
         if (required) {
             ADD_FAILURE() << "the PostgreSQL and keyring services are not running";
         }

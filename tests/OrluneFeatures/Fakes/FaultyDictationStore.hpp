@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // The in-memory store with faults to inject into dictation saves and deletes, and a way to hold
 // a save after it stored its record until the test lets it return.
@@ -89,4 +89,4 @@ private:
     std::optional<CompletionSource<void>> held_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // What happened, in order, across the held fakes of one test ("transcribe a.wav",
 // "duration a.wav", "duration a.wav cancelled", ...).
@@ -163,4 +163,4 @@ private:
     std::deque<CompletionSource<void>> waiting_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

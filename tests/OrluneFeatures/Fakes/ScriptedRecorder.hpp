@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A recorder that writes a small stand-in file for each take into a real audio store, so that
 // tests can see which takes keep their file.
@@ -45,4 +45,4 @@ private:
     std::shared_ptr<AudioFileStoring> store_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A refiner that answers with a function of the text (upper case by default, as if polished),
 // optionally after a delay or with an error, and records its calls.
@@ -48,4 +48,4 @@ private:
     }
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A live transcriber that plays one scripted run per `transcribe`, on a (manual) executor, and
 // reacts to requestStop: a run can hold until it is stopped, fail, or end by itself. Records
@@ -124,4 +124,4 @@ private:
     bool armed_ = false;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

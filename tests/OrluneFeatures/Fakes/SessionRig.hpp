@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // Everything a scripted take needs, on one manual executor (virtual time), with a real audio
 // folder so that kept and deleted recordings can be seen.
@@ -139,4 +139,4 @@ bool threw(const Handle<T>& handle) {
     return false;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

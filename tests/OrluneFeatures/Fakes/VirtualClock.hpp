@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // Dates that follow an executor's (virtual) clock, from a fixed starting date.
 class VirtualClock final : public DateProviding {
@@ -25,4 +25,4 @@ private:
     double start_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -11,11 +11,11 @@
 namespace orlune {
 namespace {
 
-using testing::SessionRig;
+using testsupport::SessionRig;
 using Alert = CaptureHealth::Alert;
 using Status = CaptureHealth::Status;
 using E = TranscriptEvent;
-using S = testing::ScriptedTranscriber;
+using S = testsupport::ScriptedTranscriber;
 
 constexpr Duration kSecond = Duration::seconds(1);
 

@@ -22,10 +22,10 @@ namespace orlune {
 namespace {
 
 using librarytest::HeldDictationStore;
-using testing::EventLog;
-using testing::HeldDurationReader;
-using testing::HeldFileTranscriber;
-using testing::ScriptedRefiner;
+using testsupport::EventLog;
+using testsupport::HeldDurationReader;
+using testsupport::HeldFileTranscriber;
+using testsupport::ScriptedRefiner;
 using Log = std::vector<std::string>;
 
 constexpr double kCreatedAt = 780'000'000;
@@ -350,7 +350,7 @@ TEST_F(ImporterTest, ACancelledBatchStopsAtOnce) {
 TEST_F(ImporterTest, AFileSavedAsTheBatchIsCancelledStaysImported) {
     transcriber->script = {"one", "two"};
     // This store finishes a save it has begun even when its caller is cancelled.
-    auto finishing = std::make_shared<testing::FaultyDictationStore>(executor);
+    auto finishing = std::make_shared<testsupport::FaultyDictationStore>(executor);
     finishing->holdSaves = true;
     AudioFileImporter made = importer();
     made.store = finishing;

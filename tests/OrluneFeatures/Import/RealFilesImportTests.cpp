@@ -32,9 +32,9 @@
 namespace orlune {
 namespace {
 
-using testing::FakeTranscriptionService;
-using testing::Reply;
-using testing::SpeechFixtures;
+using testsupport::FakeTranscriptionService;
+using testsupport::Reply;
+using testsupport::SpeechFixtures;
 
 // Debian's pocketsphinx-testdata: a person saying "go forward ten meters", 16 kHz mono.
 const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";

@@ -63,9 +63,9 @@ private:
 };
 
 TEST(LiveTakeTests, SpeechIntoThePipeSourceBecomesASavedDictationWithItsRecording) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
-    const auto folder = testing::SpeechFixtures::scratchFolder("live-take");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("live-take");
     // A sentence the recogniser's (news-trained) language model knows well.
     const auto speech = server->makeSpeech("The company reported a loss.", 4.0, folder);
 
@@ -105,7 +105,7 @@ TEST(LiveTakeTests, SpeechIntoThePipeSourceBecomesASavedDictationWithItsRecordin
     // second key press does (on the main executor, where the session lives).
     std::thread player([&] {
         ASSERT_EQ(microphoneRuns.wait_for(20s), std::future_status::ready);
-        testing::PulseFeeder feeder(server->fifo(), speech);
+        testsupport::PulseFeeder feeder(server->fifo(), speech);
         EXPECT_TRUE(feeder.wait());
         std::this_thread::sleep_for(300ms); // the last buffers reach the engine
         main.post([session] { session->finish(); });
@@ -135,7 +135,7 @@ TEST(LiveTakeTests, SpeechIntoThePipeSourceBecomesASavedDictationWithItsRecordin
 
     // The take's AAC file decodes to the take's length.
     ASSERT_TRUE(record.audio);
-    const auto probe = testing::AudioFileProbe::read(audioStore->url(record.audio->filename));
+    const auto probe = testsupport::AudioFileProbe::read(audioStore->url(record.audio->filename));
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->codec, "aac");
     EXPECT_EQ(probe->sampleRate, 16000);

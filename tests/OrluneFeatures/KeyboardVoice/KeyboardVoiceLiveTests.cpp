@@ -80,9 +80,9 @@ Task<void> nothing() {
 }
 
 TEST(KeyboardVoiceLive, TheKeyboardGetsTheTextOfSpeechFromThePipeSource) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
-    const auto folder = testing::SpeechFixtures::scratchFolder("keyboard-live");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("keyboard-live");
     const auto speech = server->makeSpeech("The company reported a loss.", 4.0, folder);
     const auto shared = folder / "group" / "KeyboardVoice";
     const auto finishFile = folder / "finish";
@@ -169,7 +169,7 @@ TEST(KeyboardVoiceLive, TheKeyboardGetsTheTextOfSpeechFromThePipeSource) {
         if (!bridge->recording) {
             ADD_FAILURE() << "the take never began recording";
         } else {
-            testing::PulseFeeder feeder(server->fifo(), speech);
+            testsupport::PulseFeeder feeder(server->fifo(), speech);
             EXPECT_TRUE(feeder.wait());
             std::this_thread::sleep_for(500ms); // the last buffers reach the take
         }

@@ -48,7 +48,7 @@ protected:
         inputs.store = store;
         inputs.storageDegraded = degraded;
         inputs.settings = settingsFixture.make();
-        inputs.rewriteGenerator = std::make_shared<testing::ScriptedGenerator>();
+        inputs.rewriteGenerator = std::make_shared<testsupport::ScriptedGenerator>();
         inputs.clock = clock;
         inputs.mainExecutor = &executor;
         return std::make_shared<ColdNoteCapture>(std::move(inputs));

@@ -18,11 +18,12 @@ namespace {
 using onlinesettingstest::Executors;
 using onlinesettingstest::HangingTransport;
 using onlinesettingstest::SwitchableCredentialStore;
-using testing::ScriptedTransport;
 using testsupport::RecordingSettingsStore;
+using testsupport::ScriptedTransport;
 
 std::string imageAnswer() {
-    return nlohmann::json{{"data", {{{"b64_json", base64Encoded(testing::png(64, 64))}}}}}.dump();
+    return nlohmann::json{{"data", {{{"b64_json", base64Encoded(testsupport::png(64, 64))}}}}}
+        .dump();
 }
 
 ImageAPIConfiguration openAIImages(std::string endpoint = "", double timeout = 120) {

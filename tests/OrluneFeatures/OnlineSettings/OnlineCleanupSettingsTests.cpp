@@ -17,8 +17,8 @@ namespace {
 using onlinesettingstest::Executors;
 using onlinesettingstest::HangingTransport;
 using onlinesettingstest::SwitchableCredentialStore;
-using testing::ScriptedTransport;
 using testsupport::RecordingSettingsStore;
+using testsupport::ScriptedTransport;
 using ImportResult = OnlineCleanupSettings::ImportResult;
 
 constexpr const char* providerKey = "orlune.settings.polishing.provider";

@@ -20,9 +20,9 @@ namespace {
 
 using onlinesettingstest::HangingTransport;
 using onlinesettingstest::SwitchableCredentialStore;
-using testing::ProviderServer;
-using testing::ScriptedTransport;
+using testsupport::ProviderServer;
 using testsupport::RecordingSettingsStore;
+using testsupport::ScriptedTransport;
 using Result = PolishingAPIConnectionTest::Result;
 
 std::string answer(const std::string& text) {
@@ -201,7 +201,7 @@ struct LoopbackRig {
         online->setDeployment("model");
     }
     std::optional<Result> test() {
-        testing::awaitOn(loop, online->testConnection());
+        testsupport::awaitOn(loop, online->testConnection());
         return online->connectionResult();
     }
 };
@@ -212,7 +212,7 @@ TEST(PolishingConnectionLoopback, ReportsTheProvidersAnswerAndItsFailureTexts) {
                              {401, R"({"error":{"message":"bad key"}})"}});
     LoopbackRig rig;
     rig.point(provider);
-    EXPECT_EQ(testing::awaitOn(rig.loop, rig.online->saveAPIKey(std::string("sk-loop"))), true);
+    EXPECT_EQ(testsupport::awaitOn(rig.loop, rig.online->saveAPIKey(std::string("sk-loop"))), true);
     EXPECT_EQ(rig.test(), Result::success());
     EXPECT_EQ(provider.received().at(0).header("Authorization"), "Bearer sk-loop");
     EXPECT_EQ(rig.test(), Result::failed("The provider returned the wrong test payload."));
@@ -233,13 +233,13 @@ TEST(PolishingConnectionLoopback, PlainHTTPToAPeerOutsideThePrivateRangesIsRefus
         "This connection uses unencrypted HTTP. Use it only on a trusted local network.");
     // Without a key the dictated text is refused just the same; with one, the key too.
     EXPECT_EQ(rig.test(), refused);
-    EXPECT_TRUE(testing::awaitOn(rig.loop, rig.online->saveAPIKey(std::string("sk-loop"))));
+    EXPECT_TRUE(testsupport::awaitOn(rig.loop, rig.online->saveAPIKey(std::string("sk-loop"))));
     EXPECT_EQ(rig.test(), refused);
     rig.online->setMode(PolishingMode::online);
     auto stage = rig.online->makeTransformGenerator();
     ASSERT_NE(stage, nullptr);
     try {
-        (void)testing::awaitOn(rig.loop, stage->generate("s", "dictated text", "raw"));
+        (void)testsupport::awaitOn(rig.loop, stage->generate("s", "dictated text", "raw"));
         ADD_FAILURE() << "the request went out";
     } catch (...) {
         EXPECT_EQ(userFacingDescription(std::current_exception()), refused.message());

@@ -248,8 +248,8 @@ TEST_F(VaultFixture, ARemovalWhoseLegacyCopyStaysSaysSo) {
 
 // The same outcomes against the real Secret Service on the private D-Bus.
 TEST(PolishingCredentialVaultSecretService, StoresReadsAndRemovesKeys) {
-    if (!testing::useTestKeyring()) {
-        if (testing::keyringRequired()) {
+    if (!testsupport::useTestKeyring()) {
+        if (testsupport::keyringRequired()) {
             FAIL() << "the keyring service is not up";
         }
         GTEST_SKIP() << "no private keyring (scripts/services/keyring.sh)";

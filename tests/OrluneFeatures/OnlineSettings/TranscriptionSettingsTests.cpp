@@ -108,8 +108,8 @@ TEST_F(TranscriptionVaultFixture, NoAccountMeansAnInvalidConfigurationAndNoStore
 }
 
 TEST(TranscriptionVaultSecretService, StoresReadsAndDeletesUnderTheClearAccount) {
-    if (!testing::useTestKeyring()) {
-        if (testing::keyringRequired()) {
+    if (!testsupport::useTestKeyring()) {
+        if (testsupport::keyringRequired()) {
             FAIL() << "the keyring service is not up";
         }
         GTEST_SKIP() << "no private keyring (scripts/services/keyring.sh)";
@@ -326,19 +326,20 @@ struct ServiceRig {
 
     ~ServiceRig() { online.reset(); }
     std::optional<Result> test() {
-        testing::awaitOn(loop, online->testConnection());
+        testsupport::awaitOn(loop, online->testConnection());
         return online->connectionResult();
     }
 };
 
 TEST(TranscriptionConnectionLoopback, ReportsSilenceWordsAndRefusals) {
-    testing::FakeTranscriptionService service(
-        {testing::Reply{200, R"({"text":""})"}, testing::Reply{200, R"({"text":"hello there"})"},
-         testing::Reply{401, R"({"error":{"message":"no"}})"}});
+    testsupport::FakeTranscriptionService service(
+        {testsupport::Reply{200, R"({"text":""})"},
+         testsupport::Reply{200, R"({"text":"hello there"})"},
+         testsupport::Reply{401, R"({"error":{"message":"no"}})"}});
     ServiceRig rig;
     rig.online->setProvider(Provider::openAICompatible);
     rig.online->setEndpoint(service.url("/v1"));
-    EXPECT_TRUE(testing::awaitOn(rig.loop, rig.online->saveAPIKey(std::string("sk-svc"))));
+    EXPECT_TRUE(testsupport::awaitOn(rig.loop, rig.online->saveAPIKey(std::string("sk-svc"))));
     EXPECT_EQ(rig.test(), Result::connected());
     EXPECT_EQ(rig.online->connectionStatusText(), "Connected · silent audio accepted");
     EXPECT_EQ(service.uploads().at(0).authorization, "Bearer sk-svc");
@@ -352,7 +353,7 @@ TEST(TranscriptionConnectionLoopback, ReportsSilenceWordsAndRefusals) {
 }
 
 TEST(TranscriptionConnectionLoopback, TheTranscriberReadsTheKeyWhenItNeedsIt) {
-    testing::FakeTranscriptionService service({testing::Reply{200, R"({"text":""})"}});
+    testsupport::FakeTranscriptionService service({testsupport::Reply{200, R"({"text":""})"}});
     ServiceRig rig;
     rig.online->setProvider(Provider::openAICompatible);
     rig.online->setEndpoint(service.url("/v1"));
@@ -360,7 +361,7 @@ TEST(TranscriptionConnectionLoopback, TheTranscriberReadsTheKeyWhenItNeedsIt) {
     EXPECT_EQ(transcriber->engine(), TranscriptionEngine::onlineAPI);
     // Without a key the lookup fails before anything is sent.
     try {
-        (void)testing::awaitOn(rig.loop, rig.online->apiKey(rig.online->configuration()));
+        (void)testsupport::awaitOn(rig.loop, rig.online->apiKey(rig.online->configuration()));
         ADD_FAILURE() << "a key came back";
     } catch (const OnlineTranscriptionError& error) {
         EXPECT_EQ(error.kind(), OnlineTranscriptionError::Kind::missingCredential);

@@ -27,7 +27,7 @@
 namespace orlune::quicktest {
 
 using E = TranscriptEvent;
-using S = testing::ScriptedTranscriber;
+using S = testsupport::ScriptedTranscriber;
 using Phase = RecordingPhase::Kind;
 using Answer = AutomaticTextInsertion::Outcome;
 
@@ -127,12 +127,12 @@ struct QuickRig {
     settingstest::ModelFixture settingsFixture;
     ManualExecutor& executor = settingsFixture.executor;
     std::shared_ptr<SettingsViewModel> settings;
-    std::shared_ptr<testing::ScriptedRefiner> refiner =
-        std::make_shared<testing::ScriptedRefiner>();
-    std::shared_ptr<testing::FaultyDictationStore> store =
-        std::make_shared<testing::FaultyDictationStore>(executor);
-    std::shared_ptr<testing::VirtualClock> clock =
-        std::make_shared<testing::VirtualClock>(executor);
+    std::shared_ptr<testsupport::ScriptedRefiner> refiner =
+        std::make_shared<testsupport::ScriptedRefiner>();
+    std::shared_ptr<testsupport::FaultyDictationStore> store =
+        std::make_shared<testsupport::FaultyDictationStore>(executor);
+    std::shared_ptr<testsupport::VirtualClock> clock =
+        std::make_shared<testsupport::VirtualClock>(executor);
     std::shared_ptr<InterruptionResuming> resume = std::make_shared<NoInterruptionResume>();
     // The transcript of each session the coordinator makes, in order; a held take afterwards.
     std::deque<std::vector<S::Run>> scripts;

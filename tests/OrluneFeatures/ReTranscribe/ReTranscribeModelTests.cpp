@@ -18,8 +18,8 @@
 namespace orlune {
 namespace {
 
-using testing::HeldFileTranscriber;
-using testing::ScriptedRefiner;
+using testsupport::HeldFileTranscriber;
+using testsupport::ScriptedRefiner;
 using Property = ReTranscribeModel::Property;
 
 const std::filesystem::path kRecording = "/audio/0F6C2B9E-5D6A-4C43-9E0A-3F1D2C4B5A69.m4a";

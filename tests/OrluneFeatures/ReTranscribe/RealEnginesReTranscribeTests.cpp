@@ -23,9 +23,9 @@
 namespace orlune {
 namespace {
 
-using testing::FakeTranscriptionService;
-using testing::Reply;
-using testing::SpeechFixtures;
+using testsupport::FakeTranscriptionService;
+using testsupport::Reply;
+using testsupport::SpeechFixtures;
 
 const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";
 

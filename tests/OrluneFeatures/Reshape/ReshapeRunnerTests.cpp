@@ -15,7 +15,7 @@ namespace orlune {
 namespace {
 
 using namespace reshapetest;
-using orlune::testing::ScriptedGenerator;
+using orlune::testsupport::ScriptedGenerator;
 
 const TextTransform kBullets = TextTransform::layout(TextLayout::bullets);
 const TextTransform kDiagram = TextTransform::diagram(DiagramStyle::flowchart);

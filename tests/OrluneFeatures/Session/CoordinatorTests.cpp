@@ -10,8 +10,8 @@
 namespace orlune {
 namespace {
 
-using testing::SessionRig;
-using S = testing::ScriptedTranscriber;
+using testsupport::SessionRig;
+using S = testsupport::ScriptedTranscriber;
 using Property = RecordingCoordinator::Property;
 
 struct CoordinatorRig : SessionRig {

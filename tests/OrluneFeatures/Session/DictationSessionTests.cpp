@@ -10,10 +10,10 @@
 namespace orlune {
 namespace {
 
-using testing::SessionRig;
-using testing::threw;
+using testsupport::SessionRig;
+using testsupport::threw;
 using E = TranscriptEvent;
-using S = testing::ScriptedTranscriber;
+using S = testsupport::ScriptedTranscriber;
 using Kind = RecordingPhase::Kind;
 using Property = DictationSession::Property;
 

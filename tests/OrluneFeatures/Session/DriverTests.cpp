@@ -8,9 +8,9 @@
 namespace orlune {
 namespace {
 
-using testing::SessionRig;
+using testsupport::SessionRig;
 using E = TranscriptEvent;
-using S = testing::ScriptedTranscriber;
+using S = testsupport::ScriptedTranscriber;
 using Kind = RecordingPhase::Kind;
 
 // Records every onFinish call.

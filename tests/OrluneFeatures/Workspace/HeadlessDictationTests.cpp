@@ -59,7 +59,7 @@ Task<ModelCacheHealth> absentCache() {
 }
 
 TEST(HeadlessDictationTests, ATakeSpokenIntoThePipeSourceEndsInTheHistoryWithItsTitle) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
     testsupport::TempDirectory folder("orlune-headless");
     const ScopedXdgFolders xdg(folder.path());
@@ -128,7 +128,7 @@ TEST(HeadlessDictationTests, ATakeSpokenIntoThePipeSourceEndsInTheHistoryWithIts
     const std::shared_ptr<DictationSession> session = workspace->makeSession();
     std::thread player([&] {
         ASSERT_EQ(microphoneRuns.wait_for(20s), std::future_status::ready);
-        testing::PulseFeeder feeder(server->fifo(), speech);
+        testsupport::PulseFeeder feeder(server->fifo(), speech);
         EXPECT_TRUE(feeder.wait());
         std::this_thread::sleep_for(300ms); // the last buffers reach the engine
         main.post([session] { session->finish(); });

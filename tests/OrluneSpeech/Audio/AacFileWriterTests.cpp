@@ -33,7 +33,7 @@ PCMBuffer sine(std::uint32_t frames, std::uint64_t start) {
 }
 
 TEST(AacFileWriterTests, WritesSixteenKilohertzMonoAacOfTheWrittenLength) {
-    const auto folder = testing::SpeechFixtures::scratchFolder("aac-writer");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("aac-writer");
     const auto path = folder / "take.m4a";
     {
         AacFileWriter writer(path);
@@ -56,7 +56,7 @@ TEST(AacFileWriterTests, WritesSixteenKilohertzMonoAacOfTheWrittenLength) {
     EXPECT_EQ(info.st_mode & 0777, 0600U);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 
-    const auto probe = testing::AudioFileProbe::read(path);
+    const auto probe = testsupport::AudioFileProbe::read(path);
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->codec, "aac");
     EXPECT_EQ(probe->sampleRate, 16000);
@@ -68,7 +68,7 @@ TEST(AacFileWriterTests, WritesSixteenKilohertzMonoAacOfTheWrittenLength) {
 }
 
 TEST(AacFileWriterTests, RefusesOtherFormatsAndLeavesNothingWhenAbandoned) {
-    const auto folder = testing::SpeechFixtures::scratchFolder("aac-writer-abandon");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("aac-writer-abandon");
     {
         AacFileWriter writer(folder / "take.m4a");
         auto stereo = PCMBuffer::make(AudioFormat::float32(16000, 2), 16);
@@ -90,7 +90,7 @@ std::string contents(const std::filesystem::path& file) {
 // file the moment it appears. The writer never opens that name again, so the other file stays
 // as it was, and it never moves the link into place: the take fails instead.
 TEST(AacFileWriterTests, ASwappedTemporaryFileCannotRedirectTheWrite) {
-    const auto folder = testing::SpeechFixtures::scratchFolder("aac-writer-swap");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("aac-writer-swap");
     const auto takes = folder / "takes";
     const auto aside = folder / "aside";
     std::filesystem::create_directory(takes);

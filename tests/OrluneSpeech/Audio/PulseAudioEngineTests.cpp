@@ -18,10 +18,10 @@ using namespace std::chrono_literals;
 class PulseAudioEngineTests : public ::testing::Test {
 protected:
     void SetUp() override {
-        server = testing::PulseTestServer::fromEnvironment();
+        server = testsupport::PulseTestServer::fromEnvironment();
         ORLUNE_REQUIRE_PULSE(server);
     }
-    std::optional<testing::PulseTestServer> server;
+    std::optional<testsupport::PulseTestServer> server;
     PulseAudioEngine engine;
 };
 
@@ -47,7 +47,7 @@ TEST_F(PulseAudioEngineTests, ListsMicrophonesAndMonitorsAndRefusesMonitors) {
 }
 
 TEST_F(PulseAudioEngineTests, StopFromInsideTheTapEndsTheTakeSafely) {
-    const auto folder = testing::SpeechFixtures::scratchFolder("engine-stop");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("engine-stop");
     const auto raw = server->makeSpeech("stop", 1.0, folder);
     std::atomic<int> buffers = 0;
     engine.installTap(4096, engine.inputFormat(), [&](const PCMBuffer& buffer) {
@@ -57,7 +57,7 @@ TEST_F(PulseAudioEngineTests, StopFromInsideTheTapEndsTheTakeSafely) {
         }
     });
     engine.start();
-    testing::PulseFeeder feeder(server->fifo(), raw);
+    testsupport::PulseFeeder feeder(server->fifo(), raw);
     for (int i = 0; i < 100 && buffers < 2; ++i) {
         std::this_thread::sleep_for(50ms); // waits for the real server, not a timing rule
     }

@@ -112,7 +112,7 @@ TEST_F(InterruptionResumeTests, WithoutASourceNothingIsObservedAndTheWaitIsFalse
 
 // The Linux source of interruptions: the recording source suspended and resumed in a take.
 TEST(PulseAudioInterruptionTests, SuspendingTheSourceBeginsAndResumingEndsAnInterruption) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
     PulseAudioEngine engine;
     std::mutex lock;
@@ -131,9 +131,11 @@ TEST(PulseAudioInterruptionTests, SuspendingTheSourceBeginsAndResumingEndsAnInte
         std::unique_lock guard(lock);
         return changed.wait_for(guard, 5s, [&] { return events.size() >= count; });
     };
-    ASSERT_EQ(testing::SpeechFixtures::run({"pactl", "suspend-source", server->source(), "1"}), 0);
+    ASSERT_EQ(testsupport::SpeechFixtures::run({"pactl", "suspend-source", server->source(), "1"}),
+              0);
     EXPECT_TRUE(waitFor(1));
-    ASSERT_EQ(testing::SpeechFixtures::run({"pactl", "suspend-source", server->source(), "0"}), 0);
+    ASSERT_EQ(testsupport::SpeechFixtures::run({"pactl", "suspend-source", server->source(), "0"}),
+              0);
     EXPECT_TRUE(waitFor(2));
     engine.stop();
     engine.removeTap();

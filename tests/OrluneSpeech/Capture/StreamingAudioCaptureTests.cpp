@@ -70,7 +70,7 @@ TEST_F(StreamingAudioCaptureTests, UnusableFormatFailsStartWithoutInstallingTheT
 
 TEST_F(StreamingAudioCaptureTests, BuffersAreCopiedOutOfTheEnginesMemoryAndMetered) {
     auto secondary = std::make_shared<LiveAudioTap>();
-    const auto folder = testing::SpeechFixtures::scratchFolder("capture-secondary");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("capture-secondary");
     secondary->begin(folder / "take.m4a");
     auto capture = make(AudioFormat::float32(16000, 1), secondary);
     Stream<PCMBuffer> stream = capture->start();
@@ -148,9 +148,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Through the private PulseAudio server: played speech comes back as buffers with levels, and
 // the writer makes a 16 kHz mono AAC take of the played length.
 TEST(StreamingAudioCapturePulseTests, TakeOfPlayedSpeechIsMeteredAndWritten) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
-    const auto folder = testing::SpeechFixtures::scratchFolder("capture-pulse");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("capture-pulse");
     constexpr double kSeconds = 3.0;
     const auto raw =
         server->makeSpeech("The quick brown fox jumps over the lazy dog.", kSeconds, folder);
@@ -162,7 +162,7 @@ TEST(StreamingAudioCapturePulseTests, TakeOfPlayedSpeechIsMeteredAndWritten) {
     tap->begin(folder / "take.m4a");
     StreamingAudioCapture capture(tap, nullptr, nullptr, &levels, &preferred);
     Stream<PCMBuffer> stream = capture.start();
-    testing::PulseFeeder feeder(server->fifo(), raw);
+    testsupport::PulseFeeder feeder(server->fifo(), raw);
 
     // Stops the capture if the audio never arrives, so a broken server fails instead of hanging.
     std::mutex lock;
@@ -209,7 +209,7 @@ TEST(StreamingAudioCapturePulseTests, TakeOfPlayedSpeechIsMeteredAndWritten) {
     const auto seconds = tap->finish(false);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(*seconds, kSeconds, 0.1);
-    const auto probe = testing::AudioFileProbe::read(folder / "take.m4a");
+    const auto probe = testsupport::AudioFileProbe::read(folder / "take.m4a");
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->codec, "aac");
     EXPECT_EQ(probe->sampleRate, 16000);
@@ -220,7 +220,7 @@ TEST(StreamingAudioCapturePulseTests, TakeOfPlayedSpeechIsMeteredAndWritten) {
 }
 
 TEST(StreamingAudioCapturePulseTests, NoServerFailsStartWithAReadableReason) {
-    const auto folder = testing::SpeechFixtures::scratchFolder("capture-noserver");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("capture-noserver");
     const testsupport::ScopedEnvironment environment(
         {{"PULSE_SERVER", "unix:" + (folder / "nothing").string()}});
     LiveAudioLevel levels(32);

@@ -22,7 +22,7 @@
 namespace orlune {
 namespace {
 
-using testing::SpeechFixtures;
+using testsupport::SpeechFixtures;
 
 class AudioFileTest : public ::testing::Test {
 protected:

@@ -17,7 +17,7 @@
 namespace orlune {
 namespace {
 
-using testing::SpeechFixtures;
+using testsupport::SpeechFixtures;
 using Failure = SpeechModelAudioFile::Failure;
 
 class SpeechModelAudioFileTest : public ::testing::Test {

@@ -20,7 +20,7 @@ namespace orlune {
 namespace {
 
 using Kind = KeyboardMicrophoneError::Kind;
-using testing::toneBuffer;
+using testsupport::toneBuffer;
 
 TEST(KeyboardMicrophoneErrorTests, EveryCaseHasItsText) {
     const std::vector<std::pair<Kind, std::string>> cases = {
@@ -52,7 +52,7 @@ TEST(KeyboardMicrophoneErrorTests, EveryCaseHasItsText) {
 
 class KeyboardAudioBufferSinkTests : public ::testing::Test {
 protected:
-    std::filesystem::path folder = testing::SpeechFixtures::scratchFolder("keyboard-sink");
+    std::filesystem::path folder = testsupport::SpeechFixtures::scratchFolder("keyboard-sink");
     void TearDown() override { std::filesystem::remove_all(folder); }
 };
 
@@ -117,7 +117,7 @@ TEST_F(KeyboardAudioBufferSinkTests, AttachReplacesAndDiscardIgnoresAMissingFile
     EXPECT_FALSE(first->isRecording());
     take->discard();
     EXPECT_FALSE(second->isRecording());
-    EXPECT_TRUE(testing::filesIn(folder).empty());
+    EXPECT_TRUE(testsupport::filesIn(folder).empty());
 }
 
 TEST(KeyboardMicrophoneDriverTests, StopOnANewDriverAndTwiceChangesNothing) {

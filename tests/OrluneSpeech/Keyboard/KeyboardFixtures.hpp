@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A buffer of `frames` frames of a tone of amplitude `amplitude` at 48 kHz mono.
 inline PCMBuffer toneBuffer(std::uint32_t frames, float amplitude = 0.1F) {
@@ -58,4 +58,4 @@ inline std::vector<std::filesystem::path> filesIn(const std::filesystem::path& f
     return files;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

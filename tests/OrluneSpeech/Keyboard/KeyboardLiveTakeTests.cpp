@@ -86,9 +86,9 @@ Task<Result> liveTake(std::shared_ptr<Bridge> bridge,
 }
 
 TEST(KeyboardLiveTakeTests, SpeechThroughThePipeSourceIsRecordedKeptAndTranscribed) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
-    const auto folder = testing::SpeechFixtures::scratchFolder("keyboard-live");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("keyboard-live");
     const auto raw = server->makeSpeech("go forward ten meters", 4.0, folder);
 
     RunLoopExecutor loop;
@@ -118,7 +118,7 @@ TEST(KeyboardLiveTakeTests, SpeechThroughThePipeSourceIsRecordedKeptAndTranscrib
             std::this_thread::sleep_for(10ms);
         }
         if (recording) {
-            testing::PulseFeeder feeder(server->fifo(), raw);
+            testsupport::PulseFeeder feeder(server->fifo(), raw);
             EXPECT_TRUE(feeder.wait());
             std::this_thread::sleep_for(500ms); // let the last buffers through
         }
@@ -141,11 +141,11 @@ TEST(KeyboardLiveTakeTests, SpeechThroughThePipeSourceIsRecordedKeptAndTranscrib
     std::cout << "keyboard take transcript: " << result.events[1].text() << "\n";
 
     // The take file went after transcription; the recorder's copy is the take's audio.
-    EXPECT_TRUE(testing::filesIn(folder / "takes").empty());
+    EXPECT_TRUE(testsupport::filesIn(folder / "takes").empty());
     ASSERT_TRUE(result.audio.has_value());
     EXPECT_EQ(result.audio->filename, id.uuidString() + ".m4a");
     EXPECT_GT(result.audio->duration.toSeconds(), 3.0);
-    const auto probe = testing::AudioFileProbe::read(store->url(result.audio->filename));
+    const auto probe = testsupport::AudioFileProbe::read(store->url(result.audio->filename));
     ASSERT_TRUE(probe.has_value());
     EXPECT_EQ(probe->codec, "aac");
     EXPECT_EQ(probe->sampleRate, 16000);

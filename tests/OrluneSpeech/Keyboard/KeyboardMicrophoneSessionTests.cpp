@@ -24,8 +24,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Property = KeyboardMicrophoneSession::Property;
-using testing::filesIn;
-using testing::ScriptedDriver;
+using testsupport::filesIn;
+using testsupport::ScriptedDriver;
 
 template <class T>
 std::optional<KeyboardMicrophoneError> keyboardError(const Handle<T>& handle) {
@@ -116,7 +116,7 @@ protected:
 
     ManualExecutor main;
     ManualExecutor background;
-    std::filesystem::path root = testing::SpeechFixtures::scratchFolder("keyboard-session");
+    std::filesystem::path root = testsupport::SpeechFixtures::scratchFolder("keyboard-session");
     std::filesystem::path takes = root / "takes";
     std::shared_ptr<ScriptedDriver> driver = std::make_shared<ScriptedDriver>();
     std::function<std::shared_ptr<LiveAudioTap>()> makeWriter;
@@ -210,7 +210,7 @@ TEST_F(KeyboardMicrophoneSessionTests, ATakeIsWrittenAsAPrivateM4aFile) {
     EXPECT_EQ(id->uuidString(), take.url.stem().string());
     EXPECT_NEAR(take.duration, 1.0, 0.01);
     EXPECT_EQ(modeOf(take.url), 0600U);
-    const auto probe = testing::AudioFileProbe::read(take.url);
+    const auto probe = testsupport::AudioFileProbe::read(take.url);
     ASSERT_TRUE(probe.has_value());
     EXPECT_EQ(probe->codec, "aac");
     EXPECT_EQ(probe->sampleRate, 16000);
@@ -259,7 +259,7 @@ TEST_F(KeyboardMicrophoneSessionTests, AStaleGenerationIsIgnored) {
 
     session->beginTake();
     for (int i = 0; i < 3; ++i) {
-        stale.sink->receive(testing::toneBuffer(4800), 100 + i); // the old activation's audio
+        stale.sink->receive(testsupport::toneBuffer(4800), 100 + i); // the old activation's audio
     }
     stale.onInterrupted();
     settle();

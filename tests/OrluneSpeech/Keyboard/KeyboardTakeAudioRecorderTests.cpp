@@ -40,7 +40,7 @@ protected:
         return {url, duration};
     }
 
-    std::filesystem::path root = testing::SpeechFixtures::scratchFolder("keyboard-recorder");
+    std::filesystem::path root = testsupport::SpeechFixtures::scratchFolder("keyboard-recorder");
     std::shared_ptr<AudioFileStore> store = std::make_shared<AudioFileStore>(root / "audio");
     KeyboardTakeAudioRecorder recorder{store};
     Uuid id = Uuid::random();
@@ -72,7 +72,7 @@ TEST_F(KeyboardTakeAudioRecorderTests, ATakeBeforeStartIsNotKept) {
     EXPECT_EQ(recorder.failureMessage(), "Audio saving had not started.");
     EXPECT_FALSE(runBlocking(recorder.stop()).has_value());
     EXPECT_TRUE(logs.contains("audio", "Keyboard audio arrived before its recording ID"));
-    EXPECT_TRUE(testing::filesIn(root / "audio").empty());
+    EXPECT_TRUE(testsupport::filesIn(root / "audio").empty());
 }
 
 // A second take for the same recording replaces the first whole; it must not fail because the
@@ -86,7 +86,7 @@ TEST_F(KeyboardTakeAudioRecorderTests, RetainingTwiceReplacesTheCopyAtomically) 
     ASSERT_TRUE(audio.has_value());
     EXPECT_DOUBLE_EQ(audio->duration.toSeconds(), 0.5);
     EXPECT_EQ(contentOf(store->url(audio->filename)), "second");
-    EXPECT_EQ(testing::filesIn(root / "audio").size(), 1U); // no temporary file left
+    EXPECT_EQ(testsupport::filesIn(root / "audio").size(), 1U); // no temporary file left
 
     // A link planted at the name is replaced, never written through.
     const auto victim = root / "victim";
@@ -116,7 +116,7 @@ TEST_F(KeyboardTakeAudioRecorderTests, AFailedCopyKeepsTheEarlierOneWhole) {
         ASSERT_TRUE(audio.has_value()); // the earlier copy stays the kept one
         EXPECT_DOUBLE_EQ(audio->duration.toSeconds(), 1.5);
         EXPECT_EQ(contentOf(store->url(audio->filename)), "the good take");
-        EXPECT_EQ(testing::filesIn(root / "audio").size(), 1U);
+        EXPECT_EQ(testsupport::filesIn(root / "audio").size(), 1U);
         runBlocking(recorder.start(id));
         recorder.retainTake(take("A.m4a", "the good take"));
     }
@@ -133,7 +133,7 @@ TEST_F(KeyboardTakeAudioRecorderTests, AStoreFolderThatIsNotPrivateIsNeverWritte
     EXPECT_EQ(recorder.failureMessage(),
               "Couldn't save audio. Your transcript is still available.");
     EXPECT_FALSE(runBlocking(recorder.stop()).has_value());
-    EXPECT_TRUE(testing::filesIn(elsewhere).empty());
+    EXPECT_TRUE(testsupport::filesIn(elsewhere).empty());
 }
 
 } // namespace

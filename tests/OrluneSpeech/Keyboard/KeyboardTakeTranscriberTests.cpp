@@ -128,7 +128,7 @@ protected:
     }
 
     ManualExecutor executor;
-    std::filesystem::path root = testing::SpeechFixtures::scratchFolder("keyboard-transcriber");
+    std::filesystem::path root = testsupport::SpeechFixtures::scratchFolder("keyboard-transcriber");
     std::shared_ptr<Script> script = std::make_shared<Script>();
     std::shared_ptr<ScriptedFileTranscriber> files = std::make_shared<ScriptedFileTranscriber>();
     std::shared_ptr<KeyboardTakeTranscriber> transcriber;

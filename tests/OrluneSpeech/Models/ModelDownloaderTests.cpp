@@ -21,7 +21,7 @@ namespace orlune {
 namespace {
 
 using Failure = ModelDownloader::Failure;
-using testing::LoopbackHTTPServer;
+using testsupport::LoopbackHTTPServer;
 
 std::string bytes(std::size_t n) {
     std::string out(n, '\0');

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 inline const std::filesystem::path kFakeMoonshine = ORLUNE_FAKE_MOONSHINE;
 inline constexpr const char* kCommit = "c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00";
@@ -148,4 +148,4 @@ private:
     LoopbackHTTPServer server_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

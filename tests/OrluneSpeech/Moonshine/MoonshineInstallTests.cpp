@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Status = ModelAvailability::Status;
-using testing::FakeMoonshineControls;
-using testing::FixtureModelHost;
+using testsupport::FakeMoonshineControls;
+using testsupport::FixtureModelHost;
 
 std::string describe(const Status& status) {
     switch (status.kind()) {
@@ -53,7 +53,7 @@ protected:
         MoonshineModelManager::Parts parts;
         parts.directory = folder_;
         if (withLibrary) {
-            parts.library = MoonshineSharedLibrary::open(testing::kFakeMoonshine).library;
+            parts.library = MoonshineSharedLibrary::open(testsupport::kFakeMoonshine).library;
         } else {
             parts.libraryUnavailableReason = "Moonshine needs its speech library "
                                              "(libmoonshine.so), which is not installed on this "
@@ -120,7 +120,7 @@ protected:
                ". Download Moonshine again in Settings.";
     }
 
-    FakeMoonshineControls controls_{testing::kFakeMoonshine};
+    FakeMoonshineControls controls_{testsupport::kFakeMoonshine};
     testsupport::TempDirectory data_{"moonshine-install"};
     fs::path folder_ = data_.path() / "DudezuVere" / "Models" / "moonshine-medium-streaming-en" /
                        "quantized_26_08_21";
@@ -151,12 +151,14 @@ TEST_F(MoonshineInstallTest, AConsentedPrepareInstallsChecksAndLoadsTheModel) {
 
     // Eight checked files, the marker with the commit the host resolved, no staging folder.
     for (const auto& file : host_.manifest().files) {
-        EXPECT_EQ(contents(folder_ / file.name), testing::fixtureBytes(file.name, file.size));
+        EXPECT_EQ(contents(folder_ / file.name), testsupport::fixtureBytes(file.name, file.size));
     }
     const std::string marker = contents(folder_ / ".verified");
-    EXPECT_EQ(marker.rfind(std::string("revision ") + testing::kCommit + "\n", 0), 0U) << marker;
-    EXPECT_NE(marker.find(sha256Hex(testing::fixtureBytes("encoder.ort", 4000)) + " encoder.ort\n"),
-              std::string::npos);
+    EXPECT_EQ(marker.rfind(std::string("revision ") + testsupport::kCommit + "\n", 0), 0U)
+        << marker;
+    EXPECT_NE(
+        marker.find(sha256Hex(testsupport::fixtureBytes("encoder.ort", 4000)) + " encoder.ort\n"),
+        std::string::npos);
     EXPECT_TRUE(fs::exists(folder_ / "CACHEDIR.TAG"));
     EXPECT_TRUE(stagingFolders().empty());
     // The first file asked for the branch; the rest for the very commit it resolved.
@@ -164,7 +166,7 @@ TEST_F(MoonshineInstallTest, AConsentedPrepareInstallsChecksAndLoadsTheModel) {
     ASSERT_EQ(revisions.size(), 8U);
     EXPECT_EQ(revisions.front(), "main");
     EXPECT_TRUE(std::all_of(revisions.begin() + 1, revisions.end(),
-                            [](const std::string& r) { return r == testing::kCommit; }));
+                            [](const std::string& r) { return r == testsupport::kCommit; }));
     EXPECT_EQ(controls_.calls().front(),
               "load " + folder_.string() + " arch=5 options=0 version=30000");
 
@@ -239,7 +241,7 @@ TEST_F(MoonshineInstallTest, AHostWithoutDigestsHasTheFilesRecordedAndCheckedLat
 }
 
 TEST_F(MoonshineInstallTest, ADamagedFolderIsReplacedOnlyWhenTheUserAsks) {
-    testing::installFixture(folder_, host_.manifest());
+    testsupport::installFixture(folder_, host_.manifest());
     std::ofstream(folder_ / "tokenizer.bin", std::ios::binary) << std::string(200, 'z');
 
     const Outcome kept = prepare(*manager(), false, false);
@@ -250,13 +252,13 @@ TEST_F(MoonshineInstallTest, ADamagedFolderIsReplacedOnlyWhenTheUserAsks) {
 
     const Outcome repaired = prepare(*manager(), true, true);
     EXPECT_EQ(repaired.failure, "");
-    EXPECT_EQ(contents(folder_ / "tokenizer.bin"), testing::fixtureBytes("tokenizer.bin", 200));
+    EXPECT_EQ(contents(folder_ / "tokenizer.bin"), testsupport::fixtureBytes("tokenizer.bin", 200));
 }
 
 TEST_F(MoonshineInstallTest, LinksAreNeverTakenForTheModel) {
     // A folder elsewhere that looks complete, linked in the model folder's place.
     const fs::path elsewhere = data_.path() / "elsewhere";
-    testing::installFixture(elsewhere, host_.manifest());
+    testsupport::installFixture(elsewhere, host_.manifest());
     fs::create_directories(folder_.parent_path());
     fs::create_directory_symlink(elsewhere, folder_);
     const Outcome refused = prepare(*manager(), false, false);
@@ -266,7 +268,7 @@ TEST_F(MoonshineInstallTest, LinksAreNeverTakenForTheModel) {
     // Replacing it removes the link, not what it points to.
     EXPECT_EQ(prepare(*manager(), true, true).failure, "");
     EXPECT_FALSE(fs::is_symlink(folder_));
-    EXPECT_EQ(contents(elsewhere / "encoder.ort"), testing::fixtureBytes("encoder.ort", 4000));
+    EXPECT_EQ(contents(elsewhere / "encoder.ort"), testsupport::fixtureBytes("encoder.ort", 4000));
 
     // A model file replaced by a link to a correct copy.
     fs::remove(folder_ / "encoder.ort");
@@ -276,7 +278,7 @@ TEST_F(MoonshineInstallTest, LinksAreNeverTakenForTheModel) {
 }
 
 TEST_F(MoonshineInstallTest, TheMarkerMustBeReadableAndExact) {
-    testing::installFixture(folder_, host_.manifest());
+    testsupport::installFixture(folder_, host_.manifest());
     const std::string marker = contents(folder_ / ".verified");
     fs::remove(folder_ / ".verified");
     const Outcome missing = prepare(*manager(), false, false);
@@ -295,7 +297,7 @@ TEST_F(MoonshineInstallTest, TheMarkerMustBeReadableAndExact) {
 }
 
 TEST_F(MoonshineInstallTest, CancellingDuringTheThirdFileLeavesNoStagingAndTheFolderAsItWas) {
-    testing::installFixture(folder_, host_.manifest());
+    testsupport::installFixture(folder_, host_.manifest());
     std::ofstream(folder_ / "adapter.ort", std::ios::binary) << std::string(3000, 'q');
     const std::string before = contents(folder_ / "adapter.ort");
     Handle<void>* preparing = nullptr;

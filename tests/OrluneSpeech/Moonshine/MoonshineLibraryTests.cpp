@@ -17,7 +17,7 @@ namespace orlune {
 namespace {
 
 using Kind = MoonshineStreamEvent::Kind;
-using testing::FakeMoonshineControls;
+using testsupport::FakeMoonshineControls;
 
 const std::filesystem::path kFake = ORLUNE_FAKE_MOONSHINE;
 

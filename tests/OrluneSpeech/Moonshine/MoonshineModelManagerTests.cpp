@@ -15,7 +15,7 @@ namespace orlune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeMoonshineControls;
+using testsupport::FakeMoonshineControls;
 
 template <class T>
 std::string failureOf(const Handle<T>& handle) {
@@ -72,11 +72,12 @@ class MoonshineModelManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         controls_.reset();
-        testing::installFixture(folder_, testing::fixtureManifest("https://models.invalid"));
+        testsupport::installFixture(folder_,
+                                    testsupport::fixtureManifest("https://models.invalid"));
         MoonshineModelManager::Parts parts;
         parts.directory = folder_;
-        parts.library = MoonshineSharedLibrary::open(testing::kFakeMoonshine).library;
-        parts.manifest = testing::fixtureManifest("https://models.invalid");
+        parts.library = MoonshineSharedLibrary::open(testsupport::kFakeMoonshine).library;
+        parts.manifest = testsupport::fixtureManifest("https://models.invalid");
         parts.executor = &executor_;
         models_ = MoonshineModelManager::make(std::move(parts));
     }
@@ -95,7 +96,7 @@ protected:
         ASSERT_TRUE(models_->isLoaded());
     }
 
-    FakeMoonshineControls controls_{testing::kFakeMoonshine};
+    FakeMoonshineControls controls_{testsupport::kFakeMoonshine};
     testsupport::TempDirectory data_{"moonshine-manager"};
     fs::path folder_ = data_.path() / "model";
     ManualExecutor executor_;

@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using E = TranscriptEvent;
 using Events = std::vector<TranscriptEvent>;
-using testing::FakeMoonshineControls;
+using testsupport::FakeMoonshineControls;
 
 struct Outcome {
     Events events;
@@ -79,11 +79,11 @@ protected:
     void SetUp() override {
         controls_.reset();
         controls_.setScript("0.5 1 hello\n1.0 1 hello world\nend 1 hello world.\n");
-        const auto manifest = testing::fixtureManifest("https://models.invalid");
-        testing::installFixture(data_.path() / "model", manifest);
+        const auto manifest = testsupport::fixtureManifest("https://models.invalid");
+        testsupport::installFixture(data_.path() / "model", manifest);
         MoonshineModelManager::Parts parts;
         parts.directory = data_.path() / "model";
-        parts.library = MoonshineSharedLibrary::open(testing::kFakeMoonshine).library;
+        parts.library = MoonshineSharedLibrary::open(testsupport::kFakeMoonshine).library;
         parts.manifest = manifest;
         parts.executor = &executor_;
         models_ = MoonshineModelManager::make(std::move(parts));
@@ -143,7 +143,7 @@ protected:
         }
     }
 
-    FakeMoonshineControls controls_{testing::kFakeMoonshine};
+    FakeMoonshineControls controls_{testsupport::kFakeMoonshine};
     testsupport::TempDirectory data_{"moonshine-take"};
     ManualExecutor executor_;
     std::shared_ptr<MoonshineModelManager> models_;
@@ -272,9 +272,10 @@ protected:
     std::string transcribe(const std::string& locale) {
         const fs::path file = data_.path() / "tone.wav";
         if (!fs::exists(file)) {
-            EXPECT_EQ(testing::SpeechFixtures::run({"sox", "-n", "-r", "44100", "-c", "2",
-                                                    file.string(), "synth", "1", "sine", "300"}),
-                      0);
+            EXPECT_EQ(
+                testsupport::SpeechFixtures::run({"sox", "-n", "-r", "44100", "-c", "2",
+                                                  file.string(), "synth", "1", "sine", "300"}),
+                0);
         }
         MoonshineAudioTranscriber transcriber(models_);
         Handle<std::string> handle = spawn(executor_, transcriber.transcribe(file, locale, {}));

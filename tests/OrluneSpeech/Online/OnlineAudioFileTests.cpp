@@ -22,10 +22,10 @@ namespace {
 using Error = OnlineTranscriptionError;
 using Kind = OnlineTranscriptionError::Kind;
 using P = OnlineTranscriptionProvider;
-using testing::makeAudio;
-using testing::writeSilentWav;
-using testing::writeWav;
+using testsupport::makeAudio;
 using testsupport::TempDirectory;
+using testsupport::writeSilentWav;
+using testsupport::writeWav;
 
 std::uint32_t le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
@@ -144,9 +144,9 @@ TEST(OnlineAudioFile, DurationChecks) {
     std::ofstream(text) << "not audio at all, only words\n";
     EXPECT_EQ(kindOf([&] { OnlineAudioFile::checkDuration(text, 3600); }), Kind::unreadableAudio);
     const auto video = folder.path() / "video.mp4";
-    ASSERT_EQ(testing::SpeechFixtures::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                            "testsrc=size=32x32:rate=5", "-t", "1", "-an",
-                                            video.string()}),
+    ASSERT_EQ(testsupport::SpeechFixtures::run({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                                "testsrc=size=32x32:rate=5", "-t", "1", "-an",
+                                                video.string()}),
               0);
     EXPECT_EQ(kindOf([&] { OnlineAudioFile::checkDuration(video, 3600); }), Kind::unsupportedAudio);
     const auto headerOnly = folder.path() / "header.wav";

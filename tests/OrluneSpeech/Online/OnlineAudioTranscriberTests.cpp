@@ -27,16 +27,16 @@ namespace {
 using Error = OnlineTranscriptionError;
 using Kind = OnlineTranscriptionError::Kind;
 using Progress = OnlineTranscriptionProgress;
-using testing::eventually;
-using testing::FakeTranscriptionService;
-using testing::LoopbackTransport;
-using testing::maiConfiguration;
-using testing::makeAudio;
-using testing::openAIConfiguration;
-using testing::Reply;
-using testing::writeSilentWav;
-using testing::writeWav;
+using testsupport::eventually;
+using testsupport::FakeTranscriptionService;
+using testsupport::LoopbackTransport;
+using testsupport::maiConfiguration;
+using testsupport::makeAudio;
+using testsupport::openAIConfiguration;
+using testsupport::Reply;
 using testsupport::TempDirectory;
+using testsupport::writeSilentWav;
+using testsupport::writeWav;
 
 std::string fileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -417,7 +417,7 @@ TEST(OnlineAudioTranscriber, CancellingAnUploadInFlight) {
     rig.plan(upload);
     RunLoopExecutor loop;
     Handle<std::string> handle = spawn(loop, rig.transcriber.transcribe("/r.m4a", "", {}));
-    testing::runLoopUntil(loop, [&] { return service.held() == 1; });
+    testsupport::runLoopUntil(loop, [&] { return service.held() == 1; });
     handle.cancel();
     loop.runUntil([&] { return handle.done(); });
     EXPECT_THROW(handle.take(), Cancelled);
@@ -446,7 +446,7 @@ TEST(OnlineAudioTranscriber, CancellingTheConversionLeavesNoPartsBehind) {
     RunLoopExecutor loop;
     Handle<std::string> handle = spawn(loop, rig.transcriber.transcribe(recording, "", {}));
     // Wait for the conversion to have written its first part.
-    testing::runLoopUntil(loop, [&] {
+    testsupport::runLoopUntil(loop, [&] {
         for (const auto& made : partFolders()) {
             if (!before.contains(made) && std::filesystem::exists(made / "0.wav")) {
                 return true;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 LoopbackTransport::LoopbackTransport(const FakeTranscriptionService& service)
     : origin_(service.url(""))
@@ -87,4 +87,4 @@ void makeAudio(const std::filesystem::path& file, const std::string& source, dou
     }
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

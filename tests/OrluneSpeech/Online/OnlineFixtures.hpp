@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // Sends every request to the fake service instead of its host (path and query kept) through
 // the real transport, and answers as if from the address asked for: the services that need
@@ -48,4 +48,4 @@ void writeSilentWav(const std::filesystem::path& file, double seconds);
 // "sine=f=440:r=16000", `seconds` long, into `file` (its extension picks the container).
 void makeAudio(const std::filesystem::path& file, const std::string& source, double seconds);
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

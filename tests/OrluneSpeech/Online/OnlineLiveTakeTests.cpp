@@ -66,16 +66,17 @@ Task<Outcome> drain(Stream<TranscriptEvent> stream) {
 // A spoken take through the private sound server, recorded, uploaded to a loopback service
 // and answered as one final event; the library's writer hears the same take.
 TEST(OnlineLiveTake, ASpokenTakeIsRecordedAndUploaded) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
-    const auto folder = testing::SpeechFixtures::scratchFolder("online-live");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("online-live");
     const auto raw = server->makeSpeech("go forward ten meters", 3.0, folder);
     const auto recordings = folder / "recordings";
 
-    testing::FakeTranscriptionService service({{200, R"({"text":"go forward ten meters"})", {}}});
+    testsupport::FakeTranscriptionService service(
+        {{200, R"({"text":"go forward ten meters"})", {}}});
     const auto online = std::make_shared<OnlineAudioTranscriber>(
-        OnlineAudioTranscriber::withKey(testing::openAIConfiguration(service.url("/v1")), "sk-test",
-                                        std::make_shared<PrivateHTTPTransport>()));
+        OnlineAudioTranscriber::withKey(testsupport::openAIConfiguration(service.url("/v1")),
+                                        "sk-test", std::make_shared<PrivateHTTPTransport>()));
     const auto library = std::make_shared<LiveAudioTap>();
     library->begin(folder / "library.m4a");
 
@@ -93,8 +94,8 @@ TEST(OnlineLiveTake, ASpokenTakeIsRecordedAndUploaded) {
     transcriber->beginRun();
 
     std::thread player([&] {
-        ASSERT_TRUE(testing::eventually([&] { return running->load(); }, 20s));
-        testing::PulseFeeder feeder(server->fifo(), raw);
+        ASSERT_TRUE(testsupport::eventually([&] { return running->load(); }, 20s));
+        testsupport::PulseFeeder feeder(server->fifo(), raw);
         EXPECT_TRUE(feeder.wait());
         std::this_thread::sleep_for(300ms); // let the last buffers through
         transcriber->requestStop();

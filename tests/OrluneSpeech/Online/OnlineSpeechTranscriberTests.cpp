@@ -307,7 +307,7 @@ TEST_F(OnlineSpeechTranscriberTest, ASecondTakeWhileOneRunsIsRefusedAsBusy) {
 
 TEST_F(OnlineSpeechTranscriberTest, AMalformedKeyFailsBeforeTheMicrophoneIsAsked) {
     const auto online = std::make_shared<OnlineAudioTranscriber>(OnlineAudioTranscriber::withKey(
-        testing::openAIConfiguration("https://api.example.com/v1"), "sk-test\n", nullptr));
+        testsupport::openAIConfiguration("https://api.example.com/v1"), "sk-test\n", nullptr));
     const auto transcriber = make(online);
     const auto out = start(*transcriber);
     ASSERT_TRUE(out->done);
@@ -423,7 +423,7 @@ public:
 TEST_F(OnlineSpeechTranscriberTest, WithTheOnlineFileTranscriber) {
     const auto transport = std::make_shared<CapturingTransport>();
     auto online = std::make_shared<OnlineAudioTranscriber>(OnlineAudioTranscriber::withKey(
-        testing::openAIConfiguration("https://api.example.com/v1"), "sk-test", transport));
+        testsupport::openAIConfiguration("https://api.example.com/v1"), "sk-test", transport));
     const auto allowed = std::make_shared<double>(0);
     online->prepareAudio = [allowed](std::filesystem::path file, double maximum) {
         return onePart(allowed, std::move(file), maximum);

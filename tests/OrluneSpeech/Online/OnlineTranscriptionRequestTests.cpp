@@ -18,11 +18,11 @@ namespace {
 using Error = OnlineTranscriptionError;
 using Kind = OnlineTranscriptionError::Kind;
 using Request = OnlineTranscriptionRequest;
-using testing::FakeTranscriptionService;
-using testing::LoopbackTransport;
-using testing::maiConfiguration;
-using testing::openAIConfiguration;
-using testing::withPlainBoundary;
+using testsupport::FakeTranscriptionService;
+using testsupport::LoopbackTransport;
+using testsupport::maiConfiguration;
+using testsupport::openAIConfiguration;
+using testsupport::withPlainBoundary;
 
 // Four bytes that no text encoding would keep as they are.
 OnlineAudioFile tinyWav() {

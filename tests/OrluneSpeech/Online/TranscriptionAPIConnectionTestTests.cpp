@@ -20,11 +20,11 @@ using Error = OnlineTranscriptionError;
 using Kind = OnlineTranscriptionError::Kind;
 using Result = TranscriptionAPIConnectionTest::Result;
 using Check = TranscriptionAPIConnectionTest;
-using testing::FakeTranscriptionService;
-using testing::LoopbackTransport;
-using testing::maiConfiguration;
-using testing::openAIConfiguration;
-using testing::Reply;
+using testsupport::FakeTranscriptionService;
+using testsupport::LoopbackTransport;
+using testsupport::maiConfiguration;
+using testsupport::openAIConfiguration;
+using testsupport::Reply;
 
 Task<std::string> key(std::shared_ptr<int> reads, std::string value) {
     ++*reads;
@@ -148,7 +148,7 @@ TEST(TranscriptionAPIConnectionTest, CancellingWhileTheUploadIsInFlightRaises) {
     Handle<Result> handle =
         spawn(loop, Check::run(openAIConfiguration(service.url("/v1")), credential,
                                std::make_shared<PrivateHTTPTransport>()));
-    testing::runLoopUntil(loop, [&] { return service.held() == 1; });
+    testsupport::runLoopUntil(loop, [&] { return service.held() == 1; });
     handle.cancel();
     loop.runUntil([&] { return handle.done(); });
     EXPECT_THROW(handle.take(), Cancelled);

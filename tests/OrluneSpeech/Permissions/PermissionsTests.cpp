@@ -231,7 +231,7 @@ TEST(DictationPermissionMonitorTests, PassesWithoutPromptOrChangeLogOnlyWhatThey
 
 // The platform answers: authorized with the private server up, denied without any server.
 TEST(PlatformPermissionsTests, MicrophoneFollowsTheSoundServer) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
     const auto platform = SpeechAuthorizationDependencies::platform();
     EXPECT_EQ(platform.microphoneStatus(), Decision::authorized);
@@ -242,7 +242,7 @@ TEST(PlatformPermissionsTests, MicrophoneFollowsTheSoundServer) {
     EXPECT_TRUE(runBlocking(coordinator.requestMicrophone()));
 
     const std::string saved = std::getenv("PULSE_SERVER");
-    const auto folder = testing::SpeechFixtures::scratchFolder("no-server");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("no-server");
     ::setenv("PULSE_SERVER", ("unix:" + (folder / "none").string()).c_str(), 1);
     EXPECT_EQ(platform.microphoneStatus(), Decision::denied);
     EXPECT_EQ(DictationPermissions::current(Requirement::microphone, platform),

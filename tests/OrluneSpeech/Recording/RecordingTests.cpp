@@ -51,7 +51,7 @@ std::size_t entries(const std::filesystem::path& folder) {
 
 class LiveAudioTapTests : public ::testing::Test {
 protected:
-    std::filesystem::path folder = testing::SpeechFixtures::scratchFolder("tap");
+    std::filesystem::path folder = testsupport::SpeechFixtures::scratchFolder("tap");
     LogCapture logs;
 };
 
@@ -86,7 +86,7 @@ TEST_F(LiveAudioTapTests, ConvertsCaptureFormatToSixteenKilohertzMono) {
     const auto seconds = tap.finish(false);
     ASSERT_TRUE(seconds);
     EXPECT_NEAR(*seconds, 2.048, 0.01);
-    const auto probe = testing::AudioFileProbe::read(folder / "take.m4a");
+    const auto probe = testsupport::AudioFileProbe::read(folder / "take.m4a");
     ASSERT_TRUE(probe);
     EXPECT_EQ(probe->codec, "aac");
     EXPECT_EQ(probe->sampleRate, 16000);
@@ -177,7 +177,7 @@ TEST_F(LiveAudioTapTests, UncopyableBufferFailsTheTake) {
 
 class MicAudioRecorderTests : public ::testing::Test {
 protected:
-    std::filesystem::path folder = testing::SpeechFixtures::scratchFolder("recorder");
+    std::filesystem::path folder = testsupport::SpeechFixtures::scratchFolder("recorder");
     std::shared_ptr<AudioFileStore> store =
         std::make_shared<AudioFileStore>(folder / "OrluneAudio");
     std::shared_ptr<LiveAudioTap> tap = std::make_shared<LiveAudioTap>();
@@ -229,7 +229,7 @@ TEST_F(MicAudioRecorderTests, SecondStartIsIgnoredAndStopWithoutStartGivesNone) 
 // into a folder of another user's, nor into a temporary fallback that another user made first.
 TEST(MicAudioRecorderFolderTests, RecordsOnlyIntoAPrivateFolderOfThisUser) {
     namespace fs = std::filesystem;
-    const fs::path root = testing::SpeechFixtures::scratchFolder("recorder-folders");
+    const fs::path root = testsupport::SpeechFixtures::scratchFolder("recorder-folders");
     const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
     const std::optional<std::string> savedRuntime =
         previousRuntime != nullptr ? std::optional<std::string>(previousRuntime) : std::nullopt;

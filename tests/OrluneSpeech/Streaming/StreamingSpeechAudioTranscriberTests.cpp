@@ -18,9 +18,9 @@ namespace orlune {
 namespace {
 
 using Manager = StreamingSpeechModelManager;
-using testing::FakeStreamingRecognizerKit;
-using testing::SpeechFixtures;
-using testing::StreamingRecognizerScript;
+using testsupport::FakeStreamingRecognizerKit;
+using testsupport::SpeechFixtures;
+using testsupport::StreamingRecognizerScript;
 
 std::string outcomeOf(const Handle<std::string>& handle) {
     EXPECT_TRUE(handle.done());

@@ -21,8 +21,8 @@ namespace {
 
 using Manager = StreamingSpeechModelManager;
 using State = Manager::State;
-using testing::FakeStreamingRecognizerKit;
-using testing::StreamingRecognizerScript;
+using testsupport::FakeStreamingRecognizerKit;
+using testsupport::StreamingRecognizerScript;
 
 std::string reasonOf(const std::exception_ptr& error) {
     try {

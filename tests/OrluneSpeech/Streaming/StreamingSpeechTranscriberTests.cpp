@@ -32,8 +32,8 @@ namespace {
 using E = TranscriptEvent;
 using Events = std::vector<TranscriptEvent>;
 using Manager = StreamingSpeechModelManager;
-using testing::FakeStreamingRecognizerKit;
-using testing::StreamingRecognizerScript;
+using testsupport::FakeStreamingRecognizerKit;
+using testsupport::StreamingRecognizerScript;
 
 struct Outcome {
     Events events;

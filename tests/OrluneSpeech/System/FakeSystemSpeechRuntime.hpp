@@ -9,7 +9,7 @@
 #include <mutex>
 #include <set>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // An analyzer that hands out prepared results, one list per analyze call (nothing once they
 // run out), and `finishResults` at the end.
@@ -93,4 +93,4 @@ private:
     }
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -18,7 +18,7 @@
 namespace orlune {
 namespace {
 
-using testing::SpeechFixtures;
+using testsupport::SpeechFixtures;
 
 // Debian's pocketsphinx-testdata: "go forward ten meters", raw 16 kHz mono 16-bit.
 const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";

@@ -12,7 +12,7 @@ namespace orlune {
 namespace {
 
 using State = SystemSpeechAssetState;
-using testing::FakeSystemSpeechRuntime;
+using testsupport::FakeSystemSpeechRuntime;
 
 TEST(SpeechLocaleResolver, NormalizesIdentifiers) {
     EXPECT_EQ(SpeechLocaleResolver::normalizedIdentifier(" en_US "), "en-US");

@@ -31,7 +31,7 @@ namespace {
 using namespace std::chrono_literals;
 using E = TranscriptEvent;
 using Events = std::vector<TranscriptEvent>;
-using testing::FakeSystemSpeechRuntime;
+using testsupport::FakeSystemSpeechRuntime;
 
 // Waits (for real, a bounded time) until `done` holds.
 template <class F>
@@ -322,9 +322,9 @@ TEST_F(SystemSpeechTranscriberTest, RefusalsEndTheStreamBeforeTheMicrophoneOpens
 // A real take: espeak-ng speech played into the private PulseAudio's pipe source, captured
 // at the server's 48 kHz stereo, converted to the analyzer format and recognised.
 TEST(SystemSpeechTranscriberPulseTests, LiveTakeEmitsVolatileThenFinalized) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
-    const auto folder = testing::SpeechFixtures::scratchFolder("system-live");
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("system-live");
     const auto raw = server->makeSpeech("go forward ten meters", 4.0, folder);
 
     ThreadPool pool(1);
@@ -368,7 +368,7 @@ TEST(SystemSpeechTranscriberPulseTests, LiveTakeEmitsVolatileThenFinalized) {
 
     std::thread player([&] {
         ASSERT_TRUE(eventually([&] { return started->load(); }, 20s));
-        testing::PulseFeeder feeder(server->fifo(), raw);
+        testsupport::PulseFeeder feeder(server->fifo(), raw);
         EXPECT_TRUE(feeder.wait());
         std::this_thread::sleep_for(300ms); // let the last buffers through
         transcriber->requestStop();

@@ -75,7 +75,7 @@ TEST(PulseAudioInputEnumerator, SelectingStoresEvenAnUnknownId) {
 }
 
 TEST(PulseAudioInputEnumerator, TheRealServersIdsAreTheCapturesSourceNames) {
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
     PreferredAudioInput preferred;
     PulseAudioInputEnumerator enumerator({}, &preferred);

@@ -67,7 +67,7 @@ private:
 
 TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
     ORLUNE_REQUIRE_DESKTOP();
-    const auto server = testing::PulseTestServer::fromEnvironment();
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
     const testsupport::TempDirectory home("orlune-e2e");
     const auto raw = server->makeSpeech("go forward ten meters", 4.0, home.path());
@@ -88,7 +88,7 @@ TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
     ASSERT_EQ(xdotool({"key", "ctrl+shift+space"}), 0);
     ASSERT_TRUE(spinUntil([] { return recording(); }, 60s));
     {
-        testing::PulseFeeder feeder(server->fifo(), raw);
+        testsupport::PulseFeeder feeder(server->fifo(), raw);
         ASSERT_TRUE(feeder.wait());
     }
     spinFor(300ms); // let the last buffers through

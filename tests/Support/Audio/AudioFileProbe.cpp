@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 std::optional<AudioFileProbe> AudioFileProbe::read(const std::filesystem::path& file) {
     AVFormatContext* raw = nullptr;
@@ -66,4 +66,4 @@ std::optional<AudioFileProbe> AudioFileProbe::read(const std::filesystem::path& 
     return probe;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // What FFmpeg reads back from an audio file.
 struct AudioFileProbe {
@@ -22,4 +22,4 @@ struct AudioFileProbe {
     static std::optional<AudioFileProbe> read(const std::filesystem::path& file);
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 std::optional<PulseTestServer> PulseTestServer::fromEnvironment() {
     const char* server = std::getenv("PULSE_SERVER");
@@ -103,4 +103,4 @@ bool PulseFeeder::wait() {
     return ok_;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // The private PulseAudio daemon that scripts/services/pulseaudio.sh starts: a pipe source
 // ($ORLUNE_PULSE_SOURCE, the default source) fed through the FIFO $ORLUNE_PULSE_FIFO with raw
@@ -54,11 +54,11 @@ private:
 #define ORLUNE_REQUIRE_PULSE(server)                                                               \
     do {                                                                                           \
         if (!(server)) {                                                                           \
-            if (::orlune::testing::PulseTestServer::servicesRequired()) {                          \
+            if (::orlune::testsupport::PulseTestServer::servicesRequired()) {                      \
                 FAIL() << "the private PulseAudio service is not running";                         \
             }                                                                                      \
             GTEST_SKIP() << "no private PulseAudio service (ORLUNE_PULSE_FIFO unset)";             \
         }                                                                                          \
     } while (false)
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

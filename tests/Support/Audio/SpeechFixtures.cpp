@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 int SpeechFixtures::run(const std::vector<std::string>& argv) {
     std::vector<char*> args;
@@ -73,4 +73,4 @@ std::filesystem::path SpeechFixtures::scratchFolder(const std::string& name) {
     return buffer.data();
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // Speech and tone fixtures made with espeak-ng and sox, for capture and recognition tests.
 class SpeechFixtures {
@@ -27,4 +27,4 @@ public:
     static std::filesystem::path scratchFolder(const std::string& name);
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

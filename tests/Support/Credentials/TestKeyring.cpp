@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 std::optional<std::string> useTestKeyring() {
     const char* address = std::getenv("ORLUNE_TEST_DBUS_ADDRESS");
@@ -17,4 +17,4 @@ bool keyringRequired() {
     return std::getenv("ORLUNE_REQUIRE_SERVICES") != nullptr;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

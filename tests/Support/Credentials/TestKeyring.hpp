@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // The private keyring of scripts/services/keyring.sh. Points libsecret at its bus (call before
 // libsecret's first use in the process) and returns the bus address; none when the service is
@@ -14,4 +14,4 @@ std::optional<std::string> useTestKeyring();
 // ORLUNE_REQUIRE_SERVICES).
 bool keyringRequired();
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

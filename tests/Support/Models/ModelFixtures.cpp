@@ -3,7 +3,7 @@
 #include "Core/Base/Sha256.hpp"
 #include "Models/Cache/ModelDownloadRecord.hpp"
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 std::vector<FixtureFile> healthyModelFiles() {
     return {{"config.json", R"({"model_type":"qwen3"})"},
@@ -26,4 +26,4 @@ ModelFolder writeModel(const ModelCacheLayout& layout, std::string_view repoID,
     return folder;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

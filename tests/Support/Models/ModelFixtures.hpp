@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // One file of a fixture model folder.
 struct FixtureFile {
@@ -28,4 +28,4 @@ struct FixtureOptions {
 ModelFolder writeModel(const ModelCacheLayout& layout, std::string_view repoID,
                        const std::vector<FixtureFile>& files, FixtureOptions options = {});
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 namespace {
 
@@ -58,4 +58,4 @@ std::vector<std::string> FakeMoonshineControls::calls() const {
     return out;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // The test controls of the project's fake Moonshine library (FakeMoonshineLibrary.cc), reached
 // through dlopen of the same file, so they act on the very library the code under test loaded.
@@ -34,4 +34,4 @@ private:
     const char* (*calls_)() = nullptr;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

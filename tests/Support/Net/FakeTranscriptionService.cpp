@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 FakeTranscriptionService::FakeTranscriptionService(std::vector<Reply> replies)
     : replies_(std::move(replies)) {
@@ -146,4 +146,4 @@ std::string withPlainBoundary(std::string body, const std::string& contentType) 
     return body;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

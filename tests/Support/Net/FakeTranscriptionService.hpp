@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // One part of a multipart upload.
 struct ReceivedPart {
@@ -76,4 +76,4 @@ std::map<std::string, ReceivedPart> multipartParts(const std::string& body,
 // The body with every occurrence of the boundary named in `contentType` replaced by "B".
 std::string withPlainBoundary(std::string body, const std::string& contentType);
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 LoopbackHTTPServer::LoopbackHTTPServer(const std::function<void(httplib::Server&)>& routes,
                                        Options options) {
@@ -51,4 +51,4 @@ LoopbackHTTPServer::trustingConfiguration(PrivateHTTPTransport::Configuration ba
     return base;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <thread>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A cpp-httplib server on 127.0.0.1 at a free port, serving on its own thread from
 // construction to destruction. Register routes in the constructor's callback; they run on the
@@ -47,4 +47,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

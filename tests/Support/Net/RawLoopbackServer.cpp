@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 namespace {
 
 constexpr int kSliceMs = 50;
@@ -122,4 +122,4 @@ void RawLoopbackServer::answer(FileDescriptor client) {
     ++answered_;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A TCP server on 127.0.0.1 at a free port that answers with whatever bytes a test writes, for
 // replies no HTTP library would send (broken status lines, endless trailers). It serves one
@@ -69,4 +69,4 @@ private:
     std::thread thread_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 namespace {
 
 void require(bool ok, const char* what) {
@@ -78,4 +78,4 @@ TestCertificate::TestCertificate() {
     require(!pem_.empty(), "PEM");
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

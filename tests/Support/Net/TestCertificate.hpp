@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A self-signed certificate for 127.0.0.1 with its key, made at run time (P-256, valid from an
 // hour ago for a day), so that no key lives in the repository. The TLS loopback server presents
@@ -29,4 +29,4 @@ private:
     std::string pem_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 URLRequest requestFor(const std::string& url) {
     auto parsed = URL::parse(url);
@@ -47,4 +47,4 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // A GET request for `url`; throws std::invalid_argument when it does not parse.
 URLRequest requestFor(const std::string& url);
@@ -37,4 +37,4 @@ URLError::Code failureCode(RunLoopExecutor& loop, PrivateHTTPTransport& transpor
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds limit = std::chrono::seconds(5));
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

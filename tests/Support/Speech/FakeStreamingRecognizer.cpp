@@ -4,7 +4,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 int StreamingRecognizerScript::count(const std::string& call) const {
     return static_cast<int>(std::count(calls.begin(), calls.end(), call));
@@ -107,4 +107,4 @@ void FakeStreamingRecognizer::setPartialTextHandler(PartialTextHandler handler) 
     handler_ = std::move(handler);
 }
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace orlune::testing {
+namespace orlune::testsupport {
 
 // What the scripted recognizers of one kit do, and what they were asked. Tests set it up before
 // the operations run and read it afterwards (one thread at a time).
@@ -85,4 +85,4 @@ private:
     std::shared_ptr<StreamingRecognizerScript> script_;
 };
 
-} // namespace orlune::testing
+} // namespace orlune::testsupport

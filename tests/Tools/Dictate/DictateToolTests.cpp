@@ -33,7 +33,7 @@ namespace orlune {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::SpeechFixtures;
+using testsupport::SpeechFixtures;
 
 // The tool running in a child process with its own data, cache and configuration folders; standard
 // input is a pipe the test writes to, standard output and error are collected.
@@ -176,7 +176,7 @@ private:
 class DictateToolTests : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_ = testing::PulseTestServer::fromEnvironment();
+        server_ = testsupport::PulseTestServer::fromEnvironment();
         home_ = SpeechFixtures::scratchFolder("dictate-tool");
     }
     void TearDown() override { std::filesystem::remove_all(home_); }
@@ -205,7 +205,7 @@ protected:
     void speakWhenListening(ToolProcess& tool) {
         ASSERT_TRUE(tool.awaitError("Listening on")) << tool.errors();
         const auto raw = server_->makeSpeech("The company reported a loss.", 3.0, home_);
-        testing::PulseFeeder feeder(server_->fifo(), raw);
+        testsupport::PulseFeeder feeder(server_->fifo(), raw);
         ASSERT_TRUE(feeder.wait());
         std::this_thread::sleep_for(300ms);
     }
@@ -232,14 +232,14 @@ protected:
         }
         ASSERT_TRUE(saved.front().audio);
         const auto file = audioFolder() / saved.front().audio->filename;
-        const auto probe = testing::AudioFileProbe::read(file);
+        const auto probe = testsupport::AudioFileProbe::read(file);
         ASSERT_TRUE(probe) << file;
         EXPECT_NEAR(probe->decodedSeconds, saved.front().audio->durationSeconds(), 0.1);
         EXPECT_GE(probe->decodedSeconds, 2.9);
         EXPECT_NE(tool.errors().find("Saved with"), std::string::npos);
     }
 
-    std::optional<testing::PulseTestServer> server_;
+    std::optional<testsupport::PulseTestServer> server_;
     std::filesystem::path home_;
 };
 

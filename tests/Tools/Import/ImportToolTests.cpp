@@ -29,7 +29,7 @@ namespace orlune {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::SpeechFixtures;
+using testsupport::SpeechFixtures;
 
 // Debian's pocketsphinx-testdata: a person saying "go forward ten meters", 16 kHz mono.
 const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";

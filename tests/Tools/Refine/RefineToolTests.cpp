@@ -111,7 +111,7 @@ private:
     std::string polished_;
     mutable std::mutex mutex_;
     std::vector<Received> received_;
-    testing::LoopbackHTTPServer server_;
+    testsupport::LoopbackHTTPServer server_;
 };
 
 std::filesystem::path writeProfile(const nlohmann::json& profile) {

@@ -12,8 +12,8 @@ namespace orlune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::healthyModelFiles;
-using testing::writeModel;
+using testsupport::healthyModelFiles;
+using testsupport::writeModel;
 
 struct ToolRun {
     int exitCode = -1;

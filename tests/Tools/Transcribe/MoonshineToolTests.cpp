@@ -18,7 +18,7 @@ namespace orlune {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::SpeechFixtures;
+using testsupport::SpeechFixtures;
 
 struct ToolRun {
     int exitCode = -1;

@@ -17,8 +17,8 @@
 namespace orlune {
 namespace {
 
-using testing::FakeTranscriptionService;
-using testing::SpeechFixtures;
+using testsupport::FakeTranscriptionService;
+using testsupport::SpeechFixtures;
 
 struct ToolRun {
     // -1 when the tool did not exit by itself (a signal ended it).
@@ -155,8 +155,8 @@ TEST(TranscribeTool, OnlineWithTheKeyFromTheEnvironment) {
 // Without an environment variable in the profile, the key is the one the application keeps in
 // the Secret Service for the provider and endpoint.
 TEST(TranscribeTool, OnlineWithTheKeyFromTheSecretService) {
-    if (!testing::useTestKeyring()) {
-        if (testing::keyringRequired()) {
+    if (!testsupport::useTestKeyring()) {
+        if (testsupport::keyringRequired()) {
             FAIL() << "ORLUNE_TEST_DBUS_ADDRESS is not set: the keyring service is not up";
         }
         GTEST_SKIP() << "no private keyring service";
