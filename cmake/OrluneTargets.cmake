@@ -90,29 +90,121 @@ function(orlune_benchmarks root)
     endforeach()
 endfunction()
 
-# tests/Support/ is a helper library for every test executable. Each folder
-# tests/<Module>/<Area>/ becomes the executable <Module>_<Area>_tests, labelled with the module
-# and the area, linked to the helper library and through it to every engine module up to
-# OrluneFeatures, unless its area.cmake links less or more.
-function(orlune_tests root)
-    set(support_deps OrluneFeatures GTest::gmock)
-    file(GLOB_RECURSE support_srcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/Support/*.cpp")
-    if(support_srcs)
-        add_library(OrluneTestSupport STATIC ${support_srcs})
-        target_link_libraries(OrluneTestSupport PUBLIC ${support_deps} PRIVATE orlune_warnings)
-    else()
-        add_library(OrluneTestSupport INTERFACE)
-        target_link_libraries(OrluneTestSupport INTERFACE ${support_deps})
+# The module target the tests of tests/<Module>/ link: the module's own library (the tool tests
+# run the tools, which stand on OrluneFeatures).
+function(_orlune_test_module_target out module)
+    set(target ${module})
+    if(module STREQUAL "Core")
+        set(target OrluneCore)
+    elseif(module STREQUAL "Cleanup")
+        set(target OrluneCleanup)
+    elseif(module STREQUAL "Models")
+        set(target OrluneModels)
+    elseif(module STREQUAL "Tools")
+        set(target OrluneFeatures)
+    elseif(module STREQUAL "Orlune_Vesk")
+        set(target orlune-vesk-shell)
     endif()
-    target_compile_definitions(OrluneTestSupport INTERFACE
+    set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
+# The project's module targets <target> stands on, itself included.
+function(_orlune_module_closure out target)
+    set(closure ${target})
+    get_target_property(deps ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(dep ${deps})
+        if(dep MATCHES "^(Orlune[A-Za-z]*|orlune-vesk-shell)$" AND TARGET ${dep})
+            _orlune_module_closure(sub ${dep})
+            list(APPEND closure ${sub})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES closure)
+    set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# The helper libraries a target standing on <module_target> may link: those whose module it
+# stands on. A Core test thus cannot link a helper built on OrluneSpeech, nor OrluneSpeech itself.
+function(_orlune_allowed_support out module_target)
+    _orlune_module_closure(closure ${module_target})
+    get_property(libs GLOBAL PROPERTY ORLUNE_TEST_SUPPORT_LIBRARIES)
+    set(allowed "")
+    foreach(lib ${libs})
+        get_target_property(lib_module ${lib} ORLUNE_MODULE)
+        if(lib_module IN_LIST closure)
+            list(APPEND allowed ${lib})
+        endif()
+    endforeach()
+    set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
+
+# Each folder tests/Support/<Name>/ is the helper library OrluneTest<Name>, built on OrluneCore
+# unless its support.cmake sets SUPPORT_MODULE (and links more to ${lib}). A helper links the
+# helpers it includes; one that includes a helper of a module it does not stand on fails to
+# configure.
+function(_orlune_test_support root)
+    add_library(orlune_test_base INTERFACE)
+    target_link_libraries(orlune_test_base INTERFACE GTest::gmock)
+    target_compile_definitions(orlune_test_base INTERFACE
         ORLUNE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORLUNE_BINARY_DIR="${CMAKE_BINARY_DIR}")
-    # The loopback servers (tests/Support/Net) use cpp-httplib, which Debian builds as a shared
-    # library with TLS: every file that includes its header must see the same TLS declarations.
-    find_library(ORLUNE_CPP_HTTPLIB cpp-httplib REQUIRED)
-    if(support_srcs)
-        target_compile_definitions(OrluneTestSupport PUBLIC CPPHTTPLIB_OPENSSL_SUPPORT)
-        target_link_libraries(OrluneTestSupport PUBLIC ${ORLUNE_CPP_HTTPLIB} OpenSSL::SSL)
-    endif()
+
+    file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/Support/*")
+    set(libs "")
+    foreach(dir ${dirs})
+        file(GLOB srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+        if(NOT IS_DIRECTORY ${dir} OR NOT srcs)
+            continue()
+        endif()
+        get_filename_component(name ${dir} NAME)
+        set(lib OrluneTest${name})
+        add_library(${lib} STATIC ${srcs})
+        set(SUPPORT_MODULE OrluneCore)
+        if(EXISTS "${dir}/support.cmake")
+            include("${dir}/support.cmake")
+        endif()
+        target_link_libraries(${lib} PUBLIC ${SUPPORT_MODULE} orlune_test_base
+            PRIVATE orlune_warnings)
+        set_target_properties(${lib} PROPERTIES ORLUNE_MODULE ${SUPPORT_MODULE})
+        list(APPEND libs ${lib})
+    endforeach()
+    set_property(GLOBAL PROPERTY ORLUNE_TEST_SUPPORT_LIBRARIES ${libs})
+
+    foreach(lib ${libs})
+        get_target_property(srcs ${lib} SOURCES)
+        get_target_property(lib_module ${lib} ORLUNE_MODULE)
+        _orlune_allowed_support(allowed ${lib_module})
+        set(used "")
+        foreach(src ${srcs})
+            string(REGEX REPLACE "[.]cpp$" ".hpp" header ${src})
+            foreach(file ${src} ${header})
+                if(EXISTS ${file})
+                    file(STRINGS ${file} includes REGEX "#include \"tests/Support/")
+                    foreach(line ${includes})
+                        string(REGEX MATCH "tests/Support/([A-Za-z]+)/" _ "${line}")
+                        list(APPEND used OrluneTest${CMAKE_MATCH_1})
+                    endforeach()
+                endif()
+            endforeach()
+        endforeach()
+        list(REMOVE_DUPLICATES used)
+        list(REMOVE_ITEM used ${lib})
+        foreach(dep ${used})
+            if(NOT TARGET ${dep})
+                continue()
+            endif()
+            if(NOT dep IN_LIST allowed)
+                message(FATAL_ERROR "${lib} (on ${lib_module}) includes ${dep}, which stands on a "
+                    "module ${lib_module} does not")
+            endif()
+            target_link_libraries(${lib} PUBLIC ${dep})
+        endforeach()
+    endforeach()
+endfunction()
+
+# Each folder tests/<Module>/<Area>/ becomes the executable <Module>_<Area>_tests, labelled with
+# the module and the area, linked to its own module's library and the helper libraries that
+# module stands on, no more: a test reaching into a higher module fails to link.
+function(orlune_tests root)
+    _orlune_test_support(${root})
 
     file(GLOB modules LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*")
     foreach(mdir ${modules})
@@ -124,6 +216,8 @@ function(orlune_tests root)
         if((module STREQUAL "OrluneUI" OR module STREQUAL "Orlune_Vesk") AND NOT ORLUNE_BUILD_UI)
             continue()
         endif()
+        _orlune_test_module_target(module_target ${module})
+        _orlune_allowed_support(module_support ${module_target})
         file(GLOB areas LIST_DIRECTORIES true CONFIGURE_DEPENDS "${mdir}/*")
         foreach(adir ${areas})
             if(NOT IS_DIRECTORY ${adir})
@@ -137,22 +231,17 @@ function(orlune_tests root)
             set(exe ${module}_${area}_tests)
             add_executable(${exe} ${srcs})
             # An optional area.cmake may set AREA_TEST_PROPERTIES (for example a RESOURCE_LOCK
-            # for tests that share one sound server), set AREA_LIBRARIES to link less than
-            # everything (so a sanitizer build of one area stays small), or link more libraries
-            # to ${exe}.
+            # for tests that share one sound server), set AREA_LIBRARIES to link less than the
+            # module and its helpers, or link more libraries to ${exe}.
             set(AREA_TEST_PROPERTIES "")
-            set(AREA_LIBRARIES OrluneTestSupport)
+            set(AREA_LIBRARIES ${module_target} ${module_support})
             if(EXISTS "${adir}/area.cmake")
                 include("${adir}/area.cmake")
             endif()
-            target_link_libraries(${exe} PRIVATE ${AREA_LIBRARIES} GTest::gmock_main
-                orlune_warnings)
+            target_link_libraries(${exe} PRIVATE ${AREA_LIBRARIES} orlune_test_base
+                GTest::gmock_main orlune_warnings)
             if(module STREQUAL "OrluneUI" OR module STREQUAL "Orlune_Vesk")
                 set_target_properties(${exe} PROPERTIES AUTOMOC ON)
-                target_link_libraries(${exe} PRIVATE OrluneUI)
-            endif()
-            if(module STREQUAL "Orlune_Vesk")
-                target_link_libraries(${exe} PRIVATE orlune-vesk-shell)
             endif()
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST

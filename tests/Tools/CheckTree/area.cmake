@@ -1,2 +1,2 @@
-# The checker is a script; the test needs nothing above the test helpers.
-set(AREA_LIBRARIES OrluneTestSupport)
+# The checker is a script; the test needs only the file and process helpers.
+set(AREA_LIBRARIES OrluneTestFiles OrluneTestProcess)

@@ -5,7 +5,3 @@ add_dependencies(${exe} orlune-transcribe orlune-fake-moonshine)
 target_compile_definitions(${exe} PRIVATE
     ORLUNE_TRANSCRIBE_TOOL="$<TARGET_FILE:orlune-transcribe>"
     ORLUNE_FAKE_MOONSHINE="$<TARGET_FILE:orlune-fake-moonshine>")
-# The loopback transcription service of the test support needs cpp-httplib (a shared library in
-# Debian), after the support library on the link line.
-find_library(ORLUNE_CPP_HTTPLIB cpp-httplib REQUIRED)
-set(AREA_LIBRARIES OrluneTestSupport ${ORLUNE_CPP_HTTPLIB})
