@@ -1,5 +1,6 @@
 #include "OrluneFeatures/Workspace/LogindBackgroundActivity.hpp"
 
+#include "Core/Base/CHandle.hpp"
 #include "Core/Log/OrluneLog.hpp"
 
 #include <gio/gio.h>
@@ -14,17 +15,8 @@ namespace orlune {
 
 namespace {
 
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-struct ErrorFree {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-struct VariantUnref {
-    void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-
-using Connection = std::unique_ptr<GDBusConnection, ObjectUnref>;
+using Connection = CHandle<GDBusConnection, &g_object_unref>;
+using Error = CHandle<GError, &g_error_free>;
 
 Connection connect(const LogindBackgroundActivity::Options& options) {
     GError* raw = nullptr;
@@ -38,7 +30,7 @@ Connection connect(const LogindBackgroundActivity::Options& options) {
     } else {
         connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &raw);
     }
-    const std::unique_ptr<GError, ErrorFree> error(raw);
+    const Error error(raw);
     return Connection(connection);
 }
 
@@ -56,9 +48,9 @@ int inhibit(const LogindBackgroundActivity::Options& options, const std::string&
         g_variant_new("(ssss)", "idle:sleep", options.who.c_str(), reason.c_str(), "block"),
         G_VARIANT_TYPE("(h)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, options.timeoutMilliseconds,
         nullptr, &rawFds, nullptr, &raw);
-    const std::unique_ptr<GError, ErrorFree> error(raw);
-    const std::unique_ptr<GVariant, VariantUnref> answer(reply);
-    const std::unique_ptr<GUnixFDList, ObjectUnref> fds(rawFds);
+    const Error error(raw);
+    const CHandle<GVariant, &g_variant_unref> answer(reply);
+    const CHandle<GUnixFDList, &g_object_unref> fds(rawFds);
     if (!answer || !fds) {
         return -1;
     }

@@ -1,46 +1,30 @@
 #include "Orlune_Vesk/Delivery/X11Desktop.hpp"
 
+#include "Orlune_Vesk/X11/XcbConnection.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace orlune {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 constexpr int kMaxWalk = 32;
 
 } // namespace
 
 std::shared_ptr<X11Desktop> X11Desktop::open(const char* display) {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-    if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
-        if (connection != nullptr) {
-            xcb_disconnect(connection);
-        }
-        return nullptr;
-    }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && it.rem > 0; ++i) {
-        xcb_screen_next(&it);
-    }
-    if (it.rem == 0) {
-        xcb_disconnect(connection);
+    std::optional<XcbScreenConnection> screen = connectToScreen(display);
+    if (!screen) {
         return nullptr;
     }
     // Xlib only for XTest, whose requests raise no errors that Xlib would treat as fatal.
     _XDisplay* xlib = XOpenDisplay(display);
-    return std::shared_ptr<X11Desktop>(new X11Desktop(connection, it.data->root, xlib));
+    return std::shared_ptr<X11Desktop>(
+        new X11Desktop(screen->connection.release(), screen->root, xlib));
 }
 
 X11Desktop::X11Desktop(xcb_connection_t* connection, std::uint32_t root, _XDisplay* display)
@@ -66,7 +50,7 @@ X11Desktop::~X11Desktop() {
 }
 
 std::uint32_t X11Desktop::atom(const char* name) const {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+    XcbOwned<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         connection_,
         xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
         nullptr));
@@ -78,7 +62,7 @@ std::optional<std::uint32_t> X11Desktop::cardinalProperty(Window window,
     if (property == 0) {
         return std::nullopt;
     }
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_,
         xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
         nullptr));
@@ -94,7 +78,7 @@ std::optional<X11Desktop::Window> X11Desktop::frontWindow() const {
     if (const auto active = cardinalProperty(root_, activeWindowAtom_); active && *active != 0) {
         return *active;
     }
-    Reply<xcb_get_input_focus_reply_t> focus(
+    XcbOwned<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     // None (0) and PointerRoot (1) name no window.
     if (!focus || focus->focus <= 1 || focus->focus == root_) {
@@ -106,7 +90,7 @@ std::optional<X11Desktop::Window> X11Desktop::frontWindow() const {
         if (windowPid(window)) {
             return window;
         }
-        Reply<xcb_query_tree_reply_t> tree(
+        XcbOwned<xcb_query_tree_reply_t> tree(
             xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
         if (!tree) {
             return std::nullopt;
@@ -125,7 +109,7 @@ std::optional<pid_t> X11Desktop::windowPid(Window window) const {
 }
 
 std::string X11Desktop::windowClass(Window window) const {
-    Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+    XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_,
         xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
         nullptr));

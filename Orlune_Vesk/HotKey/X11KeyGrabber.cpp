@@ -1,6 +1,7 @@
 #include "Orlune_Vesk/HotKey/X11KeyGrabber.hpp"
 
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
+#include "Orlune_Vesk/X11/XcbConnection.hpp"
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
@@ -11,7 +12,6 @@
 #undef explicit
 
 #include <QSocketNotifier>
-#include <cstdlib>
 
 namespace orlune {
 
@@ -22,32 +22,15 @@ constexpr std::uint8_t kBadAccess = 10;
 constexpr std::uint16_t kRelevant = X11KeyTable::kShiftMask | X11KeyTable::kControlMask |
                                     X11KeyTable::kMod1Mask | X11KeyTable::kMod4Mask;
 
-struct FreeDeleter {
-    void operator()(void* p) const { std::free(p); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
 } // namespace
 
 std::shared_ptr<X11KeyGrabber> X11KeyGrabber::connect(const char* display) {
-    int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(display, &screenNumber);
-    if (connection == nullptr || xcb_connection_has_error(connection) != 0) {
-        if (connection != nullptr) {
-            xcb_disconnect(connection);
-        }
+    std::optional<XcbScreenConnection> screen = connectToScreen(display);
+    if (!screen) {
         return nullptr;
     }
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int i = 0; i < screenNumber && it.rem > 0; ++i) {
-        xcb_screen_next(&it);
-    }
-    if (it.rem == 0) {
-        xcb_disconnect(connection);
-        return nullptr;
-    }
-    return std::shared_ptr<X11KeyGrabber>(new X11KeyGrabber(connection, it.data->root));
+    return std::shared_ptr<X11KeyGrabber>(
+        new X11KeyGrabber(screen->connection.release(), screen->root));
 }
 
 X11KeyGrabber::X11KeyGrabber(xcb_connection_t* connection, std::uint32_t root)
@@ -55,12 +38,12 @@ X11KeyGrabber::X11KeyGrabber(xcb_connection_t* connection, std::uint32_t root)
     , root_(root)
     , symbols_(xcb_key_symbols_alloc(connection)) {
     // Detectable auto-repeat: a held key sends repeated presses and no fake releases.
-    Reply<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
+    XcbOwned<xcb_xkb_use_extension_reply_t> use(xcb_xkb_use_extension_reply(
         connection_,
         xcb_xkb_use_extension(connection_, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr));
     if (use && use->supported) {
         const std::uint32_t flag = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-        Reply<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
+        XcbOwned<xcb_xkb_per_client_flags_reply_t> flags(xcb_xkb_per_client_flags_reply(
             connection_,
             xcb_xkb_per_client_flags(connection_, XCB_XKB_ID_USE_CORE_KBD, flag, flag, 0, 0, 0),
             nullptr));
@@ -68,7 +51,7 @@ X11KeyGrabber::X11KeyGrabber(xcb_connection_t* connection, std::uint32_t root)
     }
     // The modifier bit Num Lock sits on (Mod2 on most keyboards).
     if (const auto numLock = keycodeFor(XK_Num_Lock)) {
-        Reply<xcb_get_modifier_mapping_reply_t> map(xcb_get_modifier_mapping_reply(
+        XcbOwned<xcb_get_modifier_mapping_reply_t> map(xcb_get_modifier_mapping_reply(
             connection_, xcb_get_modifier_mapping(connection_), nullptr));
         if (map) {
             const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(map.get());
@@ -104,7 +87,7 @@ std::optional<std::uint8_t> X11KeyGrabber::keycodeFor(std::uint32_t keysym) cons
     if (symbols_ == nullptr) {
         return std::nullopt;
     }
-    Reply<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
+    XcbOwned<xcb_keycode_t> codes(xcb_key_symbols_get_keycode(symbols_, keysym));
     if (!codes || codes.get()[0] == XCB_NO_SYMBOL) {
         return std::nullopt;
     }
@@ -136,7 +119,7 @@ X11KeyGrabber::GrabResult X11KeyGrabber::grab(Key key, Handler handler, int* err
     std::optional<std::uint8_t> failure;
     std::vector<bool> ok;
     for (const auto cookie : cookies) {
-        Reply<xcb_generic_error_t> e(xcb_request_check(connection_, cookie));
+        XcbOwned<xcb_generic_error_t> e(xcb_request_check(connection_, cookie));
         ok.push_back(!e);
         if (e && !failure) {
             failure = e->error_code;
@@ -170,7 +153,7 @@ void X11KeyGrabber::ungrab(Key key) {
 }
 
 void X11KeyGrabber::readEvents() {
-    std::vector<std::unique_ptr<xcb_generic_event_t, FreeDeleter>> events;
+    std::vector<XcbOwned<xcb_generic_event_t>> events;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         events.emplace_back(event);
     }
