@@ -111,14 +111,14 @@ std::string CleanupPromptBuilder::localModelPrompt(std::string_view transcript) 
 }
 
 std::string CleanupPromptBuilder::transparencyPreview(const StylePreset& style,
-                                                      std::string_view sample, bool online,
-                                                      bool localModelRewrite) const {
+                                                      std::string_view sample,
+                                                      PreviewRoute route) const {
     std::string system;
     std::string user;
-    if (online) {
+    if (route.online) {
         system = onlineInstructions(style);
         user = prompt(sample);
-    } else if (localModelRewrite) {
+    } else if (route.localModelRewrite) {
         system = localModelInstructions(style);
         user = localModelPrompt(sample);
     } else {

@@ -37,10 +37,15 @@ public:
     // User prompt of the sentinel mode, with two worked examples.
     static std::string localModelPrompt(std::string_view transcript);
 
-    // The system and user prompts of the mode that would run, separated by a "user turn"
-    // line. `online` wins over `localModelRewrite`; with neither, the plain mode.
-    std::string transparencyPreview(const StylePreset& style, std::string_view sample, bool online,
-                                    bool localModelRewrite) const;
+    // Which polish would run: `online` wins over `localModelRewrite`; with neither, the plain
+    // mode.
+    struct PreviewRoute {
+        bool online = false;
+        bool localModelRewrite = false;
+    };
+    // The system and user prompts of the mode that would run, separated by a "user turn" line.
+    std::string transparencyPreview(const StylePreset& style, std::string_view sample,
+                                    PreviewRoute route) const;
 
     bool operator==(const CleanupPromptBuilder&) const = default;
 

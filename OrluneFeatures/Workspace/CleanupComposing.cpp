@@ -67,9 +67,10 @@ std::string CleanupComposing::cleanupEngineLabel() const {
 std::string CleanupComposing::cleanupPromptPreview() const {
     const CleanupPromptBuilder builder(dictionary()->words());
     const StylePreset active = style()->active();
-    const bool online = settings().onlineCleanup()->mode() == PolishingMode::online;
-    const bool local = settings().usesLocalRewriteModel();
-    return builder.transparencyPreview(active, promptPreviewSample, online, local);
+    return builder.transparencyPreview(
+        active, promptPreviewSample,
+        {.online = settings().onlineCleanup()->mode() == PolishingMode::online,
+         .localModelRewrite = settings().usesLocalRewriteModel()});
 }
 
 std::vector<CleanupStageInfo> CleanupComposing::cleanupPipelineSummary() const {

@@ -133,8 +133,9 @@ class TransparencyPreview : public ::testing::TestWithParam<PreviewCase> {};
 
 TEST_P(TransparencyPreview, ShowsTheModeThatWouldRun) {
     const PreviewCase& c = GetParam();
-    EXPECT_EQ(CleanupPromptBuilder().transparencyPreview(StylePreset::standard(), kSample, c.online,
-                                                         c.localModelRewrite),
+    EXPECT_EQ(CleanupPromptBuilder().transparencyPreview(
+                  StylePreset::standard(), kSample,
+                  {.online = c.online, .localModelRewrite = c.localModelRewrite}),
               c.system + "\n\n--- user turn ---\n" + c.user);
 }
 
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CleanupPromptBuilder, GoldenPreviewWithStyleAndTerms) {
     const CleanupPromptBuilder builder({word("Orlune")});
-    EXPECT_EQ(builder.transparencyPreview(StylePreset::crisp(), kSample, false, false),
+    EXPECT_EQ(builder.transparencyPreview(StylePreset::crisp(), kSample, {}),
               kRules +
                   "Then apply this style while keeping every fact intact: Rewrite concisely. "
                   "Remove redundancy. Keep the original meaning and key facts.\n"
