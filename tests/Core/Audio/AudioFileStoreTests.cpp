@@ -3,6 +3,7 @@
 #include "Core/Audio/AudioFileStore.hpp"
 #include "Core/Log/LogCapture.hpp"
 #include "Core/Paths/AppPaths.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -326,9 +327,7 @@ TEST_F(AudioFileStoreTest, DefaultFolderIsInTheCaches) {
 }
 
 TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
-    const char* previous = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = previous != nullptr ? previous : "";
-    ::setenv("XDG_RUNTIME_DIR", root_.c_str(), 1);
+    const testsupport::ScopedEnvironment runtime({{"XDG_RUNTIME_DIR", root_.string()}});
 
     const LogCapture capture;
     AudioFileStore store = AudioFileStore::makeDefault(
@@ -351,12 +350,6 @@ TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
         ASSERT_EQ(::chown(AppPaths::temporary().c_str(), 65534, 65534), 0);
         EXPECT_FALSE(store.ensureDirectory());
         EXPECT_FALSE(fs::exists(store.directory()));
-    }
-
-    if (previous != nullptr) {
-        ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
     }
 }
 

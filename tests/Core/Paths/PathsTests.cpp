@@ -1,5 +1,6 @@
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,10 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace orlune {
 namespace {
@@ -27,11 +28,11 @@ constexpr const char* kVariables[] = {
 class PathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        std::vector<testsupport::ScopedEnvironment::Change> unset;
         for (const char* name : kVariables) {
-            const char* value = std::getenv(name);
-            saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
-            ::unsetenv(name);
+            unset.emplace_back(name, std::nullopt);
         }
+        environment_.emplace(unset);
         std::string pattern = (fs::temp_directory_path() / "orlune-paths-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
@@ -40,13 +41,7 @@ protected:
         ::setenv("HOME", home_.c_str(), 1);
     }
     void TearDown() override {
-        for (const auto& [name, value] : saved_) {
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
-        }
+        environment_.reset();
         fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
         std::error_code ignored;
         fs::remove_all(root_, ignored);
@@ -73,7 +68,7 @@ protected:
     fs::path home_;
 
 private:
-    std::map<std::string, std::optional<std::string>> saved_;
+    std::optional<testsupport::ScopedEnvironment> environment_;
 };
 
 TEST_F(PathsTest, XdgDefaultsLieUnderHome) {

@@ -11,6 +11,7 @@
 #include "tests/OrluneSpeech/Keyboard/KeyboardFixtures.hpp"
 #include "tests/Support/Audio/AudioFileProbe.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -447,20 +448,15 @@ TEST_F(KeyboardMicrophoneSessionTests, TheLevelIsPublishedAndASilentMicrophoneIs
 class KeyboardTakesFolderTests : public KeyboardMicrophoneSessionTests {
 protected:
     void SetUp() override {
-        const char* before = std::getenv("XDG_CACHE_HOME");
-        saved_ = before != nullptr ? std::optional<std::string>(before) : std::nullopt;
-        ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+        cache_.emplace(std::vector<testsupport::ScopedEnvironment::Change>{
+            {"XDG_CACHE_HOME", (root / "cache").string()}});
         session = make(false);
     }
     void TearDown() override {
         KeyboardMicrophoneSessionTests::TearDown();
-        if (saved_) {
-            ::setenv("XDG_CACHE_HOME", saved_->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CACHE_HOME");
-        }
+        cache_.reset();
     }
-    std::optional<std::string> saved_;
+    std::optional<testsupport::ScopedEnvironment> cache_;
 };
 
 TEST_F(KeyboardTakesFolderTests, EveryLevelOfTheDefaultFolderIsPrivate) {

@@ -8,6 +8,7 @@
 #include "OrluneSpeech/Permissions/SpeechAuthorizationCoordinator.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -241,15 +242,14 @@ TEST(PlatformPermissionsTests, MicrophoneFollowsTheSoundServer) {
     SpeechAuthorizationCoordinator coordinator(platform);
     EXPECT_TRUE(runBlocking(coordinator.requestMicrophone()));
 
-    const std::string saved = std::getenv("PULSE_SERVER");
     const auto folder = testsupport::SpeechFixtures::scratchFolder("no-server");
-    ::setenv("PULSE_SERVER", ("unix:" + (folder / "none").string()).c_str(), 1);
+    const testsupport::ScopedEnvironment noServer(
+        {{"PULSE_SERVER", "unix:" + (folder / "none").string()}});
     EXPECT_EQ(platform.microphoneStatus(), Decision::denied);
     EXPECT_EQ(DictationPermissions::current(Requirement::microphone, platform),
               DictationPermission::microphoneDenied);
     EXPECT_EQ(runBlocking(DictationPermissions::request(Requirement::microphone, coordinator)),
               DictationPermission::microphoneDenied);
-    ::setenv("PULSE_SERVER", saved.c_str(), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "tests/Support/Audio/AudioFileProbe.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -230,9 +231,7 @@ TEST_F(MicAudioRecorderTests, SecondStartIsIgnoredAndStopWithoutStartGivesNone) 
 TEST(MicAudioRecorderFolderTests, RecordsOnlyIntoAPrivateFolderOfThisUser) {
     namespace fs = std::filesystem;
     const fs::path root = testsupport::SpeechFixtures::scratchFolder("recorder-folders");
-    const char* previousRuntime = std::getenv("XDG_RUNTIME_DIR");
-    const std::optional<std::string> savedRuntime =
-        previousRuntime != nullptr ? std::optional<std::string>(previousRuntime) : std::nullopt;
+    const auto runtime = testsupport::ScopedEnvironment::restoring({"XDG_RUNTIME_DIR"});
 
     // Hands a folder to another user; false when this process may not (not root).
     const auto giveAway = [](const fs::path& folder) {
@@ -313,11 +312,6 @@ TEST(MicAudioRecorderFolderTests, RecordsOnlyIntoAPrivateFolderOfThisUser) {
         }
     }
 
-    if (savedRuntime) {
-        ::setenv("XDG_RUNTIME_DIR", savedRuntime->c_str(), 1);
-    } else {
-        ::unsetenv("XDG_RUNTIME_DIR");
-    }
     fs::remove_all(root);
     if (!notMade.empty()) {
         GTEST_SKIP() << "no folder can be given to another user here (not root): " << notMade.size()

@@ -1,5 +1,7 @@
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 
+#include "tests/Support/Process/ScopedEnvironment.hpp"
+
 #include <spawn.h>
 #include <sys/wait.h>
 #include <xcb/xcb.h>
@@ -70,45 +72,22 @@ int xdotool(const std::vector<std::string>& arguments) {
 
 namespace {
 
-// Sets the environment the window starts with and puts the old one back.
-class EnvironmentScope {
-public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        if (value != nullptr) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
+// The environment the window starts with.
+std::vector<testsupport::ScopedEnvironment::Change> windowEnvironment(bool accessible) {
+    if (accessible) {
+        return {{"QT_QPA_PLATFORM", "xcb"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
     }
-    ~EnvironmentScope() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-            if (it->second) {
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                unsetenv(it->first.c_str());
-            }
-        }
-    }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
+    // No session bus, so no accessibility bus: the window exposes nothing.
+    return {{"QT_QPA_PLATFORM", "xcb"},
+            {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::nullopt},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orlune-no-bus"},
+            {"AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/orlune-no-bus"}};
+}
 
 } // namespace
 
 TextWindow::TextWindow(Options options) {
-    EnvironmentScope scope;
-    scope.set("QT_QPA_PLATFORM", "xcb");
-    if (options.accessible) {
-        scope.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    } else {
-        // No session bus, so no accessibility bus: the window exposes nothing.
-        scope.set("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", nullptr);
-        scope.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orlune-no-bus");
-        scope.set("AT_SPI_BUS_ADDRESS", "unix:path=/nonexistent/orlune-no-bus");
-    }
+    const testsupport::ScopedEnvironment environment(windowEnvironment(options.accessible));
     child_ = std::make_unique<testsupport::PipedChild>(ORLUNE_TEST_TEXT_WINDOW,
                                                        std::vector<std::string>{options.title});
 }

@@ -24,6 +24,15 @@ ScopedEnvironment::ScopedEnvironment(const std::vector<Change>& changes) {
     }
 }
 
+ScopedEnvironment ScopedEnvironment::restoring(const std::vector<std::string>& names) {
+    std::vector<Change> unchanged;
+    for (const std::string& name : names) {
+        const char* value = std::getenv(name.c_str());
+        unchanged.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    return ScopedEnvironment(unchanged);
+}
+
 ScopedEnvironment::~ScopedEnvironment() {
     // Backwards, so that a name changed twice ends as it was first.
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {

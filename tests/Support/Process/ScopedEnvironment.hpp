@@ -14,6 +14,9 @@ public:
     using Change = std::pair<std::string, std::optional<std::string>>;
 
     explicit ScopedEnvironment(const std::vector<Change>& changes);
+    // Changes nothing now and puts `names` back as they are now, for a test that sets them on
+    // its way.
+    static ScopedEnvironment restoring(const std::vector<std::string>& names);
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
     ~ScopedEnvironment();

@@ -4,6 +4,7 @@
 #include "tests/Support/Credentials/TestKeyring.hpp"
 #include "tests/Support/Net/FakeTranscriptionService.hpp"
 #include "tests/Support/Process/RunShell.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,9 @@ TEST(TranscribeTool, OnlineWithTheKeyFromTheEnvironment) {
                  R"({"provider":"openAICompatible","endpoint":")" + service.url("/v1") +
                      R"(","deployment":"whisper-1","timeoutSeconds":30,)"
                      R"("apiKeyEnvironment":"ORLUNE_TOOL_TEST_KEY","phrases":["Orlune"]})");
-    ::setenv("ORLUNE_TOOL_TEST_KEY", "sk-tool-test", 1);
+    std::optional<testsupport::ScopedEnvironment> key;
+    key.emplace(std::vector<testsupport::ScopedEnvironment::Change>{
+        {"ORLUNE_TOOL_TEST_KEY", "sk-tool-test"}});
     const OnlineRun run = transcribeOnline(take, profile, folder);
     EXPECT_EQ(run.exitCode, 0) << run.messages;
     EXPECT_EQ(run.transcript, "hello from the loopback\n");
@@ -135,7 +138,8 @@ TEST(TranscribeTool, OnlineWithTheKeyFromTheEnvironment) {
     EXPECT_TRUE(upload.parts.at("file").content == fileText(take)) << "the take, as it is";
 
     // Without the variable the tool says which one it wanted, and sends nothing.
-    ::unsetenv("ORLUNE_TOOL_TEST_KEY");
+    key.emplace(std::vector<testsupport::ScopedEnvironment::Change>{
+        {"ORLUNE_TOOL_TEST_KEY", std::nullopt}});
     const OnlineRun missing = transcribeOnline(take, profile, folder);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.messages.find("ORLUNE_TOOL_TEST_KEY"), std::string::npos) << missing.messages;
