@@ -66,21 +66,8 @@ ImageGenerationSettings::~ImageGenerationSettings() {
     }
 }
 
-void ImageGenerationSettings::notify(Property property) {
-    observation_.notify(property);
-    anyChange_.notify(0);
-}
-
-template <class T>
-void ImageGenerationSettings::assign(T& field, T value, Property property) {
-    if (field != value) {
-        field = std::move(value);
-        notify(property);
-    }
-}
-
 Subscription ImageGenerationSettings::observeChanges(std::function<void()> observer) const {
-    return anyChange_.observe(0, std::move(observer));
+    return observation_.observeAny(std::move(observer));
 }
 
 // --- Profiles -------------------------------------------------------------------------------
@@ -109,7 +96,7 @@ ImageAPIConfiguration ImageGenerationSettings::storedProfile(ImageProvider provi
 // --- Editable state ------------------------------------------------------------------------
 
 void ImageGenerationSettings::setEnabled(bool enabled) {
-    assign(enabled_, enabled, Property::enabled);
+    observation_.assign(enabled_, enabled, Property::enabled);
     settings_->setBool(enabled, PreferenceKeys::imagesEnabled);
     resetConnectionTest();
 }
@@ -119,7 +106,7 @@ void ImageGenerationSettings::setProvider(ImageProvider provider) {
         return;
     }
     provider_ = provider;
-    notify(Property::provider);
+    observation_.notify(Property::provider);
     settings_->setString(std::string(rawValue(provider)), PreferenceKeys::imagesProvider);
     restoreProfile();
 }
@@ -132,25 +119,25 @@ void ImageGenerationSettings::restoreProfile() {
     setApiVersion(profile.apiVersion);
     restoring_ = false;
     ++credentialRevision_;
-    assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
-    assign(isLoadingCredential_, false, Property::isLoadingCredential);
+    observation_.assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
+    observation_.assign(isLoadingCredential_, false, Property::isLoadingCredential);
     scope_ = credentialAccount();
-    assign(credentialError_, std::optional<std::string>(), Property::credentialError);
+    observation_.assign(credentialError_, std::optional<std::string>(), Property::credentialError);
     resetConnectionTest();
 }
 
 void ImageGenerationSettings::setEndpoint(std::string endpoint) {
-    assign(endpoint_, std::move(endpoint), Property::endpoint);
+    observation_.assign(endpoint_, std::move(endpoint), Property::endpoint);
     profileDidChange();
 }
 
 void ImageGenerationSettings::setModel(std::string model) {
-    assign(model_, std::move(model), Property::model);
+    observation_.assign(model_, std::move(model), Property::model);
     profileDidChange();
 }
 
 void ImageGenerationSettings::setApiVersion(std::string apiVersion) {
-    assign(apiVersion_, std::move(apiVersion), Property::apiVersion);
+    observation_.assign(apiVersion_, std::move(apiVersion), Property::apiVersion);
     profileDidChange();
 }
 
@@ -167,11 +154,11 @@ void ImageGenerationSettings::profileDidChange() {
     const std::optional<std::string> account = credentialAccount();
     if (account != scope_) {
         ++credentialRevision_;
-        assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
-        assign(isLoadingCredential_, false, Property::isLoadingCredential);
+        observation_.assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
+        observation_.assign(isLoadingCredential_, false, Property::isLoadingCredential);
     }
     scope_ = account;
-    assign(credentialError_, std::optional<std::string>(), Property::credentialError);
+    observation_.assign(credentialError_, std::optional<std::string>(), Property::credentialError);
     resetConnectionTest();
 }
 
@@ -181,8 +168,9 @@ void ImageGenerationSettings::resetConnectionTest() {
         connectionTask_->cancel();
         connectionTask_.reset();
     }
-    assign(isTestingConnection_, false, Property::isTestingConnection);
-    assign(connectionTestText_, std::optional<std::string>(), Property::connectionTestText);
+    observation_.assign(isTestingConnection_, false, Property::isTestingConnection);
+    observation_.assign(connectionTestText_, std::optional<std::string>(),
+                        Property::connectionTestText);
 }
 
 // --- Derived -------------------------------------------------------------------------------
@@ -251,7 +239,8 @@ Task<void> ImageGenerationSettings::refresh(std::weak_ptr<ImageGenerationSetting
     const int generation = ++self->credentialRevision_;
     const ImageAPIConfiguration configuration = self->configuration();
     const std::optional<std::string> account = configuration.credentialAccount();
-    self->assign(self->isLoadingCredential_, account.has_value(), Property::isLoadingCredential);
+    self->observation_.assign(self->isLoadingCredential_, account.has_value(),
+                              Property::isLoadingCredential);
     const std::shared_ptr<ImageCredentialVault> vault = self->vault_;
     self.reset();
     const std::optional<std::string> key = co_await vault->apiKey(configuration);
@@ -259,12 +248,12 @@ Task<void> ImageGenerationSettings::refresh(std::weak_ptr<ImageGenerationSetting
     if (!self || self->credentialRevision_ != generation || self->credentialAccount() != account) {
         co_return;
     }
-    self->assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
+    self->observation_.assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
     if (isCancelled()) {
         co_return;
     }
-    self->assign(self->apiKeyConfigured_, key.has_value() && !key->empty(),
-                 Property::apiKeyConfigured);
+    self->observation_.assign(self->apiKeyConfigured_, key.has_value() && !key->empty(),
+                              Property::apiKeyConfigured);
 }
 
 Task<bool> ImageGenerationSettings::saveAPIKey(std::optional<std::string> key,
@@ -284,21 +273,22 @@ Task<bool> ImageGenerationSettings::save(std::weak_ptr<ImageGenerationSettings> 
         key = text::trimmed(*key);
     }
     if (!target.credentialAccount()) {
-        self->assign(
+        self->observation_.assign(
             self->credentialError_,
             std::optional<std::string>("Enter a valid HTTPS endpoint before saving a key."),
             Property::credentialError);
         co_return false;
     }
     if (key && APIKeyText::containsWhitespace(*key)) {
-        self->assign(self->credentialError_,
-                     std::optional<std::string>("Remove spaces and line breaks from the API key."),
-                     Property::credentialError);
+        self->observation_.assign(
+            self->credentialError_,
+            std::optional<std::string>("Remove spaces and line breaks from the API key."),
+            Property::credentialError);
         co_return false;
     }
     const int generation = ++self->credentialRevision_;
-    self->assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
-    self->assign(self->isSavingCredential_, true, Property::isSavingCredential);
+    self->observation_.assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
+    self->observation_.assign(self->isSavingCredential_, true, Property::isSavingCredential);
     self->resetConnectionTest();
     if (key && key->empty()) {
         key.reset();
@@ -311,7 +301,7 @@ Task<bool> ImageGenerationSettings::save(std::weak_ptr<ImageGenerationSettings> 
     if (!self) {
         co_return saved;
     }
-    self->assign(self->isSavingCredential_, false, Property::isSavingCredential);
+    self->observation_.assign(self->isSavingCredential_, false, Property::isSavingCredential);
     if (self->credentialRevision_ != generation ||
         target.credentialAccount() != self->credentialAccount()) {
         // Refreshes were skipped while the key was saved; read the key state of what is shown
@@ -320,23 +310,25 @@ Task<bool> ImageGenerationSettings::save(std::weak_ptr<ImageGenerationSettings> 
         co_return saved;
     }
     if (saved) {
-        self->assign(self->apiKeyConfigured_, stores, Property::apiKeyConfigured);
-        self->assign(self->credentialError_, std::optional<std::string>(),
-                     Property::credentialError);
+        self->observation_.assign(self->apiKeyConfigured_, stores, Property::apiKeyConfigured);
+        self->observation_.assign(self->credentialError_, std::optional<std::string>(),
+                                  Property::credentialError);
     } else {
-        self->assign(self->credentialError_,
-                     std::optional<std::string>(
-                         "Could not save or clear the image API key. Unlock this device and try "
-                         "again."),
-                     Property::credentialError);
+        self->observation_.assign(
+            self->credentialError_,
+            std::optional<std::string>(
+                "Could not save or clear the image API key. Unlock this device and try "
+                "again."),
+            Property::credentialError);
     }
     co_return saved;
 }
 
 void ImageGenerationSettings::cancelConnectionTest() {
     resetConnectionTest();
-    assign(connectionTestText_, std::optional<std::string>(std::string(testCancelledText)),
-           Property::connectionTestText);
+    observation_.assign(connectionTestText_,
+                        std::optional<std::string>(std::string(testCancelledText)),
+                        Property::connectionTestText);
 }
 
 Task<void> ImageGenerationSettings::testConnection() {
@@ -356,11 +348,12 @@ Task<void> ImageGenerationSettings::runTest(std::weak_ptr<ImageGenerationSetting
             co_return;
         }
         if (!self->canTestConnection()) {
-            self->assign(self->connectionTestText_,
-                         std::optional<std::string>(
-                             "Turn on Images for diagrams and finish its endpoint, model and key "
-                             "first."),
-                         Property::connectionTestText);
+            self->observation_.assign(
+                self->connectionTestText_,
+                std::optional<std::string>(
+                    "Turn on Images for diagrams and finish its endpoint, model and key "
+                    "first."),
+                Property::connectionTestText);
             co_return;
         }
         self->resetConnectionTest();
@@ -369,7 +362,7 @@ Task<void> ImageGenerationSettings::runTest(std::weak_ptr<ImageGenerationSetting
         outcome.emplace(sink.completion());
         CredentialedImageGenerator generator(self->configuration(), self->vault_, self->transport_);
         self->connectionTask_ = spawn(currentExecutor(), testBody(sink, std::move(generator)));
-        self->assign(self->isTestingConnection_, true, Property::isTestingConnection);
+        self->observation_.assign(self->isTestingConnection_, true, Property::isTestingConnection);
     }
     TestOutcome result;
     bool callerCancelled = false;
@@ -391,19 +384,21 @@ Task<void> ImageGenerationSettings::runTest(std::weak_ptr<ImageGenerationSetting
         result.cancelled = true;
     }
     if (result.connected && !callerCancelled) {
-        self->assign(self->connectionTestText_,
-                     std::optional<std::string>(
-                         "Connected — sample image generated. Provider fees may apply."),
-                     Property::connectionTestText);
+        self->observation_.assign(
+            self->connectionTestText_,
+            std::optional<std::string>(
+                "Connected — sample image generated. Provider fees may apply."),
+            Property::connectionTestText);
     } else if (result.cancelled) {
-        self->assign(self->connectionTestText_,
-                     std::optional<std::string>(std::string(testCancelledText)),
-                     Property::connectionTestText);
+        self->observation_.assign(self->connectionTestText_,
+                                  std::optional<std::string>(std::string(testCancelledText)),
+                                  Property::connectionTestText);
     } else if (result.failure) {
-        self->assign(self->connectionTestText_, std::optional<std::string>(*result.failure),
-                     Property::connectionTestText);
+        self->observation_.assign(self->connectionTestText_,
+                                  std::optional<std::string>(*result.failure),
+                                  Property::connectionTestText);
     }
-    self->assign(self->isTestingConnection_, false, Property::isTestingConnection);
+    self->observation_.assign(self->isTestingConnection_, false, Property::isTestingConnection);
     self->connectionTask_.reset();
 }
 

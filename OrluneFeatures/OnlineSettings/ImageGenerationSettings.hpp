@@ -4,7 +4,6 @@
 #include "Cleanup/Images/ImageProvider.hpp"
 #include "Core/Async/Executor.hpp"
 #include "Core/Async/Handle.hpp"
-#include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Services/HTTPTransport.hpp"
@@ -12,6 +11,7 @@
 #include "Core/Services/SettingsStore.hpp"
 #include "OrluneFeatures/OnlineSettings/ImageCredentialVault.hpp"
 #include "OrluneFeatures/OnlineSettings/ImageGenerationSettingsReading.hpp"
+#include "OrluneFeatures/OnlineSettings/SettingsObservation.hpp"
 
 #include <functional>
 #include <memory>
@@ -112,9 +112,6 @@ private:
                            std::optional<ImageAPIConfiguration> configuration);
     static Task<void> runTest(std::weak_ptr<ImageGenerationSettings> weak);
 
-    template <class T>
-    void assign(T& field, T value, Property property);
-    void notify(Property property);
     void restoreProfile();
     void profileDidChange();
     void resetConnectionTest();
@@ -140,8 +137,7 @@ private:
     std::optional<std::string> scope_;
     Uuid connectionID_;
     std::optional<Handle<void>> connectionTask_;
-    ObservationRegistrar<Property> observation_;
-    ObservationRegistrar<int> anyChange_;
+    SettingsObservation<Property> observation_;
 };
 
 } // namespace orlune

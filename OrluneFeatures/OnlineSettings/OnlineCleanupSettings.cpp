@@ -41,11 +41,12 @@ OnlineCleanupSettings::OnlineCleanupSettings(std::shared_ptr<SettingsStore> sett
                                                         vaultExecutor))
     , transport_(std::move(transport))
     , connection_(std::make_shared<PolishingConnectionController>()) {
-    connectionResultSubscription_ = connection_->observe(
-        PolishingConnectionController::Property::result, [this] { notify(Property::connection); });
+    connectionResultSubscription_ =
+        connection_->observe(PolishingConnectionController::Property::result,
+                             [this] { observation_.notify(Property::connection); });
     connectionTestingSubscription_ =
         connection_->observe(PolishingConnectionController::Property::isTesting,
-                             [this] { notify(Property::connection); });
+                             [this] { observation_.notify(Property::connection); });
 
     const bool legacyEnabled = settings_->bool_(PreferenceKeys::onlineCleanupEnabled,
                                                 PreferenceDefaults::onlineCleanupEnabled);
@@ -72,21 +73,8 @@ OnlineCleanupSettings::OnlineCleanupSettings(std::shared_ptr<SettingsStore> sett
     profileCredentialScope_ = profile.credentialAccount();
 }
 
-void OnlineCleanupSettings::notify(Property property) {
-    observation_.notify(property);
-    anyChange_.notify(0);
-}
-
-template <class T>
-void OnlineCleanupSettings::assign(T& field, T value, Property property) {
-    if (field != value) {
-        field = std::move(value);
-        notify(property);
-    }
-}
-
 Subscription OnlineCleanupSettings::observeChanges(std::function<void()> observer) const {
-    return anyChange_.observe(0, std::move(observer));
+    return observation_.observeAny(std::move(observer));
 }
 
 // --- Editable state ------------------------------------------------------------------------
@@ -98,7 +86,7 @@ void OnlineCleanupSettings::setMode(PolishingMode mode) {
         return;
     }
     mode_ = mode;
-    notify(Property::mode);
+    observation_.notify(Property::mode);
     resetConnectionTest();
     if (onModeChange_) {
         onModeChange_(mode);
@@ -114,7 +102,7 @@ void OnlineCleanupSettings::setProvider(PolishingProvider provider) {
         return;
     }
     provider_ = provider;
-    notify(Property::provider);
+    observation_.notify(Property::provider);
     settings_->setString(std::string(rawValue(provider)), PreferenceKeys::polishingProvider);
     restoreProfile();
 }
@@ -127,26 +115,26 @@ void OnlineCleanupSettings::restoreProfile() {
     setApiVersion(profile.apiVersion);
     setTimeoutSeconds(profile.timeoutSeconds);
     restoringProfile_ = false;
-    assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
+    observation_.assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
     profileCredentialScope_ = credentialAccount();
-    assign(credentialError_, std::optional<std::string>(), Property::credentialError);
-    assign(isLoadingCredential_, false, Property::isLoadingCredential);
+    observation_.assign(credentialError_, std::optional<std::string>(), Property::credentialError);
+    observation_.assign(isLoadingCredential_, false, Property::isLoadingCredential);
     ++credentialRevision_;
     resetConnectionTest();
 }
 
 void OnlineCleanupSettings::setEndpoint(std::string endpoint) {
-    assign(endpoint_, std::move(endpoint), Property::endpoint);
+    observation_.assign(endpoint_, std::move(endpoint), Property::endpoint);
     profileDidChange();
 }
 
 void OnlineCleanupSettings::setDeployment(std::string deployment) {
-    assign(deployment_, std::move(deployment), Property::deployment);
+    observation_.assign(deployment_, std::move(deployment), Property::deployment);
     profileDidChange();
 }
 
 void OnlineCleanupSettings::setApiVersion(std::string apiVersion) {
-    assign(apiVersion_, std::move(apiVersion), Property::apiVersion);
+    observation_.assign(apiVersion_, std::move(apiVersion), Property::apiVersion);
     profileDidChange();
 }
 
@@ -154,7 +142,7 @@ void OnlineCleanupSettings::setTimeoutSeconds(double seconds) {
     // Compared by bits, so that a not-a-number time-out counts as unchanged.
     if (!(timeoutSeconds_ == seconds || (std::isnan(timeoutSeconds_) && std::isnan(seconds)))) {
         timeoutSeconds_ = seconds;
-        notify(Property::timeoutSeconds);
+        observation_.notify(Property::timeoutSeconds);
     }
     profileDidChange();
 }
@@ -166,12 +154,12 @@ void OnlineCleanupSettings::profileDidChange() {
     preferences_.save(configuration());
     const std::optional<std::string> account = credentialAccount();
     if (account != profileCredentialScope_) {
-        assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
+        observation_.assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
         ++credentialRevision_;
-        assign(isLoadingCredential_, false, Property::isLoadingCredential);
+        observation_.assign(isLoadingCredential_, false, Property::isLoadingCredential);
     }
     profileCredentialScope_ = account;
-    assign(credentialError_, std::optional<std::string>(), Property::credentialError);
+    observation_.assign(credentialError_, std::optional<std::string>(), Property::credentialError);
     resetConnectionTest();
 }
 
@@ -350,11 +338,11 @@ Task<void> OnlineCleanupSettings::refresh(std::weak_ptr<OnlineCleanupSettings> w
     const PolishingAPIConfiguration configuration = self->configuration();
     const std::optional<std::string> account = configuration.credentialAccount();
     if (!account) {
-        self->assign(self->apiKeyConfigured_, false, Property::apiKeyConfigured);
-        self->assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
+        self->observation_.assign(self->apiKeyConfigured_, false, Property::apiKeyConfigured);
+        self->observation_.assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
         co_return;
     }
-    self->assign(self->isLoadingCredential_, true, Property::isLoadingCredential);
+    self->observation_.assign(self->isLoadingCredential_, true, Property::isLoadingCredential);
     const std::shared_ptr<PolishingCredentialVault> vault = self->vault_;
     self.reset();
     const std::optional<std::string> key = co_await vault->apiKey(configuration);
@@ -363,10 +351,10 @@ Task<void> OnlineCleanupSettings::refresh(std::weak_ptr<OnlineCleanupSettings> w
         co_return;
     }
     if (!isCancelled() && self->credentialAccount() == account) {
-        self->assign(self->apiKeyConfigured_, key.has_value() && !key->empty(),
-                     Property::apiKeyConfigured);
+        self->observation_.assign(self->apiKeyConfigured_, key.has_value() && !key->empty(),
+                                  Property::apiKeyConfigured);
     }
-    self->assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
+    self->observation_.assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
 }
 
 Task<bool>
@@ -384,9 +372,9 @@ Task<bool> OnlineCleanupSettings::save(std::weak_ptr<OnlineCleanupSettings> weak
     }
     const PolishingAPIConfiguration target = configuration.value_or(self->configuration());
     ++self->credentialRevision_;
-    self->assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
+    self->observation_.assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
     self->resetConnectionTest();
-    self->assign(self->isSavingCredential_, true, Property::isSavingCredential);
+    self->observation_.assign(self->isSavingCredential_, true, Property::isSavingCredential);
     const std::shared_ptr<PolishingCredentialVault> vault = self->vault_;
     self.reset();
     const SaveOutcome outcome = co_await vault->save(std::move(key), target);
@@ -394,7 +382,7 @@ Task<bool> OnlineCleanupSettings::save(std::weak_ptr<OnlineCleanupSettings> weak
     if (!self) {
         co_return succeeded(outcome);
     }
-    self->assign(self->isSavingCredential_, false, Property::isSavingCredential);
+    self->observation_.assign(self->isSavingCredential_, false, Property::isSavingCredential);
     if (target.credentialAccount() != self->credentialAccount()) {
         // The user moved to another account meanwhile: its key state is read again, so that a
         // key stored there (or here, should they come back) is not shown as missing.
@@ -404,13 +392,13 @@ Task<bool> OnlineCleanupSettings::save(std::weak_ptr<OnlineCleanupSettings> weak
     std::optional<std::string> error;
     switch (outcome) {
     case SaveOutcome::stored:
-        self->assign(self->apiKeyConfigured_, true, Property::apiKeyConfigured);
+        self->observation_.assign(self->apiKeyConfigured_, true, Property::apiKeyConfigured);
         break;
     case SaveOutcome::removed:
-        self->assign(self->apiKeyConfigured_, false, Property::apiKeyConfigured);
+        self->observation_.assign(self->apiKeyConfigured_, false, Property::apiKeyConfigured);
         break;
     case SaveOutcome::removedLegacyCopyRemains:
-        self->assign(self->apiKeyConfigured_, false, Property::apiKeyConfigured);
+        self->observation_.assign(self->apiKeyConfigured_, false, Property::apiKeyConfigured);
         error = "The key is no longer used, but an old keyring copy could not be removed. "
                 "Unlock this device and try again.";
         break;
@@ -424,7 +412,7 @@ Task<bool> OnlineCleanupSettings::save(std::weak_ptr<OnlineCleanupSettings> weak
         error = "The key could not be saved. Unlock this device and try again.";
         break;
     }
-    self->assign(self->credentialError_, std::move(error), Property::credentialError);
+    self->observation_.assign(self->credentialError_, std::move(error), Property::credentialError);
     co_return succeeded(outcome);
 }
 
@@ -449,7 +437,7 @@ Task<bool> OnlineCleanupSettings::importFrom(std::weak_ptr<OnlineCleanupSettings
     }
     if (!found) {
         self->lastImportResult_ = ImportResult::notFound();
-        self->notify(Property::lastImportResult);
+        self->observation_.notify(Property::lastImportResult);
         co_return false;
     }
     self->setProvider(PolishingProvider::azureOpenAI);
@@ -467,14 +455,14 @@ Task<bool> OnlineCleanupSettings::importFrom(std::weak_ptr<OnlineCleanupSettings
     }
     if (!saved) {
         self->lastImportResult_ = ImportResult::credentialNotSaved();
-        self->notify(Property::lastImportResult);
+        self->observation_.notify(Property::lastImportResult);
         co_return false;
     }
     if (self->configuration() == imported) {
         const bool switched = self->mode_ != PolishingMode::online;
         self->setMode(PolishingMode::online);
         self->lastImportResult_ = ImportResult::imported(std::move(fileName), switched);
-        self->notify(Property::lastImportResult);
+        self->observation_.notify(Property::lastImportResult);
         OrluneLog::cleanup().notice("Imported Azure settings and stored their credential");
     }
     co_return true;

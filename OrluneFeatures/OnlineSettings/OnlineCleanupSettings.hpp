@@ -5,7 +5,6 @@
 #include "Cleanup/Providers/PolishingProvider.hpp"
 #include "Cleanup/Refiner/RefinementStage.hpp"
 #include "Core/Async/Executor.hpp"
-#include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Records/CustomWord.hpp"
 #include "Core/Services/HTTPTransport.hpp"
@@ -17,6 +16,7 @@
 #include "OrluneFeatures/OnlineSettings/PolishingConnectionController.hpp"
 #include "OrluneFeatures/OnlineSettings/PolishingCredentialVault.hpp"
 #include "OrluneFeatures/OnlineSettings/PolishingProviderPreferences.hpp"
+#include "OrluneFeatures/OnlineSettings/SettingsObservation.hpp"
 
 #include <functional>
 #include <memory>
@@ -188,9 +188,6 @@ private:
     static Task<bool> importFrom(std::weak_ptr<OnlineCleanupSettings> weak, std::string contents,
                                  std::string fileName);
 
-    template <class T>
-    void assign(T& field, T value, Property property);
-    void notify(Property property);
     void restoreProfile();
     void profileDidChange();
     void resetConnectionTest();
@@ -220,9 +217,7 @@ private:
     bool restoringProfile_ = false;
     int credentialRevision_ = 0;
     std::optional<std::string> profileCredentialScope_;
-    ObservationRegistrar<Property> observation_;
-    // Told of every notification, whatever the property.
-    ObservationRegistrar<int> anyChange_;
+    SettingsObservation<Property> observation_;
 };
 
 } // namespace orlune

@@ -39,10 +39,10 @@ OnlineTranscriptionSettings::OnlineTranscriptionSettings(
     , connection_(std::make_shared<TranscriptionConnectionController>()) {
     connectionResultSubscription_ =
         connection_->observe(TranscriptionConnectionController::Property::result,
-                             [this] { notify(Property::connection); });
+                             [this] { observation_.notify(Property::connection); });
     connectionTestingSubscription_ =
         connection_->observe(TranscriptionConnectionController::Property::isTesting,
-                             [this] { notify(Property::connection); });
+                             [this] { observation_.notify(Property::connection); });
     provider_ = settings_->string(providerKey) == "openAICompatible"
                     ? OnlineTranscriptionProvider::openAICompatible
                     : OnlineTranscriptionProvider::azureMAI;
@@ -54,21 +54,8 @@ OnlineTranscriptionSettings::OnlineTranscriptionSettings(
     credentialScope_ = profile.credentialAccountName();
 }
 
-void OnlineTranscriptionSettings::notify(Property property) {
-    observation_.notify(property);
-    anyChange_.notify(0);
-}
-
-template <class T>
-void OnlineTranscriptionSettings::assign(T& field, T value, Property property) {
-    if (field != value) {
-        field = std::move(value);
-        notify(property);
-    }
-}
-
 Subscription OnlineTranscriptionSettings::observeChanges(std::function<void()> observer) const {
-    return anyChange_.observe(0, std::move(observer));
+    return observation_.observeAny(std::move(observer));
 }
 
 // --- Profiles -------------------------------------------------------------------------------
@@ -108,10 +95,10 @@ void OnlineTranscriptionSettings::setProvider(OnlineTranscriptionProvider provid
         return;
     }
     provider_ = provider;
-    notify(Property::provider);
+    observation_.notify(Property::provider);
     settings_->setString(std::string(rawValue(provider)), providerKey);
     resetConnectionTest();
-    assign(hasUnsavedCredential_, false, Property::hasUnsavedCredential);
+    observation_.assign(hasUnsavedCredential_, false, Property::hasUnsavedCredential);
     restoring_ = true;
     const OnlineTranscriptionConfiguration profile = storedProfile(provider, *settings_);
     setEndpoint(profile.endpoint);
@@ -121,36 +108,36 @@ void OnlineTranscriptionSettings::setProvider(OnlineTranscriptionProvider provid
     restoring_ = false;
     ++revision_;
     credentialScope_ = profile.credentialAccountName();
-    assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
-    assign(isLoadingCredential_, false, Property::isLoadingCredential);
-    assign(credentialError_, std::optional<std::string>(), Property::credentialError);
+    observation_.assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
+    observation_.assign(isLoadingCredential_, false, Property::isLoadingCredential);
+    observation_.assign(credentialError_, std::optional<std::string>(), Property::credentialError);
 }
 
 void OnlineTranscriptionSettings::setEndpoint(std::string endpoint) {
-    assign(endpoint_, std::move(endpoint), Property::endpoint);
+    observation_.assign(endpoint_, std::move(endpoint), Property::endpoint);
     profileDidChange();
 }
 
 void OnlineTranscriptionSettings::setDeployment(std::string deployment) {
-    assign(deployment_, std::move(deployment), Property::deployment);
+    observation_.assign(deployment_, std::move(deployment), Property::deployment);
     profileDidChange();
 }
 
 void OnlineTranscriptionSettings::setApiVersion(std::string apiVersion) {
-    assign(apiVersion_, std::move(apiVersion), Property::apiVersion);
+    observation_.assign(apiVersion_, std::move(apiVersion), Property::apiVersion);
     profileDidChange();
 }
 
 void OnlineTranscriptionSettings::setTimeoutSeconds(double seconds) {
     if (!(timeoutSeconds_ == seconds || (std::isnan(timeoutSeconds_) && std::isnan(seconds)))) {
         timeoutSeconds_ = seconds;
-        notify(Property::timeoutSeconds);
+        observation_.notify(Property::timeoutSeconds);
     }
     profileDidChange();
 }
 
 void OnlineTranscriptionSettings::setHasUnsavedCredential(bool unsaved) {
-    assign(hasUnsavedCredential_, unsaved, Property::hasUnsavedCredential);
+    observation_.assign(hasUnsavedCredential_, unsaved, Property::hasUnsavedCredential);
     resetConnectionTest();
 }
 
@@ -167,12 +154,12 @@ void OnlineTranscriptionSettings::profileDidChange() {
     const std::optional<std::string> account = credentialAccount();
     if (account != credentialScope_) {
         ++revision_;
-        assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
-        assign(isLoadingCredential_, false, Property::isLoadingCredential);
-        assign(hasUnsavedCredential_, false, Property::hasUnsavedCredential);
+        observation_.assign(apiKeyConfigured_, false, Property::apiKeyConfigured);
+        observation_.assign(isLoadingCredential_, false, Property::isLoadingCredential);
+        observation_.assign(hasUnsavedCredential_, false, Property::hasUnsavedCredential);
     }
     credentialScope_ = account;
-    assign(credentialError_, std::optional<std::string>(), Property::credentialError);
+    observation_.assign(credentialError_, std::optional<std::string>(), Property::credentialError);
 }
 
 void OnlineTranscriptionSettings::resetConnectionTest() {
@@ -262,7 +249,7 @@ Task<void> OnlineTranscriptionSettings::refresh(std::weak_ptr<OnlineTranscriptio
     }
     const int generation = ++self->revision_;
     const OnlineTranscriptionConfiguration configuration = self->configuration();
-    self->assign(self->isLoadingCredential_, true, Property::isLoadingCredential);
+    self->observation_.assign(self->isLoadingCredential_, true, Property::isLoadingCredential);
     const std::shared_ptr<TranscriptionCredentialVault> vault = self->vault_;
     self.reset();
     std::optional<std::string> key;
@@ -277,10 +264,10 @@ Task<void> OnlineTranscriptionSettings::refresh(std::weak_ptr<OnlineTranscriptio
     if (!self || self->revision_ != generation) {
         co_return;
     }
-    self->assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
+    self->observation_.assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
     if (!isCancelled()) {
-        self->assign(self->apiKeyConfigured_, key.has_value() && !key->empty(),
-                     Property::apiKeyConfigured);
+        self->observation_.assign(self->apiKeyConfigured_, key.has_value() && !key->empty(),
+                                  Property::apiKeyConfigured);
     }
 }
 
@@ -300,8 +287,8 @@ OnlineTranscriptionSettings::save(std::weak_ptr<OnlineTranscriptionSettings> wea
     const OnlineTranscriptionConfiguration target = configuration.value_or(self->configuration());
     self->resetConnectionTest();
     ++self->revision_;
-    self->assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
-    self->assign(self->isSavingCredential_, true, Property::isSavingCredential);
+    self->observation_.assign(self->isLoadingCredential_, false, Property::isLoadingCredential);
+    self->observation_.assign(self->isSavingCredential_, true, Property::isSavingCredential);
     const bool storesKey = key.has_value() && !text::trimmed(*key).empty();
     const std::shared_ptr<TranscriptionCredentialVault> vault = self->vault_;
     self.reset();
@@ -318,7 +305,7 @@ OnlineTranscriptionSettings::save(std::weak_ptr<OnlineTranscriptionSettings> wea
     if (!self) {
         co_return result;
     }
-    self->assign(self->isSavingCredential_, false, Property::isSavingCredential);
+    self->observation_.assign(self->isSavingCredential_, false, Property::isSavingCredential);
     if (target.credentialAccountName() != self->credentialAccount()) {
         // Another account is shown now: read its key state again rather than leave it unknown.
         spawn(currentExecutor(), refresh(weak));
@@ -329,15 +316,16 @@ OnlineTranscriptionSettings::save(std::weak_ptr<OnlineTranscriptionSettings> wea
         if (!refusal->empty()) {
             text = std::move(*refusal);
         }
-        self->assign(self->credentialError_, std::move(text), Property::credentialError);
+        self->observation_.assign(self->credentialError_, std::move(text),
+                                  Property::credentialError);
     } else if (result) {
-        self->assign(self->credentialError_, std::optional<std::string>(),
-                     Property::credentialError);
-        self->assign(self->apiKeyConfigured_, storesKey, Property::apiKeyConfigured);
+        self->observation_.assign(self->credentialError_, std::optional<std::string>(),
+                                  Property::credentialError);
+        self->observation_.assign(self->apiKeyConfigured_, storesKey, Property::apiKeyConfigured);
     } else {
-        self->assign(self->credentialError_,
-                     std::optional<std::string>(std::string(keySaveFailedMessage)),
-                     Property::credentialError);
+        self->observation_.assign(self->credentialError_,
+                                  std::optional<std::string>(std::string(keySaveFailedMessage)),
+                                  Property::credentialError);
     }
     co_return result;
 }

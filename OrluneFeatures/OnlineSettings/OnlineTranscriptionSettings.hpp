@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Core/Async/Executor.hpp"
-#include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Services/AudioTranscribing.hpp"
 #include "Core/Services/HTTPTransport.hpp"
@@ -10,6 +9,7 @@
 #include "Core/Transcription/OnlineTranscriptionConfiguration.hpp"
 #include "Core/Transcription/OnlineTranscriptionProvider.hpp"
 #include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettingsReading.hpp"
+#include "OrluneFeatures/OnlineSettings/SettingsObservation.hpp"
 #include "OrluneFeatures/OnlineSettings/TranscriptionConnectionController.hpp"
 #include "OrluneFeatures/OnlineSettings/TranscriptionCredentialVault.hpp"
 #include "OrluneSpeech/Online/OnlineSpeechTranscriber.hpp"
@@ -145,9 +145,6 @@ private:
                            std::optional<std::string> key,
                            std::optional<OnlineTranscriptionConfiguration> configuration);
 
-    template <class T>
-    void assign(T& field, T value, Property property);
-    void notify(Property property);
     void profileDidChange();
 
     std::shared_ptr<SettingsStore> settings_;
@@ -171,8 +168,7 @@ private:
     bool restoring_ = false;
     int revision_ = 0;
     std::optional<std::string> credentialScope_;
-    ObservationRegistrar<Property> observation_;
-    ObservationRegistrar<int> anyChange_;
+    SettingsObservation<Property> observation_;
 };
 
 } // namespace orlune

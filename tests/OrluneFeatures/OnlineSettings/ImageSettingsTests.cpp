@@ -117,17 +117,8 @@ TEST_F(GeneratorRig, FailuresReachTheCallerAsImageErrorsOrCancellation) {
     EXPECT_EQ(hanging->requests->size(), 1u);
 }
 
-struct ImageFixture : ::testing::Test {
-    Executors executors;
-    std::shared_ptr<RecordingSettingsStore> settings = std::make_shared<RecordingSettingsStore>();
-    std::shared_ptr<SwitchableCredentialStore> credentials =
-        std::make_shared<SwitchableCredentialStore>();
-    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
-
-    std::shared_ptr<ImageGenerationSettings> make() {
-        return std::make_shared<ImageGenerationSettings>(settings, credentials, transport,
-                                                         executors.pool);
-    }
+struct ImageFixture
+    : onlinesettingstest::SettingsFixture<ImageGenerationSettings, ScriptedTransport> {
     void TearDown() override {
         executors.settle();
         executors.main.advanceBy(Duration::seconds(1000));

@@ -25,17 +25,8 @@ constexpr const char* providerKey = "orlune.settings.polishing.provider";
 constexpr const char* modeKey = "orlune.settings.polishing.mode";
 constexpr const char* legacyEnabledKey = "orlune.settings.onlineCleanup.enabled";
 
-struct CleanupFixture : ::testing::Test {
-    Executors executors;
-    std::shared_ptr<RecordingSettingsStore> settings = std::make_shared<RecordingSettingsStore>();
-    std::shared_ptr<SwitchableCredentialStore> credentials =
-        std::make_shared<SwitchableCredentialStore>();
-    std::shared_ptr<HTTPTransport> transport = std::make_shared<HangingTransport>();
-
-    std::shared_ptr<OnlineCleanupSettings> make() {
-        return std::make_shared<OnlineCleanupSettings>(settings, credentials, transport,
-                                                       executors.pool);
-    }
+struct CleanupFixture
+    : onlinesettingstest::SettingsFixture<OnlineCleanupSettings, HTTPTransport, HangingTransport> {
     // An OpenAI configuration on a server of the test's choosing.
     static void useOpenAI(OnlineCleanupSettings& online, const std::string& endpoint) {
         online.setProvider(PolishingProvider::openAI);

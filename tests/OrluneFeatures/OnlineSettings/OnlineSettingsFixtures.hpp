@@ -10,6 +10,8 @@
 #include "Core/Services/SecureCredentialStore.hpp"
 #include "tests/Support/Settings/RecordingSettingsStore.hpp"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -119,6 +121,23 @@ struct Executors {
             throw std::logic_error("the task did not finish");
         }
         return handle.take();
+    }
+};
+
+// A settings object over a recording settings store, a switchable key store and a transport of
+// type `Made` (held as a `Transport`), its vault on the pool. Each area's fixture derives from
+// it and settles its own way at the end.
+template <class Settings, class Transport, class Made = Transport>
+struct SettingsFixture : ::testing::Test {
+    Executors executors;
+    std::shared_ptr<testsupport::RecordingSettingsStore> settings =
+        std::make_shared<testsupport::RecordingSettingsStore>();
+    std::shared_ptr<SwitchableCredentialStore> credentials =
+        std::make_shared<SwitchableCredentialStore>();
+    std::shared_ptr<Transport> transport = std::make_shared<Made>();
+
+    std::shared_ptr<Settings> make() {
+        return std::make_shared<Settings>(settings, credentials, transport, executors.pool);
     }
 };
 

@@ -37,16 +37,8 @@ struct TranscriptionVaultFixture : ::testing::Test {
     std::shared_ptr<TranscriptionCredentialVault> vault =
         std::make_shared<TranscriptionCredentialVault>(credentials, executors.pool);
 
-    OnlineTranscriptionError::Kind errorOf(Task<std::string> task) {
-        try {
-            (void)executors.finish(std::move(task));
-        } catch (const OnlineTranscriptionError& error) {
-            return error.kind();
-        }
-        ADD_FAILURE() << "no error";
-        return OnlineTranscriptionError::Kind::network;
-    }
-    OnlineTranscriptionError::Kind errorOf(Task<bool> task) {
+    template <class T>
+    OnlineTranscriptionError::Kind errorOf(Task<T> task) {
         try {
             (void)executors.finish(std::move(task));
         } catch (const OnlineTranscriptionError& error) {
@@ -129,17 +121,8 @@ TEST(TranscriptionVaultSecretService, StoresReadsAndDeletesUnderTheClearAccount)
 
 // --- Settings ------------------------------------------------------------------------------
 
-struct TranscriptionFixture : ::testing::Test {
-    Executors executors;
-    std::shared_ptr<RecordingSettingsStore> settings = std::make_shared<RecordingSettingsStore>();
-    std::shared_ptr<SwitchableCredentialStore> credentials =
-        std::make_shared<SwitchableCredentialStore>();
-    std::shared_ptr<HangingTransport> transport = std::make_shared<HangingTransport>();
-
-    std::shared_ptr<OnlineTranscriptionSettings> make() {
-        return std::make_shared<OnlineTranscriptionSettings>(settings, credentials, transport,
-                                                             executors.pool);
-    }
+struct TranscriptionFixture
+    : onlinesettingstest::SettingsFixture<OnlineTranscriptionSettings, HangingTransport> {
     void TearDown() override {
         executors.settle();
         executors.main.advanceBy(Duration::seconds(1000));
