@@ -8,6 +8,7 @@
 #include "Core/Text/Trimming.hpp"
 #include "Core/Transforms/TransformAvailability.hpp"
 #include "OrluneFeatures/OnlineSettings/CredentialedImageGenerator.hpp"
+#include "OrluneFeatures/OnlineSettings/StoredJsonProfile.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 
 #include <exception>
@@ -80,15 +81,8 @@ ImageAPIConfiguration ImageGenerationSettings::defaultProfile(ImageProvider prov
 ImageAPIConfiguration ImageGenerationSettings::storedProfile(ImageProvider provider,
                                                              const SettingsStore& settings) {
     const std::string key = PreferenceKeys::imageProfile(rawValue(provider));
-    if (const auto text = settings.string(key)) {
-        try {
-            auto profile = decodeJsonText<ImageAPIConfiguration>(*text);
-            if (profile.provider == provider) {
-                return profile;
-            }
-        } catch (const std::exception&) {
-            // An unreadable profile is replaced at the next edit.
-        }
+    if (auto profile = storedJsonProfile<ImageAPIConfiguration>(settings, key, provider)) {
+        return std::move(*profile);
     }
     return defaultProfile(provider);
 }

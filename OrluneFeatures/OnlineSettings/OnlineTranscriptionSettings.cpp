@@ -5,6 +5,7 @@
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
+#include "OrluneFeatures/OnlineSettings/StoredJsonProfile.hpp"
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 
 #include <cmath>
@@ -77,15 +78,9 @@ OnlineTranscriptionSettings::defaultProfile(OnlineTranscriptionProvider provider
 OnlineTranscriptionConfiguration
 OnlineTranscriptionSettings::storedProfile(OnlineTranscriptionProvider provider,
                                            const SettingsStore& settings) {
-    if (const auto text = settings.string(profileKey(provider))) {
-        try {
-            auto profile = decodeJsonText<OnlineTranscriptionConfiguration>(*text);
-            if (profile.provider == provider) {
-                return profile;
-            }
-        } catch (const std::exception&) {
-            // An unreadable profile is replaced at the next edit.
-        }
+    if (auto profile = storedJsonProfile<OnlineTranscriptionConfiguration>(
+            settings, profileKey(provider), provider)) {
+        return std::move(*profile);
     }
     return defaultProfile(provider);
 }

@@ -15,10 +15,8 @@
 namespace orlune {
 namespace {
 
-using onlinesettingstest::Executors;
 using onlinesettingstest::HangingTransport;
 using onlinesettingstest::SwitchableCredentialStore;
-using testsupport::RecordingSettingsStore;
 using testsupport::ScriptedTransport;
 
 std::string imageAnswer() {

@@ -14,7 +14,6 @@
 namespace orlune {
 namespace {
 
-using onlinesettingstest::Executors;
 using onlinesettingstest::HangingTransport;
 using onlinesettingstest::SwitchableCredentialStore;
 using testsupport::RecordingSettingsStore;
