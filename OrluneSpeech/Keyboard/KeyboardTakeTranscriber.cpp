@@ -1,7 +1,6 @@
 #include "OrluneSpeech/Keyboard/KeyboardTakeTranscriber.hpp"
 
 #include "Core/Async/Cancellation.hpp"
-#include "Core/Async/Handle.hpp"
 #include "Core/Errors/OrluneError.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Trimming.hpp"
@@ -53,70 +52,35 @@ KeyboardTakeTranscriber::KeyboardTakeTranscriber(std::shared_ptr<AudioTranscribi
     , executor_(executor) {}
 
 bool KeyboardTakeTranscriber::isBusy() const {
-    std::lock_guard guard(lock_);
-    return active_;
+    return slot_.isActive();
 }
 
 void KeyboardTakeTranscriber::beginRun() {
-    std::lock_guard guard(lock_);
-    if (!active_) {
-        stopSignal_.beginRun();
-    }
+    slot_.beginRun();
 }
 
 void KeyboardTakeTranscriber::requestStop() {
-    // Only the stop signal's lock: a user's stop never waits for a running take.
-    stopSignal_.requestStop();
-}
-
-void KeyboardTakeTranscriber::endRun(DeferredStopSignal::Run run) {
-    stopSignal_.endRun(run);
-    std::lock_guard guard(lock_);
-    active_ = false;
+    slot_.requestStop();
 }
 
 Stream<TranscriptEvent> KeyboardTakeTranscriber::transcribe(std::string localeIdentifier,
                                                             std::vector<std::string> vocabulary) {
-    auto [stream, continuation] = Stream<TranscriptEvent>::make(StreamBuffering::unbounded());
-    {
-        std::lock_guard guard(lock_);
-        if (active_) {
-            continuation.finish(
-                std::make_exception_ptr(OrluneError::transcriberUnavailable(kBusyReason)));
-            return std::move(stream);
-        }
-        active_ = true;
-    }
-    const DeferredStopSignal::Run run = stopSignal_.startRun();
-    auto take = std::make_shared<Take>(Take{transcriber_, callbacks_, std::move(localeIdentifier),
-                                            std::move(vocabulary), run, continuation});
-    const Handle<void> handle = spawn(executor_, runTake(weak_from_this(), take));
-    continuation.onTermination([handle](StreamTermination) { handle.cancel(); });
-    return std::move(stream);
-}
-
-Task<void> KeyboardTakeTranscriber::runTake(std::weak_ptr<KeyboardTakeTranscriber> weak,
-                                            std::shared_ptr<Take> take) {
-    std::optional<TranscriptEvent> event;
-    std::exception_ptr failure;
-    try {
-        TranscriptEvent ending = co_await record(weak, take);
-        event = std::move(ending);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        Task<void> cancel = take->callbacks.cancelTake();
-        co_await std::move(cancel);
-    }
-    // The take is over before its ending is delivered, so the next one can start right away.
-    if (auto self = weak.lock()) {
-        self->endRun(take->run);
-    }
-    if (event) {
-        take->continuation.yield(std::move(*event));
-    }
-    take->continuation.finish(failure);
+    const std::weak_ptr<KeyboardTakeTranscriber> weak = weak_from_this();
+    return slot_.start(executor_, kBusyReason, LiveTakeSlot::Cancelling::onAnyEnd,
+                       [&](LiveTakeSlot::Run run, Continuation<TranscriptEvent> continuation) {
+                           auto take = std::make_shared<Take>(
+                               Take{transcriber_, callbacks_, std::move(localeIdentifier),
+                                    std::move(vocabulary), run, continuation});
+                           return LiveTakeSlot::deliverEnding(
+                               record(weak, take),
+                               [take](std::exception_ptr) { return take->callbacks.cancelTake(); },
+                               [weak, run] {
+                                   if (auto self = weak.lock()) {
+                                       self->slot_.endTake(run);
+                                   }
+                               },
+                               continuation);
+                       });
 }
 
 Task<TranscriptEvent> KeyboardTakeTranscriber::record(std::weak_ptr<KeyboardTakeTranscriber> weak,
@@ -128,10 +92,7 @@ Task<TranscriptEvent> KeyboardTakeTranscriber::record(std::weak_ptr<KeyboardTake
     // Ends when the user stops; the wait also ends when this task is cancelled.
     auto [stopped, stop] = Stream<bool>::make(StreamBuffering::unbounded());
     if (auto self = weak.lock()) {
-        auto pending = self->stopSignal_.install(take->run, [stop = stop] { stop.finish(); });
-        if (pending) {
-            (*pending)();
-        }
+        self->slot_.installStop(take->run, [stop = stop] { stop.finish(); });
     } else {
         stop.finish();
     }

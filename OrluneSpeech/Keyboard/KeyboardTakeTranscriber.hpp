@@ -4,12 +4,11 @@
 #include "Core/Async/Task.hpp"
 #include "Core/Services/AudioTranscribing.hpp"
 #include "Core/Services/SpeechTranscribing.hpp"
-#include "OrluneSpeech/Capture/DeferredStopSignal.hpp"
+#include "OrluneSpeech/Capture/LiveTakeSlot.hpp"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace orlune {
 
@@ -66,19 +65,14 @@ private:
 
     KeyboardTakeTranscriber(std::shared_ptr<AudioTranscribing> transcriber, Callbacks callbacks,
                             Executor& executor);
-    static Task<void> runTake(std::weak_ptr<KeyboardTakeTranscriber> weak,
-                              std::shared_ptr<Take> take);
     static Task<TranscriptEvent> record(std::weak_ptr<KeyboardTakeTranscriber> weak,
                                         std::shared_ptr<Take> take);
-    void endRun(DeferredStopSignal::Run run);
 
     TranscriptionEngine engine_;
     std::shared_ptr<AudioTranscribing> transcriber_;
     Callbacks callbacks_;
     Executor& executor_;
-    DeferredStopSignal stopSignal_;
-    mutable std::mutex lock_;
-    bool active_ = false;
+    LiveTakeSlot slot_;
 };
 
 } // namespace orlune

@@ -1,7 +1,6 @@
 #include "OrluneSpeech/Moonshine/MoonshineSpeechTranscriber.hpp"
 
 #include "Core/Async/Cancellation.hpp"
-#include "Core/Async/Handle.hpp"
 #include "Core/Engines/SpeechEngineKind.hpp"
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/Audio/PCMBufferConverter.hpp"
@@ -43,50 +42,25 @@ MoonshineSpeechTranscriber::MoonshineSpeechTranscriber(Parts parts)
 }
 
 bool MoonshineSpeechTranscriber::isActive() const {
-    std::lock_guard lock(lock_);
-    return active_;
+    return slot_.isActive();
 }
 
 void MoonshineSpeechTranscriber::beginRun() {
-    // The signal's lock is taken inside this one here, and only here.
-    std::lock_guard lock(lock_);
-    if (!active_) {
-        stopSignal_.beginRun();
-    }
+    slot_.beginRun();
 }
 
 void MoonshineSpeechTranscriber::requestStop() {
-    stopSignal_.requestStop();
-}
-
-void MoonshineSpeechTranscriber::endTake(DeferredStopSignal::Run run) {
-    stopSignal_.endRun(run);
-    std::lock_guard lock(lock_);
-    active_ = false;
+    slot_.requestStop();
 }
 
 Stream<TranscriptEvent> MoonshineSpeechTranscriber::transcribe(std::string localeIdentifier,
                                                                std::vector<std::string>) {
-    auto [stream, continuation] = Stream<TranscriptEvent>::make(StreamBuffering::unbounded());
-    {
-        std::lock_guard lock(lock_);
-        if (active_) {
-            continuation.finish(
-                std::make_exception_ptr(OrluneError::transcriberUnavailable(kBusyReason)));
-            return std::move(stream);
-        }
-        active_ = true;
-    }
-    const DeferredStopSignal::Run run = stopSignal_.startRun();
-    auto take = std::make_shared<Take>(
-        Take{std::move(localeIdentifier), run, continuation, nullptr, false});
-    Handle<void> handle = spawn(*parts_.executor, runTake(weak_from_this(), take));
-    continuation.onTermination([handle](StreamTermination termination) {
-        if (termination == StreamTermination::cancelled) {
-            handle.cancel();
-        }
-    });
-    return std::move(stream);
+    return slot_.start(*parts_.executor, kBusyReason, LiveTakeSlot::Cancelling::onConsumerCancel,
+                       [&](LiveTakeSlot::Run run, Continuation<TranscriptEvent> continuation) {
+                           auto take = std::make_shared<Take>(Take{std::move(localeIdentifier), run,
+                                                                   continuation, nullptr, false});
+                           return runTake(weak_from_this(), take);
+                       });
 }
 
 Task<void> MoonshineSpeechTranscriber::runTake(std::weak_ptr<MoonshineSpeechTranscriber> weak,
@@ -113,7 +87,7 @@ Task<void> MoonshineSpeechTranscriber::runTake(std::weak_ptr<MoonshineSpeechTran
         co_await models->endLease(*lease);
     }
     if (const auto self = weak.lock()) {
-        self->endTake(take->run);
+        self->slot_.endTake(take->run);
     }
     take->continuation.finish(failure);
 }
@@ -155,9 +129,7 @@ Task<void> MoonshineSpeechTranscriber::capture(std::weak_ptr<MoonshineSpeechTran
         try {
             Stream<PCMBuffer> buffers = take->capture->start();
             if (const auto self = weak.lock()) {
-                if (auto pending = self->stopSignal_.install(take->run, stopCapture)) {
-                    (*pending)();
-                }
+                self->slot_.installStop(take->run, stopCapture);
             }
             while (auto buffer = co_await buffers.next()) {
                 if (!converter || converter->inputFormat() != buffer->format()) {

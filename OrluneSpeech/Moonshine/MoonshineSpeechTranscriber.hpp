@@ -4,11 +4,10 @@
 #include "Core/Async/Task.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Services/SpeechTranscribing.hpp"
-#include "OrluneSpeech/Capture/DeferredStopSignal.hpp"
+#include "OrluneSpeech/Capture/LiveTakeSlot.hpp"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace orlune {
 
@@ -67,12 +66,9 @@ private:
                               std::shared_ptr<Take> take);
     static Task<void> capture(std::weak_ptr<MoonshineSpeechTranscriber> weak,
                               std::shared_ptr<Take> take, Uuid lease);
-    void endTake(DeferredStopSignal::Run run);
 
     Parts parts_;
-    DeferredStopSignal stopSignal_;
-    mutable std::mutex lock_;
-    bool active_ = false;
+    LiveTakeSlot slot_;
 };
 
 } // namespace orlune

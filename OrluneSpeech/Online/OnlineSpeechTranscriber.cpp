@@ -52,72 +52,45 @@ OnlineSpeechTranscriber::OnlineSpeechTranscriber(std::shared_ptr<AudioTranscribi
 }
 
 bool OnlineSpeechTranscriber::isBusy() const {
-    std::lock_guard lock(activeLock_);
-    return active_;
+    return slot_.isActive();
 }
 
 void OnlineSpeechTranscriber::beginRun() {
-    std::lock_guard lock(activeLock_);
-    if (!active_) {
-        stopSignal_.beginRun();
-    }
+    slot_.beginRun();
 }
 
 void OnlineSpeechTranscriber::requestStop() {
-    stopSignal_.requestStop();
-}
-
-void OnlineSpeechTranscriber::endTake(DeferredStopSignal::Run run) {
-    stopSignal_.endRun(run);
-    std::lock_guard lock(activeLock_);
-    active_ = false;
+    slot_.requestStop();
 }
 
 Stream<TranscriptEvent> OnlineSpeechTranscriber::transcribe(std::string localeIdentifier,
                                                             std::vector<std::string> vocabulary) {
-    auto [stream, continuation] = Stream<TranscriptEvent>::make(StreamBuffering::unbounded());
-    {
-        std::lock_guard lock(activeLock_);
-        if (active_) {
-            // Nothing was recorded or sent for this call, so no service refused anything.
-            continuation.finish(
-                std::make_exception_ptr(OrluneError::transcriberUnavailable(kBusyReason)));
-            return std::move(stream);
-        }
-        active_ = true;
-    }
-    const DeferredStopSignal::Run run = stopSignal_.startRun();
-    auto take =
-        std::make_shared<Take>(Take{transcriber_, dependencies_, std::move(localeIdentifier),
+    const std::weak_ptr<OnlineSpeechTranscriber> weak = weak_from_this();
+    return slot_.start(*dependencies_.executor, kBusyReason, LiveTakeSlot::Cancelling::onAnyEnd,
+                       [&](LiveTakeSlot::Run run, Continuation<TranscriptEvent> continuation) {
+                           auto take = std::make_shared<Take>(
+                               Take{transcriber_, dependencies_, std::move(localeIdentifier),
                                     std::move(vocabulary), run, continuation, nullptr});
-    Handle<void> handle = spawn(*dependencies_.executor, runTake(weak_from_this(), take));
-    continuation.onTermination([handle](StreamTermination) { handle.cancel(); });
-    return std::move(stream);
+                           return LiveTakeSlot::deliverEnding(
+                               record(weak, take), &logFailure,
+                               [weak, run] {
+                                   if (auto self = weak.lock()) {
+                                       self->slot_.endTake(run);
+                                   }
+                               },
+                               continuation);
+                       });
 }
 
-Task<void> OnlineSpeechTranscriber::runTake(std::weak_ptr<OnlineSpeechTranscriber> weak,
-                                            std::shared_ptr<Take> take) {
-    std::optional<TranscriptEvent> event;
-    std::exception_ptr failure;
+Task<void> OnlineSpeechTranscriber::logFailure(std::exception_ptr failure) {
     try {
-        TranscriptEvent ending = co_await record(weak, take);
-        event = std::move(ending);
+        std::rethrow_exception(failure);
     } catch (const Cancelled&) {
-        failure = std::current_exception();
     } catch (const std::exception& error) {
         OrluneLog::speech().error(std::string("online transcription failed: ") + error.what());
-        failure = std::current_exception();
     } catch (...) {
-        failure = std::current_exception();
     }
-    // The take is over before its ending is delivered, so the next one can start right away.
-    if (auto self = weak.lock()) {
-        self->endTake(take->run);
-    }
-    if (event) {
-        take->continuation.yield(std::move(*event));
-    }
-    take->continuation.finish(failure);
+    co_return;
 }
 
 Task<void> OnlineSpeechTranscriber::limitRecording(std::weak_ptr<OnlineAudioCapturing> capture,
@@ -157,14 +130,11 @@ Task<TranscriptEvent> OnlineSpeechTranscriber::record(std::weak_ptr<OnlineSpeech
         spawn(*take->dependencies.executor,
               limitRecording(weakCapture, take->dependencies.maximumRecordingDuration));
     if (auto self = weak.lock()) {
-        auto pending = self->stopSignal_.install(take->run, [weakCapture] {
+        self->slot_.installStop(take->run, [weakCapture] {
             if (auto c = weakCapture.lock()) {
                 c->stop();
             }
         });
-        if (pending) {
-            (*pending)();
-        }
     }
 
     // The audio goes to the capture's writers directly; the buffers only say it still runs.

@@ -4,13 +4,12 @@
 #include "Core/Async/Task.hpp"
 #include "Core/Services/AudioTranscribing.hpp"
 #include "Core/Services/SpeechTranscribing.hpp"
-#include "OrluneSpeech/Capture/DeferredStopSignal.hpp"
+#include "OrluneSpeech/Capture/LiveTakeSlot.hpp"
 #include "OrluneSpeech/Online/OnlineAudioCapturing.hpp"
 
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace orlune {
 
@@ -69,19 +68,16 @@ private:
 
     OnlineSpeechTranscriber(std::shared_ptr<AudioTranscribing> transcriber,
                             Dependencies dependencies);
-    static Task<void> runTake(std::weak_ptr<OnlineSpeechTranscriber> weak,
-                              std::shared_ptr<Take> take);
     static Task<TranscriptEvent> record(std::weak_ptr<OnlineSpeechTranscriber> weak,
                                         std::shared_ptr<Take> take);
     static Task<void> limitRecording(std::weak_ptr<OnlineAudioCapturing> capture,
                                      std::chrono::nanoseconds limit);
-    void endTake(DeferredStopSignal::Run run);
+    // Logs why a take failed (a cancellation is no failure); awaited before the take ends.
+    static Task<void> logFailure(std::exception_ptr failure);
 
     std::shared_ptr<AudioTranscribing> transcriber_;
     Dependencies dependencies_;
-    DeferredStopSignal stopSignal_;
-    mutable std::mutex activeLock_;
-    bool active_ = false;
+    LiveTakeSlot slot_;
 };
 
 } // namespace orlune

@@ -61,62 +61,30 @@ TranscriptionEngine StreamingSpeechTranscriber::engine() const {
 }
 
 bool StreamingSpeechTranscriber::isBusy() const {
-    std::lock_guard lock(busyLock_);
-    return busy_;
+    return slot_.isActive();
 }
 
 void StreamingSpeechTranscriber::beginRun() {
-    std::lock_guard lock(busyLock_);
-    if (!busy_) {
-        stopSignal_.beginRun();
-    }
+    slot_.beginRun();
 }
 
 void StreamingSpeechTranscriber::requestStop() {
     OrluneLog::speech().notice("stop requested for " + std::string(rawValue(parts_.model)));
-    stopSignal_.requestStop();
-}
-
-void StreamingSpeechTranscriber::endTake(DeferredStopSignal::Run run) {
-    std::lock_guard lock(busyLock_);
-    stopSignal_.endRun(run);
-    busy_ = false;
-}
-
-void StreamingSpeechTranscriber::installStop(DeferredStopSignal::Run run,
-                                             std::function<void()> stop) {
-    if (auto pending = stopSignal_.install(run, std::move(stop))) {
-        (*pending)();
-    }
+    slot_.requestStop();
 }
 
 Stream<TranscriptEvent>
 StreamingSpeechTranscriber::transcribe(std::string localeIdentifier,
                                        std::vector<std::string> vocabulary) {
-    auto [stream, continuation] = Stream<TranscriptEvent>::make(StreamBuffering::unbounded());
-    DeferredStopSignal::Run run;
-    {
-        std::lock_guard lock(busyLock_);
-        if (busy_) {
-            // Starting a run here would drop the running take's stop and leave its microphone on.
-            continuation.finish(
-                std::make_exception_ptr(OrluneError::transcriberUnavailable(kBusyReason)));
-            return std::move(stream);
-        }
-        busy_ = true;
-        run = stopSignal_.startRun();
-    }
-    auto take = std::make_shared<Take>(
-        Take{std::move(localeIdentifier), std::move(vocabulary), run, continuation});
-    Handle<void> handle = spawn(*parts_.executor, runTake(weak_from_this(), take));
     // Only a consumer that stops listening cancels the take: the live take finishes the stream
     // itself before it gives the model back.
-    continuation.onTermination([handle](StreamTermination termination) {
-        if (termination == StreamTermination::cancelled) {
-            handle.cancel();
-        }
-    });
-    return std::move(stream);
+    return slot_.start(*parts_.executor, kBusyReason, LiveTakeSlot::Cancelling::onConsumerCancel,
+                       [&](LiveTakeSlot::Run run, Continuation<TranscriptEvent> continuation) {
+                           auto take = std::make_shared<Take>(Take{std::move(localeIdentifier),
+                                                                   std::move(vocabulary), run,
+                                                                   continuation});
+                           return runTake(weak_from_this(), take);
+                       });
 }
 
 Task<void> StreamingSpeechTranscriber::prepareInBackground(
@@ -179,7 +147,7 @@ Task<void> StreamingSpeechTranscriber::runTake(std::weak_ptr<StreamingSpeechTran
         }
     }
     if (const auto self = weak.lock()) {
-        self->endTake(take->run);
+        self->slot_.endTake(take->run);
     }
 }
 
@@ -198,7 +166,7 @@ Task<void> StreamingSpeechTranscriber::fallbackTake(std::weak_ptr<StreamingSpeec
     fallback->beginRun();
     if (const auto self = weak.lock()) {
         std::weak_ptr<SpeechTranscribing> weakFallback = fallback;
-        self->installStop(take->run, [weakFallback] {
+        self->slot_.installStop(take->run, [weakFallback] {
             if (const auto f = weakFallback.lock()) {
                 f->requestStop();
             }
@@ -259,7 +227,7 @@ StreamingSpeechTranscriber::liveTake(std::weak_ptr<StreamingSpeechTranscriber> w
         }
     };
     if (const auto self = weak.lock()) {
-        self->installStop(take->run, stopCapture);
+        self->slot_.installStop(take->run, stopCapture);
     }
     const Logger& log = OrluneLog::speech();
     log.notice("capture started, consuming buffers (" + model + ")");

@@ -3,12 +3,11 @@
 #include "Core/Async/Executor.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Services/SpeechTranscribing.hpp"
-#include "OrluneSpeech/Capture/DeferredStopSignal.hpp"
+#include "OrluneSpeech/Capture/LiveTakeSlot.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace orlune {
 
@@ -83,13 +82,9 @@ private:
                                       std::shared_ptr<Take> take,
                                       std::shared_ptr<StreamingRecognizer> recognizer);
     static Task<void> prepareInBackground(std::shared_ptr<StreamingSpeechModelManager> models);
-    void endTake(DeferredStopSignal::Run run);
-    void installStop(DeferredStopSignal::Run run, std::function<void()> stop);
 
     Parts parts_;
-    DeferredStopSignal stopSignal_;
-    mutable std::mutex busyLock_;
-    bool busy_ = false;
+    LiveTakeSlot slot_;
 };
 
 } // namespace orlune

@@ -1,7 +1,6 @@
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
 
 #include "Core/Async/Cancellation.hpp"
-#include "Core/Async/Handle.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Errors/OrluneError.hpp"
 #include "Core/Log/OrluneLog.hpp"
@@ -68,49 +67,28 @@ SystemSpeechTranscriber::SystemSpeechTranscriber(std::shared_ptr<LiveAudioTap> a
 }
 
 bool SystemSpeechTranscriber::isBusy() const {
-    std::lock_guard lock(busyLock_);
-    return busy_;
+    return slot_.isActive();
 }
 
 void SystemSpeechTranscriber::beginRun() {
-    std::lock_guard lock(busyLock_);
-    if (!busy_) {
-        stopSignal_.beginRun();
-    }
+    slot_.beginRun();
 }
 
 void SystemSpeechTranscriber::requestStop() {
-    stopSignal_.requestStop();
-}
-
-void SystemSpeechTranscriber::endTake(DeferredStopSignal::Run run) {
-    std::lock_guard lock(busyLock_);
-    stopSignal_.endRun(run);
-    busy_ = false;
+    slot_.requestStop();
 }
 
 Stream<TranscriptEvent> SystemSpeechTranscriber::transcribe(std::string localeIdentifier,
                                                             std::vector<std::string> vocabulary) {
-    auto [stream, continuation] = Stream<TranscriptEvent>::make(StreamBuffering::unbounded());
-    DeferredStopSignal::Run run;
-    {
-        std::lock_guard lock(busyLock_);
-        if (busy_) {
-            // Starting a run here would drop the running take's stop and leave its microphone on.
-            continuation.finish(
-                std::make_exception_ptr(OrluneError::transcriberUnavailable(kBusyReason)));
-            return std::move(stream);
-        }
-        busy_ = true;
-        run = stopSignal_.startRun();
-    }
-    auto take = std::make_shared<Take>(Take{dependencies_.runtime, dependencies_.requestAccess,
-                                            dependencies_.makeCapture, audioTap_,
-                                            std::move(localeIdentifier), std::move(vocabulary), run,
-                                            continuation, nullptr, std::nullopt, nullptr});
-    Handle<void> handle = spawn(*dependencies_.executor, runTake(weak_from_this(), take));
-    continuation.onTermination([handle](StreamTermination) { handle.cancel(); });
-    return std::move(stream);
+    return slot_.start(*dependencies_.executor, kBusyReason, LiveTakeSlot::Cancelling::onAnyEnd,
+                       [&](LiveTakeSlot::Run run, Continuation<TranscriptEvent> continuation) {
+                           auto take = std::make_shared<Take>(
+                               Take{dependencies_.runtime, dependencies_.requestAccess,
+                                    dependencies_.makeCapture, audioTap_,
+                                    std::move(localeIdentifier), std::move(vocabulary), run,
+                                    continuation, nullptr, std::nullopt, nullptr});
+                           return runTake(weak_from_this(), take);
+                       });
 }
 
 Task<void> SystemSpeechTranscriber::runTake(std::weak_ptr<SystemSpeechTranscriber> weak,
@@ -140,14 +118,11 @@ Task<void> SystemSpeechTranscriber::runTake(std::weak_ptr<SystemSpeechTranscribe
         }
         if (auto self = weak.lock()) {
             std::weak_ptr<AudioEngineCapture> capture = take->capture;
-            auto pending = self->stopSignal_.install(take->run, [capture] {
+            self->slot_.installStop(take->run, [capture] {
                 if (auto c = capture.lock()) {
                     c->stop();
                 }
             });
-            if (pending) {
-                (*pending)();
-            }
         }
         std::string text = co_await analyze(take);
         AudioEngineCapture& capture = *take->capture;
@@ -183,7 +158,7 @@ Task<void> SystemSpeechTranscriber::runTake(std::weak_ptr<SystemSpeechTranscribe
     }
     take->continuation.finish(failure);
     if (auto self = weak.lock()) {
-        self->endTake(take->run);
+        self->slot_.endTake(take->run);
     }
 }
 

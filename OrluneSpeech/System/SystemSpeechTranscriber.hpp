@@ -3,11 +3,10 @@
 #include "Core/Async/Executor.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Services/SpeechTranscribing.hpp"
-#include "OrluneSpeech/Capture/DeferredStopSignal.hpp"
+#include "OrluneSpeech/Capture/LiveTakeSlot.hpp"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace orlune {
 
@@ -62,13 +61,10 @@ private:
     static Task<void> runTake(std::weak_ptr<SystemSpeechTranscriber> weak,
                               std::shared_ptr<Take> take);
     static Task<std::string> analyze(std::shared_ptr<Take> take);
-    void endTake(DeferredStopSignal::Run run);
 
     std::shared_ptr<LiveAudioTap> audioTap_;
     Dependencies dependencies_;
-    DeferredStopSignal stopSignal_;
-    mutable std::mutex busyLock_;
-    bool busy_ = false;
+    LiveTakeSlot slot_;
 };
 
 } // namespace orlune

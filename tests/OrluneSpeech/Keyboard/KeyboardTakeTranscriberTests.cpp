@@ -5,17 +5,13 @@
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/Keyboard/KeyboardTakeTranscriber.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Speech/TranscriptOutcome.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 namespace orlune {
-
-void PrintTo(const TranscriptEvent& event, std::ostream* os) {
-    static const char* kinds[] = {"volatile", "finalized", "interrupted", "transcribing"};
-    *os << kinds[static_cast<int>(event.kind())] << "(\"" << event.text() << "\")";
-}
 
 namespace {
 
@@ -78,34 +74,9 @@ Task<bool> scriptedInterrupted(std::shared_ptr<Script> s) {
     co_return s->interrupted;
 }
 
-struct Outcome {
-    Events events;
-    std::exception_ptr error;
-};
-
-Task<Outcome> drain(Stream<TranscriptEvent> stream) {
-    Outcome outcome;
-    try {
-        while (auto event = co_await stream.next()) {
-            outcome.events.push_back(*event);
-        }
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
-}
-
-std::optional<OrluneError> orluneError(const std::exception_ptr& error) {
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const OrluneError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
+using Outcome = testsupport::TranscriptOutcome;
+using testsupport::drainTranscript;
+using testsupport::orluneErrorOf;
 
 class KeyboardTakeTranscriberTests : public ::testing::Test {
 protected:
@@ -124,7 +95,7 @@ protected:
     }
 
     Handle<Outcome> listen(const std::string& locale = "en-US") {
-        return spawn(executor, drain(transcriber->transcribe(locale, {"Orlune"})));
+        return spawn(executor, drainTranscript(transcriber->transcribe(locale, {"Orlune"})));
     }
 
     ManualExecutor executor;
@@ -170,7 +141,7 @@ TEST_F(KeyboardTakeTranscriberTests, ASecondTakeWhileOneRunsIsRefused) {
     executor.runUntilIdle();
     ASSERT_TRUE(second.done());
     EXPECT_TRUE(second.get().events.empty());
-    EXPECT_EQ(orluneError(second.get().error),
+    EXPECT_EQ(orluneErrorOf(second.get().error),
               OrluneError::transcriberUnavailable("A keyboard take is already running."));
     EXPECT_FALSE(first.done());
     transcriber->requestStop();
@@ -222,7 +193,7 @@ TEST_F(KeyboardTakeTranscriberTests, InterruptedTakesKeepTheirWordsOrFail) {
             EXPECT_EQ(outcome.get().events, (Events{E::transcribing(), *c.ending}));
         } else {
             EXPECT_EQ(outcome.get().events, Events{E::transcribing()});
-            EXPECT_EQ(orluneError(outcome.get().error), OrluneError::recordingInterrupted());
+            EXPECT_EQ(orluneErrorOf(outcome.get().error), OrluneError::recordingInterrupted());
             EXPECT_EQ(script->calls.back(), "cancel");
         }
     }
@@ -256,7 +227,7 @@ TEST_F(KeyboardTakeTranscriberTests, EveryFailureCancelsTheTakeAndEndsTheStream)
         executor.runUntilIdle();
         ASSERT_TRUE(outcome.done());
         EXPECT_EQ(outcome.get().events, c.events);
-        EXPECT_EQ(orluneError(outcome.get().error), OrluneError::noSpeechDetected());
+        EXPECT_EQ(orluneErrorOf(outcome.get().error), OrluneError::noSpeechDetected());
         EXPECT_EQ(script->calls, c.calls);
         EXPECT_FALSE(std::filesystem::exists(script->file));
         EXPECT_FALSE(transcriber->isBusy());

@@ -14,15 +14,11 @@
 #include "tests/OrluneSpeech/Moonshine/MoonshineFixture.hpp"
 #include "tests/Support/Audio/FakeAudioEngine.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Speech/TranscriptOutcome.hpp"
 
 #include <gtest/gtest.h>
 
 namespace orlune {
-
-void PrintTo(const TranscriptEvent& event, std::ostream* os) {
-    static const char* kinds[] = {"volatile", "finalized", "interrupted", "transcribing"};
-    *os << kinds[static_cast<int>(event.kind())] << "(\"" << event.text() << "\")";
-}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 #include "tests/Support/Net/TransportCalls.hpp"
+#include "tests/Support/Speech/TranscriptOutcome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,22 +47,8 @@ private:
     std::shared_ptr<std::atomic<bool>> running_;
 };
 
-struct Outcome {
-    std::vector<TranscriptEvent> events;
-    std::exception_ptr error;
-};
-
-Task<Outcome> drain(Stream<TranscriptEvent> stream) {
-    Outcome out;
-    try {
-        while (auto event = co_await stream.next()) {
-            out.events.push_back(*event);
-        }
-    } catch (...) {
-        out.error = std::current_exception();
-    }
-    co_return out;
-}
+using Outcome = testsupport::TranscriptOutcome;
+using testsupport::drainTranscript;
 
 // A spoken take through the private sound server, recorded, uploaded to a loopback service
 // and answered as one final event; the library's writer hears the same take.
@@ -100,7 +87,8 @@ TEST(OnlineLiveTake, ASpokenTakeIsRecordedAndUploaded) {
         std::this_thread::sleep_for(300ms); // let the last buffers through
         transcriber->requestStop();
     });
-    Handle<Outcome> handle = spawn(loop, drain(transcriber->transcribe("en-US", {"Orlune"})));
+    Handle<Outcome> handle =
+        spawn(loop, drainTranscript(transcriber->transcribe("en-US", {"Orlune"})));
     loop.runUntil([&] { return handle.done(); });
     player.join();
     const Outcome outcome = handle.take();

@@ -9,17 +9,13 @@
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 #include "OrluneSpeech/Online/OnlineSpeechTranscriber.hpp"
 #include "tests/OrluneSpeech/Online/OnlineFixtures.hpp"
+#include "tests/Support/Speech/TranscriptOutcome.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 namespace orlune {
-
-void PrintTo(const TranscriptEvent& event, std::ostream* os) {
-    static const char* kinds[] = {"volatile", "finalized", "interrupted", "transcribing"};
-    *os << kinds[static_cast<int>(event.kind())] << "(\"" << event.text() << "\")";
-}
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "tests/Support/Audio/FakeAudioEngine.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 #include "tests/Support/Speech/FakeStreamingRecognizer.hpp"
+#include "tests/Support/Speech/TranscriptOutcome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,6 @@
 #include <fstream>
 
 namespace orlune {
-
-void PrintTo(const TranscriptEvent& event, std::ostream* os) {
-    static const char* kinds[] = {"volatile", "finalized", "interrupted", "transcribing"};
-    *os << kinds[static_cast<int>(event.kind())] << "(\"" << event.text() << "\")";
-}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "tests/OrluneSpeech/System/FakeSystemSpeechRuntime.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Speech/TranscriptOutcome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@
 #include <thread>
 
 namespace orlune {
-
-void PrintTo(const TranscriptEvent& event, std::ostream* os) {
-    static const char* kinds[] = {"volatile", "finalized", "interrupted", "transcribing"};
-    *os << kinds[static_cast<int>(event.kind())] << "(\"" << event.text() << "\")";
-}
 
 namespace {
 
@@ -106,34 +102,9 @@ Task<bool> refused() {
     co_return false;
 }
 
-struct Outcome {
-    Events events;
-    std::exception_ptr error;
-};
-
-Task<Outcome> drain(Stream<TranscriptEvent> stream) {
-    Outcome outcome;
-    try {
-        while (auto event = co_await stream.next()) {
-            outcome.events.push_back(*event);
-        }
-    } catch (...) {
-        outcome.error = std::current_exception();
-    }
-    co_return outcome;
-}
-
-std::optional<OrluneError> orluneError(const std::exception_ptr& error) {
-    try {
-        if (error) {
-            std::rethrow_exception(error);
-        }
-    } catch (const OrluneError& e) {
-        return e;
-    } catch (...) {
-    }
-    return std::nullopt;
-}
+using Outcome = testsupport::TranscriptOutcome;
+using testsupport::drainTranscript;
+using testsupport::orluneErrorOf;
 
 class SystemSpeechTranscriberTest : public ::testing::Test {
 protected:
@@ -185,7 +156,8 @@ TEST_F(SystemSpeechTranscriberTest, ResultsBecomeEventsAndTheTakeEndsWithOneTerm
     EXPECT_EQ(transcriber->engine(), TranscriptionEngine::appleSpeechAnalyzer);
     transcriber->beginRun();
     std::thread feeder = feedThenStop(transcriber, {0.1F, 0.1F, 0.1F, 0.1F});
-    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en_US", {"Orlune"})));
+    const Outcome outcome =
+        runBlocking(drainTranscript(transcriber->transcribe("en_US", {"Orlune"})));
     feeder.join();
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(
@@ -200,7 +172,7 @@ TEST_F(SystemSpeechTranscriberTest, AQuietTakeEndsWithTheEmptyText) {
     runtime_->perCall = {{{"ghost words", true}}};
     auto transcriber = make();
     std::thread feeder = feedThenStop(transcriber, {0.0F, 0.0F, 0.0F});
-    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    const Outcome outcome = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
     feeder.join();
     ASSERT_FALSE(outcome.events.empty());
     EXPECT_EQ(outcome.events.back(), E::finalized(""));
@@ -214,16 +186,16 @@ TEST_F(SystemSpeechTranscriberTest, ASecondTakeWhileOneRunsIsRefused) {
     std::thread second([&] {
         ASSERT_TRUE(eventually([this] { return mic_->started.load(); }));
         transcriber->beginRun();
-        const Outcome refused = runBlocking(drain(transcriber->transcribe("en-US")));
+        const Outcome refused = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
         EXPECT_TRUE(refused.events.empty());
-        EXPECT_EQ(orluneError(refused.error),
+        EXPECT_EQ(orluneErrorOf(refused.error),
                   OrluneError::transcriberUnavailable("Another transcription is still running."));
         mic_->deliver(0.1F); // two loud buffers: the meter's presence onset
         mic_->deliver(0.1F);
         EXPECT_TRUE(eventually([this] { return runtime_->analyzeCalls->load() >= 2; }));
         transcriber->requestStop();
     });
-    const Outcome first = runBlocking(drain(transcriber->transcribe("en-US")));
+    const Outcome first = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
     second.join();
     EXPECT_FALSE(first.error);
     ASSERT_FALSE(first.events.empty());
@@ -235,8 +207,8 @@ TEST_F(SystemSpeechTranscriberTest, ASecondTakeWhileOneRunsIsRefused) {
     EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
     transcriber->beginRun();
     transcriber->requestStop();
-    const Outcome next = runBlocking(drain(transcriber->transcribe("en-US")));
-    EXPECT_EQ(orluneError(next.error), OrluneError::audioInputProducedNothing());
+    const Outcome next = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
+    EXPECT_EQ(orluneErrorOf(next.error), OrluneError::audioInputProducedNothing());
     EXPECT_EQ(mic_->made, 2);
 }
 
@@ -244,11 +216,11 @@ TEST_F(SystemSpeechTranscriberTest, AStopBeforeTheMicrophoneStartsEndsTheTakeAtO
     auto transcriber = make();
     transcriber->beginRun();
     transcriber->requestStop();
-    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    const Outcome outcome = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
     EXPECT_TRUE(mic_->started);
     EXPECT_TRUE(mic_->stopped);
     EXPECT_TRUE(outcome.events.empty());
-    EXPECT_EQ(orluneError(outcome.error), OrluneError::audioInputProducedNothing());
+    EXPECT_EQ(orluneErrorOf(outcome.error), OrluneError::audioInputProducedNothing());
     EXPECT_EQ(runtime_->analyzeCalls->load(), 0);
 }
 
@@ -274,7 +246,7 @@ TEST_F(SystemSpeechTranscriberTest, AnInterruptedTakeEndsWithOneInterruptedEvent
         capture_.load()->interruptionMonitor().markInterruptedForTesting();
         transcriber->requestStop();
     });
-    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    const Outcome outcome = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
     feeder.join();
     EXPECT_FALSE(outcome.error);
     EXPECT_EQ(outcome.events, (Events{E::volatile_("Hello"), E::finalized("Hello there"),
@@ -312,9 +284,9 @@ TEST_F(SystemSpeechTranscriberTest, RefusalsEndTheStreamBeforeTheMicrophoneOpens
         runtime_ = std::make_shared<FakeSystemSpeechRuntime>();
         c.arrange(*runtime_);
         auto transcriber = make(c.accessGranted ? granted : refused);
-        const Outcome outcome = runBlocking(drain(transcriber->transcribe(c.locale)));
+        const Outcome outcome = runBlocking(drainTranscript(transcriber->transcribe(c.locale)));
         EXPECT_TRUE(outcome.events.empty());
-        EXPECT_EQ(orluneError(outcome.error), c.error);
+        EXPECT_EQ(orluneErrorOf(outcome.error), c.error);
         EXPECT_EQ(mic_->made, 0);
     }
 }
@@ -373,13 +345,14 @@ TEST(SystemSpeechTranscriberPulseTests, LiveTakeEmitsVolatileThenFinalized) {
         std::this_thread::sleep_for(300ms); // let the last buffers through
         transcriber->requestStop();
     });
-    const Outcome outcome = runBlocking(drain(transcriber->transcribe("en-US")));
+    const Outcome outcome = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
     player.join();
     settle(pool);
     std::filesystem::remove_all(folder);
 
-    EXPECT_FALSE(outcome.error) << (orluneError(outcome.error) ? orluneError(outcome.error)->what()
-                                                               : "unknown error");
+    EXPECT_FALSE(outcome.error) << (orluneErrorOf(outcome.error)
+                                        ? orluneErrorOf(outcome.error)->what()
+                                        : "unknown error");
     ASSERT_GE(outcome.events.size(), 2U);
     EXPECT_EQ(outcome.events.front().kind(), E::Kind::volatile_);
     EXPECT_EQ(outcome.events.back().kind(), E::Kind::finalized);
