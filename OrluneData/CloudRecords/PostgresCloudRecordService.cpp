@@ -1,11 +1,10 @@
 #include "OrluneData/CloudRecords/PostgresCloudRecordService.hpp"
 
-#include "Core/Base/SecureRandom.hpp"
 #include "Core/Base/Sha256.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Services/SecureCredentialStore.hpp"
-#include "OrluneData/CloudRecords/CloudChangeToken.hpp"
 #include "OrluneData/CloudRecords/PostgresCloudRecordSchema.hpp"
+#include "OrluneData/CloudRecords/StoredRecordRequests.hpp"
 
 #include <libpq-fe.h>
 
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace orlune {
+
+using namespace storedrecords;
 
 namespace {
 
@@ -123,15 +124,6 @@ private:
     bool open_ = true;
 };
 
-std::string newEpoch() {
-    std::uint64_t bits = 0;
-    do {
-        secureRandomBytes(&bits, sizeof bits);
-        bits >>= 1;
-    } while (bits == 0);
-    return std::to_string(bits);
-}
-
 struct Zone {
     std::int64_t epoch = 0;
     std::int64_t nextSeq = 1;
@@ -144,27 +136,8 @@ Zone requireZone(PGconn* conn, const std::string& zone, bool lock) {
                            : "SELECT epoch, present, next_seq FROM orlune_cloud_zones "
                              "WHERE owner = current_user AND name = $1";
     const auto r = run(conn, sql, {zone});
-    if (r->rows() == 0) {
-        throw CloudRecordError(CloudRecordError::zoneNotFound, "no such zone");
-    }
-    if (r->text(0, 1) != "t") {
-        throw CloudRecordError(CloudRecordError::userDeletedZone, "the zone was deleted");
-    }
+    requireLiveZone(r->rows() > 0, r->rows() > 0 && r->text(0, 1) == "t");
     return Zone{r->int64(0, 0), r->int64(0, 2)};
-}
-
-CloudRecord recordFrom(const std::string& name, const std::string& type,
-                       std::optional<std::string> tag, const std::string& payload) {
-    CloudRecord record;
-    record.recordName = name;
-    record.recordType = type;
-    record.changeTag = std::move(tag);
-    try {
-        record.encryptedValues = CloudRecord::decodeValues(payload);
-    } catch (const std::exception&) {
-        record.valuesUnreadable = true;
-    }
-    return record;
 }
 
 std::optional<CloudRecord> liveRecord(PGconn* conn, const std::string& zone,
@@ -179,13 +152,56 @@ std::optional<CloudRecord> liveRecord(PGconn* conn, const std::string& zone,
     return recordFrom(name, r->text(0, 0), r->optionalText(0, 1), r->text(0, 2));
 }
 
-// The answer to a write that matched no row: what the server holds, or that nothing is there.
-CloudRecordError refusal(PGconn* conn, const std::string& zone, const std::string& name) {
-    if (auto current = liveRecord(conn, zone, name)) {
-        return CloudRecordError(CloudRecordError::serverRecordChanged,
-                                "the record changed on the server", std::move(current));
+// Deletes the live record at feed position `seq`, while its tag is the one asked for; whether a
+// row matched.
+bool deleteRow(PGconn* conn, const std::string& zone, const CloudRecordService::Deletion& d,
+               std::int64_t seq) {
+    const auto done =
+        d.ifChangeTag ? run(conn,
+                            "UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $4 "
+                            "WHERE owner = current_user AND zone = $1 AND name = $2 AND tag = $3 "
+                            "AND payload IS NOT NULL",
+                            {zone, d.recordName, d.ifChangeTag, std::to_string(seq)})
+                      : run(conn,
+                            "UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $3 "
+                            "WHERE owner = current_user AND zone = $1 AND name = $2 "
+                            "AND payload IS NOT NULL",
+                            {zone, d.recordName, std::to_string(seq)});
+    return done->affected() == 1;
+}
+
+// Saves the record under `tag` at feed position `seq`, over the live one of its change tag (or,
+// for a record without a tag, where none is live); whether a row matched.
+bool saveRow(PGconn* conn, const std::string& zone, const CloudRecord& record,
+             const std::string& tag, std::int64_t seq) {
+    const std::string payload = CloudRecord::encodeValues(record.encryptedValues);
+    const auto done =
+        record.changeTag
+            ? run(conn,
+                  "UPDATE orlune_cloud_records SET type = $3, tag = $5, payload = $6, "
+                  "seq = $7 WHERE owner = current_user AND zone = $1 AND name = $2 "
+                  "AND tag = $4 AND payload IS NOT NULL",
+                  {zone, record.recordName, record.recordType, record.changeTag, tag, payload,
+                   std::to_string(seq)})
+            : run(conn,
+                  "INSERT INTO orlune_cloud_records (owner, zone, name, type, tag, "
+                  "payload, seq) VALUES (current_user, $1, $2, $3, $4, $5, $6) "
+                  "ON CONFLICT (owner, zone, name) DO UPDATE SET type = EXCLUDED.type, "
+                  "tag = EXCLUDED.tag, payload = EXCLUDED.payload, seq = EXCLUDED.seq "
+                  "WHERE orlune_cloud_records.payload IS NULL",
+                  {zone, record.recordName, record.recordType, tag, payload, std::to_string(seq)});
+    return done->affected() == 1;
+}
+
+// A written row takes its feed position; a write that matched no row is answered with what the
+// server holds, or that nothing is there.
+std::optional<CloudRecordError> answer(PGconn* conn, const std::string& zone,
+                                       const std::string& name, bool written, std::int64_t& seq) {
+    if (!written) {
+        return refusal(liveRecord(conn, zone, name));
     }
-    return CloudRecordError(CloudRecordError::unknownItem, "no such record");
+    ++seq;
+    return std::nullopt;
 }
 
 } // namespace
@@ -298,7 +314,7 @@ Task<void> PostgresCloudRecordService::saveZone(std::string zone) {
             "INSERT INTO orlune_cloud_zones (owner, name, epoch, present, next_seq) "
             "VALUES (current_user, $1, $2, true, 1) ON CONFLICT (owner, name) DO UPDATE "
             "SET epoch = EXCLUDED.epoch, present = true WHERE NOT orlune_cloud_zones.present",
-            {zone, newEpoch()});
+            {zone, std::to_string(newEpoch())});
     });
     co_return;
 }
@@ -320,17 +336,8 @@ Task<std::vector<CloudRecordService::FetchedRecord>>
 PostgresCloudRecordService::fetchRecords(std::string zone, std::vector<std::string> names) {
     co_return guarded([&zone, &names](PGconn* conn) {
         requireZone(conn, zone, false);
-        std::vector<FetchedRecord> out;
-        for (const std::string& name : names) {
-            FetchedRecord fetched;
-            fetched.recordName = name;
-            fetched.record = liveRecord(conn, zone, name);
-            if (!fetched.record) {
-                fetched.error = CloudRecordError(CloudRecordError::unknownItem, "no such record");
-            }
-            out.push_back(std::move(fetched));
-        }
-        return out;
+        return fetchEach(
+            names, [conn, &zone](const std::string& name) { return liveRecord(conn, zone, name); });
     });
 }
 
@@ -343,61 +350,15 @@ PostgresCloudRecordService::modifyRecords(std::string zone, std::vector<CloudRec
         // commit in order and the feed never skips one.
         const Zone z = requireZone(conn, zone, true);
         std::int64_t seq = z.nextSeq;
-        ModifyResult result;
-        for (const Deletion& d : deleting) {
-            DeleteResult r;
-            r.recordName = d.recordName;
-            const auto done =
-                d.ifChangeTag
-                    ? run(conn,
-                          "UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $4 "
-                          "WHERE owner = current_user AND zone = $1 AND name = $2 AND tag = $3 "
-                          "AND payload IS NOT NULL",
-                          {zone, d.recordName, d.ifChangeTag, std::to_string(seq)})
-                    : run(conn,
-                          "UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $3 "
-                          "WHERE owner = current_user AND zone = $1 AND name = $2 "
-                          "AND payload IS NOT NULL",
-                          {zone, d.recordName, std::to_string(seq)});
-            if (done->affected() == 1) {
-                ++seq;
-            } else {
-                r.error = refusal(conn, zone, d.recordName);
-            }
-            result.deletions.push_back(std::move(r));
-        }
-        for (const CloudRecord& record : saving) {
-            SaveResult r;
-            r.recordName = record.recordName;
-            const std::string tag = Uuid::random().uuidString();
-            const std::string payload = CloudRecord::encodeValues(record.encryptedValues);
-            const auto done =
-                record.changeTag
-                    ? run(conn,
-                          "UPDATE orlune_cloud_records SET type = $3, tag = $5, payload = $6, "
-                          "seq = $7 WHERE owner = current_user AND zone = $1 AND name = $2 "
-                          "AND tag = $4 AND payload IS NOT NULL",
-                          {zone, record.recordName, record.recordType, record.changeTag, tag,
-                           payload, std::to_string(seq)})
-                    : run(conn,
-                          "INSERT INTO orlune_cloud_records (owner, zone, name, type, tag, "
-                          "payload, seq) VALUES (current_user, $1, $2, $3, $4, $5, $6) "
-                          "ON CONFLICT (owner, zone, name) DO UPDATE SET type = EXCLUDED.type, "
-                          "tag = EXCLUDED.tag, payload = EXCLUDED.payload, seq = EXCLUDED.seq "
-                          "WHERE orlune_cloud_records.payload IS NULL",
-                          {zone, record.recordName, record.recordType, tag, payload,
-                           std::to_string(seq)});
-            if (done->affected() == 1) {
-                ++seq;
-                CloudRecord saved = record;
-                saved.changeTag = tag;
-                saved.valuesUnreadable = false;
-                r.saved = std::move(saved);
-            } else {
-                r.error = refusal(conn, zone, record.recordName);
-            }
-            result.saves.push_back(std::move(r));
-        }
+        const ModifyResult result = modifyEach(
+            saving, deleting,
+            [conn, &zone, &seq](const Deletion& d) {
+                return answer(conn, zone, d.recordName, deleteRow(conn, zone, d, seq), seq);
+            },
+            [conn, &zone, &seq](const CloudRecord& record, const std::string& tag) {
+                return answer(conn, zone, record.recordName, saveRow(conn, zone, record, tag, seq),
+                              seq);
+            });
         run(conn,
             "UPDATE orlune_cloud_zones SET next_seq = $2 WHERE owner = current_user AND name = $1",
             {zone, std::to_string(seq)});
@@ -412,40 +373,20 @@ PostgresCloudRecordService::zoneChanges(std::string zone,
     const int pageSize = options_.pageSize;
     co_return guarded([&zone, &token, pageSize](PGconn* conn) {
         const Zone z = requireZone(conn, zone, false);
-        std::int64_t after = 0;
-        if (token) {
-            if (const auto parsed = CloudChangeToken::parse(*token)) {
-                if (parsed->epoch != z.epoch) {
-                    throw CloudRecordError(CloudRecordError::changeTokenExpired,
-                                           "the change token expired");
-                }
-                after = parsed->sequence;
-            }
-        }
+        const std::int64_t after = sequenceAfter(token, z.epoch);
         const auto r = run(conn,
                            "SELECT name, type, tag, payload, seq FROM orlune_cloud_records "
                            "WHERE owner = current_user AND zone = $1 AND seq > $2 "
                            "ORDER BY seq LIMIT $3",
                            {zone, std::to_string(after), std::to_string(pageSize + 1)});
-        ZoneChanges changes;
-        std::int64_t last = after;
+        ZoneChangePage page(z.epoch, after, pageSize);
         for (int row = 0; row < r->rows(); ++row) {
-            if (row == pageSize) {
-                changes.moreComing = true;
+            if (!page.add(r->text(row, 0), r->text(row, 1), r->optionalText(row, 2),
+                          r->optionalText(row, 3), r->int64(row, 4))) {
                 break;
             }
-            ZoneChange change;
-            change.recordName = r->text(row, 0);
-            if (const auto payload = r->optionalText(row, 3)) {
-                change.record = recordFrom(change.recordName, r->text(row, 1),
-                                           r->optionalText(row, 2), *payload);
-            }
-            last = r->int64(row, 4);
-            change.tokenAfter = CloudChangeToken{z.epoch, last}.bytes();
-            changes.changes.push_back(std::move(change));
         }
-        changes.token = CloudChangeToken{z.epoch, last}.bytes();
-        return changes;
+        return std::move(page).finish();
     });
 }
 

@@ -1,10 +1,9 @@
 #include "OrluneData/CloudRecords/SqliteCloudRecordService.hpp"
 
-#include "Core/Base/SecureRandom.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
-#include "OrluneData/CloudRecords/CloudChangeToken.hpp"
 #include "OrluneData/CloudRecords/SqliteCloudRecordSchema.hpp"
+#include "OrluneData/CloudRecords/StoredRecordRequests.hpp"
 #include "OrluneData/Sqlite/PrivateDatabaseFile.hpp"
 #include "OrluneData/Sqlite/SqliteError.hpp"
 #include "OrluneData/Sqlite/SqliteTransaction.hpp"
@@ -14,6 +13,8 @@
 #include <system_error>
 
 namespace orlune {
+
+using namespace storedrecords;
 
 namespace {
 
@@ -36,37 +37,8 @@ std::optional<ZoneRow> loadZone(SqliteDatabase& db, const std::string& zone) {
 // The zone when it exists; zoneNotFound, or userDeletedZone for one that was deleted.
 ZoneRow requireZone(SqliteDatabase& db, const std::string& zone) {
     const auto row = loadZone(db, zone);
-    if (!row) {
-        throw CloudRecordError(CloudRecordError::zoneNotFound, "no such zone");
-    }
-    if (!row->present) {
-        throw CloudRecordError(CloudRecordError::userDeletedZone, "the zone was deleted");
-    }
+    requireLiveZone(row.has_value(), row && row->present);
     return *row;
-}
-
-std::int64_t newEpoch() {
-    std::int64_t epoch = 0;
-    do {
-        std::uint64_t bits = 0;
-        secureRandomBytes(&bits, sizeof bits);
-        epoch = static_cast<std::int64_t>(bits >> 1);
-    } while (epoch == 0);
-    return epoch;
-}
-
-CloudRecord recordFrom(const std::string& name, const std::string& type,
-                       std::optional<std::string> tag, const std::string& payload) {
-    CloudRecord record;
-    record.recordName = name;
-    record.recordType = type;
-    record.changeTag = std::move(tag);
-    try {
-        record.encryptedValues = CloudRecord::decodeValues(payload);
-    } catch (const std::exception&) {
-        record.valuesUnreadable = true;
-    }
-    return record;
 }
 
 // The live record of that name, if any.
@@ -198,17 +170,8 @@ Task<std::vector<CloudRecordService::FetchedRecord>>
 SqliteCloudRecordService::fetchRecords(std::string zone, std::vector<std::string> names) {
     co_return guarded([this, &zone, &names] {
         requireZone(db_, zone);
-        std::vector<FetchedRecord> out;
-        for (const std::string& name : names) {
-            FetchedRecord fetched;
-            fetched.recordName = name;
-            fetched.record = liveRecord(db_, zone, name);
-            if (!fetched.record) {
-                fetched.error = CloudRecordError(CloudRecordError::unknownItem, "no such record");
-            }
-            out.push_back(std::move(fetched));
-        }
-        return out;
+        return fetchEach(
+            names, [this, &zone](const std::string& name) { return liveRecord(db_, zone, name); });
     });
 }
 
@@ -219,41 +182,30 @@ SqliteCloudRecordService::modifyRecords(std::string zone, std::vector<CloudRecor
         SqliteTransaction tx(db_);
         const ZoneRow row = requireZone(db_, zone);
         std::int64_t seq = row.nextSeq;
-        ModifyResult result;
-        for (const Deletion& deletion : deleting) {
-            DeleteResult r;
-            r.recordName = deletion.recordName;
-            const auto existing = liveRecord(db_, zone, deletion.recordName);
-            if (!existing) {
-                r.error = CloudRecordError(CloudRecordError::unknownItem, "no such record");
-            } else if (deletion.ifChangeTag && existing->changeTag != deletion.ifChangeTag) {
-                r.error = CloudRecordError(CloudRecordError::serverRecordChanged,
-                                           "the record changed on the server", existing);
-            } else {
+        const ModifyResult result = modifyEach(
+            saving, deleting,
+            [this, &zone, &seq](const Deletion& deletion) -> std::optional<CloudRecordError> {
+                const auto existing = liveRecord(db_, zone, deletion.recordName);
+                if (!existing ||
+                    (deletion.ifChangeTag && existing->changeTag != deletion.ifChangeTag)) {
+                    return refusal(existing);
+                }
                 writeRow(db_, zone, deletion.recordName, existing->recordType, std::nullopt,
                          std::nullopt, seq++);
-            }
-            result.deletions.push_back(std::move(r));
-        }
-        for (const CloudRecord& record : saving) {
-            SaveResult r;
-            r.recordName = record.recordName;
-            const auto existing = liveRecord(db_, zone, record.recordName);
-            if (existing && existing->changeTag != record.changeTag) {
-                r.error = CloudRecordError(CloudRecordError::serverRecordChanged,
-                                           "the record changed on the server", existing);
-            } else if (!existing && record.changeTag) {
-                r.error = CloudRecordError(CloudRecordError::unknownItem, "no such record");
-            } else {
-                CloudRecord saved = record;
-                saved.changeTag = Uuid::random().uuidString();
-                saved.valuesUnreadable = false;
-                writeRow(db_, zone, record.recordName, record.recordType, saved.changeTag,
+                return std::nullopt;
+            },
+            [this, &zone, &seq](const CloudRecord& record,
+                                const std::string& tag) -> std::optional<CloudRecordError> {
+                const auto existing = liveRecord(db_, zone, record.recordName);
+                // A record without a tag is saved only where none is live.
+                if (existing ? existing->changeTag != record.changeTag
+                             : record.changeTag.has_value()) {
+                    return refusal(existing);
+                }
+                writeRow(db_, zone, record.recordName, record.recordType, tag,
                          CloudRecord::encodeValues(record.encryptedValues), seq++);
-                r.saved = std::move(saved);
-            }
-            result.saves.push_back(std::move(r));
-        }
+                return std::nullopt;
+            });
         SqliteStatement next = db_.prepare("UPDATE cloud_zones SET next_seq = ? WHERE name = ?");
         next.bind(1, seq);
         next.bind(2, std::string_view(zone));
@@ -268,40 +220,19 @@ SqliteCloudRecordService::zoneChanges(std::string zone,
                                       std::optional<std::vector<std::uint8_t>> token) {
     co_return guarded([this, &zone, &token] {
         const ZoneRow row = requireZone(db_, zone);
-        std::int64_t after = 0;
-        if (token) {
-            if (const auto parsed = CloudChangeToken::parse(*token)) {
-                if (parsed->epoch != row.epoch) {
-                    throw CloudRecordError(CloudRecordError::changeTokenExpired,
-                                           "the change token expired");
-                }
-                after = parsed->sequence;
-            }
-        }
+        const std::int64_t after = sequenceAfter(token, row.epoch);
         SqliteStatement s = db_.prepare("SELECT name, type, tag, payload, seq FROM cloud_records "
                                         "WHERE zone = ? AND seq > ? ORDER BY seq LIMIT ?");
         s.bind(1, std::string_view(zone));
         s.bind(2, after);
         s.bind(3, static_cast<std::int64_t>(options_.pageSize) + 1);
-        ZoneChanges changes;
-        std::int64_t last = after;
+        ZoneChangePage page(row.epoch, after, options_.pageSize);
         while (s.step()) {
-            if (static_cast<int>(changes.changes.size()) == options_.pageSize) {
-                changes.moreComing = true;
+            if (!page.add(s.text(0), s.text(1), s.optionalText(2), s.optionalText(3), s.int64(4))) {
                 break;
             }
-            ZoneChange change;
-            change.recordName = s.text(0);
-            if (const auto payload = s.optionalText(3)) {
-                change.record =
-                    recordFrom(change.recordName, s.text(1), s.optionalText(2), *payload);
-            }
-            last = s.int64(4);
-            change.tokenAfter = CloudChangeToken{row.epoch, last}.bytes();
-            changes.changes.push_back(std::move(change));
         }
-        changes.token = CloudChangeToken{row.epoch, last}.bytes();
-        return changes;
+        return std::move(page).finish();
     });
 }
 

@@ -109,8 +109,10 @@ Note sample(int i) {
     return n;
 }
 
-void BM_FirstSync(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
+// One timed sync per iteration, on a machine of its own against a fresh schema: `prepare` fills
+// the machine untimed; the counter is the requests of the timed sync alone.
+template <class Prepare>
+void measureSync(benchmark::State& state, Prepare prepare) {
     int requests = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -120,10 +122,7 @@ void BM_FirstSync(benchmark::State& state) {
             return;
         }
         BenchMachine m(*server);
-        for (int i = 0; i < count; ++i) {
-            runBlocking(m.library->upsertNote(sample(i)));
-        }
-        runBlocking(m.engine->enable(true));
+        prepare(m);
         const int before = m.requests();
         state.ResumeTiming();
         m.syncOrThrow();
@@ -133,19 +132,21 @@ void BM_FirstSync(benchmark::State& state) {
     }
     state.counters["requests"] = requests;
 }
+
+void BM_FirstSync(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    measureSync(state, [count](BenchMachine& m) {
+        for (int i = 0; i < count; ++i) {
+            runBlocking(m.library->upsertNote(sample(i)));
+        }
+        runBlocking(m.engine->enable(true));
+    });
+}
 BENCHMARK(BM_FirstSync)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_IncrementalSync(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
-    int requests = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        const auto server = freshServer();
-        if (!server) {
-            state.SkipWithError("no PostgreSQL service (scripts/services/postgres.sh)");
-            return;
-        }
-        BenchMachine m(*server);
+    measureSync(state, [count](BenchMachine& m) {
         std::vector<Note> notes;
         for (int i = 0; i < count; ++i) {
             notes.push_back(sample(i));
@@ -161,14 +162,7 @@ void BM_IncrementalSync(benchmark::State& state) {
             edited.updatedAt = edited.updatedAt.adding(60);
             runBlocking(m.store->upsertNote(edited));
         }
-        const int before = m.requests();
-        state.ResumeTiming();
-        m.syncOrThrow();
-        state.PauseTiming();
-        requests = m.requests() - before;
-        state.ResumeTiming();
-    }
-    state.counters["requests"] = requests;
+    });
 }
 BENCHMARK(BM_IncrementalSync)
     ->Arg(1'000)

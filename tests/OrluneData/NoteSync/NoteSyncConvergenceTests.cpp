@@ -46,6 +46,18 @@ protected:
         sync(*a);
         sync(*b);
     }
+    // A note made on a and synced to both machines.
+    Note sharedNote(std::string title) {
+        const Note shared = d.save(*a, newNote(std::move(title), "v0", 100));
+        converge();
+        return shared;
+    }
+    // `note` with a new body, saved on `m` as edited at `updated`.
+    void edit(Machine& m, Note note, std::string body, double updated) {
+        note.body = std::move(body);
+        note.updatedAt = at(updated);
+        d.save(m, note);
+    }
 
     testsupport::TempDirectory dir{"orlune-two-machines"};
     std::unique_ptr<RecordServer> server;
@@ -67,10 +79,7 @@ TEST_P(TwoMachines, EditsAndDeletionsConverge) {
     EXPECT_EQ(contents(*a).size(), 21u);
     EXPECT_EQ(contents(*a), contents(*b));
 
-    Note edited = made[3];
-    edited.body = "edited on b";
-    edited.updatedAt = at(500);
-    d.save(*b, edited);
+    edit(*b, made[3], "edited on b", 500);
     d.run(a->store->deleteNote(made[5].id));
     converge();
     EXPECT_EQ(contents(*a), contents(*b));
@@ -80,16 +89,9 @@ TEST_P(TwoMachines, EditsAndDeletionsConverge) {
 }
 
 TEST_P(TwoMachines, ConcurrentEditGivesOneWinnerAndOneCopyOnBoth) {
-    const Note shared = d.save(*a, newNote("Plan", "v0", 100));
-    converge();
-    Note onA = shared;
-    onA.body = "edited on a";
-    onA.updatedAt = at(300);
-    Note onB = shared;
-    onB.body = "edited on b";
-    onB.updatedAt = at(200);
-    d.save(*a, onA);
-    d.save(*b, onB);
+    const Note shared = sharedNote("Plan");
+    edit(*a, shared, "edited on a", 300);
+    edit(*b, shared, "edited on b", 200);
     sync(*a);
     const NoteSyncTally tallyB = sync(*b);
     EXPECT_EQ(tallyB.conflictsPreserved, 1);
@@ -111,16 +113,9 @@ TEST_P(TwoMachines, ConcurrentEditGivesOneWinnerAndOneCopyOnBoth) {
 }
 
 TEST_P(TwoMachines, TieOnBothMachinesResolvesAlikeWithOneCopy) {
-    const Note shared = d.save(*a, newNote("Tie", "v0", 100));
-    converge();
-    Note onA = shared;
-    onA.body = "apples";
-    onA.updatedAt = at(300);
-    Note onB = shared;
-    onB.body = "zucchini";
-    onB.updatedAt = at(300);
-    d.save(*a, onA);
-    d.save(*b, onB);
+    const Note shared = sharedNote("Tie");
+    edit(*a, shared, "apples", 300);
+    edit(*b, shared, "zucchini", 300);
     // Both pull the other's version only through conflicts and later pages.
     converge();
     converge();
@@ -133,12 +128,8 @@ TEST_P(TwoMachines, TieOnBothMachinesResolvesAlikeWithOneCopy) {
 }
 
 TEST_P(TwoMachines, DeletionDoesNotEraseAnEditFromTheOtherMachine) {
-    const Note shared = d.save(*a, newNote("Keep", "v0", 100));
-    converge();
-    Note edited = shared;
-    edited.body = "edited on b";
-    edited.updatedAt = at(400);
-    d.save(*b, edited);
+    const Note shared = sharedNote("Keep");
+    edit(*b, shared, "edited on b", 400);
     sync(*b);
     d.run(a->store->deleteNote(shared.id));
     converge();
