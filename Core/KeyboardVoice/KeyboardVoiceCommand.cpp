@@ -1,5 +1,6 @@
 #include "Core/KeyboardVoice/KeyboardVoiceCommand.hpp"
 
+#include "Core/Json/JsonCase.hpp"
 #include "Core/Json/JsonObject.hpp"
 
 #include <array>
@@ -58,24 +59,7 @@ Json KeyboardVoiceCommand::actionToJson(const Action& action) {
 }
 
 KeyboardVoiceCommand::Action KeyboardVoiceCommand::actionFromJson(const Json& json) {
-    const JsonObjectReader outer(json);
-    std::size_t found = kCaseNames.size();
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < kCaseNames.size(); ++i) {
-        if (outer.contains(kCaseNames[i])) {
-            found = i;
-            ++count;
-        }
-    }
-    if (count != 1) {
-        throw JsonDecodingError("Invalid number of keys found, expected one.");
-    }
-    const auto name = kCaseNames[found];
-    const Json& inner = json.find(name).value();
-    if (!inner.is_object()) {
-        throw JsonDecodingError(std::string(name) + ": expected an object");
-    }
-    const JsonObjectReader payload(inner);
+    const auto [found, payload] = readJsonCase(json, kCaseNames);
     switch (found) {
     case 0:
         return Start{payload.required<KeyboardVoiceRequest>("_0")};

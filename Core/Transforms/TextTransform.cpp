@@ -1,5 +1,6 @@
 #include "Core/Transforms/TextTransform.hpp"
 
+#include "Core/Json/JsonCase.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Json/JsonDecodingError.hpp"
 #include "Core/Json/JsonObject.hpp"
@@ -82,24 +83,7 @@ Json TextTransform::toJson() const {
 }
 
 TextTransform TextTransform::fromJson(const Json& json) {
-    const JsonObjectReader outer(json);
-    std::size_t found = kCaseNames.size();
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < kCaseNames.size(); ++i) {
-        if (outer.contains(kCaseNames[i])) {
-            found = i;
-            ++count;
-        }
-    }
-    if (count != 1) {
-        throw JsonDecodingError("Invalid number of keys found, expected one.");
-    }
-    const auto name = kCaseNames[found];
-    const auto& inner = json.find(name).value();
-    if (!inner.is_object()) {
-        throw JsonDecodingError(std::string(name) + ": expected an object");
-    }
-    const JsonObjectReader payload(inner);
+    const auto [found, payload] = readJsonCase(json, kCaseNames);
     switch (static_cast<Kind>(found)) {
     case Kind::custom:
         return custom(payload.required<std::string>("prompt"));

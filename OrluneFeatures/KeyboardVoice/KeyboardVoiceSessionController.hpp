@@ -153,6 +153,10 @@ private:
     static Task<void> publishReshapeResult(Self self, KeyboardVoiceRequest request, Uuid sessionID,
                                            std::optional<std::string> text, bool copiedImage,
                                            std::optional<std::string> message);
+    // Publishes one outcome; when it cannot reach the keyboard, `undelivered` and the error's
+    // text become the message and the session stops.
+    static Task<void> publish(Self self, Uuid sessionID, KeyboardVoicePublication publication,
+                              std::string undelivered);
 
     static Task<void> runPostAmbient(Self self, KeyboardVoiceCommand::Action action);
     static Task<void> runStartAmbient(Self self);

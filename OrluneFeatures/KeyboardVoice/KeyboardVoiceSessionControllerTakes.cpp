@@ -123,29 +123,13 @@ Task<void> KeyboardVoiceSessionController::runTake(Self self, KeyboardVoiceTakeC
     } else {
         result = text;
     }
-    std::exception_ptr undelivered;
-    if (!self->ipc_) {
-        undelivered = std::make_exception_ptr(KeyboardVoiceError::unavailable());
-    } else {
-        const Date now = self->clock_();
-        KeyboardVoicePublication publication;
-        publication.phase = KeyboardVoicePhase::completed;
-        publication.request = request;
-        publication.message = note;
-        publication.result = result;
-        const auto ipc = self->ipc_;
-        try {
-            KeyboardVoiceSnapshot outcome =
-                co_await ipc->publishOutcome(sessionID, publication, now);
-            self->setSnapshot(std::move(outcome));
-        } catch (...) {
-            undelivered = std::current_exception();
-        }
-    }
-    if (undelivered) {
-        self->setMessage(kUndelivered + describe(undelivered));
-        self->requestStop();
-    }
+    KeyboardVoicePublication publication;
+    publication.phase = KeyboardVoicePhase::completed;
+    publication.request = request;
+    publication.message = note;
+    publication.result = result;
+    const std::string undelivered = kUndelivered;
+    co_await publish(self, sessionID, std::move(publication), undelivered);
     self->clearRecordInFlight(generation, request);
 }
 
@@ -156,28 +140,12 @@ Task<void> KeyboardVoiceSessionController::publishTakeFailure(Self self, std::st
         co_return;
     }
     self->setMessage(message);
-    std::exception_ptr failure;
-    if (!self->ipc_) {
-        failure = std::make_exception_ptr(KeyboardVoiceError::unavailable());
-    } else {
-        const Date now = self->clock_();
-        KeyboardVoicePublication publication;
-        publication.phase = KeyboardVoicePhase::failed;
-        publication.request = request;
-        publication.message = message;
-        const auto ipc = self->ipc_;
-        try {
-            KeyboardVoiceSnapshot outcome =
-                co_await ipc->publishOutcome(sessionID, publication, now);
-            self->setSnapshot(std::move(outcome));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (failure) {
-        self->setMessage(message + " " + describe(failure));
-        self->requestStop();
-    }
+    KeyboardVoicePublication publication;
+    publication.phase = KeyboardVoicePhase::failed;
+    publication.request = request;
+    publication.message = message;
+    const std::string undelivered = message + " ";
+    co_await publish(self, sessionID, std::move(publication), undelivered);
 }
 
 void KeyboardVoiceSessionController::clearRecordInFlight(const Uuid& generation,
@@ -286,17 +254,24 @@ Task<void> KeyboardVoiceSessionController::runReshape(Self self, KeyboardTransfo
 Task<void> KeyboardVoiceSessionController::publishReshapeResult(
     Self self, KeyboardVoiceRequest request, Uuid sessionID, std::optional<std::string> text,
     bool copiedImage, std::optional<std::string> message) {
+    KeyboardVoicePublication publication;
+    publication.phase = KeyboardVoicePhase::completed;
+    publication.request = request;
+    publication.message = std::move(message);
+    publication.result = std::move(text);
+    publication.copiedImage = copiedImage;
+    const std::string undelivered = kReshapeUndelivered;
+    co_await publish(self, sessionID, std::move(publication), undelivered);
+}
+
+Task<void> KeyboardVoiceSessionController::publish(Self self, Uuid sessionID,
+                                                   KeyboardVoicePublication publication,
+                                                   std::string undelivered) {
     std::exception_ptr failure;
     if (!self->ipc_) {
         failure = std::make_exception_ptr(KeyboardVoiceError::unavailable());
     } else {
         const Date now = self->clock_();
-        KeyboardVoicePublication publication;
-        publication.phase = KeyboardVoicePhase::completed;
-        publication.request = request;
-        publication.message = std::move(message);
-        publication.result = std::move(text);
-        publication.copiedImage = copiedImage;
         const auto ipc = self->ipc_;
         try {
             KeyboardVoiceSnapshot outcome =
@@ -307,7 +282,7 @@ Task<void> KeyboardVoiceSessionController::publishReshapeResult(
         }
     }
     if (failure) {
-        self->setMessage(kReshapeUndelivered + describe(failure));
+        self->setMessage(undelivered + describe(failure));
         self->requestStop();
     }
 }
