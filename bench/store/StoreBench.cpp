@@ -3,11 +3,10 @@
 // repetitions and the peak resident memory while it ran.
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
-#include "OrluneData/Sqlite/SqliteTransaction.hpp"
-#include "OrluneData/Store/DictationEntity.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
 #include "bench/Support/PeakMemory.hpp"
+#include "bench/Support/SampleLibrary.hpp"
 #include "bench/Support/ScratchFolder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -27,18 +26,8 @@ using bench::PeakMemory;
 using bench::ScratchFolder;
 
 Dictation sample(int i) {
-    Dictation d;
-    d.id = Uuid::random();
-    d.createdAt = Date::fromSecondsSinceReferenceDate(700'000'000.0 + i);
-    d.rawText = "so the quarterly numbers look fine but we should check the churn figures "
-                "again before the board meeting on thursday";
-    d.cleanedText = "The quarterly numbers look fine, but we should check the churn figures "
-                    "again before the board meeting on Thursday.";
-    d.duration = Duration::fromComponents(7, 250'000'000'000'000'000);
-    d.localeIdentifier = "en-US";
-    d.engine = TranscriptionEngine::parakeet;
+    Dictation d = bench::sampleDictation(i, TranscriptionEngine::parakeet);
     d.audio = RecordedAudio::fromSeconds(Uuid::random().uuidString() + ".m4a", 7.25);
-    d.title = "Quarterly numbers";
     return d;
 }
 
@@ -74,20 +63,7 @@ BENCHMARK(BM_SaveDictations)
 void BM_AllDictations(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     ScratchFolder folder;
-    {
-        // Filled in one transaction: the figure is about reading.
-        SqliteDatabase db =
-            DictationModelContainer::makePersistent(false, folder.path() / "support");
-        SqliteTransaction transaction(db);
-        SqliteStatement insert = db.prepare(
-            EntityColumns::upsertSql(DictationEntity::kTable, DictationEntity::kColumns));
-        for (int i = 0; i < count; ++i) {
-            DictationEntity(sample(i)).bind(insert);
-            insert.run();
-            insert.reset();
-        }
-        transaction.commit();
-    }
+    bench::fillLibrary(folder.path() / "support", count, sample);
     ThreadPool pool(1);
     SqliteDictationStore store(
         DictationModelContainer::makePersistent(false, folder.path() / "support"), pool);

@@ -6,20 +6,12 @@
 #include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
-#include "Core/Credentials/SecretServiceCredentialStore.hpp"
-#include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
-#include "OrluneData/Account/AppleAccountClient.hpp"
-#include "OrluneData/Sqlite/SqliteTransaction.hpp"
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
-#include "OrluneData/Store/DictationEntity.hpp"
-#include "OrluneData/Store/DictationModelContainer.hpp"
-#include "OrluneData/Store/EntityColumns.hpp"
-#include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
-#include "OrluneFeatures/Workspace/NoOnlineSettings.hpp"
+#include "OrluneFeatures/Workspace/HeadlessWorkspaceAdapters.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
-#include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "bench/Support/PeakMemory.hpp"
+#include "bench/Support/SampleLibrary.hpp"
 #include "bench/Support/ScratchFolder.hpp"
 
 #include <benchmark/benchmark.h>
@@ -34,31 +26,7 @@ using bench::PeakMemory;
 using bench::ScratchFolder;
 
 Dictation sample(int i) {
-    Dictation d;
-    d.id = Uuid::random();
-    d.createdAt = Date::fromSecondsSinceReferenceDate(700'000'000.0 + i);
-    d.rawText = "so the quarterly numbers look fine but we should check the churn figures "
-                "again before the board meeting on thursday";
-    d.cleanedText = "The quarterly numbers look fine, but we should check the churn figures "
-                    "again before the board meeting on Thursday.";
-    d.duration = Duration::fromComponents(7, 250'000'000'000'000'000);
-    d.localeIdentifier = "en-US";
-    d.engine = TranscriptionEngine::appleSpeechAnalyzer;
-    d.title = "Quarterly numbers";
-    return d;
-}
-
-void fillLibrary(const std::filesystem::path& support, int count) {
-    SqliteDatabase db = DictationModelContainer::makePersistent(false, support);
-    SqliteTransaction transaction(db);
-    SqliteStatement insert =
-        db.prepare(EntityColumns::upsertSql(DictationEntity::kTable, DictationEntity::kColumns));
-    for (int i = 0; i < count; ++i) {
-        DictationEntity(sample(i)).bind(insert);
-        insert.run();
-        insert.reset();
-    }
-    transaction.commit();
+    return bench::sampleDictation(i, TranscriptionEngine::appleSpeechAnalyzer);
 }
 
 void BM_LaunchToReady(benchmark::State& state) {
@@ -68,7 +36,7 @@ void BM_LaunchToReady(benchmark::State& state) {
         std::filesystem::create_directories(folder.path() / name);
         ::setenv(name, (folder.path() / name).c_str(), 1);
     }
-    fillLibrary(folder.path() / "XDG_DATA_HOME" / "dev.eriverizav.ori", count);
+    bench::fillLibrary(folder.path() / "XDG_DATA_HOME" / "dev.eriverizav.ori", count, sample);
 
     ThreadPool workers(2);
     RunLoopExecutor main;
@@ -84,25 +52,8 @@ void BM_LaunchToReady(benchmark::State& state) {
         OrluneWorkspaceAdapters::Platform platform;
         platform.main = &main;
         platform.workers = &workers;
-        LocalRewriteModelAdapters::Parts rewrite;
-        rewrite.main = &main;
-        rewrite.workers = &workers;
-        OrluneWorkspaceAdapters adapters(
-            [] { return NoOnlineSettings::make(); },
-            [settings, &workers]() -> std::shared_ptr<AppleAccountServicing> {
-                return std::make_shared<AppleAccountClient>(
-                    AppleAccountClient::defaultEndpoint(),
-                    std::make_shared<SecretServiceCredentialStore>(), settings,
-                    std::make_shared<PrivateHTTPTransport>(), workers);
-            },
-            LocalRewriteModelAdapters::makeRewrite(rewrite),
-            LocalRewriteModelAdapters::rewriteGenerator(),
-            [] {
-                return std::make_shared<UnsupportedSpeechTranscriber>(
-                    TranscriptionEngine::fake,
-                    "this device can't run on-device speech recognition.");
-            },
-            std::move(platform));
+        OrluneWorkspaceAdapters adapters =
+            HeadlessWorkspaceAdapters::make(settings, std::move(platform));
         adapters.refreshesDeviceState = true;
         const auto workspace = OrluneWorkspace::make(bootstrap.store, settings, audioStore,
                                                      bootstrap.persistenceDegraded(), adapters);

@@ -17,33 +17,27 @@
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
 #include "Core/Audio/PreferredAudioInput.hpp"
-#include "Core/Credentials/SecretServiceCredentialStore.hpp"
-#include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "Core/Styles/StylePreset.hpp"
 #include "Core/Text/NumberFormat.hpp"
-#include "OrluneData/Account/AppleAccountClient.hpp"
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
 #include "OrluneFeatures/Session/DictationSession.hpp"
 #include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
-#include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
-#include "OrluneFeatures/Workspace/NoOnlineSettings.hpp"
+#include "OrluneFeatures/Workspace/HeadlessWorkspaceAdapters.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
-#include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+#include "tools/Support/InterruptSignals.hpp"
+#include "tools/Support/InterruptWatch.hpp"
 
 #include <poll.h>
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -146,60 +140,42 @@ class Controls {
 public:
     Controls(RunLoopExecutor& main, std::shared_ptr<DictationSession> session,
              Handle<Dictation> take, bool endOfInputFinishes)
-        : thread_([this, &main, session, take, endOfInputFinishes] {
-            watch(main, session, take, endOfInputFinishes);
-        }) {}
-    ~Controls() {
-        done_ = true;
-        thread_.join();
-    }
-    Controls(const Controls&) = delete;
-    Controls& operator=(const Controls&) = delete;
+        : watch_([&main, take] { main.post([take] { take.cancel(); }); },
+                 [this, &main, session, endOfInputFinishes] {
+                     readInput(main, session, endOfInputFinishes);
+                 }) {}
 
-    bool interrupted() const { return interrupted_; }
+    bool interrupted() const { return watch_.interrupted(); }
 
 private:
-    void watch(RunLoopExecutor& main, const std::shared_ptr<DictationSession>& session,
-               const Handle<Dictation>& take, bool endOfInputFinishes) {
-        bool inputOpen = true;
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        while (!done_) {
-            const timespec poll100ms{0, 100'000'000};
-            if (sigtimedwait(&signals, nullptr, &poll100ms) > 0) {
-                interrupted_ = true;
-                main.post([take] { take.cancel(); });
+    void readInput(RunLoopExecutor& main, const std::shared_ptr<DictationSession>& session,
+                   bool endOfInputFinishes) {
+        if (!inputOpen_) {
+            return;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&input, 1, 0) <= 0) {
+            return;
+        }
+        char c = 0;
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) {
+            return;
+        }
+        if (n <= 0) {
+            inputOpen_ = false;
+            if (!endOfInputFinishes) {
                 return;
             }
-            if (!inputOpen) {
-                continue;
-            }
-            pollfd input{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&input, 1, 0) <= 0) {
-                continue;
-            }
-            char c = 0;
-            const ssize_t n = ::read(STDIN_FILENO, &c, 1);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                inputOpen = false;
-                if (!endOfInputFinishes) {
-                    continue;
-                }
-            } else if (c != '\n') {
-                continue;
-            }
-            main.post([session] { session->finish(); });
+        } else if (c != '\n') {
+            return;
         }
+        main.post([session] { session->finish(); });
     }
 
-    std::atomic<bool> done_{false};
-    std::atomic<bool> interrupted_{false};
-    std::thread thread_;
+    // Touched by the watch thread only; made before it starts.
+    bool inputOpen_ = true;
+    tools::InterruptWatch watch_;
 };
 
 // Lets the engine's workers finish the take they are winding down, so that nothing is left
@@ -242,11 +218,7 @@ int main(int argc, char** argv) {
         return options ? 0 : 2;
     }
     // Every thread started from here on leaves the interrupt signals to the controls thread.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    tools::InterruptSignals::block();
 
     if (const auto reason = PulseAudioEngine::unavailableReason()) {
         err("orlune-dictate: " + *reason + "\n");
@@ -279,24 +251,8 @@ int main(int argc, char** argv) {
     platform.main = &main;
     platform.workers = &workers;
     platform.makeAudioEngine = [hint] { return std::make_unique<AnnouncingEngine>(hint); };
-    LocalRewriteModelAdapters::Parts rewrite;
-    rewrite.main = &main;
-    rewrite.workers = &workers;
-    OrluneWorkspaceAdapters adapters(
-        [] { return NoOnlineSettings::make(); },
-        [settings, &workers]() -> std::shared_ptr<AppleAccountServicing> {
-            return std::make_shared<AppleAccountClient>(
-                AppleAccountClient::defaultEndpoint(),
-                std::make_shared<SecretServiceCredentialStore>(), settings,
-                std::make_shared<PrivateHTTPTransport>(), workers);
-        },
-        LocalRewriteModelAdapters::makeRewrite(rewrite),
-        LocalRewriteModelAdapters::rewriteGenerator(),
-        [] {
-            return std::make_shared<UnsupportedSpeechTranscriber>(
-                TranscriptionEngine::fake, "this device can't run on-device speech recognition.");
-        },
-        std::move(platform));
+    OrluneWorkspaceAdapters adapters =
+        HeadlessWorkspaceAdapters::make(settings, std::move(platform));
     // One take from the command line prepares and downloads nothing.
     adapters.preheatsModels = false;
     const auto workspace = OrluneWorkspace::make(

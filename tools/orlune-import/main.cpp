@@ -25,17 +25,13 @@
 #include "OrluneSpeech/Files/AudioFileDurationReader.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "tools/Support/InterruptSignals.hpp"
+#include "tools/Support/InterruptWatch.hpp"
 
-#include <pthread.h>
-#include <signal.h>
-
-#include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -114,42 +110,6 @@ Task<bool> speechAllowed() {
     co_return true;
 }
 
-// Watches the interrupt signals on its own thread and cancels the import on the main loop.
-class InterruptWatch {
-public:
-    InterruptWatch(RunLoopExecutor& main, Handle<std::vector<AudioFileImportOutcome>> batch)
-        : thread_([this, &main, batch] { watch(main, batch); }) {}
-    ~InterruptWatch() {
-        done_ = true;
-        thread_.join();
-    }
-    InterruptWatch(const InterruptWatch&) = delete;
-    InterruptWatch& operator=(const InterruptWatch&) = delete;
-
-    bool interrupted() const { return interrupted_; }
-
-private:
-    void watch(RunLoopExecutor& main, const Handle<std::vector<AudioFileImportOutcome>>& batch) {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
-        while (!done_) {
-            const timespec poll100ms{0, 100'000'000};
-            if (sigtimedwait(&signals, nullptr, &poll100ms) > 0) {
-                interrupted_ = true;
-                err("Stopping the import\u2026\n");
-                main.post([batch] { batch.cancel(); });
-                return;
-            }
-        }
-    }
-
-    std::atomic<bool> done_{false};
-    std::atomic<bool> interrupted_{false};
-    std::thread thread_;
-};
-
 std::string name(const std::filesystem::path& file) {
     return file.filename().empty() ? file.string() : file.filename().string();
 }
@@ -192,11 +152,7 @@ int main(int argc, char** argv) {
         return options ? 0 : 2;
     }
     // Every thread started from here on leaves the interrupt signals to the watch thread.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    tools::InterruptSignals::block();
 
     auto runtime = std::make_shared<PocketSphinxRuntime>();
     if (const auto reason = runtime->unavailableReason()) {
@@ -249,7 +205,11 @@ int main(int argc, char** argv) {
         spawn(main, importer.importFiles(options->files, PocketSphinxRuntime::kLocale, terms,
                                          options->style, std::nullopt, observer));
     {
-        const InterruptWatch watch(main, batch);
+        // Ctrl+C cancels the import on the main loop.
+        const tools::InterruptWatch watch([&main, batch] {
+            err("Stopping the import\u2026\n");
+            main.post([batch] { batch.cancel(); });
+        });
         main.runUntil([&batch] { return batch.done(); });
     }
     const std::vector<AudioFileImportOutcome> outcomes = batch.take();

@@ -18,26 +18,26 @@
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "tests/OrluneFeatures/Fakes/RunLoopPolling.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 #include "tests/Support/Net/FakeTranscriptionService.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <fstream>
-#include <functional>
 
 namespace orlune {
 namespace {
 
 using testsupport::FakeTranscriptionService;
 using testsupport::Reply;
+using testsupport::runLoopUntil;
+using testsupport::speechAllowed;
 using testsupport::SpeechFixtures;
 
-// Debian's pocketsphinx-testdata: a person saying "go forward ten meters", 16 kHz mono.
-const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";
+// The length of SpeechFixtures::kGoForward: 89,160 bytes of 16-bit samples at 16 kHz.
 constexpr double kGoForwardSeconds = 89160.0 / 2 / 16000;
 
 bool ffmpegEncodes(const std::string& encoder) {
@@ -46,32 +46,15 @@ bool ffmpegEncodes(const std::string& encoder) {
            0;
 }
 
-// Runs `loop` until `condition` holds, looking every few milliseconds, for what the service's
-// threads make true.
-void tick(RunLoopExecutor& loop, std::shared_ptr<std::atomic<bool>> done) {
-    if (!done->load()) {
-        loop.postAt(loop.now() + std::chrono::milliseconds(5), [&loop, done] { tick(loop, done); });
-    }
-}
-void runLoopUntil(RunLoopExecutor& loop, const std::function<bool()>& condition) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    tick(loop, done);
-    loop.runUntil(condition);
-    done->store(true);
-}
-
-Task<bool> speechAllowed() {
-    co_return true;
-}
-
 class RealFilesImportTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = SpeechFixtures::scratchFolder("import-real-files");
         const auto wav = folder_ / "speech.wav";
-        ASSERT_EQ(SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b",
-                                       "16", "-c", "1", kGoForward.string(), wav.string()}),
-                  0);
+        ASSERT_EQ(
+            SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16",
+                                 "-c", "1", SpeechFixtures::kGoForward.string(), wav.string()}),
+            0);
         files_ = {wav};
         // Other rates, channel counts and codecs, so decoding and resampling take part.
         const auto flac = folder_ / "speech.flac";
@@ -135,7 +118,8 @@ protected:
 // Every format becomes a dictation of the words spoken, with the file's length; the file that
 // is not audio and the empty file are reported by name with the reason, in their place.
 TEST_F(RealFilesImportTest, TheSystemEngineImportsEveryFormatAndNamesWhatItCannotRead) {
-    ASSERT_TRUE(std::filesystem::exists(kGoForward)) << "pocketsphinx-testdata is not installed";
+    ASSERT_TRUE(std::filesystem::exists(SpeechFixtures::kGoForward))
+        << "pocketsphinx-testdata is not installed";
     std::vector<std::filesystem::path> batch = files_;
     batch.insert(batch.begin() + 1, notAudio_);
     batch.push_back(empty_);

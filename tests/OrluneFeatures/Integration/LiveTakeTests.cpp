@@ -12,55 +12,27 @@
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
 #include "OrluneFeatures/Session/DictationSession.hpp"
-#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+#include "tests/OrluneFeatures/Fakes/PlayedTake.hpp"
 #include "tests/Support/Audio/AudioFileProbe.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Audio/WatchedPulseEngine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <iostream>
-#include <thread>
 
 namespace orlune {
 namespace {
 
-using namespace std::chrono_literals;
-
-// PulseAudio, with a flag raised once the microphone runs.
-class WatchedPulseEngine final : public AudioEngine {
-public:
-    explicit WatchedPulseEngine(std::shared_ptr<std::promise<void>> started)
-        : started_(std::move(started)) {}
-    std::vector<AudioSourceInfo> sources() override { return real_.sources(); }
-    std::optional<std::string> defaultSourceName() override { return real_.defaultSourceName(); }
-    void setInputDevice(const std::string& name) override { real_.setInputDevice(name); }
-    AudioFormat inputFormat() override { return real_.inputFormat(); }
-    void installTap(std::uint32_t frames, const AudioFormat& format, TapBlock block) override {
-        real_.installTap(frames, format, std::move(block));
-    }
-    void removeTap() override { real_.removeTap(); }
-    void start() override {
-        real_.start();
-        if (started_) {
-            started_->set_value();
-            started_.reset();
-        }
-    }
-    void stop() override { real_.stop(); }
-
-private:
-    PulseAudioEngine real_;
-    std::shared_ptr<std::promise<void>> started_;
-};
+using testsupport::WatchedPulseEngine;
 
 TEST(LiveTakeTests, SpeechIntoThePipeSourceBecomesASavedDictationWithItsRecording) {
     const auto server = testsupport::PulseTestServer::fromEnvironment();
@@ -101,18 +73,8 @@ TEST(LiveTakeTests, SpeechIntoThePipeSourceBecomesASavedDictationWithItsRecordin
         .interruptionResume = std::make_shared<NoInterruptionResume>(),
     });
 
-    // Plays the speech once the microphone runs, then asks the take to finish, as the user's
-    // second key press does (on the main executor, where the session lives).
-    std::thread player([&] {
-        ASSERT_EQ(microphoneRuns.wait_for(20s), std::future_status::ready);
-        testsupport::PulseFeeder feeder(server->fifo(), speech);
-        EXPECT_TRUE(feeder.wait());
-        std::this_thread::sleep_for(300ms); // the last buffers reach the engine
-        main.post([session] { session->finish(); });
-    });
-    Handle<Dictation> take = spawn(main, session->start());
-    main.runUntil([&take] { return take.done(); });
-    player.join();
+    Handle<Dictation> take =
+        testsupport::playTake(main, session, microphoneRuns, server->fifo(), speech);
 
     Dictation record;
     ASSERT_NO_THROW(record = take.get());

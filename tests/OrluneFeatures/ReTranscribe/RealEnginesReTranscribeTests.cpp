@@ -11,41 +11,23 @@
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "tests/OrluneFeatures/Fakes/RunLoopPolling.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 #include "tests/Support/Net/FakeTranscriptionService.hpp"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <functional>
 
 namespace orlune {
 namespace {
 
 using testsupport::FakeTranscriptionService;
 using testsupport::Reply;
+using testsupport::runLoopUntil;
+using testsupport::speechAllowed;
 using testsupport::SpeechFixtures;
 
-const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";
-
-void tick(RunLoopExecutor& loop, std::shared_ptr<std::atomic<bool>> done) {
-    if (!done->load()) {
-        loop.postAt(loop.now() + std::chrono::milliseconds(5), [&loop, done] { tick(loop, done); });
-    }
-}
-// Runs `loop` until `condition` holds, looking every few milliseconds, for what the engines'
-// threads make true.
-void runLoopUntil(RunLoopExecutor& loop, const std::function<bool()>& condition) {
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    tick(loop, done);
-    loop.runUntil(condition);
-    done->store(true);
-}
-
-Task<bool> speechAllowed() {
-    co_return true;
-}
 Task<std::string> noKeyStored() {
     co_return std::string();
 }
@@ -57,8 +39,8 @@ protected:
         recording_ = folder_ / "recording.m4a";
         // A saved take as the recorder keeps it: AAC in .m4a.
         ASSERT_EQ(SpeechFixtures::run({"ffmpeg", "-v", "error", "-y", "-f", "s16le", "-ar", "16000",
-                                       "-ac", "1", "-i", kGoForward.string(), "-c:a", "aac",
-                                       recording_.string()}),
+                                       "-ac", "1", "-i", SpeechFixtures::kGoForward.string(),
+                                       "-c:a", "aac", recording_.string()}),
                   0);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
@@ -113,7 +95,8 @@ protected:
 };
 
 TEST_F(RealEnginesTest, TheSystemEngineHearsTheSavedRecordingAgain) {
-    ASSERT_TRUE(std::filesystem::exists(kGoForward)) << "pocketsphinx-testdata is not installed";
+    ASSERT_TRUE(std::filesystem::exists(SpeechFixtures::kGoForward))
+        << "pocketsphinx-testdata is not installed";
     const auto model = makeModel(
         {ReTranscribeEngineOption::savedTranscript(),
          ReTranscribeEngineOption("System speech engine",

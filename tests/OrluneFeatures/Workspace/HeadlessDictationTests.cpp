@@ -10,49 +10,24 @@
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
-#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
+#include "tests/OrluneFeatures/Fakes/PlayedTake.hpp"
 #include "tests/OrluneFeatures/Workspace/WorkspaceRig.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Audio/WatchedPulseEngine.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <iostream>
-#include <thread>
 
 namespace orlune::workspacetest {
 namespace {
 
 using namespace std::chrono_literals;
 
-// PulseAudio, telling the test once the microphone runs.
-class WatchedPulseEngine final : public AudioEngine {
-public:
-    explicit WatchedPulseEngine(std::shared_ptr<std::promise<void>> started)
-        : started_(std::move(started)) {}
-    std::vector<AudioSourceInfo> sources() override { return real_.sources(); }
-    std::optional<std::string> defaultSourceName() override { return real_.defaultSourceName(); }
-    void setInputDevice(const std::string& name) override { real_.setInputDevice(name); }
-    AudioFormat inputFormat() override { return real_.inputFormat(); }
-    void installTap(std::uint32_t frames, const AudioFormat& format, TapBlock block) override {
-        real_.installTap(frames, format, std::move(block));
-    }
-    void removeTap() override { real_.removeTap(); }
-    void start() override {
-        real_.start();
-        if (started_) {
-            started_->set_value();
-            started_.reset();
-        }
-    }
-    void stop() override { real_.stop(); }
-
-private:
-    PulseAudioEngine real_;
-    std::shared_ptr<std::promise<void>> started_;
-};
+using testsupport::WatchedPulseEngine;
 
 Task<ModelCacheHealth> absentCache() {
     co_return ModelCacheHealth::absent;
@@ -126,16 +101,8 @@ TEST(HeadlessDictationTests, ATakeSpokenIntoThePipeSourceEndsInTheHistoryWithIts
     ASSERT_TRUE(workspace->didLoad());
 
     const std::shared_ptr<DictationSession> session = workspace->makeSession();
-    std::thread player([&] {
-        ASSERT_EQ(microphoneRuns.wait_for(20s), std::future_status::ready);
-        testsupport::PulseFeeder feeder(server->fifo(), speech);
-        EXPECT_TRUE(feeder.wait());
-        std::this_thread::sleep_for(300ms); // the last buffers reach the engine
-        main.post([session] { session->finish(); });
-    });
-    Handle<Dictation> take = spawn(main, session->start());
-    main.runUntil([&take] { return take.done(); });
-    player.join();
+    Handle<Dictation> take =
+        testsupport::playTake(main, session, microphoneRuns, server->fifo(), speech);
     Dictation saved;
     ASSERT_NO_THROW(saved = take.get());
     ASSERT_EQ(session->state().phase, RecordingPhase::done());

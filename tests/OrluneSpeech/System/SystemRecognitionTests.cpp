@@ -20,9 +20,6 @@ namespace {
 
 using testsupport::SpeechFixtures;
 
-// Debian's pocketsphinx-testdata: "go forward ten meters", raw 16 kHz mono 16-bit.
-const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";
-
 std::vector<std::int16_t> readRaw(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -43,10 +40,10 @@ protected:
     static void SetUpTestSuite() {
         folder_ = SpeechFixtures::scratchFolder("system-recognition");
         goForwardWav_ = folder_ / "goforward.wav";
-        ASSERT_EQ(
-            SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16",
-                                 "-c", "1", kGoForward.string(), goForwardWav_.string()}),
-            0);
+        ASSERT_EQ(SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b",
+                                       "16", "-c", "1", SpeechFixtures::kGoForward.string(),
+                                       goForwardWav_.string()}),
+                  0);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder_); }
 
@@ -62,9 +59,10 @@ protected:
 };
 
 TEST_F(SystemRecognitionTest, AnalyzerHearsGoForwardWithVolatileResultsFirst) {
-    ASSERT_TRUE(std::filesystem::exists(kGoForward)) << "pocketsphinx-testdata is not installed";
+    ASSERT_TRUE(std::filesystem::exists(SpeechFixtures::kGoForward))
+        << "pocketsphinx-testdata is not installed";
     PocketSphinxAnalyzer analyzer(PocketSphinxModel::debian());
-    const std::vector<std::int16_t> samples = readRaw(kGoForward);
+    const std::vector<std::int16_t> samples = readRaw(SpeechFixtures::kGoForward);
     std::vector<SpeechAnalyzerResult> results;
     for (std::size_t at = 0; at < samples.size(); at += 1600) {
         const auto chunk =

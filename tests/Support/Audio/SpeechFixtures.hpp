@@ -11,6 +11,11 @@ class SpeechFixtures {
 public:
     SpeechFixtures() = delete;
 
+    // Debian's pocketsphinx-testdata: a person saying "go forward ten meters", raw 16 kHz mono
+    // 16-bit.
+    static inline const std::filesystem::path kGoForward =
+        "/usr/share/pocketsphinx/test/data/goforward.raw";
+
     // Runs a program with arguments (no shell); its exit status, or -1 when it cannot start.
     static int run(const std::vector<std::string>& argv);
 

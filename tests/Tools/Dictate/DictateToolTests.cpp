@@ -11,6 +11,7 @@
 #include "tests/Support/Audio/AudioFileProbe.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/ToolInvocation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,6 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-
-extern char** environ;
 
 namespace orlune {
 namespace {
@@ -52,30 +51,9 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_adddup2(&actions, errors[1], STDERR_FILENO);
-        std::vector<std::string> argv{ORLUNE_DICTATE_TOOL};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (std::string& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        std::vector<std::string> env{"XDG_DATA_HOME=" + (home / "data").string(),
-                                     "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                     "XDG_CONFIG_HOME=" + (home / "config").string()};
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view entry(*e);
-            if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=") &&
-                !entry.starts_with("XDG_CONFIG_HOME=")) {
-                env.emplace_back(entry);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        const int spawned =
-            posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data());
+        const testsupport::ToolInvocation invocation(ORLUNE_DICTATE_TOOL, arguments, home);
+        const int spawned = posix_spawn(&pid_, invocation.program(), &actions, nullptr,
+                                        invocation.argv(), invocation.envp());
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);

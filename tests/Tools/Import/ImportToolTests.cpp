@@ -7,6 +7,7 @@
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Process/ToolInvocation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,11 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace orlune {
 namespace {
 
 using namespace std::chrono_literals;
 using testsupport::SpeechFixtures;
-
-// Debian's pocketsphinx-testdata: a person saying "go forward ten meters", 16 kHz mono.
-const std::filesystem::path kGoForward = "/usr/share/pocketsphinx/test/data/goforward.raw";
 
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -56,28 +52,7 @@ class ImportRun {
 public:
     ImportRun(const std::vector<std::string>& arguments, const std::filesystem::path& home)
         : home_(home) {
-        std::vector<std::string> argv{ORLUNE_IMPORT_TOOL};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (std::string& a : argv) {
-            args.push_back(a.data());
-        }
-        args.push_back(nullptr);
-        std::vector<std::string> env{"XDG_DATA_HOME=" + (home / "data").string(),
-                                     "XDG_CACHE_HOME=" + (home / "cache").string(),
-                                     "XDG_CONFIG_HOME=" + (home / "config").string()};
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string_view entry(*e);
-            if (!entry.starts_with("XDG_DATA_HOME=") && !entry.starts_with("XDG_CACHE_HOME=") &&
-                !entry.starts_with("XDG_CONFIG_HOME=")) {
-                env.emplace_back(entry);
-            }
-        }
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
+        const testsupport::ToolInvocation invocation(ORLUNE_IMPORT_TOOL, arguments, home);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -85,7 +60,8 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (home / "stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
+        if (posix_spawn(&pid_, invocation.program(), &actions, nullptr, invocation.argv(),
+                        invocation.envp()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&actions);
@@ -141,9 +117,10 @@ protected:
     static void SetUpTestSuite() {
         files_ = SpeechFixtures::scratchFolder("import-tool-files");
         const auto wav = files_ / "speech.wav";
-        ASSERT_EQ(SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b",
-                                       "16", "-c", "1", kGoForward.string(), wav.string()}),
-                  0);
+        ASSERT_EQ(
+            SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16",
+                                 "-c", "1", SpeechFixtures::kGoForward.string(), wav.string()}),
+            0);
         ASSERT_EQ(SpeechFixtures::run({"sox", wav.string(), "-r", "44100", "-c", "2",
                                        (files_ / "speech.flac").string()}),
                   0);
@@ -188,7 +165,8 @@ protected:
 // and words, the two that are not audio named with the reason; the summary counts them, and the
 // library holds exactly the dictations printed.
 TEST_F(ImportToolTest, ABatchOfEveryFormatGetsALinePerFileAndATrueSummary) {
-    ASSERT_TRUE(std::filesystem::exists(kGoForward)) << "pocketsphinx-testdata is not installed";
+    ASSERT_TRUE(std::filesystem::exists(SpeechFixtures::kGoForward))
+        << "pocketsphinx-testdata is not installed";
     std::vector<std::string> names = {"speech.wav", "notes.m4a", "speech.flac", "speech.ogg",
                                       "speech.m4a"};
     if (mp3_) {
