@@ -219,9 +219,12 @@ TEST(TimerKeyTests, ACancelledTimerNeverRunsOnAnyExecutor) {
         // Lets real time pass beyond the test's timers (a no-op in virtual time).
         std::function<void(Executor&)> settle;
     };
-    auto realSettle = [](Executor& e) {
+    // Far enough ahead that a loaded machine (the thread sanitizer's twenty runs in parallel)
+    // cannot let it fall due between posting and cancelling.
+    constexpr auto kDue = 250ms;
+    auto realSettle = [kDue](Executor& e) {
         std::promise<void> passed;
-        e.postAt(e.now() + 30ms, [&passed] { passed.set_value(); });
+        e.postAt(e.now() + kDue + 30ms, [&passed] { passed.set_value(); });
         passed.get_future().wait();
     };
     const std::vector<Rig> rigs = {
@@ -265,11 +268,11 @@ TEST(TimerKeyTests, ACancelledTimerNeverRunsOnAnyExecutor) {
          realSettle},
     };
     for (const Rig& rig : rigs) {
-        rig.with([&rig](Executor& e) {
+        rig.with([&rig, kDue](Executor& e) {
             std::atomic<int> ran{0};
             auto held = std::make_shared<int>(0);
             const std::weak_ptr<int> watch = held;
-            const auto key = e.postAtCancellable(e.now() + 10ms, [&ran, held] { ran += 1; });
+            const auto key = e.postAtCancellable(e.now() + kDue, [&ran, held] { ran += 1; });
             held.reset();
             EXPECT_TRUE(key) << rig.name;
             EXPECT_TRUE(e.cancelTimer(key)) << rig.name;
