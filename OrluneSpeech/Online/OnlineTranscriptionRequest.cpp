@@ -4,7 +4,9 @@
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Net/PercentEncoding.hpp"
+#include "Core/Text/NumberFormat.hpp"
 #include "Core/Text/Trimming.hpp"
+#include "Core/Text/Utf16.hpp"
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
 
 #include <algorithm>
@@ -27,6 +29,42 @@ void refuseLineBreaks(std::string_view field, std::string_view text) {
                                   std::string(field));
         throw Error(Error::Kind::invalidConfiguration);
     }
+}
+
+// The user's vocabulary is a hint and never fails a request: a line break (which no form
+// field may hold) becomes a space, and a term that is then blank or not UTF-8 is left out,
+// counted in the log without its content.
+std::vector<std::string> sendablePhrases(const std::vector<std::string>& phrases) {
+    std::vector<std::string> sendable;
+    std::size_t leftOut = 0;
+    for (const std::string& phrase : phrases) {
+        if (sendable.size() == OnlineTranscriptionRequest::kMaximumPhrases) {
+            break;
+        }
+        std::string flat;
+        flat.reserve(phrase.size());
+        for (std::size_t i = 0; i < phrase.size(); ++i) {
+            if (phrase[i] == '\r' || phrase[i] == '\n') {
+                if (phrase[i] == '\r' && i + 1 < phrase.size() && phrase[i + 1] == '\n') {
+                    ++i;
+                }
+                flat += ' ';
+            } else {
+                flat += phrase[i];
+            }
+        }
+        if (!text::isValidUtf8(flat) || text::isBlank(flat)) {
+            ++leftOut;
+            continue;
+        }
+        sendable.push_back(text::trimmed(flat));
+    }
+    if (leftOut > 0) {
+        OrluneLog::speech().notice("Online transcription left out " +
+                                   text::formatInteger(static_cast<std::int64_t>(leftOut)) +
+                                   " vocabulary terms that cannot be sent");
+    }
+    return sendable;
 }
 
 URL appendingPathComponent(const URL& endpoint, std::string_view component) {
@@ -181,14 +219,9 @@ URLRequest OnlineTranscriptionRequest::make(const OnlineTranscriptionConfigurati
     if (!endpoint) {
         throw Error(Error::Kind::invalidConfiguration);
     }
-    const std::vector<std::string> sent(
-        phrases.begin(),
-        phrases.begin() + static_cast<std::ptrdiff_t>(std::min(phrases.size(), kMaximumPhrases)));
+    const std::vector<std::string> sent = sendablePhrases(phrases);
     // The same fields are refused in both forms, even where JSON would have escaped them.
     refuseLineBreaks("model", configuration.deployment);
-    for (const std::string& phrase : sent) {
-        refuseLineBreaks("phrase", phrase);
-    }
 
     MultipartBody body(MultipartBody::makeBoundary());
     std::optional<URL> url;

@@ -60,10 +60,11 @@ public:
 
     // The complete request (POST, the configuration's time-out, key header, Content-Type,
     // Accept, body) for one file. `apiKey` is inserted unchanged: the caller refused an empty
-    // key and one with white space. `language` may be empty; `phrases` may be empty, and only
-    // the first kMaximumPhrases are sent. Throws invalidConfiguration (a validation message, no
-    // endpoint, a field with a line break, text that is not UTF-8) or unsupportedAudio (Azure
-    // MAI with a format other than wav, mp3 or flac).
+    // key and one with white space. `language` may be empty; `phrases` may be empty: a line
+    // break in one is sent as a space, a phrase that is then blank or not UTF-8 is left out
+    // (never failing the request), and only the first kMaximumPhrases of the rest are sent.
+    // Throws invalidConfiguration (a validation message, no endpoint, a setting with a line
+    // break) or unsupportedAudio (Azure MAI with a format other than wav, mp3 or flac).
     static URLRequest make(const OnlineTranscriptionConfiguration& configuration,
                            const std::string& apiKey, const OnlineAudioFile& audio,
                            std::string_view language, const std::vector<std::string>& phrases);

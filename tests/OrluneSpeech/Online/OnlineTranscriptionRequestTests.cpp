@@ -263,11 +263,6 @@ TEST(OnlineTranscriptionRequest, LineBreaksInFieldsAreRefused) {
     const std::vector<Case> cases{
         {"model", [&] { Request::make(withModel("whisper-1\r\n--x"), "k", tinyWav(), "", {}); }},
         {"MAI model", [&] { Request::make(mai, "k", tinyWav(), "", {}); }},
-        {"phrase",
-         [&] {
-             Request::make(withModel("whisper-1"), "k", tinyWav(), "", {"ok", "secret\nphrase"});
-         }},
-        {"MAI phrase", [&] { Request::make(maiConfiguration(), "k", tinyWav(), "", {"a\rb"}); }},
         {"language", [&] { Request::make(withModel("whisper-1"), "k", tinyWav(), "en\r\nx", {}); }},
         {"file type", [&] { Request::make(withModel("whisper-1"), "k", forgedType, "", {}); }},
         {"file name", [&] { Request::make(withModel("whisper-1"), "k", forgedExtension, "", {}); }},
@@ -275,14 +270,41 @@ TEST(OnlineTranscriptionRequest, LineBreaksInFieldsAreRefused) {
     for (const Case& c : cases) {
         EXPECT_EQ(kindOf(c.make), Kind::invalidConfiguration) << c.name;
     }
-    // Text that is not UTF-8 cannot be written as the JSON definition either.
-    EXPECT_EQ(kindOf([&] { Request::make(maiConfiguration(), "k", tinyWav(), "", {"caf\xE9"}); }),
-              Kind::invalidConfiguration);
+    EXPECT_TRUE(log.contains("speech", "Online transcription refused a form field with a line "
+                                       "break: model"));
+}
+
+// The vocabulary is only a hint: one term the service cannot take must not fail every online
+// take, import and re-transcription. Line breaks become spaces; a term that is then blank or not
+// UTF-8 is left out (it does not use up one of the hundred places), and the log counts what was
+// left out without saying what it was.
+TEST(OnlineTranscriptionRequest, VocabularyWithLineBreaksOrBadTextNeverFailsTheRequest) {
+    const LogCapture log;
+    std::vector<std::string> phrases{"Orlune\nVesk", "two\r\nlines\r", "   \n  ", "caf\xE9 secret",
+                                     "plain"};
+    for (int i = 0; i < 99; ++i) {
+        phrases.push_back("p" + std::to_string(i));
+    }
+    const std::string openAI = bodyText(Request::make(
+        openAIConfiguration("https://api.example.com/v1"), "k", tinyWav(), "", phrases));
+    EXPECT_NE(openAI.find("name=\"prompt\"\r\n\r\nOrlune Vesk, two lines, plain, p0, "),
+              std::string::npos);
+    EXPECT_NE(openAI.find(", p96\r\n"), std::string::npos);
+    EXPECT_EQ(openAI.find("p97"), std::string::npos) << "a hundred terms at most";
+    const std::string mai =
+        bodyText(Request::make(maiConfiguration(), "k", tinyWav(), "", phrases));
+    EXPECT_NE(mai.find(R"("phrases":["Orlune Vesk","two lines","plain","p0",)"), std::string::npos)
+        << mai;
+    EXPECT_TRUE(log.contains(
+        "speech", "Online transcription left out 2 vocabulary terms that cannot be sent"));
     for (const auto& record : log.records("speech")) {
         EXPECT_EQ(record.message.find("secret"), std::string::npos) << record.message;
     }
-    EXPECT_TRUE(log.contains("speech", "Online transcription refused a form field with a line "
-                                       "break: phrase"));
+
+    // Nothing left to send: no prompt at all, and still a request.
+    const std::string none = bodyText(Request::make(
+        openAIConfiguration("https://api.example.com/v1"), "k", tinyWav(), "", {"\r\n", "\xFF"}));
+    EXPECT_EQ(none.find("name=\"prompt\""), std::string::npos);
 }
 
 TEST(OnlineTranscriptionRequest, InvalidConfigurationsAreRefused) {
