@@ -9,6 +9,7 @@
 #include "OrluneSpeech/Keyboard/KeyboardAudioBufferSink.hpp"
 #include "OrluneSpeech/Keyboard/KeyboardMicrophoneError.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -17,6 +18,27 @@ namespace orlune {
 namespace {
 
 constexpr std::uint32_t kTapFrames = 4096;
+
+// What is missing when the microphone cannot start. A running sound server always lists the
+// monitor of its output, so a list with nothing at all means no server answered.
+KeyboardMicrophoneError missingAudio(AudioEngine* engine) {
+    if (engine == nullptr) {
+        return KeyboardMicrophoneError::noSoundServer();
+    }
+    std::vector<AudioSourceInfo> sources;
+    try {
+        sources = engine->sources();
+    } catch (const std::exception&) {
+        return KeyboardMicrophoneError::noSoundServer();
+    }
+    if (sources.empty()) {
+        return KeyboardMicrophoneError::noSoundServer();
+    }
+    const bool hasMicrophone = std::any_of(sources.begin(), sources.end(),
+                                           [](const AudioSourceInfo& s) { return !s.isMonitor; });
+    return hasMicrophone ? KeyboardMicrophoneError::unavailable()
+                         : KeyboardMicrophoneError::noMicrophone();
+}
 
 double continuousSeconds() {
     return std::chrono::duration<double>(ContinuousClock::now().time_since_epoch()).count();
@@ -41,7 +63,7 @@ void KeyboardMicrophoneDriver::start(Target target) {
     engine_ = makeEngine_ ? makeEngine_() : nullptr;
     if (!engine_) {
         OrluneLog::audio().error("Keyboard microphone: no audio engine on this machine");
-        throw KeyboardMicrophoneError::unavailable();
+        throw missingAudio(nullptr);
     }
     try {
         const AudioFormat format = MicTapSteps::routedInputFormat(*engine_, *preferred_);
@@ -63,7 +85,7 @@ void KeyboardMicrophoneDriver::start(Target target) {
         OrluneLog::audio().error(std::string("Keyboard microphone could not start: ") +
                                  error.what());
         stop();
-        throw KeyboardMicrophoneError::unavailable();
+        throw missingAudio(engine_.get());
     }
     OrluneLog::audio().notice("Keyboard microphone running");
 }

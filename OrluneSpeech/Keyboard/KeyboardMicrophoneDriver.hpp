@@ -16,8 +16,8 @@ class PreferredAudioInput;
 // The keyboard microphone on PulseAudio: the user's preferred input (else the server's
 // default), tapped in 4096-frame buffers at the source's own format, delivered to the session's
 // sink; a suspended or removed source is reported as an interruption. Without a sound server
-// (or a microphone) `start` fails with KeyboardMicrophoneError::unavailable. Linux has no audio
-// session to activate, so `sessionActivated` stays false.
+// `start` fails with KeyboardMicrophoneError::noSoundServer, without a microphone with
+// noMicrophone. Linux has no audio session to activate, so `sessionActivated` stays false.
 class KeyboardMicrophoneDriver final : public KeyboardMicrophoneDriving {
 public:
     // Makes the engine of one activation; a PulseAudioEngine by default. Returning null means
@@ -32,8 +32,9 @@ public:
     KeyboardMicrophoneDriver(const KeyboardMicrophoneDriver&) = delete;
     KeyboardMicrophoneDriver& operator=(const KeyboardMicrophoneDriver&) = delete;
 
-    // Throws KeyboardMicrophoneError::unavailable when there is no engine, no usable input or
-    // the engine refuses to start (its reason is logged); everything is released then.
+    // Throws KeyboardMicrophoneError when the microphone cannot start (its reason is logged):
+    // noSoundServer without an engine or a server, noMicrophone when the server has no input,
+    // unavailable when the engine refuses for another reason; everything is released then.
     void start(Target target) override;
     void stop() override;
 

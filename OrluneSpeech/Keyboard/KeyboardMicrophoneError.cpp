@@ -22,6 +22,11 @@ const char* KeyboardMicrophoneError::text(Kind kind) noexcept {
         return "Your device stopped the microphone. Open the app to continue.";
     case Kind::incompleteAudio:
         return "The audio could not be saved completely. Please try again.";
+    case Kind::noSoundServer:
+        return "No sound server is running, so there is no microphone. Start PulseAudio or "
+               "PipeWire, then try again.";
+    case Kind::noMicrophone:
+        return "No microphone is connected. Connect one, then try again.";
     }
     return "";
 }

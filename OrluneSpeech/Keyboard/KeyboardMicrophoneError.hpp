@@ -24,11 +24,15 @@ public:
         noInput,
         interrupted,
         incompleteAudio,
+        // What this system lacks when the microphone cannot start at all.
+        noSoundServer,
+        noMicrophone,
     };
-    static constexpr std::array<Kind, 9> allCases = {
-        Kind::unavailable, Kind::permissionRequired, Kind::foregroundRequired,
-        Kind::busy,        Kind::inactive,           Kind::noTake,
-        Kind::noInput,     Kind::interrupted,        Kind::incompleteAudio,
+    static constexpr std::array<Kind, 11> allCases = {
+        Kind::unavailable,   Kind::permissionRequired, Kind::foregroundRequired,
+        Kind::busy,          Kind::inactive,           Kind::noTake,
+        Kind::noInput,       Kind::interrupted,        Kind::incompleteAudio,
+        Kind::noSoundServer, Kind::noMicrophone,
     };
 
     explicit KeyboardMicrophoneError(Kind kind) noexcept
@@ -36,6 +40,12 @@ public:
 
     static KeyboardMicrophoneError unavailable() {
         return KeyboardMicrophoneError(Kind::unavailable);
+    }
+    static KeyboardMicrophoneError noSoundServer() {
+        return KeyboardMicrophoneError(Kind::noSoundServer);
+    }
+    static KeyboardMicrophoneError noMicrophone() {
+        return KeyboardMicrophoneError(Kind::noMicrophone);
     }
     static KeyboardMicrophoneError busy() { return KeyboardMicrophoneError(Kind::busy); }
     static KeyboardMicrophoneError inactive() { return KeyboardMicrophoneError(Kind::inactive); }

@@ -31,10 +31,9 @@ class LiveAudioTap;
 // runs off it. Make it with std::make_shared; its tasks hold it strongly while they run.
 //
 //     auto mic = std::make_shared<KeyboardMicrophoneSession>();
-//     co_await mic->activate();              // KeyboardMicrophoneError::unavailable without audio
-//     mic->beginTake();
-//     KeyboardAudioTake take = co_await mic->finishTake();
-//     co_await mic->deactivate();
+//     co_await mic->activate();              // KeyboardMicrophoneError::noSoundServer without
+//     audio mic->beginTake(); KeyboardAudioTake take = co_await mic->finishTake(); co_await
+//     mic->deactivate();
 //
 // Failures are KeyboardMicrophoneError (busy, inactive, noTake, incompleteAudio, and the
 // driver's), a file-system error while preparing the folder, or Cancelled when a deactivation,

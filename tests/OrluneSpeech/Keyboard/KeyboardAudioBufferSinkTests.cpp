@@ -33,6 +33,9 @@ TEST(KeyboardMicrophoneErrorTests, EveryCaseHasItsText) {
         {Kind::noInput, "The microphone did not deliver audio. Open the app and try again."},
         {Kind::interrupted, "Your device stopped the microphone. Open the app to continue."},
         {Kind::incompleteAudio, "The audio could not be saved completely. Please try again."},
+        {Kind::noSoundServer, "No sound server is running, so there is no microphone. Start "
+                              "PulseAudio or PipeWire, then try again."},
+        {Kind::noMicrophone, "No microphone is connected. Connect one, then try again."},
     };
     ASSERT_EQ(cases.size(), KeyboardMicrophoneError::allCases.size());
     std::unordered_set<KeyboardMicrophoneError> distinct;
@@ -157,8 +160,9 @@ TEST(KeyboardMicrophoneDriverTests, StartDeliversToTheSinkAndStopRemovesTheTapOn
     EXPECT_FALSE(driver.tapInstalled());
 }
 
-// A machine without a sound server, or whose server offers no usable input.
-TEST(KeyboardMicrophoneDriverTests, StartWithoutAudioFailsUnavailableAndHoldsNothing) {
+// A machine without a sound server, or whose server offers no usable input: the keyboard is told
+// what is missing, and nothing stays held.
+TEST(KeyboardMicrophoneDriverTests, StartWithoutAudioSaysWhatIsMissingAndHoldsNothing) {
     auto sink = std::make_shared<KeyboardAudioBufferSink>();
     KeyboardMicrophoneDriver none([] { return std::unique_ptr<AudioEngine>(); });
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -166,23 +170,47 @@ TEST(KeyboardMicrophoneDriverTests, StartWithoutAudioFailsUnavailableAndHoldsNot
             none.start({sink, {}});
             FAIL() << "started without an engine";
         } catch (const KeyboardMicrophoneError& error) {
-            EXPECT_EQ(error, KeyboardMicrophoneError::unavailable());
+            EXPECT_EQ(error, KeyboardMicrophoneError::noSoundServer());
         }
         EXPECT_FALSE(none.tapInstalled());
         EXPECT_EQ(none.observerCount(), 0U);
         EXPECT_FALSE(none.sessionActivated());
     }
 
-    auto log = std::make_shared<FakeAudioEngine::Log>();
-    KeyboardMicrophoneDriver silent(
-        [&] { return std::make_unique<FakeAudioEngine>(AudioFormat::float32(0, 0), log); });
-    EXPECT_THROW(silent.start({sink, {}}), KeyboardMicrophoneError);
-    EXPECT_FALSE(silent.tapInstalled());
-    EXPECT_FALSE(log->tapInstalled);
+    struct Case {
+        const char* what;
+        std::optional<std::vector<AudioSourceInfo>> sources;
+        KeyboardMicrophoneError expected;
+    };
+    const Case cases[] = {
+        {"a server that lists nothing", std::vector<AudioSourceInfo>{},
+         KeyboardMicrophoneError::noSoundServer()},
+        {"only the monitor of the speakers",
+         std::vector<AudioSourceInfo>{{"speakers.monitor", 2, "Monitor", true}},
+         KeyboardMicrophoneError::noMicrophone()},
+        {"microphones that give no usable format", std::nullopt,
+         KeyboardMicrophoneError::unavailable()},
+    };
+    for (const Case& c : cases) {
+        auto log = std::make_shared<FakeAudioEngine::Log>();
+        KeyboardMicrophoneDriver silent([&] {
+            auto engine = std::make_unique<FakeAudioEngine>(AudioFormat::float32(0, 0), log);
+            engine->listed = c.sources;
+            return engine;
+        });
+        try {
+            silent.start({sink, {}});
+            ADD_FAILURE() << "started with " << c.what;
+        } catch (const KeyboardMicrophoneError& error) {
+            EXPECT_EQ(error, c.expected) << c.what;
+        }
+        EXPECT_FALSE(silent.tapInstalled()) << c.what;
+        EXPECT_FALSE(log->tapInstalled) << c.what;
+    }
 }
 
 // The PulseAudio driver on a machine whose sound server cannot be reached.
-TEST(KeyboardMicrophoneDriverTests, PulseAudioWithoutAServerIsUnavailable) {
+TEST(KeyboardMicrophoneDriverTests, PulseAudioWithoutAServerSaysThereIsNoSoundServer) {
     const testsupport::ScopedEnvironment environment(
         {{"PULSE_SERVER", std::string("unix:/nonexistent/orlune-keyboard/native")}});
     KeyboardMicrophoneDriver driver;
@@ -191,7 +219,7 @@ TEST(KeyboardMicrophoneDriverTests, PulseAudioWithoutAServerIsUnavailable) {
         driver.start({sink, {}});
         ADD_FAILURE() << "started without a sound server";
     } catch (const KeyboardMicrophoneError& error) {
-        EXPECT_EQ(error, KeyboardMicrophoneError::unavailable());
+        EXPECT_EQ(error, KeyboardMicrophoneError::noSoundServer());
     }
     EXPECT_FALSE(driver.tapInstalled());
     EXPECT_EQ(driver.observerCount(), 0U);

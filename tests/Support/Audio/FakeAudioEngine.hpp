@@ -26,6 +26,9 @@ public:
         , log_(log) {}
 
     std::vector<AudioSourceInfo> sources() override {
+        if (listed) {
+            return *listed;
+        }
         return {{"mic", 1, "Microphone", false},
                 {"speakers.monitor", 2, "Monitor", true},
                 {"usb", 3, "USB microphone", false}};
@@ -63,6 +66,9 @@ public:
             std::fill_n(reused_->floatChannel(c).begin(), reused_->frameCapacity(), -1.0F);
         }
     }
+    // What sources() answers instead of two microphones and a monitor.
+    std::optional<std::vector<AudioSourceInfo>> listed;
+
     // Hands any buffer to the tap as it is.
     void deliverAsIs(const PCMBuffer& buffer) { block_(buffer); }
 
