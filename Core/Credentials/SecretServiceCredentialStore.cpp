@@ -109,12 +109,14 @@ std::optional<std::string> SecretServiceCredentialStore::read(const std::string&
 
 SecureCredentialStore::Lookup
 SecretServiceCredentialStore::lookup(const std::string& account) const {
-    const Lookup unavailable{Lookup::Status::unavailable, std::nullopt};
+    const auto unavailable = [](std::string reason) {
+        return Lookup{Lookup::Status::unavailable, std::nullopt, std::move(reason)};
+    };
     std::string reason;
     const auto service = connect(reason);
     if (!service) {
         noteUnavailable(reason);
-        return unavailable;
+        return unavailable(reason);
     }
     const SecretSchema schema = makeSchema();
     const auto attributes = makeAttributes(service_, account);
@@ -126,7 +128,7 @@ SecretServiceCredentialStore::lookup(const std::string& account) const {
                                                        flags, nullptr, error.out())};
     if (error) {
         noteUnavailable(error.message());
-        return unavailable;
+        return unavailable(error.message());
     }
     bool sawLocked = false;
     for (GList* node = items.get(); node != nullptr; node = node->next) {
@@ -147,8 +149,9 @@ SecretServiceCredentialStore::lookup(const std::string& account) const {
         return Lookup{Lookup::Status::found, std::string(bytes, length)};
     }
     if (sawLocked) {
-        noteUnavailable("the credential's collection is locked");
-        return unavailable;
+        const std::string locked = "the credential's collection is locked";
+        noteUnavailable(locked);
+        return unavailable(locked);
     }
     return Lookup{Lookup::Status::absent, std::nullopt};
 }

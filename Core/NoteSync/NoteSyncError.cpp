@@ -22,6 +22,11 @@ std::string describe(NoteSyncError::Kind kind, const std::string& reason) {
         return "Your sync storage is full.";
     case NoteSyncError::Kind::cursorExpired:
         return "Sync needs to refresh from the server.";
+    case NoteSyncError::Kind::keyringUnavailable:
+        if (reason.empty()) {
+            return "The keyring cannot be reached. Notes will sync once it answers.";
+        }
+        return "The keyring cannot be reached: " + reason + ". Notes will sync once it answers.";
     }
     return {};
 }
@@ -44,6 +49,7 @@ bool NoteSyncError::isTransient() const {
         return transient_;
     case Kind::offline:
     case Kind::cursorExpired:
+    case Kind::keyringUnavailable:
         return true;
     default:
         return false;

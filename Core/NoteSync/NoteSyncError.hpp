@@ -20,6 +20,7 @@ public:
         notPermitted,
         quotaExceeded,
         cursorExpired,
+        keyringUnavailable,
     };
 
     static NoteSyncError backend(std::string reason, bool transient);
@@ -29,9 +30,14 @@ public:
     static NoteSyncError notPermitted() { return NoteSyncError(Kind::notPermitted); }
     static NoteSyncError quotaExceeded() { return NoteSyncError(Kind::quotaExceeded); }
     static NoteSyncError cursorExpired() { return NoteSyncError(Kind::cursorExpired); }
+    // The keyring that holds the note key could not be asked; `reason` is its own account of
+    // why. Transient: the key may well be there once the keyring answers.
+    static NoteSyncError keyringUnavailable(std::string reason) {
+        return NoteSyncError(Kind::keyringUnavailable, std::move(reason), true);
+    }
 
     Kind kind() const { return kind_; }
-    // The backend case's reason; empty for the others.
+    // The reason of the backend and keyring cases; empty for the others.
     const std::string& reason() const { return reason_; }
     bool isTransient() const;
     // Always present.

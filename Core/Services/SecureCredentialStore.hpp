@@ -17,6 +17,9 @@ public:
         Status status = Status::absent;
         // The secret; present exactly when found.
         std::optional<std::string> value;
+        // Why the store could not be asked, in its own words; only when unavailable (and may
+        // be empty then).
+        std::string reason;
 
         bool operator==(const Lookup&) const = default;
     };

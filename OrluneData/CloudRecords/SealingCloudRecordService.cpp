@@ -1,5 +1,6 @@
 #include "OrluneData/CloudRecords/SealingCloudRecordService.hpp"
 
+#include "Core/NoteSync/NoteSyncError.hpp"
 #include "Core/Services/SecureCredentialStore.hpp"
 
 namespace orlune {
@@ -35,8 +36,9 @@ Task<RecordValueSealer> SealingCloudRecordService::sealer(SealingCloudRecordServ
     const SecureCredentialStore::Lookup found = self->keys_->lookup(account);
     std::optional<RecordValueSealer::Key> key;
     if (found.status == SecureCredentialStore::Lookup::Status::unavailable) {
-        throw CloudRecordError(CloudRecordError::accountTemporarilyUnavailable,
-                               "the key store cannot be reached");
+        // Not the account's fault: the run waits for the keyring rather than asking the user
+        // to sign in, and a new key is never made over one that may exist.
+        throw NoteSyncError::keyringUnavailable(found.reason);
     }
     if (found.value) {
         key = RecordValueSealer::keyFromText(*found.value);

@@ -15,7 +15,9 @@ class SecureCredentialStore;
 // cannot read notes, and opens them on the way back (a record that does not open comes back
 // marked valuesUnreadable). The key is random, one per account, kept in the credential store
 // (the Secret Service) under keyAccount(identity); it is made on first use. Another machine of
-// the same account needs the same key (see the note sync tool). Thread-safe.
+// the same account needs the same key (see the note sync tool). When the credential store
+// cannot be asked, every record operation throws NoteSyncError::keyringUnavailable with the
+// store's reason. Thread-safe.
 class SealingCloudRecordService final : public CloudRecordService {
 public:
     SealingCloudRecordService(std::shared_ptr<CloudRecordService> inner,

@@ -189,8 +189,10 @@ TEST(SecretServiceStoreWithoutService, RefusesWithoutAClearTextFallback) {
             store.write("sk-not-stored", "account");
             ok = ok && store.read("account") == std::nullopt;
             // Not "nothing stored": a caller can tell that it should ask again later.
-            ok = ok && store.lookup("account").status ==
-                           SecureCredentialStore::Lookup::Status::unavailable;
+            const SecureCredentialStore::Lookup found = store.lookup("account");
+            ok = ok && found.status == SecureCredentialStore::Lookup::Status::unavailable;
+            // ...and why, in the keyring's words.
+            ok = ok && !found.reason.empty() && !found.value;
             ok = ok && !store.writeVerified(std::nullopt, "account");
             std::size_t unavailable = 0;
             for (const auto& r : capture.records("permissions")) {

@@ -28,6 +28,11 @@ TEST(NoteSyncErrorTexts, DescriptionsAndTransience) {
          "The sync server refused the change. Check that this account may write notes.", false},
         {NoteSyncError::quotaExceeded(), "Your sync storage is full.", false},
         {NoteSyncError::cursorExpired(), "Sync needs to refresh from the server.", true},
+        {NoteSyncError::keyringUnavailable("no Secret Service"),
+         "The keyring cannot be reached: no Secret Service. Notes will sync once it answers.",
+         true},
+        {NoteSyncError::keyringUnavailable(""),
+         "The keyring cannot be reached. Notes will sync once it answers.", true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.error.errorDescription(), c.text);

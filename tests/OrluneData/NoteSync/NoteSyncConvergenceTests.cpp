@@ -205,6 +205,56 @@ TEST_P(TwoMachines, NotesSealedWithAnotherKeyWaitForTheKey) {
     EXPECT_EQ(d.notes(c2).size(), 2u);
 }
 
+// A keyring that cannot be asked while `reachable` is false; the keys it holds stay.
+class FlakyKeyring final : public SecureCredentialStore {
+public:
+    explicit FlakyKeyring(std::shared_ptr<SecureCredentialStore> keys)
+        : keys_(std::move(keys)) {}
+    std::optional<std::string> read(const std::string& account) const override {
+        return lookup(account).value;
+    }
+    void write(const std::optional<std::string>& value, const std::string& account) override {
+        if (reachable) {
+            keys_->write(value, account);
+        }
+    }
+    Lookup lookup(const std::string& account) const override {
+        if (!reachable) {
+            return {Lookup::Status::unavailable, std::nullopt, "the keyring daemon is not running"};
+        }
+        return keys_->lookup(account);
+    }
+    bool reachable = true;
+
+private:
+    std::shared_ptr<SecureCredentialStore> keys_;
+};
+
+// The key exists but the keyring is not running: that is no reason to ask the user to sign in
+// or to stop syncing. The run waits with the keyring's own reason and goes through once the
+// keyring answers again; no second key is made meanwhile.
+TEST_P(TwoMachines, AnUnreachableKeyringDefersTheRunWithItsOwnReason) {
+    d.save(*a, newNote("one", "1"));
+    converge();
+    const auto flaky = std::make_shared<FlakyKeyring>(keys);
+    Machine c(server->open(), flaky, dir.path() / "c", d.executor);
+    ASSERT_TRUE(d.run(c.engine->enable(true)).isEnabled);
+    flaky->reachable = false;
+    const NoteSyncOutcome waiting = d.run(c.engine->sync());
+    const auto* deferred = std::get_if<NoteSyncOutcome::Deferred>(&waiting.value());
+    ASSERT_NE(deferred, nullptr) << "the run stopped instead of waiting";
+    EXPECT_EQ(deferred->reason,
+              NoteSyncError::keyringUnavailable("the keyring daemon is not running"));
+    EXPECT_EQ(deferred->reason.userMessage(),
+              "The keyring cannot be reached: the keyring daemon is not running. Notes will "
+              "sync once it answers.");
+    EXPECT_TRUE(d.notes(c).empty());
+
+    flaky->reachable = true;
+    sync(c);
+    EXPECT_EQ(d.notes(c).size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, TwoMachines,
                          ::testing::Values(Backend::sqlite, Backend::postgres), backendName);
 
