@@ -8,6 +8,7 @@
 #include "Core/Records/Note.hpp"
 #include "Core/Records/Snippet.hpp"
 
+#include <optional>
 #include <vector>
 
 namespace orlune {
@@ -26,6 +27,9 @@ public:
     virtual Task<void> saveDictation(Dictation dictation) = 0;
     // Newest createdAt first.
     virtual Task<std::vector<Dictation>> allDictations() = 0;
+    // The stored dictation with `id`, or none. The default looks it up in allDictations();
+    // a store that can read one record alone answers without the whole list.
+    virtual Task<std::optional<Dictation>> dictation(Uuid id);
     virtual Task<void> deleteDictation(Uuid id) = 0;
 
     virtual Task<void> upsertSnippet(Snippet snippet) = 0;
@@ -41,6 +45,8 @@ public:
     virtual Task<void> upsertNote(Note note) = 0;
     // Newest updatedAt first.
     virtual Task<std::vector<Note>> allNotes() = 0;
+    // The stored note with `id`, or none; the default looks it up in allNotes().
+    virtual Task<std::optional<Note>> note(Uuid id);
     virtual Task<void> deleteNote(Uuid id) = 0;
 
     virtual Task<void> upsertFolder(Folder folder) = 0;

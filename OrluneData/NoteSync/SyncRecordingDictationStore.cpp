@@ -13,6 +13,9 @@ Task<void> SyncRecordingDictationStore::saveDictation(Dictation dictation) {
 Task<std::vector<Dictation>> SyncRecordingDictationStore::allDictations() {
     return base_->allDictations();
 }
+Task<std::optional<Dictation>> SyncRecordingDictationStore::dictation(Uuid id) {
+    return base_->dictation(id);
+}
 Task<void> SyncRecordingDictationStore::deleteDictation(Uuid id) {
     return base_->deleteDictation(id);
 }
@@ -36,6 +39,9 @@ Task<void> SyncRecordingDictationStore::deleteWord(Uuid id) {
 }
 Task<std::vector<Note>> SyncRecordingDictationStore::allNotes() {
     return base_->allNotes();
+}
+Task<std::optional<Note>> SyncRecordingDictationStore::note(Uuid id) {
+    return base_->note(id);
 }
 Task<void> SyncRecordingDictationStore::upsertFolder(Folder folder) {
     return base_->upsertFolder(std::move(folder));

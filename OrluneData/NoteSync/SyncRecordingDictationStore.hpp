@@ -17,6 +17,7 @@ public:
 
     Task<void> saveDictation(Dictation dictation) override;
     Task<std::vector<Dictation>> allDictations() override;
+    Task<std::optional<Dictation>> dictation(Uuid id) override;
     Task<void> deleteDictation(Uuid id) override;
     Task<void> upsertSnippet(Snippet snippet) override;
     Task<std::vector<Snippet>> allSnippets() override;
@@ -27,6 +28,7 @@ public:
     // The note it replaces is looked up first; a failing look-up counts as a new note.
     Task<void> upsertNote(Note note) override;
     Task<std::vector<Note>> allNotes() override;
+    Task<std::optional<Note>> note(Uuid id) override;
     Task<void> deleteNote(Uuid id) override;
     // Unfiling the folder's notes is not recorded: folders are not synced.
     Task<void> upsertFolder(Folder folder) override;

@@ -45,6 +45,17 @@ Task<std::vector<Record>> list(std::shared_ptr<M> maps, std::unordered_map<Uuid,
     co_return out;
 }
 
+template <class M, class Record>
+Task<std::optional<Record>> find(std::shared_ptr<M> maps, std::unordered_map<Uuid, Record> M::*kind,
+                                 Uuid id) {
+    const auto& map = (*maps).*kind;
+    const auto found = map.find(id);
+    if (found == map.end()) {
+        co_return std::nullopt;
+    }
+    co_return found->second;
+}
+
 template <class M>
 Task<void> removeFolder(std::shared_ptr<M> maps, Uuid id) {
     if (maps->folders.erase(id) == 0) {
@@ -76,6 +87,10 @@ Task<void> InMemoryDictationStore::saveDictation(Dictation dictation) {
 
 Task<std::vector<Dictation>> InMemoryDictationStore::allDictations() {
     return queue_.run(list(maps_, &Maps::dictations, &LibraryOrder::sortDictations));
+}
+
+Task<std::optional<Dictation>> InMemoryDictationStore::dictation(Uuid id) {
+    return queue_.run(find(maps_, &Maps::dictations, id));
 }
 
 Task<void> InMemoryDictationStore::deleteDictation(Uuid id) {
@@ -115,6 +130,10 @@ Task<void> InMemoryDictationStore::upsertNote(Note note) {
 
 Task<std::vector<Note>> InMemoryDictationStore::allNotes() {
     return queue_.run(list(maps_, &Maps::notes, &LibraryOrder::sortNotes));
+}
+
+Task<std::optional<Note>> InMemoryDictationStore::note(Uuid id) {
+    return queue_.run(find(maps_, &Maps::notes, id));
 }
 
 Task<void> InMemoryDictationStore::deleteNote(Uuid id) {

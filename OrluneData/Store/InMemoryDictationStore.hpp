@@ -18,6 +18,7 @@ public:
 
     Task<void> saveDictation(Dictation dictation) override;
     Task<std::vector<Dictation>> allDictations() override;
+    Task<std::optional<Dictation>> dictation(Uuid id) override;
     Task<void> deleteDictation(Uuid id) override;
 
     Task<void> upsertSnippet(Snippet snippet) override;
@@ -30,6 +31,7 @@ public:
 
     Task<void> upsertNote(Note note) override;
     Task<std::vector<Note>> allNotes() override;
+    Task<std::optional<Note>> note(Uuid id) override;
     Task<void> deleteNote(Uuid id) override;
 
     Task<void> upsertFolder(Folder folder) override;

@@ -66,6 +66,19 @@ auto readAll(SqliteDatabase& db, Convert convert) {
     return out;
 }
 
+template <class Entity, class Convert>
+auto readOne(SqliteDatabase& db, const Uuid& id, Convert convert)
+    -> std::optional<decltype(convert(Entity{}))> {
+    static const std::string sql =
+        EntityColumns::selectSql(Entity::kTable, Entity::kColumns) + " WHERE id = ?1";
+    SqliteStatement statement = db.prepare(sql);
+    EntityColumns::bindUuid(statement, 1, id);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return convert(Entity::read(statement));
+}
+
 void removeFolder(SqliteDatabase& db, const Uuid& id) {
     SqliteTransaction transaction(db);
     SqliteStatement lookup = db.prepare("SELECT 1 FROM folders WHERE id = ?1 LIMIT 1");
@@ -112,6 +125,13 @@ Task<std::vector<Dictation>> SqliteDictationStore::allDictations() {
             readAll<DictationEntity>(db, [](const DictationEntity& e) { return e.dictation(); });
         LibraryOrder::sortDictations(out);
         return out;
+    });
+}
+
+Task<std::optional<Dictation>> SqliteDictationStore::dictation(Uuid id) {
+    return onStrand(state_, [id](SqliteDatabase& db) {
+        return readOne<DictationEntity>(db, id,
+                                        [](const DictationEntity& e) { return e.dictation(); });
     });
 }
 
@@ -164,6 +184,12 @@ Task<std::vector<Note>> SqliteDictationStore::allNotes() {
         auto out = readAll<NoteEntity>(db, [](const NoteEntity& e) { return e.note(); });
         LibraryOrder::sortNotes(out);
         return out;
+    });
+}
+
+Task<std::optional<Note>> SqliteDictationStore::note(Uuid id) {
+    return onStrand(state_, [id](SqliteDatabase& db) {
+        return readOne<NoteEntity>(db, id, [](const NoteEntity& e) { return e.note(); });
     });
 }
 

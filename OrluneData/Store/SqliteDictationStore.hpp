@@ -29,6 +29,7 @@ public:
 
     Task<void> saveDictation(Dictation dictation) override;
     Task<std::vector<Dictation>> allDictations() override;
+    Task<std::optional<Dictation>> dictation(Uuid id) override;
     Task<void> deleteDictation(Uuid id) override;
 
     Task<void> upsertSnippet(Snippet snippet) override;
@@ -41,6 +42,7 @@ public:
 
     Task<void> upsertNote(Note note) override;
     Task<std::vector<Note>> allNotes() override;
+    Task<std::optional<Note>> note(Uuid id) override;
     Task<void> deleteNote(Uuid id) override;
 
     Task<void> upsertFolder(Folder folder) override;

@@ -93,21 +93,32 @@ Task<void> HistoryViewModel::edit(const Uuid& id, Change change) {
 
 Task<void> HistoryViewModel::editStep(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                       Change change) {
+    auto stored = std::make_shared<std::optional<Dictation>>();
     Task<bool> write = self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
-                                           resave(self->store_, id, std::move(change)));
-    co_await std::move(write);
-    co_await self->load();
+                                           resave(self->store_, id, std::move(change), stored));
+    const bool ok = co_await std::move(write);
+    co_await self->settle(ok, id, std::move(*stored));
 }
 
-Task<void> HistoryViewModel::resave(std::shared_ptr<DictationStore> store, Uuid id, Change change) {
-    const std::vector<Dictation> stored = co_await store->allDictations();
-    std::optional<Dictation> current = findRecord(stored, id);
+Task<void> HistoryViewModel::settle(bool written, const Uuid& id, std::optional<Dictation> stored) {
+    // One record changed: the list takes it in place (no edit touches the creation date the
+    // list is ordered by). A failed write, or a record the list does not hold, reloads.
+    if (written && core_.updateInList(id, std::move(stored))) {
+        return completed();
+    }
+    return load();
+}
+
+Task<void> HistoryViewModel::resave(std::shared_ptr<DictationStore> store, Uuid id, Change change,
+                                    std::shared_ptr<std::optional<Dictation>> stored) {
+    std::optional<Dictation> current = co_await store->dictation(id);
     if (!current) {
         // Deleted since the caller saw it: nothing to change, nothing to bring back.
         co_return;
     }
     change(*current);
     co_await store->saveDictation(*current);
+    *stored = std::move(current);
 }
 
 Task<void> HistoryViewModel::autoTitle(Uuid id, TitleGenerator generator) {
@@ -141,21 +152,23 @@ Task<void> HistoryViewModel::autoTitleStep(std::shared_ptr<HistoryViewModel> sel
     if (!listed || !needsTitle(*listed)) {
         co_return;
     }
-    Task<bool> write = self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
-                                           titleIfUntitled(self->store_, id, std::move(title)));
-    co_await std::move(write);
-    co_await self->load();
+    auto stored = std::make_shared<std::optional<Dictation>>();
+    Task<bool> write =
+        self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
+                            titleIfUntitled(self->store_, id, std::move(title), stored));
+    const bool ok = co_await std::move(write);
+    co_await self->settle(ok, id, std::move(*stored));
 }
 
 Task<void> HistoryViewModel::titleIfUntitled(std::shared_ptr<DictationStore> store, Uuid id,
-                                             std::string title) {
-    const std::vector<Dictation> stored = co_await store->allDictations();
-    std::optional<Dictation> current = findRecord(stored, id);
-    if (!current || !needsTitle(*current)) {
-        co_return;
+                                             std::string title,
+                                             std::shared_ptr<std::optional<Dictation>> stored) {
+    std::optional<Dictation> current = co_await store->dictation(id);
+    if (current && needsTitle(*current)) {
+        current->title = std::move(title);
+        co_await store->saveDictation(*current);
     }
-    current->title = std::move(title);
-    co_await store->saveDictation(*current);
+    *stored = std::move(current);
 }
 
 Task<void> HistoryViewModel::delete_(const Dictation& dictation) {
@@ -172,15 +185,14 @@ Task<void> HistoryViewModel::deleteStep(std::shared_ptr<HistoryViewModel> self,
     if (ok && *deleted) {
         self->core_.recordDeletion(std::move(**deleted));
     }
-    co_await self->load();
+    co_await self->settle(ok, dictation.id, std::nullopt);
 }
 
 Task<void> HistoryViewModel::deleteStored(std::shared_ptr<DictationStore> store, Uuid id,
                                           std::shared_ptr<std::optional<Dictation>> deleted) {
     // The undo record is the dictation as stored, with every change made since the caller
     // read it.
-    const std::vector<Dictation> stored = co_await store->allDictations();
-    *deleted = findRecord(stored, id);
+    *deleted = co_await store->dictation(id);
     co_await store->deleteDictation(id);
 }
 

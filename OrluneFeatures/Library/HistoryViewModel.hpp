@@ -22,12 +22,13 @@ namespace orlune {
 // and the writes the history offers (the choice between polished and spoken text, pin, folder,
 // title, automatic title, delete and one undo).
 //
-// Every write goes through the model's chain, in call order, and ends with a reload of the
-// whole list. A write re-reads the dictation from the store at its turn and changes only its
-// own field, so quick edits of different fields all survive and a dictation deleted meanwhile
-// is not brought back. No operation reports failure to its caller: a failed write is logged
-// (category "History") and leaves "Couldn’t save your choice" in lastErrorMessage until the
-// next successful write; a failed fetch is only logged.
+// Every write goes through the model's chain, in call order. A write re-reads its dictation
+// from the store at its turn and changes only its own field, so quick edits of different fields
+// all survive and a dictation deleted meanwhile is not brought back; the list then takes what
+// the store holds for that dictation in place (an undo, a failed write or a dictation the list
+// does not hold reloads the whole list). No operation reports failure to its caller: a failed write
+// is logged (category "History") and leaves "Couldn’t save your choice" in lastErrorMessage until
+// the next successful write; a failed fetch is only logged.
 //
 // Main thread only. Make it with std::make_shared: queued work holds the model until it ran.
 class HistoryViewModel : public std::enable_shared_from_this<HistoryViewModel> {
@@ -104,14 +105,19 @@ private:
 
     Task<void> edit(const Uuid& id, Change change);
     static Task<void> editStep(std::shared_ptr<HistoryViewModel> self, Uuid id, Change change);
-    static Task<void> resave(std::shared_ptr<DictationStore> store, Uuid id, Change change);
+    // Brings the list in line with one written dictation: `stored` is what the store holds
+    // for `id` now (none: it is gone).
+    Task<void> settle(bool written, const Uuid& id, std::optional<Dictation> stored);
+    static Task<void> resave(std::shared_ptr<DictationStore> store, Uuid id, Change change,
+                             std::shared_ptr<std::optional<Dictation>> stored);
     static Task<void> loadStep(std::shared_ptr<HistoryViewModel> self);
     static Task<void> autoTitleRun(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                    TitleGenerator generator);
     static Task<void> autoTitleStep(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                     std::string title);
     static Task<void> titleIfUntitled(std::shared_ptr<DictationStore> store, Uuid id,
-                                      std::string title);
+                                      std::string title,
+                                      std::shared_ptr<std::optional<Dictation>> stored);
     static Task<void> deleteStep(std::shared_ptr<HistoryViewModel> self, Dictation dictation);
     static Task<void> deleteStored(std::shared_ptr<DictationStore> store, Uuid id,
                                    std::shared_ptr<std::optional<Dictation>> deleted);

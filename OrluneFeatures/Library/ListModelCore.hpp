@@ -8,8 +8,10 @@
 #include "Core/Log/Logger.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneFeatures/Library/DeletionKey.hpp"
+#include "OrluneFeatures/Library/RecordLookup.hpp"
 #include "OrluneFeatures/Library/WriteChain.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -28,8 +30,9 @@ namespace orlune {
 // reload. A model owns one and forwards to it; `Property` is the model's own property enum and
 // must name `lastErrorMessage`, `lastDeleted` and `pendingWork`. Main thread only.
 //
-// Every write of a model's list goes to the store, never into the list, and ends with load();
-// a reload that brings an equal list announces nothing.
+// Every write of a model's list goes to the store first. A write of one record then puts what
+// the store holds for it into the list in place (updateInList); any other write ends with
+// load(). A change that brings an equal list announces nothing.
 template <class Record, class Undo, class Property>
 class ListModelCore {
 public:
@@ -69,6 +72,32 @@ public:
             onListAssigned_();
         }
         observation_->notify(listProperty_);
+        return true;
+    }
+    // What the store now holds for the listed record `id`: the record put in its place, or,
+    // for none, the record taken out of the list. Announces a change as setList does (the
+    // assignment hook included). The caller keeps the order: the record's sort keys must not
+    // have changed. Returns false, changing nothing, when `id` is not listed (reload then).
+    bool updateInList(const Uuid& id, std::optional<Record> stored) {
+        const auto listed = std::find_if(list_.begin(), list_.end(),
+                                         [&id](const Record& r) { return recordID(r) == id; });
+        if (listed == list_.end()) {
+            return false;
+        }
+        bool changed = true;
+        if (!stored) {
+            list_.erase(listed);
+        } else if (*listed == *stored) {
+            changed = false;
+        } else {
+            *listed = std::move(*stored);
+        }
+        if (onListAssigned_) {
+            onListAssigned_();
+        }
+        if (changed) {
+            observation_->notify(listProperty_);
+        }
         return true;
     }
     // Runs after every assignment of the list, before observers hear of a change.

@@ -36,26 +36,26 @@ Note merged(const std::optional<Note>& stored, const NotesViewModel::Draft& draf
     return out;
 }
 
-Task<void> resave(std::shared_ptr<DictationStore> store, Uuid id,
-                  std::function<void(Note&)> change) {
-    const std::vector<Note> stored = co_await store->allNotes();
-    std::optional<Note> current = findRecord(stored, id);
+Task<void> resave(std::shared_ptr<DictationStore> store, Uuid id, std::function<void(Note&)> change,
+                  std::shared_ptr<std::optional<Note>> stored) {
+    std::optional<Note> current = co_await store->note(id);
     if (!current) {
         // Deleted since the caller saw it: nothing to change, nothing to bring back.
         co_return;
     }
     change(*current);
     co_await store->upsertNote(*current);
+    *stored = std::move(current);
 }
 
-Task<void> titleIfUntitled(std::shared_ptr<DictationStore> store, Uuid id, std::string title) {
-    const std::vector<Note> stored = co_await store->allNotes();
-    std::optional<Note> current = findRecord(stored, id);
-    if (!current || !needsTitle(*current)) {
-        co_return;
+Task<void> titleIfUntitled(std::shared_ptr<DictationStore> store, Uuid id, std::string title,
+                           std::shared_ptr<std::optional<Note>> stored) {
+    std::optional<Note> current = co_await store->note(id);
+    if (current && needsTitle(*current)) {
+        current->title = std::move(title);
+        co_await store->upsertNote(*current);
     }
-    current->title = std::move(title);
-    co_await store->upsertNote(*current);
+    *stored = std::move(current);
 }
 
 } // namespace
@@ -116,19 +116,28 @@ Task<bool> NotesViewModel::performSave(Task<void> operation) {
                          std::move(operation));
 }
 
-Task<void> NotesViewModel::fetchInto(std::shared_ptr<DictationStore> store,
-                                     std::shared_ptr<std::vector<Note>> into) {
-    *into = co_await store->allNotes();
+Task<void> NotesViewModel::fetchInto(std::shared_ptr<DictationStore> store, Uuid id,
+                                     std::shared_ptr<std::optional<Note>> into) {
+    *into = co_await store->note(id);
 }
 
-Task<std::optional<std::vector<Note>>> NotesViewModel::storedNotes() {
-    auto into = std::make_shared<std::vector<Note>>();
-    Task<bool> fetch = performSave(fetchInto(store_, into));
+Task<std::optional<std::optional<Note>>> NotesViewModel::storedNote(Uuid id) {
+    auto into = std::make_shared<std::optional<Note>>();
+    Task<bool> fetch = performSave(fetchInto(store_, id, into));
     const bool ok = co_await std::move(fetch);
     if (!ok) {
         co_return std::nullopt;
     }
     co_return std::move(*into);
+}
+
+Task<void> NotesViewModel::settle(bool written, const Uuid& id, std::optional<Note> stored) {
+    // One record changed and none of the fields the list is ordered by: the list takes it in
+    // place. A failed write, or a note the list does not hold, reloads.
+    if (written && core_.updateInList(id, std::move(stored))) {
+        return completed();
+    }
+    return load();
 }
 
 void NotesViewModel::removeFile(const std::optional<RecordedAudio>& recording) {
@@ -165,12 +174,12 @@ Task<void> NotesViewModel::saveStep(std::shared_ptr<NotesViewModel> self, Draft 
         // The editor was let go before this save's turn (its note left the list).
         co_return;
     }
-    Task<std::optional<std::vector<Note>>> fetch = self->storedNotes();
-    const std::optional<std::vector<Note>> stored = co_await std::move(fetch);
+    Task<std::optional<std::optional<Note>>> fetch = self->storedNote(draft.note.id);
+    const std::optional<std::optional<Note>> stored = co_await std::move(fetch);
     if (!stored) {
         co_return;
     }
-    const std::optional<Note> current = findRecord(*stored, draft.note.id);
+    const std::optional<Note>& current = *stored;
     const Note note = merged(current, draft, self->clock_->now());
     if (!note.hasContent()) {
         // Saved blank: a deletion like any other, undoable, recording kept with the record. A
@@ -211,13 +220,13 @@ Task<void> NotesViewModel::appendStep(std::shared_ptr<NotesViewModel> self, std:
                                       Note note, std::optional<RecordedAudio> recording,
                                       std::optional<std::string> rawText,
                                       std::shared_ptr<Note> result) {
-    Task<std::optional<std::vector<Note>>> fetch = self->storedNotes();
-    const std::optional<std::vector<Note>> stored = co_await std::move(fetch);
+    Task<std::optional<std::optional<Note>>> fetch = self->storedNote(note.id);
+    const std::optional<std::optional<Note>> stored = co_await std::move(fetch);
     if (!stored) {
         co_return;
     }
     // Appended to the note as stored, so edits saved before the append are kept.
-    const Note base = findRecord(*stored, note.id).value_or(note);
+    const Note base = stored->value_or(note);
     Note appended = base.appending(text, rawText, self->clock_->now());
     std::optional<RecordedAudio> replaced;
     if (recording) {
@@ -274,20 +283,20 @@ Task<void> NotesViewModel::delete_(const Note& note) {
 }
 
 Task<void> NotesViewModel::deleteStep(std::shared_ptr<NotesViewModel> self, Uuid id) {
-    auto into = std::make_shared<std::vector<Note>>();
+    auto into = std::make_shared<std::optional<Note>>();
     Task<bool> fetch =
         self->core_.perform(std::string(kDeleteLabel), std::string(deleteFailureMessage),
-                            fetchInto(self->store_, into));
-    const bool listed = co_await std::move(fetch);
-    if (listed) {
+                            fetchInto(self->store_, id, into));
+    bool gone = co_await std::move(fetch);
+    if (gone) {
         // The undo record is the note as stored, with every change made since the caller
         // read it; a note that is no longer stored has nothing to delete.
-        if (std::optional<Note> current = findRecord(*into, id)) {
-            Task<bool> removal = removeStored(self, std::move(*current));
-            co_await std::move(removal);
+        if (*into) {
+            Task<bool> removal = removeStored(self, std::move(**into));
+            gone = co_await std::move(removal);
         }
     }
-    co_await self->load();
+    co_await self->settle(gone, id, std::nullopt);
 }
 
 Task<void> NotesViewModel::undoDelete() {
@@ -332,9 +341,10 @@ Task<void> NotesViewModel::edit(const Uuid& id, Change change) {
 }
 
 Task<void> NotesViewModel::editStep(std::shared_ptr<NotesViewModel> self, Uuid id, Change change) {
-    Task<bool> write = self->performSave(resave(self->store_, id, std::move(change)));
-    co_await std::move(write);
-    co_await self->load();
+    auto stored = std::make_shared<std::optional<Note>>();
+    Task<bool> write = self->performSave(resave(self->store_, id, std::move(change), stored));
+    const bool ok = co_await std::move(write);
+    co_await self->settle(ok, id, std::move(*stored));
 }
 
 Task<void> NotesViewModel::autoTitle(Uuid id, TitleGenerator generator) {
@@ -367,9 +377,11 @@ Task<void> NotesViewModel::autoTitleStep(std::shared_ptr<NotesViewModel> self, U
     if (!listed || !needsTitle(*listed)) {
         co_return;
     }
-    Task<bool> write = self->performSave(titleIfUntitled(self->store_, id, std::move(title)));
-    co_await std::move(write);
-    co_await self->load();
+    auto stored = std::make_shared<std::optional<Note>>();
+    Task<bool> write =
+        self->performSave(titleIfUntitled(self->store_, id, std::move(title), stored));
+    const bool ok = co_await std::move(write);
+    co_await self->settle(ok, id, std::move(*stored));
 }
 
 } // namespace orlune

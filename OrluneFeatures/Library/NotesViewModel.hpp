@@ -27,13 +27,15 @@ namespace orlune {
 // delete and one undo).
 //
 // Every write, the editor's saves and appends included, goes through the model's one chain in
-// call order and ends with a reload. A write re-reads the note from the store at its turn and
-// changes only what it is about, so an append never drops an edit and a pin or folder set in
-// the list survives an editor's save. A note saved blank (title and body empty after trimming)
-// is deleted like any other deletion: it is kept for undo, and its recording file stays until
-// that undo record is dropped (a newer deletion, clearLastDeleted); an undo brings the note
-// back with its recording. Failures are logged (category "Notes") and leave "Couldn’t save
-// note" or "Couldn’t delete note" in lastErrorMessage until the next successful write.
+// call order. A write re-reads its note from the store at its turn and changes only what it is
+// about; a pin, folder, title or delete then puts what the store holds for that note into the
+// list in place, every other write (which moves the note in the list's order) reloads it. So an
+// append never drops an edit and a pin or folder set in the list survives an editor's save. A note
+// saved blank (title and body empty after trimming) is deleted like any other deletion: it is kept
+// for undo, and its recording file stays until that undo record is dropped (a newer deletion,
+// clearLastDeleted); an undo brings the note back with its recording. Failures are logged (category
+// "Notes") and leave "Couldn’t save note" or "Couldn’t delete note" in lastErrorMessage until the
+// next successful write.
 //
 // Main thread only; make it with std::make_shared.
 class NotesViewModel : public std::enable_shared_from_this<NotesViewModel> {
@@ -147,7 +149,12 @@ private:
     void releaseRecording(const std::optional<Note>& dropped);
     void removeFile(const std::optional<RecordedAudio>& recording);
     Task<bool> performSave(Task<void> operation);
-    Task<std::optional<std::vector<Note>>> storedNotes();
+    // The stored note with `id` (or none); none at all when the read failed (logged, and the
+    // save failure sentence set).
+    Task<std::optional<std::optional<Note>>> storedNote(Uuid id);
+    // Brings the list in line with one written note: `stored` is what the store holds for `id`
+    // now (none: it is gone).
+    Task<void> settle(bool written, const Uuid& id, std::optional<Note> stored);
 
     static Task<void> loadStep(std::shared_ptr<NotesViewModel> self);
     static Task<void> saveStep(std::shared_ptr<NotesViewModel> self, Draft draft,
@@ -164,8 +171,8 @@ private:
     static Task<void> autoTitleStep(std::shared_ptr<NotesViewModel> self, Uuid id,
                                     std::string title);
     static Task<bool> saveAsNoteRun(std::shared_ptr<NotesViewModel> self, std::string text);
-    static Task<void> fetchInto(std::shared_ptr<DictationStore> store,
-                                std::shared_ptr<std::vector<Note>> into);
+    static Task<void> fetchInto(std::shared_ptr<DictationStore> store, Uuid id,
+                                std::shared_ptr<std::optional<Note>> into);
 
     ObservationRegistrar<Property> observation_;
     std::shared_ptr<DictationStore> store_;

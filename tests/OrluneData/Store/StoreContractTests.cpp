@@ -140,6 +140,29 @@ TYPED_TEST(StoreContractTests, SavingAnIdAgainReplacesTheWholeRecord) {
     EXPECT_THAT(await(store.allFolders()), ElementsAre(work));
 }
 
+// One record by its id, every field as saved, without the rest of the library; an id that is
+// not stored (or no longer) reads as none.
+TYPED_TEST(StoreContractTests, ARecordIsReadByItsIdAlone) {
+    auto& store = *this->storePointer;
+    const Dictation full = fullDictation();
+    const Dictation other = dictation(at(9));
+    await(store.saveDictation(full));
+    await(store.saveDictation(other));
+    EXPECT_EQ(await(store.dictation(full.id)), full);
+    EXPECT_EQ(await(store.dictation(other.id)), other);
+    EXPECT_EQ(await(store.dictation(Uuid::random())), std::nullopt);
+    await(store.deleteDictation(full.id));
+    EXPECT_EQ(await(store.dictation(full.id)), std::nullopt);
+
+    const Note fullN = fullNote();
+    await(store.upsertNote(fullN));
+    await(store.upsertNote(note(at(3))));
+    EXPECT_EQ(await(store.note(fullN.id)), fullN);
+    EXPECT_EQ(await(store.note(full.id)), std::nullopt) << "a dictation's id is no note's";
+    await(store.deleteNote(fullN.id));
+    EXPECT_EQ(await(store.note(fullN.id)), std::nullopt);
+}
+
 TYPED_TEST(StoreContractTests, DeletingRemovesOnlyThatId) {
     auto& store = *this->storePointer;
     const Dictation kept = dictation(at(1));

@@ -72,6 +72,9 @@ public:
     Task<std::vector<Dictation>> allDictations() override {
         return pass("allDictations", inner_->allDictations());
     }
+    Task<std::optional<Dictation>> dictation(Uuid id) override {
+        return pass("dictation", inner_->dictation(id));
+    }
     Task<void> deleteDictation(Uuid id) override {
         return pass("deleteDictation", inner_->deleteDictation(id));
     }
@@ -94,6 +97,7 @@ public:
     Task<void> upsertNote(Note n) override {
         return pass("upsertNote", inner_->upsertNote(std::move(n)));
     }
+    Task<std::optional<Note>> note(Uuid id) override { return pass("note", inner_->note(id)); }
     Task<std::vector<Note>> allNotes() override { return pass("allNotes", inner_->allNotes()); }
     Task<void> deleteNote(Uuid id) override { return pass("deleteNote", inner_->deleteNote(id)); }
     Task<void> upsertFolder(Folder f) override {

@@ -40,25 +40,48 @@ protected:
     }
 };
 
-TEST_F(HistoryTest, WritesReachTheStoreInCallOrderEachAfterTheReloadOfTheOneBefore) {
+// A write reads its one dictation and puts the stored result into the list in place: over a
+// library of 100,000 the whole list is never read for a pin.
+TEST_F(HistoryTest, WritesReachTheStoreInCallOrderAndReadOnlyTheirOwnDictation) {
     const Dictation d = seeded(dictation("hello"));
+    const Dictation other = seeded(dictation("older", 50));
+    await(model->load());
+    store->forgetCalls();
+    int announced = 0;
+    const Subscription watch = model->observe(Property::dictations, [&] { ++announced; });
     store->hold("saveDictation");
     Handle<void> pin = start(model->togglePin(d));
-    Handle<void> move = start(model->move(d, Uuid::random()));
+    const Uuid folder = Uuid::random();
+    Handle<void> move = start(model->move(d, folder));
     idle();
-    EXPECT_EQ(store->calls(), (std::vector<std::string>{"allDictations", "saveDictation"}))
+    EXPECT_EQ(store->calls(), (std::vector<std::string>{"dictation", "saveDictation"}))
         << "the second write waits while the first is held in the store";
     EXPECT_TRUE(model->pendingWork().has_value());
 
     store->stopHolding();
     store->releaseAll();
     idle();
-    EXPECT_EQ(store->calls(),
-              (std::vector<std::string>{"allDictations", "saveDictation", "allDictations",
-                                        "allDictations", "saveDictation", "allDictations"}));
+    EXPECT_EQ(store->calls(), (std::vector<std::string>{"dictation", "saveDictation", "dictation",
+                                                        "saveDictation"}));
     EXPECT_TRUE(pin.done());
     EXPECT_TRUE(move.done());
     EXPECT_FALSE(model->pendingWork().has_value()) << "the chain is idle again";
+    EXPECT_EQ(model->dictations(), stored()) << "the list is what the store holds, in its order";
+    EXPECT_TRUE(model->dictations()[0].pinned);
+    EXPECT_EQ(model->dictations()[0].folderID, folder);
+    EXPECT_EQ(model->dictations()[1], other);
+    EXPECT_EQ(announced, 2);
+
+    // A write that changes nothing announces nothing; one of a dictation the list does not hold
+    // yet (saved elsewhere) reads the list again.
+    const Dictation unlisted = seeded(dictation("saved by a take", 200));
+    store->forgetCalls();
+    await(model->move(d, folder));
+    EXPECT_EQ(announced, 2);
+    await(model->togglePin(unlisted));
+    EXPECT_EQ(store->count("allDictations"), 1U);
+    EXPECT_EQ(model->dictations(), stored());
+    EXPECT_TRUE(model->dictations()[0].pinned);
 }
 
 TEST_F(HistoryTest, TwoQuickEditsOfOneDisplayedCopyBothSurvive) {

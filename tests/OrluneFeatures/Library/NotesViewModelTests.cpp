@@ -183,6 +183,16 @@ TEST_F(NotesTest, PinFolderAndTitleChangeOneFieldOfTheStoredNoteAndKeepItsDate) 
     EXPECT_EQ(after.folderID, folder);
     EXPECT_EQ(after.title, "Plan");
     EXPECT_EQ(after.updatedAt, shown.updatedAt);
+    EXPECT_EQ(model->notes(), std::vector<Note>{after});
+
+    // Listed, a note's pin or deletion reads that note alone and changes the list in place.
+    store->forgetCalls();
+    await(model->togglePin(after));
+    await(model->delete_(after));
+    EXPECT_EQ(store->calls(),
+              (std::vector<std::string>{"note", "upsertNote", "note", "deleteNote"}));
+    EXPECT_TRUE(model->notes().empty());
+    EXPECT_FALSE(model->lastDeleted()->pinned);
 }
 
 TEST_F(NotesTest, AutoTitleLeavesTitledAndBlankNotesAloneAndKeepsATitleSetMeanwhile) {
