@@ -44,6 +44,16 @@ std::string catalogueID(std::string_view repoID) {
     return RewriteModel::option(repoID).repoID;
 }
 
+// What runs for `requested`: the engine serving it here, unless that one cannot take the locale.
+SpeechEngineKind servedEngine(const SettingsViewModel::ServingEngine& serving,
+                              SpeechEngineKind requested, std::string_view locale) {
+    if (!serving) {
+        return requested;
+    }
+    const SpeechEngineKind served = serving(requested);
+    return supports(served, locale) ? served : requested;
+}
+
 std::vector<std::string> offeredLocales() {
     return {PreferenceDefaults::supportedLocales.begin(),
             PreferenceDefaults::supportedLocales.end()};
@@ -69,7 +79,9 @@ SettingsViewModel::SettingsViewModel(Inputs inputs)
     , selectedAudioInputID_(inputs.settings->string(PreferenceKeys::audioInputDeviceID))
     , audioInputEnumerator_(std::move(inputs.audioInputEnumerator))
     , networkCost_(std::move(inputs.networkCost))
-    , speechEngine_(SpeechEngineChoice::resolve(*inputs.settings))
+    , speechEngine_(servedEngine(inputs.servingEngine,
+                                 SpeechEngineChoice::resolve(*inputs.settings),
+                                 SpeechEngineChoice::storedLocale(*inputs.settings)))
     , appleIntelligenceAvailable_(inputs.appleIntelligenceAvailable)
     , rewriteModelStatus_(std::string(RewriteModel::displayName),
                           ModelAvailability::Status::notDownloaded())
@@ -90,7 +102,8 @@ SettingsViewModel::SettingsViewModel(Inputs inputs)
     , makeOnlineAudioTranscriber_(std::move(inputs.makeOnlineAudioTranscriber))
     , systemSpeech_(std::move(inputs.systemSpeech))
     , mainExecutor_(inputs.mainExecutor)
-    , background_(inputs.background) {
+    , background_(inputs.background)
+    , servingEngine_(std::move(inputs.servingEngine)) {
     if (setHapticsEnabled_) {
         setHapticsEnabled_(hapticFeedback_);
     }
@@ -195,7 +208,8 @@ void SettingsViewModel::setTranscriptionLocale(std::string locale) {
     }
 }
 
-void SettingsViewModel::setSpeechEngine(SpeechEngineKind engine) {
+void SettingsViewModel::setSpeechEngine(SpeechEngineKind requested) {
+    const SpeechEngineKind engine = servedEngine(servingEngine_, requested, transcriptionLocale_);
     assign(speechEngine_, engine, Property::speechEngine);
     settings_->setString(std::string(rawValue(engine)), PreferenceKeys::speechEngine);
     setLocalEngineAvailability(availabilityProvider_(engine));

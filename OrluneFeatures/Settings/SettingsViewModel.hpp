@@ -91,6 +91,8 @@ public:
     using AvailabilityProvider = std::function<EngineAvailability(SpeechEngineKind)>;
     using OfflineAudioTranscriber =
         std::function<std::shared_ptr<AudioTranscribing>(SpeechEngineKind)>;
+    // The engine that serves a request for an engine on this machine.
+    using ServingEngine = std::function<SpeechEngineKind(SpeechEngineKind)>;
     // Yields the API key for one request, or throws.
     using CredentialSource = std::function<Task<std::string>()>;
     // Builds the online whole-file transcriber over a configuration, a credential source and a
@@ -114,6 +116,10 @@ public:
         std::shared_ptr<AudioInputEnumerating> audioInputEnumerator;
         std::shared_ptr<NetworkCostReporting> networkCost;
         AvailabilityProvider availabilityProvider = &SettingsViewModel::defaultAvailabilityProvider;
+        // Which engine serves a request here (the engine factory's fallbacks); every engine
+        // serves itself when absent. The settings show the engine that serves, so that an
+        // engine that cannot run here is never shown as the one in use.
+        ServingEngine servingEngine;
         // The interface kit's process-wide haptics switch, set at creation and on every
         // assignment of hapticFeedback.
         std::function<void(bool)> setHapticsEnabled;
@@ -183,8 +189,10 @@ public:
     // "en-US", "en-GB", "es-ES", "fr-FR", "de-DE".
     const std::vector<std::string>& supportedLocales() const { return supportedLocales_; }
 
-    // Written on every assignment, also of the engine already selected; then the availability
-    // is refreshed from the provider and onEngineSelected is called.
+    // The engine that serves the selected one here, when that one serves the locale (else the
+    // selection itself). Written on every assignment, also of the engine already selected; then
+    // the availability is refreshed from the provider and onEngineSelected is called, both for
+    // the engine written.
     SpeechEngineKind speechEngine() const { return speechEngine_; }
     void setSpeechEngine(SpeechEngineKind engine);
     void setOnEngineSelected(std::function<void(SpeechEngineKind)> callback);
@@ -414,6 +422,7 @@ private:
     std::shared_ptr<const SystemSpeechRuntime> systemSpeech_;
     Executor* mainExecutor_;
     Executor* background_;
+    ServingEngine servingEngine_;
     ObservationRegistrar<Property> observation_;
 };
 

@@ -9,8 +9,9 @@
 
 namespace orlune {
 
-// Which speech engine the stored settings select. The settings model shows this engine and the
-// workspace runs takes with it: both read it here, so they never disagree. Pure; never fails.
+// Which speech engine the stored settings select. The settings model and the workspace's takes
+// both start from it here, and both then go to the engine that serves it on this machine (the
+// engine factory's fallbacks), so they never disagree. Pure; never fails.
 struct SpeechEngineChoice {
     SpeechEngineChoice() = delete;
 

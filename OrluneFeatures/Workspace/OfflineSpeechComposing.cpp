@@ -11,17 +11,18 @@
 
 namespace orlune {
 
+SpeechEngineFactory OfflineSpeechComposing::engineProbes() const {
+    return SpeechEngineFactory(SpeechEngineFactory::Environment::withMemory(
+                                   installedMemory(), systemSpeechRuntime(), streamingKit()),
+                               {});
+}
+
 bool OfflineSpeechComposing::hasSupportedEngine() {
     const SpeechEngineKind selected = settings().speechEngine();
     if (selected == SpeechEngineKind::moonshine || selected == SpeechEngineKind::online) {
         return true;
     }
-    const std::shared_ptr<const SystemSpeechRuntime> runtime = systemSpeechRuntime();
-    const std::uint64_t memory = installedMemory();
-    const SpeechEngineFactory probes(
-        {[memory] { return memory; },
-         [runtime] { return runtime && !runtime->unavailableReason(); }},
-        {});
+    const SpeechEngineFactory probes = engineProbes();
     return probes.isSupported(SpeechEngineKind::appleSpeechAnalyzer) ||
            probes.isSupported(SpeechEngineKind::nemotron) ||
            probes.isSupported(SpeechEngineKind::parakeet);
@@ -29,8 +30,9 @@ bool OfflineSpeechComposing::hasSupportedEngine() {
 
 void OfflineSpeechComposing::installOfflineTranscriberFactory() {
     OfflineAudioTranscriberFactory::Makers makers;
-    // Installed memory does not change while the process runs.
-    makers.installedMemory = [memory = installedMemory()] { return memory; };
+    makers.serving = [probes = engineProbes()](SpeechEngineKind kind) {
+        return probes.servingKind(kind);
+    };
     makers.streaming = [nemotron = nemotronModels(), parakeet = parakeetModels()](
                            SpeechEngineKind model,
                            bool supported) -> OfflineAudioTranscriberFactory::Transcriber {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelManager.hpp"
+#include "OrluneSpeech/Streaming/StreamingRecognizerKit.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
 #include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
 
@@ -24,12 +26,19 @@ public:
     virtual std::shared_ptr<const SystemSpeechRuntime> systemSpeechRuntime() const = 0;
     // Installed memory in bytes; read on every question.
     virtual std::uint64_t installedMemory() const = 0;
+    // The runtime of the two streaming models; null when there is none.
+    virtual std::shared_ptr<const StreamingRecognizerKit> streamingKit() const = 0;
+
+    // This machine's engine decisions (which engine runs, which serves a request), without the
+    // makers of live transcribers.
+    SpeechEngineFactory engineProbes() const;
 
     // Moonshine and the online engine always; otherwise whether this machine runs the system
     // engine, Nemotron or Parakeet, whichever of them is selected.
     bool hasSupportedEngine();
     // Gives the settings the whole-file transcribers of the three managers and the system
-    // engine, replacing an earlier factory.
+    // engine, each for the engine that serves the asked one here (as for a live take),
+    // replacing an earlier factory.
     void installOfflineTranscriberFactory();
 };
 

@@ -20,6 +20,7 @@
 #include "OrluneSpeech/Online/OnlineSpeechTranscriber.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechTranscriber.hpp"
 #include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
 
@@ -118,6 +119,7 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     if (!kit) {
         kit = std::make_shared<UnavailableStreamingRecognizerKit>();
     }
+    streamingKit_ = kit;
     nemotronModels_ =
         StreamingSpeechModelManager::make({StreamingSpeechModel::nemotron, kit, nullptr, {}});
     parakeetModels_ =
@@ -219,11 +221,8 @@ void OrluneWorkspace::watchPolishingMode() {
 }
 
 TranscriptionEngine OrluneWorkspace::probeInitialEngine() const {
-    // Fresh managers, no tap, no online engine: only the engine the factory would pick is
-    // wanted, and nothing of this probe is kept.
-    auto kit = std::make_shared<UnavailableStreamingRecognizerKit>();
-    OrluneWorkspaceAdapters::Platform platform = adapters_.platform;
-    const std::uint64_t memory = platform.installedMemory();
+    // No tap, no online engine: only the engine the factory would pick is wanted, and nothing
+    // of this probe is kept.
     const std::shared_ptr<const SystemSpeechRuntime> runtime = systemSpeech_;
     SpeechEngineFactory::Makers makers;
     makers.system = [runtime, this]() -> SpeechEngineFactory::Transcriber {
@@ -235,7 +234,7 @@ TranscriptionEngine OrluneWorkspace::probeInitialEngine() const {
     makers.streaming = &SpeechEngineFactory::Makers::streamingKitUnavailable;
     makers.moonshine = [] { return SpeechEngineFactory::Transcriber(nullptr); };
     const SpeechEngineFactory factory(
-        {[memory] { return memory; }, [runtime] { return !runtime->unavailableReason(); }},
+        SpeechEngineFactory::Environment::withMemory(installedMemory(), runtime, streamingKit_),
         std::move(makers));
     const SpeechEngineKind kind = SpeechEngineChoice::resolve(*settingsStore_);
     if (kind == SpeechEngineKind::moonshine) {
@@ -265,6 +264,9 @@ OrluneWorkspace::makeSettingsViewModel(TranscriptionEngine initialEngine) {
         inputs.availabilityProvider = adapters_.availability;
     }
     inputs.setHapticsEnabled = adapters_.platform.setHapticsEnabled;
+    inputs.servingEngine = [probes = engineProbes()](SpeechEngineKind kind) {
+        return probes.servingKind(kind).value_or(kind);
+    };
     inputs.makeOnlineAudioTranscriber = [](OnlineTranscriptionConfiguration configuration,
                                            SettingsViewModel::CredentialSource credential,
                                            std::shared_ptr<HTTPTransport> transport) {
@@ -284,7 +286,6 @@ std::uint64_t OrluneWorkspace::installedMemory() const {
 }
 
 SpeechEngineFactory OrluneWorkspace::engineFactory() const {
-    const std::uint64_t memory = installedMemory();
     const std::shared_ptr<const SystemSpeechRuntime> runtime = systemSpeech_;
     Executor* workers = workers_;
     const std::shared_ptr<LiveAudioTap> tap = liveAudioTap_;
@@ -301,9 +302,27 @@ SpeechEngineFactory OrluneWorkspace::engineFactory() const {
         }
         return SystemSpeechTranscriber::make(tap, std::move(parts));
     };
-    // This system has no runtime for the streaming models: the kit reports itself
-    // unavailable, so the factory's fallback serves those takes.
-    makers.streaming = &SpeechEngineFactory::Makers::streamingKitUnavailable;
+    // Asked only where the models' runtime is there; without one (this system's kit) the
+    // factory hands those takes to the system engine before any model is tried.
+    makers.streaming =
+        [nemotron = nemotronModels_, parakeet = parakeetModels_, tap, workers, makeEngine](
+            SpeechEngineKind kind,
+            SpeechEngineFactory::Transcriber fallback) -> SpeechEngineFactory::Transcriber {
+        StreamingSpeechTranscriber::Parts parts;
+        parts.model = kind == SpeechEngineKind::nemotron ? StreamingSpeechModel::nemotron
+                                                         : StreamingSpeechModel::parakeet;
+        parts.models = kind == SpeechEngineKind::nemotron ? nemotron : parakeet;
+        parts.fallback = std::move(fallback);
+        parts.audioTap = tap;
+        parts.executor = workers;
+        if (makeEngine) {
+            parts.makeCapture = [makeEngine](std::shared_ptr<LiveAudioTap> writer) {
+                return std::make_unique<StreamingAudioCapture>(std::move(writer), nullptr,
+                                                               makeEngine());
+            };
+        }
+        return StreamingSpeechTranscriber::make(std::move(parts));
+    };
     makers.moonshine = [models = moonshineModels_, tap, workers,
                         makeEngine]() -> SpeechEngineFactory::Transcriber {
         MoonshineSpeechTranscriber::Parts parts;
@@ -319,7 +338,7 @@ SpeechEngineFactory OrluneWorkspace::engineFactory() const {
         return MoonshineSpeechTranscriber::make(std::move(parts));
     };
     return SpeechEngineFactory(
-        {[memory] { return memory; }, [runtime] { return !runtime->unavailableReason(); }},
+        SpeechEngineFactory::Environment::withMemory(installedMemory(), runtime, streamingKit_),
         std::move(makers));
 }
 

@@ -165,6 +165,9 @@ public:
         return systemSpeech_;
     }
     std::uint64_t installedMemory() const override;
+    std::shared_ptr<const StreamingRecognizerKit> streamingKit() const override {
+        return streamingKit_;
+    }
 
     std::shared_ptr<HistoryViewModel> history() const override { return history_; }
     std::shared_ptr<NotesViewModel> notes() const override { return notes_; }
@@ -196,6 +199,7 @@ private:
     Executor* main_;
     Executor* workers_;
     std::shared_ptr<const SystemSpeechRuntime> systemSpeech_;
+    std::shared_ptr<StreamingRecognizerKit> streamingKit_;
     std::shared_ptr<StreamingSpeechModelManager> nemotronModels_;
     std::shared_ptr<StreamingSpeechModelManager> parakeetModels_;
     std::shared_ptr<MoonshineModelManager> moonshineModels_;

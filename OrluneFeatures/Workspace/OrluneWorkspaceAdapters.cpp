@@ -5,6 +5,7 @@
 #include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
+#include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 
 #include <utility>
@@ -30,14 +31,18 @@ OrluneWorkspaceAdapters::OrluneWorkspaceAdapters(MakeOnlineSettings makeOnlineSe
     }
     const std::uint64_t memory = platform.installedMemory();
     const std::shared_ptr<const SystemSpeechRuntime> runtime = platform.systemSpeech;
+    // The runtime the workspace will use: without a kit of the host's, this system's, which has
+    // none. A first launch stores an engine that can run here, not one memory alone allows.
+    std::shared_ptr<const StreamingRecognizerKit> kit = platform.streamingKit;
+    if (!kit) {
+        kit = std::make_shared<UnavailableStreamingRecognizerKit>();
+    }
     const SpeechEngineFactory probes(
-        {[memory] { return memory; }, [runtime] { return !runtime->unavailableReason(); }}, {});
+        SpeechEngineFactory::Environment::withMemory(memory, runtime, kit), {});
     preferredSpeechEngine = probes.defaultEngineKind();
-    availability = [memory, runtime](SpeechEngineKind kind) {
-        const SpeechEngineFactory machine(
-            {[memory] { return memory; }, [runtime] { return !runtime->unavailableReason(); }}, {});
+    availability = [memory, probes](SpeechEngineKind kind) {
         return EngineAvailability::make(
-            kind, [&machine](SpeechEngineKind each) { return machine.isSupported(each); },
+            kind, [&probes](SpeechEngineKind each) { return probes.isSupported(each); },
             [](SpeechEngineKind each) {
                 const auto model = streamingSpeechModel(each);
                 return model && StreamingSpeechModelFiles::shared().isDownloaded(*model);

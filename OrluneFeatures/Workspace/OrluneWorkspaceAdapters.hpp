@@ -86,7 +86,7 @@ struct OrluneWorkspaceAdapters {
     };
 
     // Gives every other field its default, computed now (the system model's availability, the
-    // preferred engine from the installed memory).
+    // preferred engine from the installed memory and the speech runtimes of `platform`).
     OrluneWorkspaceAdapters(MakeOnlineSettings makeOnlineSettings,
                             MakeAccountService makeAccountService, MakeRewrite makeRewrite,
                             RewriteGeneratorFor rewriteGenerator, FakeFallback fakeFallback,
@@ -108,8 +108,9 @@ struct OrluneWorkspaceAdapters {
     std::shared_ptr<AudioInputEnumerating> audioInputEnumerator;
     // 10.
     std::shared_ptr<NetworkCostReporting> networkCost;
-    // 11. Written as the stored engine at a first launch: nemotron at 8 GiB, parakeet at
-    // 4 GiB, else the system speech engine.
+    // 11. Written as the stored engine at a first launch: the best engine that can run here
+    // (a streaming model needs its runtime as well as its memory floor: nemotron at 8 GiB,
+    // parakeet at 4 GiB), else the system speech engine.
     SpeechEngineKind preferredSpeechEngine = SpeechEngineKind::appleSpeechAnalyzer;
     // 12. The engine the settings report first; absent: asked of the engine factory.
     std::optional<TranscriptionEngine> initialEngine;

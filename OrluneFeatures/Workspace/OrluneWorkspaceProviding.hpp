@@ -64,6 +64,9 @@ public:
         return workspace().systemSpeechRuntime();
     }
     std::uint64_t installedMemory() const override { return workspace().installedMemory(); }
+    std::shared_ptr<const StreamingRecognizerKit> streamingKit() const override {
+        return workspace().streamingKit();
+    }
 };
 
 } // namespace orlune

@@ -8,20 +8,42 @@ namespace orlune {
 OfflineAudioTranscriberFactory::Mapping OfflineAudioTranscriberFactory::make(Makers makers) {
     return [makers = std::move(makers)](SpeechEngineKind kind) -> Transcriber {
         switch (kind) {
-        case SpeechEngineKind::nemotron:
-            return makers.streaming(kind, makers.installedMemory() >=
-                                              SpeechEngineFactory::kNemotronFloor);
-        case SpeechEngineKind::parakeet:
-            return makers.streaming(kind, makers.installedMemory() >=
-                                              SpeechEngineFactory::kParakeetFloor);
         case SpeechEngineKind::moonshine:
             return makers.moonshine();
-        case SpeechEngineKind::appleSpeechAnalyzer:
-            return makers.system();
         case SpeechEngineKind::online:
+            return std::make_shared<UnavailableAudioTranscriber>(TranscriptionEngine::onlineAPI);
+        case SpeechEngineKind::nemotron:
+        case SpeechEngineKind::parakeet:
+        case SpeechEngineKind::appleSpeechAnalyzer:
             break;
         }
-        return std::make_shared<UnavailableAudioTranscriber>(TranscriptionEngine::onlineAPI);
+        const std::optional<SpeechEngineKind> serving =
+            makers.serving ? makers.serving(kind) : std::optional(kind);
+        if (!serving) {
+            if (kind == SpeechEngineKind::appleSpeechAnalyzer) {
+                return makers.system();
+            }
+            return makers.streaming(kind, false);
+        }
+        if (*serving == SpeechEngineKind::appleSpeechAnalyzer) {
+            return makers.system();
+        }
+        return makers.streaming(*serving, true);
+    };
+}
+
+std::function<std::optional<SpeechEngineKind>(SpeechEngineKind)>
+OfflineAudioTranscriberFactory::asRequested(std::function<std::uint64_t()> installedMemory) {
+    return [installedMemory = std::move(installedMemory)](
+               SpeechEngineKind kind) -> std::optional<SpeechEngineKind> {
+        const std::uint64_t floor = kind == SpeechEngineKind::nemotron
+                                        ? SpeechEngineFactory::kNemotronFloor
+                                        : SpeechEngineFactory::kParakeetFloor;
+        if ((kind == SpeechEngineKind::nemotron || kind == SpeechEngineKind::parakeet) &&
+            installedMemory() < floor) {
+            return std::nullopt;
+        }
+        return kind;
     };
 }
 

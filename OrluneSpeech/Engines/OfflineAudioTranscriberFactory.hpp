@@ -6,21 +6,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orlune {
 
-// Maps a selectable engine kind to its on-device file transcriber. The engines built elsewhere
-// come in as makers; each mapping call builds a new transcriber value and never fails.
+// Maps a selectable engine kind to its on-device file transcriber: the transcriber of the
+// engine that serves the kind here, so that an import or a re-transcription falls back exactly as
+// a live take does. The engines built elsewhere come in as makers; each mapping call builds a
+// new transcriber value and never fails.
 class OfflineAudioTranscriberFactory {
 public:
     using Transcriber = std::shared_ptr<AudioTranscribing>;
     using Mapping = std::function<Transcriber(SpeechEngineKind)>;
 
     struct Makers {
-        // Installed memory in bytes, read afresh on every mapping call.
-        std::function<std::uint64_t()> installedMemory;
+        // The engine that serves a request for a kind (SpeechEngineFactory::servingKind), asked
+        // afresh on every mapping call; none where nothing can.
+        std::function<std::optional<SpeechEngineKind>(SpeechEngineKind)> serving;
         // The streaming file transcriber of `model` (nemotron or parakeet); `supported` says
-        // whether the machine has the model's memory floor.
+        // whether the model can run here (false: it reports why on every file).
         std::function<Transcriber(SpeechEngineKind model, bool supported)> streaming;
         std::function<Transcriber()> moonshine;
         std::function<Transcriber()> system;
@@ -28,8 +32,14 @@ public:
 
     OfflineAudioTranscriberFactory() = delete;
 
-    // online maps to an UnavailableAudioTranscriber for onlineAPI.
+    // online maps to an UnavailableAudioTranscriber for onlineAPI. A streaming kind nothing
+    // serves maps to its own transcriber, unsupported; the system speech engine to its own, which
+    // says what is missing.
     static Mapping make(Makers makers);
+    // The serving answer of a tool that runs the engine it was asked for: a streaming model
+    // only with installed memory at its floor (`installedMemory` read on every call).
+    static std::function<std::optional<SpeechEngineKind>(SpeechEngineKind)>
+    asRequested(std::function<std::uint64_t()> installedMemory);
 };
 
 } // namespace orlune

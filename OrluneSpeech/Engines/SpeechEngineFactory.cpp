@@ -2,14 +2,26 @@
 
 #include "OrluneSpeech/Engines/InstalledMemory.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/Streaming/StreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
 
 namespace orlune {
 
-SpeechEngineFactory::Environment SpeechEngineFactory::Environment::onThisMachine(
-    std::shared_ptr<const SystemSpeechRuntime> runtime) {
-    return {[] { return InstalledMemory::bytes(); },
-            [runtime = std::move(runtime)] { return !runtime->unavailableReason(); }};
+SpeechEngineFactory::Environment
+SpeechEngineFactory::Environment::onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime,
+                                                std::shared_ptr<const StreamingRecognizerKit> kit) {
+    Environment environment = withMemory(0, std::move(runtime), std::move(kit));
+    environment.installedMemory = [] { return InstalledMemory::bytes(); };
+    return environment;
+}
+
+SpeechEngineFactory::Environment
+SpeechEngineFactory::Environment::withMemory(std::uint64_t memory,
+                                             std::shared_ptr<const SystemSpeechRuntime> runtime,
+                                             std::shared_ptr<const StreamingRecognizerKit> kit) {
+    return {[memory] { return memory; },
+            [runtime = std::move(runtime)] { return runtime && !runtime->unavailableReason(); },
+            [kit = std::move(kit)] { return kit && !kit->unavailableReason(); }};
 }
 
 SpeechEngineFactory::Transcriber
@@ -21,16 +33,21 @@ SpeechEngineFactory::SpeechEngineFactory(Environment environment, Makers makers)
     : environment_(std::move(environment))
     , makers_(std::move(makers)) {}
 
-bool SpeechEngineFactory::fits(SpeechEngineKind model, std::uint64_t memory) const {
-    return memory >= (model == SpeechEngineKind::nemotron ? kNemotronFloor : kParakeetFloor);
+bool SpeechEngineFactory::streamingRuntime() const {
+    return environment_.streamingRuntimeAvailable && environment_.streamingRuntimeAvailable();
+}
+
+bool SpeechEngineFactory::runs(SpeechEngineKind model, std::uint64_t memory) const {
+    return memory >= (model == SpeechEngineKind::nemotron ? kNemotronFloor : kParakeetFloor) &&
+           streamingRuntime();
 }
 
 std::optional<SpeechEngineKind> SpeechEngineFactory::bestStreamingModel() const {
     const std::uint64_t memory = environment_.installedMemory();
-    if (fits(SpeechEngineKind::nemotron, memory)) {
+    if (runs(SpeechEngineKind::nemotron, memory)) {
         return SpeechEngineKind::nemotron;
     }
-    if (fits(SpeechEngineKind::parakeet, memory)) {
+    if (runs(SpeechEngineKind::parakeet, memory)) {
         return SpeechEngineKind::parakeet;
     }
     return std::nullopt;
@@ -40,7 +57,7 @@ std::optional<SpeechEngineKind>
 SpeechEngineFactory::alternateStreamingModel(SpeechEngineKind model) const {
     const SpeechEngineKind other = model == SpeechEngineKind::nemotron ? SpeechEngineKind::parakeet
                                                                        : SpeechEngineKind::nemotron;
-    if (fits(other, environment_.installedMemory())) {
+    if (runs(other, environment_.installedMemory())) {
         return other;
     }
     return std::nullopt;
@@ -50,7 +67,7 @@ bool SpeechEngineFactory::isSupported(SpeechEngineKind kind) const {
     switch (kind) {
     case SpeechEngineKind::nemotron:
     case SpeechEngineKind::parakeet:
-        return fits(kind, environment_.installedMemory());
+        return runs(kind, environment_.installedMemory());
     case SpeechEngineKind::moonshine:
     case SpeechEngineKind::online:
         return true;
@@ -61,14 +78,33 @@ bool SpeechEngineFactory::isSupported(SpeechEngineKind kind) const {
 }
 
 SpeechEngineKind SpeechEngineFactory::defaultEngineKind() const {
-    const std::uint64_t memory = environment_.installedMemory();
-    if (fits(SpeechEngineKind::nemotron, memory)) {
-        return SpeechEngineKind::nemotron;
+    return bestStreamingModel().value_or(SpeechEngineKind::appleSpeechAnalyzer);
+}
+
+std::optional<SpeechEngineKind> SpeechEngineFactory::servingKind(SpeechEngineKind kind) const {
+    switch (kind) {
+    case SpeechEngineKind::moonshine:
+    case SpeechEngineKind::online:
+        return kind;
+    case SpeechEngineKind::appleSpeechAnalyzer:
+        if (environment_.systemSpeechAvailable()) {
+            return kind;
+        }
+        return bestStreamingModel();
+    case SpeechEngineKind::nemotron:
+    case SpeechEngineKind::parakeet:
+        if (runs(kind, environment_.installedMemory())) {
+            return kind;
+        }
+        if (const auto other = alternateStreamingModel(kind)) {
+            return other;
+        }
+        if (environment_.systemSpeechAvailable()) {
+            return SpeechEngineKind::appleSpeechAnalyzer;
+        }
+        return std::nullopt;
     }
-    if (fits(SpeechEngineKind::parakeet, memory)) {
-        return SpeechEngineKind::parakeet;
-    }
-    return SpeechEngineKind::appleSpeechAnalyzer;
+    return std::nullopt;
 }
 
 SpeechEngineFactory::Transcriber SpeechEngineFactory::systemOr(const Maker& makeFallback) const {
@@ -97,9 +133,9 @@ SpeechEngineFactory::Transcriber SpeechEngineFactory::make(SpeechEngineKind kind
         return makeFallback();
     case SpeechEngineKind::nemotron:
     case SpeechEngineKind::parakeet: {
-        // Memory is read once for the requested model; only below its floor is the other one
-        // considered (which cannot fit for a Parakeet request).
-        if (fits(kind, environment_.installedMemory())) {
+        // Memory is read once for the requested model; only where it cannot run is the other
+        // one considered (which cannot fit for a Parakeet request).
+        if (runs(kind, environment_.installedMemory())) {
             return makers_.streaming(kind, systemOr(makeFallback));
         }
         if (const auto other = alternateStreamingModel(kind)) {

@@ -11,10 +11,13 @@
 
 namespace orlune {
 
+class StreamingRecognizerKit;
 class SystemSpeechRuntime;
 
-// Turns the engine the user chose into the live transcriber of one take, weighing installed
-// memory against each streaming model's floor and whether the system speech engine can run.
+// Turns the engine the user chose into the live transcriber of one take, weighing whether each
+// engine can run here: a streaming model needs its runtime and installed memory at its floor,
+// the system speech engine its recogniser. The same decision names the engine that serves a
+// request (servingKind), for the whole-file transcribers and what the settings show.
 // Holds only what it was given; every member is const and thread-safe when its functions are.
 class SpeechEngineFactory {
 public:
@@ -34,9 +37,17 @@ public:
         std::function<std::uint64_t()> installedMemory;
         // Whether the system speech engine can run here.
         std::function<bool()> systemSpeechAvailable;
+        // Whether a runtime for the streaming models is there; none when empty.
+        std::function<bool()> streamingRuntimeAvailable;
 
-        // This machine: its installed memory and the runtime's availability probe.
-        static Environment onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime);
+        // This machine: its installed memory and the two runtimes' availability probes (no
+        // streaming runtime when `kit` is null).
+        static Environment onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime,
+                                         std::shared_ptr<const StreamingRecognizerKit> kit);
+        // The same with a memory figure read once (it does not change while a process runs).
+        static Environment withMemory(std::uint64_t memory,
+                                      std::shared_ptr<const SystemSpeechRuntime> runtime,
+                                      std::shared_ptr<const StreamingRecognizerKit> kit);
     };
 
     // How the engines' transcribers are built; each call builds a new one.
@@ -58,9 +69,14 @@ public:
 
     // Whether the kind can run on this machine at all.
     bool isSupported(SpeechEngineKind kind) const;
-    // nemotron with 8 GiB, else parakeet with 4 GiB, else the system speech engine (without
-    // asking whether it is available).
+    // The engine a first launch selects: nemotron where it runs (its runtime and 8 GiB), else
+    // parakeet where it runs (4 GiB), else the system speech engine (without asking whether it
+    // is available: its unavailability then says what is missing).
     SpeechEngineKind defaultEngineKind() const;
+    // The engine that serves a request for `kind` here, as make decides it: the kind itself
+    // where it runs, else the same fallbacks; none where only make's last resort is left.
+    // Moonshine and online serve themselves.
+    std::optional<SpeechEngineKind> servingKind(SpeechEngineKind kind) const;
 
     // The transcriber for `kind`; never fails: an engine that cannot run reports why when its
     // stream starts. `makeFallback` is called only where nothing better exists, at most once;
@@ -68,13 +84,15 @@ public:
     Transcriber make(SpeechEngineKind kind, const Maker& makeOnline,
                      const Maker& makeFallback) const;
 
-    // Nemotron when it fits, else Parakeet when it fits, else none.
+    // Nemotron when it runs, else Parakeet when it runs, else none.
     std::optional<SpeechEngineKind> bestStreamingModel() const;
-    // The other model of the two when it fits, else none.
+    // The other model of the two when it runs, else none.
     std::optional<SpeechEngineKind> alternateStreamingModel(SpeechEngineKind model) const;
 
 private:
-    bool fits(SpeechEngineKind model, std::uint64_t memory) const;
+    // The model's runtime is there and `memory` reaches its floor.
+    bool runs(SpeechEngineKind model, std::uint64_t memory) const;
+    bool streamingRuntime() const;
     Transcriber systemOr(const Maker& makeFallback) const;
 
     Environment environment_;

@@ -101,6 +101,9 @@ public:
         return workspace_->moonshineModels();
     }
     std::uint64_t installedMemory() const override { return workspace_->installedMemory(); }
+    std::shared_ptr<const StreamingRecognizerKit> streamingKit() const override {
+        return workspace_->streamingKit();
+    }
 
 private:
     static Task<AudioFileImportSummary> importRun(std::shared_ptr<DesktopAppModel> self,

@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
     }
 
     OfflineAudioTranscriberFactory::Makers makers{
-        [] { return InstalledMemory::bytes(); },
+        OfflineAudioTranscriberFactory::asRequested([] { return InstalledMemory::bytes(); }),
         [&streaming](SpeechEngineKind model,
                      bool supported) -> OfflineAudioTranscriberFactory::Transcriber {
             if (!streaming) {

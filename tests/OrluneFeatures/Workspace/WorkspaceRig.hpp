@@ -13,6 +13,7 @@
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneFeatures/Workspace/RewriteModelLifecycle.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SpeechAnalyzer.hpp"
 #include "tests/OrluneFeatures/Account/AccountFakes.hpp"
 #include "tests/OrluneFeatures/Fakes/SettingsFakes.hpp"
@@ -82,6 +83,16 @@ public:
 
 private:
     bool available_;
+};
+
+// A runtime for the streaming models that says it is there (as a future build's would); its
+// recognizers are this system's, which fail to load, so takes still hand over.
+class RunningStreamingKit final : public StreamingRecognizerKit {
+public:
+    std::optional<std::string> unavailableReason() const override { return std::nullopt; }
+    std::shared_ptr<StreamingRecognizer> makeRecognizer(StreamingSpeechModel model) override {
+        return UnavailableStreamingRecognizerKit().makeRecognizer(model);
+    }
 };
 
 // Network reports the test sends by hand.
@@ -200,6 +211,8 @@ struct WorkspaceRig {
     std::vector<std::shared_ptr<ScriptedPreparer>> preparers;
     std::uint64_t memory = 16 * kGiB;
     bool systemSpeech = true;
+    // The streaming models' runtime; this system's (none) when null.
+    std::shared_ptr<StreamingRecognizerKit> streamingKit;
     int fallbacks = 0;
 
     WorkspaceRig() { Executor::setMain(&main); }
@@ -216,6 +229,7 @@ struct WorkspaceRig {
         platform.workers = &workers;
         platform.systemSpeech = std::make_shared<StubSpeechRuntime>(systemSpeech);
         platform.installedMemory = [this] { return memory; };
+        platform.streamingKit = streamingKit;
         platform.moonshineLibrary = [] {
             return std::pair<std::shared_ptr<MoonshineLibrary>, std::string>(
                 nullptr, "no Moonshine in this test");

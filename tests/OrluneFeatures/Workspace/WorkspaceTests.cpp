@@ -41,15 +41,22 @@ Task<bool> answer(bool value, int* calls) {
     co_return value;
 }
 
+// A first launch stores the best engine that can run here: a streaming model only where its
+// runtime is there (this system has none, however much memory it has).
 TEST(WorkspaceTests, AFirstLaunchStoresThePreferredEngineAndALaterLaunchKeepsTheStoredOne) {
     struct Case {
         std::uint64_t memory;
+        bool streamingRuntime;
         const char* written;
     };
-    for (const Case& c : {Case{16 * kGiB, "nemotron"}, Case{6 * kGiB, "parakeet"},
-                          Case{3 * kGiB, "appleSpeechAnalyzer"}}) {
+    for (const Case& c : {Case{16 * kGiB, true, "nemotron"}, Case{6 * kGiB, true, "parakeet"},
+                          Case{3 * kGiB, true, "appleSpeechAnalyzer"},
+                          Case{16 * kGiB, false, "appleSpeechAnalyzer"}}) {
         WorkspaceRig rig;
         rig.memory = c.memory;
+        if (c.streamingRuntime) {
+            rig.streamingKit = std::make_shared<RunningStreamingKit>();
+        }
         const auto first = rig.make();
         EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), c.written);
         EXPECT_EQ(rawValue(first->settings().speechEngine()), c.written);
@@ -60,6 +67,51 @@ TEST(WorkspaceTests, AFirstLaunchStoresThePreferredEngineAndALaterLaunchKeepsThe
         EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), "moonshine");
         EXPECT_EQ(second->settings().speechEngine(), SpeechEngineKind::moonshine);
     }
+}
+
+// An engine stored by an earlier launch (or build) that cannot run here: the settings show the
+// engine that runs instead, and a live take, an import and a re-transcription all use it; the
+// stored choice stays until the user picks one. Picking the engine that cannot run shows the one
+// that serves it.
+TEST(WorkspaceTests, AStoredEngineThatCannotRunFallsBackAlikeEverywhereAndTheSettingsShowIt) {
+    const std::string system(displayName(SpeechEngineKind::appleSpeechAnalyzer));
+    for (const char* stored : {"nemotron", "parakeet"}) {
+        WorkspaceRig rig;
+        rig.settingsStore->setString(std::string(stored), PreferenceKeys::speechEngine);
+        const auto workspace = rig.make();
+        SettingsViewModel& settings = workspace->settings();
+        EXPECT_EQ(settings.speechEngine(), SpeechEngineKind::appleSpeechAnalyzer) << stored;
+        EXPECT_EQ(settings.speechEngineName(), system);
+        EXPECT_EQ(settings.engine(), TranscriptionEngine::appleSpeechAnalyzer);
+        EXPECT_EQ(workspace->makeTranscriber()->engine(), TranscriptionEngine::appleSpeechAnalyzer);
+        EXPECT_EQ(settings.makeAudioTranscriber()->engine(),
+                  TranscriptionEngine::appleSpeechAnalyzer);
+        EXPECT_EQ(workspace->makeAudioFileImporter().transcriber->engine(),
+                  TranscriptionEngine::appleSpeechAnalyzer);
+        std::vector<std::string> offered;
+        for (const ReTranscribeEngineOption& option : workspace->makeReTranscribeEngines()) {
+            offered.push_back(option.label);
+        }
+        EXPECT_EQ(offered, (std::vector<std::string>{"Saved transcript", system}));
+        EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), stored);
+
+        settings.setSpeechEngine(SpeechEngineKind::nemotron);
+        EXPECT_EQ(settings.speechEngine(), SpeechEngineKind::appleSpeechAnalyzer);
+        EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), "appleSpeechAnalyzer");
+    }
+
+    // Where the runtime is there but memory allows only Parakeet, a Nemotron choice shows and
+    // runs Parakeet; a locale Parakeet cannot take keeps the system engine.
+    WorkspaceRig rig;
+    rig.streamingKit = std::make_shared<RunningStreamingKit>();
+    rig.memory = 6 * kGiB;
+    rig.settingsStore->setString(std::string("nemotron"), PreferenceKeys::speechEngine);
+    const auto workspace = rig.make();
+    EXPECT_EQ(workspace->settings().speechEngine(), SpeechEngineKind::parakeet);
+    EXPECT_EQ(workspace->settings().makeAudioTranscriber()->engine(),
+              TranscriptionEngine::parakeet);
+    workspace->settings().setTranscriptionLocale("de-DE");
+    EXPECT_EQ(workspace->settings().speechEngine(), SpeechEngineKind::appleSpeechAnalyzer);
 }
 
 // The settings show the system engine for a locale Moonshine does not speak, and the take uses
@@ -280,7 +332,11 @@ TEST(WorkspaceTests, LoadPreheatsTheSelectedEngineAndTheRewriteModelWhenAsked) {
     rig.await(workspace->load({}));
     EXPECT_TRUE(workspace->speechProvisioner()->started());
     EXPECT_EQ(workspace->speechProvisioner(), workspace->speechProvisioner());
-    EXPECT_EQ(rig.reachability->starts, 0); // no download was needed for the system engine
+    // A first launch here selects the system engine, whose recogniser is installed: preheated,
+    // it is ready.
+    EXPECT_EQ(workspace->settings().speechEngine(), SpeechEngineKind::appleSpeechAnalyzer);
+    rig.runUntil([&] { return workspace->settings().selectedEngineAvailability().isReady(); });
+    EXPECT_TRUE(workspace->settings().selectedEngineAvailability().isReady());
 }
 
 TEST(WorkspaceTests, DefaultFolderClosuresAnswerTheSettingsFolder) {

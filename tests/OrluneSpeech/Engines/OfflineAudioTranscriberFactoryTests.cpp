@@ -9,6 +9,8 @@
 namespace orlune {
 namespace {
 
+constexpr std::uint64_t kGiBForTests = 1ULL << 30;
+
 // A file transcriber that records how it was built.
 class Built final : public AudioTranscribing {
 public:
@@ -24,15 +26,26 @@ public:
     bool supported;
 };
 
-OfflineAudioTranscriberFactory::Mapping mapping(const std::uint64_t& memory) {
+OfflineAudioTranscriberFactory::Mapping
+mapping(std::function<std::optional<SpeechEngineKind>(SpeechEngineKind)> serving) {
     OfflineAudioTranscriberFactory::Makers makers{
-        [&memory] { return memory; },
+        std::move(serving),
         [](SpeechEngineKind model, bool supported) {
             return std::make_shared<Built>(model, supported);
         },
         [] { return std::make_shared<Built>(SpeechEngineKind::moonshine, true); },
         [] { return std::make_shared<Built>(SpeechEngineKind::appleSpeechAnalyzer, true); }};
     return OfflineAudioTranscriberFactory::make(makers);
+}
+
+OfflineAudioTranscriberFactory::Mapping mapping(const std::uint64_t& memory) {
+    return mapping(OfflineAudioTranscriberFactory::asRequested([&memory] { return memory; }));
+}
+
+std::string built(const OfflineAudioTranscriberFactory::Mapping& map, SpeechEngineKind kind) {
+    const OfflineAudioTranscriberFactory::Transcriber transcriber = map(kind);
+    const auto& made = dynamic_cast<Built&>(*transcriber);
+    return std::string(rawValue(made.kind)) + (made.supported ? "" : " (unsupported)");
 }
 
 bool supported(const OfflineAudioTranscriberFactory::Mapping& map, SpeechEngineKind kind) {
@@ -59,6 +72,40 @@ TEST(OfflineAudioTranscriberFactory, MapsEveryKindToItsEngine) {
     EXPECT_EQ(map(SpeechEngineKind::appleSpeechAnalyzer)->engine(),
               TranscriptionEngine::appleSpeechAnalyzer);
     EXPECT_NE(map(SpeechEngineKind::moonshine), map(SpeechEngineKind::moonshine));
+}
+
+// An import or a re-transcription uses the engine a live take of the same request would: an
+// engine that cannot run here falls back, and where nothing can, the engine asked for says why.
+TEST(OfflineAudioTranscriberFactory, AnEngineThatCannotRunHereFallsBackAsALiveTakeDoes) {
+    using K = SpeechEngineKind;
+    struct Case {
+        std::uint64_t memory;
+        bool streamingRuntime;
+        bool systemSpeech;
+        K asked;
+        const char* made;
+    };
+    const Case cases[] = {
+        {16 * kGiBForTests, false, true, K::nemotron, "appleSpeechAnalyzer"},
+        {16 * kGiBForTests, false, true, K::parakeet, "appleSpeechAnalyzer"},
+        {16 * kGiBForTests, false, false, K::nemotron, "nemotron (unsupported)"},
+        {16 * kGiBForTests, true, true, K::nemotron, "nemotron"},
+        {6 * kGiBForTests, true, true, K::nemotron, "parakeet"},
+        {16 * kGiBForTests, true, false, K::appleSpeechAnalyzer, "nemotron"},
+        {16 * kGiBForTests, false, false, K::appleSpeechAnalyzer, "appleSpeechAnalyzer"},
+        {2 * kGiBForTests, false, false, K::moonshine, "moonshine"},
+    };
+    for (const Case& c : cases) {
+        const SpeechEngineFactory probes({[&c] { return c.memory; },
+                                          [&c] { return c.systemSpeech; },
+                                          [&c] { return c.streamingRuntime; }},
+                                         {});
+        const auto map =
+            mapping([probes](SpeechEngineKind kind) { return probes.servingKind(kind); });
+        EXPECT_EQ(built(map, c.asked), c.made)
+            << rawValue(c.asked) << " runtime:" << c.streamingRuntime
+            << " system:" << c.systemSpeech;
+    }
 }
 
 TEST(OfflineAudioTranscriberFactory, OnlineRefusesEveryFileWithoutUsingAnotherEngine) {

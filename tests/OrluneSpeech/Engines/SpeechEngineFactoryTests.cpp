@@ -53,6 +53,7 @@ std::string describe(const std::shared_ptr<SpeechTranscribing>& t) {
 struct Rig {
     std::uint64_t memory = 16 * kGiB;
     bool systemAvailable = true;
+    bool streamingRuntime = true;
     int fallbackCalls = 0;
     int memoryReads = 0;
 
@@ -61,7 +62,8 @@ struct Rig {
                                                  ++memoryReads;
                                                  return memory;
                                              },
-                                             [this] { return systemAvailable; }};
+                                             [this] { return systemAvailable; },
+                                             [this] { return streamingRuntime; }};
         SpeechEngineFactory::Makers makers{
             [] { return std::make_shared<Labelled>("system"); },
             [](SpeechEngineKind model, std::shared_ptr<SpeechTranscribing> fallback) {
@@ -178,11 +180,63 @@ INSTANTIATE_TEST_SUITE_P(
                       // The default does not ask for availability.
                       SupportCase{3 * kGiB, false, false, false, false, K::appleSpeechAnalyzer}));
 
-// Without a streaming runtime the kit is unavailable and the fallback serves the take.
+// Without a streaming runtime no streaming model runs, whatever the memory: its takes go where
+// those of a machine below the floors go, and a first launch does not pick one.
+TEST(SpeechEngineFactory, WithoutAStreamingRuntimeNoStreamingModelRuns) {
+    struct Case {
+        K kind;
+        bool systemAvailable;
+        const char* built;
+        std::optional<K> serving;
+    };
+    const Case cases[] = {
+        {K::nemotron, true, "system", K::appleSpeechAnalyzer},
+        {K::parakeet, true, "system", K::appleSpeechAnalyzer},
+        {K::nemotron, false, "fallback", std::nullopt},
+        {K::appleSpeechAnalyzer, true, "system", K::appleSpeechAnalyzer},
+        {K::appleSpeechAnalyzer, false, "fallback", std::nullopt},
+        {K::moonshine, false, "moonshine", K::moonshine},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.streamingRuntime = false;
+        rig.systemAvailable = c.systemAvailable;
+        const SpeechEngineFactory factory = rig.factory();
+        EXPECT_EQ(describe(factory.make(c.kind, {}, rig.fallback())), c.built) << rawValue(c.kind);
+        EXPECT_EQ(factory.servingKind(c.kind), c.serving) << rawValue(c.kind);
+        EXPECT_FALSE(factory.isSupported(K::nemotron));
+        EXPECT_FALSE(factory.isSupported(K::parakeet));
+        EXPECT_EQ(factory.defaultEngineKind(), K::appleSpeechAnalyzer);
+    }
+}
+
+// The engine that serves a request is the one make builds (the outer transcriber), so imports
+// and the settings follow the same fallbacks as a live take.
+TEST(SpeechEngineFactory, TheServingKindIsTheEngineMakeBuilds) {
+    for (const MakeCase& c : std::vector<MakeCase>{
+             {K::nemotron, k8, true, false, "nemotron"},
+             {K::nemotron, k8 - 1, true, false, "parakeet"},
+             {K::nemotron, k4 - 1, true, false, "appleSpeechAnalyzer"},
+             {K::nemotron, k4 - 1, false, false, ""},
+             {K::parakeet, k4 - 1, true, false, "appleSpeechAnalyzer"},
+             {K::appleSpeechAnalyzer, 16 * kGiB, false, false, "nemotron"},
+             {K::appleSpeechAnalyzer, k4 - 1, false, false, ""},
+             {K::online, k4 - 1, false, false, "online"},
+         }) {
+        Rig rig;
+        rig.memory = c.memory;
+        rig.systemAvailable = c.systemAvailable;
+        const std::optional<K> serving = rig.factory().servingKind(c.kind);
+        EXPECT_EQ(serving ? std::string(rawValue(*serving)) : std::string(), c.built)
+            << rawValue(c.kind) << " at " << c.memory;
+    }
+}
+
 TEST(SpeechEngineFactory, WithoutAStreamingKitTheFallbackServes) {
     Rig rig;
     rig.systemAvailable = false;
-    SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return false; }};
+    SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return false; },
+                                         [] { return true; }};
     SpeechEngineFactory::Makers makers{[] { return std::make_shared<Labelled>("system"); },
                                        &SpeechEngineFactory::Makers::streamingKitUnavailable,
                                        [] { return std::make_shared<Labelled>("moonshine"); }};
@@ -210,7 +264,9 @@ TEST(SpeechEngineFactory, TheStreamingEngineOverThisPlatformsKitHandsTheTakeOn) 
          &files, std::nullopt});
     const auto system = std::make_shared<FakeSpeechTranscriber>(FakeSpeechTranscriber::fromEvents(
         executor, {TranscriptEvent::finalized("system words")}, std::chrono::nanoseconds(0)));
-    SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return true; }};
+    // The factory believes a runtime is there; this platform's kit then fails the model's load.
+    SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return true; },
+                                         [] { return true; }};
     SpeechEngineFactory::Makers makers{
         [system] { return system; },
         [&executor, nemotron](SpeechEngineKind, std::shared_ptr<SpeechTranscribing> fallback)
@@ -236,14 +292,17 @@ TEST(SpeechEngineFactory, TheStreamingEngineOverThisPlatformsKitHandsTheTakeOn) 
                                      UnavailableStreamingRecognizerKit::kReason));
 }
 
-TEST(SpeechEngineFactory, ThisMachineHasTheSystemEngine) {
-    const auto env =
-        SpeechEngineFactory::Environment::onThisMachine(std::make_shared<PocketSphinxRuntime>());
+TEST(SpeechEngineFactory, ThisMachineHasTheSystemEngineAndNoStreamingRuntime) {
+    const auto env = SpeechEngineFactory::Environment::onThisMachine(
+        std::make_shared<PocketSphinxRuntime>(),
+        std::make_shared<UnavailableStreamingRecognizerKit>());
     EXPECT_TRUE(env.systemSpeechAvailable());
+    EXPECT_FALSE(env.streamingRuntimeAvailable());
     EXPECT_GT(env.installedMemory(), 0U);
     const auto missing = SpeechEngineFactory::Environment::onThisMachine(
-        std::make_shared<PocketSphinxRuntime>(PocketSphinxModel::debian("/nowhere")));
+        std::make_shared<PocketSphinxRuntime>(PocketSphinxModel::debian("/nowhere")), nullptr);
     EXPECT_FALSE(missing.systemSpeechAvailable());
+    EXPECT_FALSE(missing.streamingRuntimeAvailable());
 }
 
 TEST(UnsupportedSpeechTranscriber, FailsAtOnceWithItsReason) {
