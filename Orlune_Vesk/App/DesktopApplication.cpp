@@ -6,6 +6,7 @@
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
+#include "Orlune_Vesk/App/TrayDictation.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
@@ -140,8 +141,8 @@ void DesktopApplication::start() {
 
     // The tray.
     tray_ = std::make_unique<TrayMenu>(TrayMenu::Actions{
-        .toggleDictation = [this] { perform(DictationCommand::toggle); },
-        .cancelDictation = [this] { perform(DictationCommand::cancel); },
+        .toggleDictation = [this] { TrayDictation::toggle(*dictation_); },
+        .cancelDictation = [this] { TrayDictation::cancel(*dictation_); },
         .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
         .quit = [] { QApplication::quit(); },
     });
