@@ -149,7 +149,18 @@ void NotesViewModel::removeFile(const std::optional<RecordedAudio>& recording) {
 void NotesViewModel::releaseRecording(const std::optional<Note>& dropped) {
     if (dropped) {
         removeFile(dropped->audio);
+        letGo(dropped->audio);
     }
+}
+
+void NotesViewModel::letGo(const std::optional<RecordedAudio>& recording) {
+    if (recording && heldRecordings_) {
+        heldRecordings_->release(recording->filename);
+    }
+}
+
+void NotesViewModel::setHeldRecordings(std::shared_ptr<HeldNoteRecordings> held) {
+    heldRecordings_ = std::move(held);
 }
 
 Task<void> NotesViewModel::update(const Note& note, std::string title, std::string body) {
@@ -272,6 +283,9 @@ Task<bool> NotesViewModel::removeStored(std::shared_ptr<NotesViewModel> self, No
                             self->store_->deleteNote(stored.id));
     const bool ok = co_await std::move(removal);
     if (ok) {
+        if (stored.audio && self->heldRecordings_) {
+            self->heldRecordings_->hold(stored.audio->filename);
+        }
         self->releaseRecording(self->core_.recordDeletion(std::move(stored)));
     }
     co_return ok;
@@ -311,9 +325,13 @@ Task<void> NotesViewModel::undoStep(std::shared_ptr<NotesViewModel> self) {
     }
     Task<bool> write = self->performSave(self->store_->upsertNote(taken->first));
     const bool ok = co_await std::move(write);
-    if (!ok && !self->core_.restoreLastDeleted(taken->first, taken->second)) {
+    if (ok) {
+        // The note holds its recording again.
+        self->letGo(taken->first.audio);
+    } else if (!self->core_.restoreLastDeleted(taken->first, taken->second)) {
         // A newer deletion took the place: this note is gone for good, and so is its file.
         self->removeFile(taken->first.audio);
+        self->letGo(taken->first.audio);
     }
     co_await self->load();
 }

@@ -10,6 +10,7 @@
 #include "Core/Services/AudioFileStoring.hpp"
 #include "Core/Services/DateProviding.hpp"
 #include "Core/Services/DictationStore.hpp"
+#include "OrluneFeatures/Library/HeldNoteRecordings.hpp"
 #include "OrluneFeatures/Library/ListModelCore.hpp"
 
 #include <functional>
@@ -92,6 +93,9 @@ public:
     const std::optional<Handle<void>>& pendingWork() const { return core_.pendingWork(); }
     const FolderProvider& defaultFolderID() const { return defaultFolderID_; }
     void setDefaultFolderID(FolderProvider provider);
+    // Where the recordings a deletion keeps for its undo are named, so that a later start can
+    // remove them once the undo is gone with this process; none by default (nothing named).
+    void setHeldRecordings(std::shared_ptr<HeldNoteRecordings> held);
     const DateProviding& clock() const { return *clock_; }
 
     Task<void> enqueue(Task<void> operation);
@@ -147,6 +151,8 @@ private:
 
     Task<void> edit(const Uuid& id, Change change);
     void releaseRecording(const std::optional<Note>& dropped);
+    // The recording no longer waits for an undo.
+    void letGo(const std::optional<RecordedAudio>& recording);
     void removeFile(const std::optional<RecordedAudio>& recording);
     Task<bool> performSave(Task<void> operation);
     // The stored note with `id` (or none); none at all when the read failed (logged, and the
@@ -177,6 +183,7 @@ private:
     ObservationRegistrar<Property> observation_;
     std::shared_ptr<DictationStore> store_;
     std::shared_ptr<AudioFileStoring> audioStore_;
+    std::shared_ptr<HeldNoteRecordings> heldRecordings_;
     std::shared_ptr<const DateProviding> clock_;
     std::string searchText_;
     FolderProvider defaultFolderID_;

@@ -1,8 +1,10 @@
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 
+#include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Child.hpp"
 #include "Core/Async/SwitchTo.hpp"
 #include "Core/Clock/SystemDateProvider.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Net/NetworkMonitorReachability.hpp"
 #include "Core/Net/RetryPolicy.hpp"
@@ -24,6 +26,7 @@
 #include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
 
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -143,6 +146,12 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     dictionary_ = std::make_shared<DictionaryViewModel>(store_, *main_, clock);
     snippets_ = std::make_shared<SnippetsViewModel>(store_, *main_, clock);
     notes_ = std::make_shared<NotesViewModel>(store_, audioStore_, clock, *main_);
+    // What an earlier run kept for an undo it can no longer offer; swept once the library is
+    // read (sweepRecordingsOfDeletedNotes). What this run holds joins the file for the next.
+    heldNoteRecordings_ = std::make_shared<HeldNoteRecordings>(
+        HeldNoteRecordings::fileBeside(audioStore_->directory()));
+    heldAtLaunch_ = heldNoteRecordings_->held();
+    notes_->setHeldRecordings(heldNoteRecordings_);
     style_ = std::make_shared<StyleViewModel>(settingsStore_, StylePreset::builtIns());
 
     // 5. A first launch stores the preferred engine before anything reads it.
@@ -532,8 +541,56 @@ Task<void> OrluneWorkspace::startUp(std::shared_ptr<OrluneWorkspace> self, LoadH
     if (audioLoad) {
         co_await *audioLoad;
     }
+    co_await sweepRecordingsOfDeletedNotes(self);
     // 8.
     co_await awaitHook(hooks.afterLibraryLoad);
+}
+
+Task<void> OrluneWorkspace::sweepRecordingsOfDeletedNotes(std::shared_ptr<OrluneWorkspace> self) {
+    const std::vector<std::string> held = std::exchange(self->heldAtLaunch_, {});
+    if (held.empty()) {
+        co_return;
+    }
+    // Read from the store, not the lists: a list whose load failed is empty, and an empty list
+    // must not count as "no record refers to it".
+    std::set<std::string> referred;
+    try {
+        const std::vector<Dictation> dictations = co_await self->store_->allDictations();
+        const std::vector<Note> notes = co_await self->store_->allNotes();
+        for (const Dictation& d : dictations) {
+            if (d.audio) {
+                referred.insert(d.audio->filename);
+            }
+        }
+        for (const Note& n : notes) {
+            if (n.audio) {
+                referred.insert(n.audio->filename);
+            }
+        }
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        OrluneLog::category("Notes").error(
+            "Recordings of deleted notes not swept: the library could not be read: " +
+            errorDescription(std::current_exception()));
+        co_return;
+    }
+    const std::shared_ptr<AudioFileStore> audio = self->audioStore_;
+    const std::shared_ptr<HeldNoteRecordings> ledger = self->heldNoteRecordings_;
+    co_await switchTo(*self->workers_);
+    int removed = 0;
+    for (const std::string& name : held) {
+        if (!referred.contains(name)) {
+            audio->delete_(RecordedAudio{name, Duration()});
+            ++removed;
+        }
+    }
+    // A recording a record refers to again (its note was brought back) is no longer held.
+    ledger->release(held);
+    if (removed > 0) {
+        OrluneLog::category("Notes").notice("Removed " + std::to_string(removed) +
+                                            " recordings of notes deleted before this start");
+    }
 }
 
 Task<void> OrluneWorkspace::refreshSavedAudioState() {

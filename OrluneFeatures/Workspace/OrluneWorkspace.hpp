@@ -9,6 +9,7 @@
 #include "Core/Services/SettingsStore.hpp"
 #include "OrluneFeatures/Account/AppleAccountViewModel.hpp"
 #include "OrluneFeatures/Library/FoldersViewModel.hpp"
+#include "OrluneFeatures/Library/HeldNoteRecordings.hpp"
 #include "OrluneFeatures/Workspace/AudioImportComposing.hpp"
 #include "OrluneFeatures/Workspace/CaptureFinalizing.hpp"
 #include "OrluneFeatures/Workspace/LibraryCardComposing.hpp"
@@ -195,11 +196,16 @@ private:
     static Task<void> loadRun(std::shared_ptr<OrluneWorkspace> self, LoadHooks hooks);
     static Task<void> startUp(std::shared_ptr<OrluneWorkspace> self, LoadHooks hooks);
     static Task<void> refreshSavedAudio(std::shared_ptr<OrluneWorkspace> self);
+    // Start-up: removes the recordings an earlier run kept for the undo of a note deletion
+    // when no dictation or note refers to them now; nothing when the library cannot be read.
+    static Task<void> sweepRecordingsOfDeletedNotes(std::shared_ptr<OrluneWorkspace> self);
 
     Executor* main_;
     Executor* workers_;
     std::shared_ptr<const SystemSpeechRuntime> systemSpeech_;
     std::shared_ptr<StreamingRecognizerKit> streamingKit_;
+    std::shared_ptr<HeldNoteRecordings> heldNoteRecordings_;
+    std::vector<std::string> heldAtLaunch_;
     std::shared_ptr<StreamingSpeechModelManager> nemotronModels_;
     std::shared_ptr<StreamingSpeechModelManager> parakeetModels_;
     std::shared_ptr<MoonshineModelManager> moonshineModels_;

@@ -141,6 +141,78 @@ TEST(WorkspaceTests, ATakeUsesTheEngineTheSettingsShowForTheLocale) {
     }
 }
 
+Task<void> saveNote(std::shared_ptr<DictationStore> store, Note note) {
+    co_await store->upsertNote(std::move(note));
+}
+
+// A note with a recording file of its own in the audio folder.
+Note noteWithRecording(WorkspaceRig& rig, std::string body) {
+    Note note;
+    note.id = Uuid::random();
+    note.body = std::move(body);
+    note.createdAt = Date::now();
+    note.updatedAt = note.createdAt;
+    note.audio = RecordedAudio::fromSeconds(rig.audioStore->makeFilename(Uuid::random()), 2);
+    EXPECT_TRUE(rig.audioStore->ensureDirectory());
+    std::ofstream(rig.audioStore->url(note.audio->filename)) << "audio";
+    rig.await(saveNote(rig.store, note));
+    return note;
+}
+
+// The application quits while a note's deletion can still be undone: its recording stays on disk
+// for that undo, and the next start removes it, since no record refers to it any more. A
+// recording whose note was brought back stays, and so does a file no deletion kept (that one is
+// another start-up step's business).
+TEST(WorkspaceTests, TheNextStartSweepsTheRecordingsOfDeletedNotesNoRecordRefersTo) {
+    WorkspaceRig rig;
+    const Note undone = noteWithRecording(rig, "brought back");
+    const Note gone = noteWithRecording(rig, "deleted for good");
+    ASSERT_TRUE(rig.audioStore->ensureDirectory());
+    const std::filesystem::path stray =
+        rig.audioStore->url(rig.audioStore->makeFilename(Uuid::random()));
+    std::ofstream(stray) << "audio of a take whose save failed";
+    {
+        const auto first = rig.make();
+        rig.await(first->load({}));
+        rig.await(first->notes()->delete_(undone));
+        rig.await(first->notes()->undoDelete());
+        rig.await(first->notes()->delete_(gone));
+        EXPECT_TRUE(std::filesystem::exists(rig.audioStore->url(gone.audio->filename)))
+            << "kept for the undo while the application runs";
+    }
+    rig.main.runUntilIdle();
+    const auto second = rig.make();
+    EXPECT_TRUE(std::filesystem::exists(rig.audioStore->url(gone.audio->filename)));
+    rig.await(second->load({}));
+    EXPECT_FALSE(std::filesystem::exists(rig.audioStore->url(gone.audio->filename)));
+    EXPECT_TRUE(std::filesystem::exists(rig.audioStore->url(undone.audio->filename)));
+    EXPECT_TRUE(std::filesystem::exists(stray));
+    EXPECT_TRUE(HeldNoteRecordings(HeldNoteRecordings::fileBeside(rig.audioStore->directory()))
+                    .held()
+                    .empty());
+}
+
+// Without the library there is no telling what a record refers to: nothing is removed, and the
+// next start tries again.
+TEST(WorkspaceTests, AnUnreadableLibraryLeavesTheRecordingsOfDeletedNotesForTheNextStart) {
+    WorkspaceRig rig;
+    auto held = std::make_shared<librarytest::HeldDictationStore>();
+    rig.store = held;
+    const Note gone = noteWithRecording(rig, "deleted for good");
+    {
+        const auto first = rig.make();
+        rig.await(first->load({}));
+        rig.await(first->notes()->delete_(gone));
+    }
+    rig.main.runUntilIdle();
+    held->fail("allNotes");
+    rig.await(rig.make()->load({}));
+    EXPECT_TRUE(std::filesystem::exists(rig.audioStore->url(gone.audio->filename)));
+    held->heal();
+    rig.await(rig.make()->load({}));
+    EXPECT_FALSE(std::filesystem::exists(rig.audioStore->url(gone.audio->filename)));
+}
+
 TEST(WorkspaceTests, WithoutAudioRecordingThereIsNoTapAndNoRecorderForAnySession) {
     WorkspaceRig rig;
     OrluneWorkspaceAdapters adapters = rig.adapters();
