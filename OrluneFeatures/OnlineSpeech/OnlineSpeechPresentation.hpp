@@ -18,10 +18,17 @@ struct OnlineSpeechPresentation {
         "Use your Azure AI Services resource key and speech endpoint "
         "(*.cognitiveservices.azure.com), not its Azure OpenAI endpoint (*.openai.azure.com). "
         "No model deployment is needed.";
-    // Added to the failure message of a take that used online speech.
+    // Added to the failure message of a take that used online speech and kept no recording
+    // (it failed before one was made, or the user discarded it).
     static constexpr const char* uploadNotKeptMessage =
         "The upload recording was not kept. Try Again records a new take; it does not resend "
         "this audio. No other speech engine was used.";
+    // Added instead when the take's recording was kept for another upload.
+    static constexpr const char* uploadKeptMessage =
+        "The recording was kept: Send again uploads it once more, Discard removes it. No other "
+        "speech engine was used.";
+    // The status while a kept recording is sent again.
+    static constexpr const char* sendingKeptUploadTitle = "Sending the kept recording again\u2026";
 };
 
 } // namespace orlune

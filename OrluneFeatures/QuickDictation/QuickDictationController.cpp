@@ -43,7 +43,8 @@ QuickDictationController::QuickDictationController(Inputs inputs)
     , targets_(std::move(inputs.targets))
     , reloadHistory_(std::move(inputs.reloadHistory))
     , permissions_(std::move(inputs.permissions))
-    , mainExecutor_(inputs.mainExecutor) {
+    , mainExecutor_(inputs.mainExecutor)
+    , keptUploads_(std::move(inputs.keptUploads)) {
     if (!coordinator_ || !driver_ || !settings_ || !targets_) {
         throw std::invalid_argument(
             "A quick-dictation controller needs a coordinator, a driver, the settings and a "
@@ -119,6 +120,7 @@ bool QuickDictationController::start(bool autoInsert) {
     assign(lastDictation_, std::optional<Dictation>(), Property::lastDictation);
     setOutcome(AutomaticInsertionOutcome::idle);
     assign(needsAccessibilityForPaste_, false, Property::needsAccessibilityForPaste);
+    setKeptUpload(std::nullopt);
     setInsertionTarget(std::move(target));
     assign(automaticallyInserts_, autoInsert, Property::automaticallyInserts);
     assign(targetName_, autoInsert ? applicationName : std::nullopt,
@@ -153,6 +155,7 @@ void QuickDictationController::cancel() {
     assign(lastResult_, std::optional<std::string>(), Property::lastResult);
     assign(lastDictation_, std::optional<Dictation>(), Property::lastDictation);
     setOutcome(AutomaticInsertionOutcome::idle);
+    setKeptUpload(std::nullopt);
     assign(targetName_, std::optional<std::string>(), Property::automaticInsertionTargetName);
     setInsertionTarget(nullptr);
     assign(automaticallyInserts_, false, Property::automaticallyInserts);
@@ -203,6 +206,10 @@ Task<void> QuickDictationController::runEnded(std::weak_ptr<QuickDictationContro
                  record ? std::optional<std::string>(record->text()) : std::nullopt,
                  Property::lastResult);
     self->assign(self->lastDictation_, record, Property::lastDictation);
+    if (const auto& kept = run->session->keptUpload();
+        kept && self->keptUploads_.sendAgain && self->keptUploads_.discard) {
+        self->setKeptUpload(KeptUpload{*kept, false, std::nullopt});
+    }
     const std::function<Task<void>()> reload = self->reloadHistory_;
     self.reset();
     if (reload) {

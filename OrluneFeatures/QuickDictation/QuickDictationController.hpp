@@ -5,6 +5,7 @@
 #include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/Task.hpp"
+#include "Core/Errors/OrluneError.hpp"
 #include "Core/Insertion/AutomaticTextInsertion.hpp"
 #include "Core/Records/Dictation.hpp"
 #include "OrluneFeatures/HUD/AutomaticInsertionOutcome.hpp"
@@ -13,6 +14,7 @@
 #include "OrluneFeatures/Session/RecordingFailurePresentation.hpp"
 #include "OrluneSpeech/Permissions/DictationPermission.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,9 +66,31 @@ public:
         automaticInsertionOutcome,
         automaticInsertionTargetName,
         needsAccessibilityForPaste,
+        keptUpload,
     };
 
     using PermissionReader = std::function<DictationPermission(DictationPermissionRequirement)>;
+
+    // What can be done with the recording an online take kept when its upload failed; without
+    // both, no kept recording is offered.
+    struct KeptUploadActions {
+        // Sends the recording again and saves its dictation (removing the recording once it is
+        // saved); yields the dictation or throws what stopped it (the recording then stays).
+        std::function<Task<Dictation>(std::filesystem::path)> sendAgain;
+        // Removes the recording.
+        std::function<void(const std::filesystem::path&)> discard;
+    };
+
+    // The kept recording of the latest run's failed take while it is offered.
+    struct KeptUpload {
+        std::filesystem::path recording;
+        // A "Send again" runs.
+        bool sending = false;
+        // Why the last "Send again" failed; none before one and while one runs.
+        std::optional<OrluneError> failure;
+
+        bool operator==(const KeptUpload&) const = default;
+    };
 
     struct Inputs {
         // Required: shared by every controller of the process; it hands out one session at a
@@ -84,6 +108,8 @@ public:
         PermissionReader permissions;
         // Runs explicit pastes; Executor::main() when absent.
         Executor* mainExecutor = nullptr;
+        // Send again and discard for a kept upload recording; none offered when absent.
+        KeptUploadActions keptUploads;
     };
 
     // No session, no target, outcome idle. Throws std::invalid_argument when a required input
@@ -121,6 +147,13 @@ public:
     bool needsAccessibilityForPaste() const { return needsAccessibilityForPaste_; }
     // An explicit paste is held (running or finished); a new paste or cancel() replaces it.
     bool hasPasteTask() const { return pasteTask_.has_value(); }
+    // The recording the latest run's online take kept when its upload failed, offered to be
+    // sent again or discarded (the tray, the HUD and the panel show the same two actions). A
+    // start, cancel(), a discard or a successful send ends the offer; the file itself is the
+    // kept recordings' (cleared with the saved audio, and never kept longer than a week).
+    const std::optional<KeptUpload>& keptUpload() const { return keptUpload_; }
+    // A kept recording is offered and no send of it runs.
+    bool canSendKeptUploadAgain() const;
 
     // Called once for every saved dictation of a run that is still current.
     void setOnDictationSaved(std::function<void(const Dictation&)> callback);
@@ -143,6 +176,13 @@ public:
     // Discards the current run and its outcome (the late end of the run only logs and releases
     // its lease); needsAccessibilityForPaste is kept. Safe to repeat.
     void cancel();
+
+    // "Send again": uploads the kept recording once more. Its dictation then becomes the
+    // result (the failed take's failure is gone) and is handed on as a saved one; a failure
+    // keeps the offer with its reason. Nothing while no recording is offered or one is sending.
+    void sendKeptUploadAgain();
+    // "Discard": removes the kept recording and ends the offer. Nothing while it is sending.
+    void discardKeptUpload();
 
     // The session is listening, paused, transcribing or finalizing.
     bool isBusy() const;
@@ -199,6 +239,9 @@ private:
     static Task<void> runPaste(std::weak_ptr<QuickDictationController> weak, std::string text,
                                std::shared_ptr<InsertionTarget> target,
                                std::shared_ptr<DictationSession> session);
+    static Task<void> resendRun(std::weak_ptr<QuickDictationController> weak,
+                                std::filesystem::path recording);
+    void setKeptUpload(std::optional<KeptUpload> kept);
     void notifyAutomaticInsertionFinished(const std::shared_ptr<DictationSession>& session);
     void applyAnswer(AutomaticTextInsertion::Outcome answer, const std::string& text,
                      const std::shared_ptr<InsertionTarget>& target);
@@ -225,6 +268,8 @@ private:
     std::function<Task<void>()> reloadHistory_;
     PermissionReader permissions_;
     Executor* mainExecutor_;
+    KeptUploadActions keptUploads_;
+    std::optional<KeptUpload> keptUpload_;
 
     std::shared_ptr<DictationSession> session_;
     std::optional<Handle<void>> pasteTask_;

@@ -25,6 +25,16 @@ bool isDownloadable(SpeechEngineKind engine) {
 } // namespace
 
 std::optional<RecordingFailurePresentation> QuickDictationController::failurePresentation() const {
+    if (keptUpload_ && keptUpload_->sending) {
+        return std::nullopt;
+    }
+    if (keptUpload_ && keptUpload_->failure) {
+        // The send again failed: its own reason, and the recording is still kept.
+        RecordingFailurePresentation presentation =
+            RecordingFailureMapper::presentation(*keptUpload_->failure, permissionStatus(), true);
+        presentation.message += std::string(" ") + OnlineSpeechPresentation::uploadKeptMessage;
+        return presentation;
+    }
     if (!session_) {
         return std::nullopt;
     }
@@ -36,12 +46,17 @@ std::optional<RecordingFailurePresentation> QuickDictationController::failurePre
     RecordingFailurePresentation presentation =
         RecordingFailureMapper::presentation(*error, permissionStatus(), online);
     if (online && !presentation.showsOpenSettings) {
-        presentation.message += std::string(" ") + OnlineSpeechPresentation::uploadNotKeptMessage;
+        presentation.message +=
+            std::string(" ") + (keptUpload_ ? OnlineSpeechPresentation::uploadKeptMessage
+                                            : OnlineSpeechPresentation::uploadNotKeptMessage);
     }
     return presentation;
 }
 
 std::string QuickDictationController::statusTitle() const {
+    if (keptUpload_ && keptUpload_->sending) {
+        return OnlineSpeechPresentation::sendingKeptUploadTitle;
+    }
     if (const std::optional<RecordingFailurePresentation> failure = failurePresentation()) {
         return failure->title;
     }

@@ -8,6 +8,7 @@
 #include "Core/Text/NumberFormat.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "OrluneFeatures/Session/TakeFailure.hpp"
+#include "OrluneSpeech/Online/KeptRecordingError.hpp"
 
 #include <stdexcept>
 #include <stop_token>
@@ -60,6 +61,17 @@ Task<bool> falseAfter(Duration limit) {
 
 Task<bool> raceForDecision(std::vector<Task<bool>> children) {
     co_return co_await raceFirst(std::move(children));
+}
+
+// Where a failed online upload kept its take, when it did.
+std::optional<std::filesystem::path> keptRecordingOf(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const KeptRecordingError& kept) {
+        return kept.recording();
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 bool isCancellation(const std::exception_ptr& error) {
@@ -143,6 +155,7 @@ Task<Dictation> DictationSession::runStart(std::shared_ptr<DictationSession> sel
     // the main executor always meets a started take.
     self->reduce(RecordingAction::startTapped());
     self->assign(self->stopRequested_, false, Property::stopRequested);
+    self->assign(self->keptUpload_, std::optional<std::filesystem::path>(), Property::keptUpload);
     self->setPauses(PauseState::fresh(self->pauses_.limit));
     self->parts_.interruptionResume->startObserving();
     self->parts_.transcriber->beginRun();
@@ -269,6 +282,7 @@ Task<std::string> DictationSession::endOfFailedStream(std::shared_ptr<DictationS
         co_return kept;
     }
     co_await discardRecording(self);
+    self->assign(self->keptUpload_, keptRecordingOf(failure), Property::keptUpload);
     self->reduce(RecordingAction::failed(error));
     std::rethrow_exception(failure);
 }

@@ -22,6 +22,7 @@
 #include "OrluneFeatures/Session/RecordingState.hpp"
 
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,7 @@ public:
         resumeCount,
         stopRequested,
         resumeWait,
+        keptUpload,
     };
 
     // An asynchronous action awaited on the main executor before capture resumes.
@@ -128,6 +130,9 @@ public:
     }
     // What failed when the words were kept after a mid-take failure.
     const std::optional<OrluneError>& midStreamFailure() const { return midStreamFailure_; }
+    // The recording an online take kept when its upload failed (it can be sent again); none
+    // for any other take. Cleared when the next take starts; the file is not this session's.
+    const std::optional<std::filesystem::path>& keptUpload() const { return keptUpload_; }
     int resumeCount() const { return resumeCount_; }
     bool stopRequested() const { return stopRequested_; }
     // The running wait for a resume decision.
@@ -204,6 +209,7 @@ private:
     bool captureWasInterrupted_ = false;
     bool captureRecoveredFromMidStreamFailure_ = false;
     std::optional<OrluneError> midStreamFailure_;
+    std::optional<std::filesystem::path> keptUpload_;
     int resumeCount_ = 0;
     bool stopRequested_ = false;
     bool finishOnStart_ = false;

@@ -10,6 +10,7 @@
 #include "Core/Net/RetryPolicy.hpp"
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Services/NoInterruptionResume.hpp"
+#include "OrluneFeatures/Import/AudioFileImportError.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Settings/SpeechEngineChoice.hpp"
 #include "OrluneFeatures/Workspace/ModelStorageSpace.hpp"
@@ -152,6 +153,7 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
         HeldNoteRecordings::fileBeside(audioStore_->directory()));
     heldAtLaunch_ = heldNoteRecordings_->held();
     notes_->setHeldRecordings(heldNoteRecordings_);
+    keptUploads_ = std::make_shared<KeptUploadRecordings>();
     style_ = std::make_shared<StyleViewModel>(settingsStore_, StylePreset::builtIns());
 
     // 5. A first launch stores the preferred engine before anything reads it.
@@ -360,13 +362,17 @@ std::shared_ptr<SpeechTranscribing> OrluneWorkspace::makeTranscriber() {
         kind, [self] { return self->makeOnlineTranscriber(); }, adapters_.fakeFallback());
 }
 
-std::shared_ptr<SpeechTranscribing> OrluneWorkspace::makeOnlineTranscriber() {
+std::shared_ptr<AudioTranscribing> OrluneWorkspace::makeOnlineFileTranscriber() const {
     const std::shared_ptr<OnlineTranscriptionSettingsReading> online =
         settings_->onlineTranscription();
     OnlineTranscriptionConfiguration configuration = online->configuration();
-    auto file = std::make_shared<OnlineAudioTranscriber>(
+    return std::make_shared<OnlineAudioTranscriber>(
         configuration, [online, configuration] { return online->apiKey(configuration); },
         online->httpTransport());
+}
+
+std::shared_ptr<SpeechTranscribing> OrluneWorkspace::makeOnlineTranscriber() {
+    auto file = std::dynamic_pointer_cast<OnlineAudioTranscriber>(makeOnlineFileTranscriber());
     OnlineSpeechTranscriber::Dependencies parts;
     parts.executor = workers_;
     return OnlineSpeechTranscriber::make(std::move(file), liveAudioTap_, std::move(parts));
@@ -511,6 +517,8 @@ Task<void> OrluneWorkspace::startUp(std::shared_ptr<OrluneWorkspace> self, LoadH
     if (self->online_.refreshImageCredentials) {
         spawn(*self->main_, runDetachedRefresh(self->online_.refreshImageCredentials));
     }
+    // Beside the loads, so that the saved-audio summary below counts what stays.
+    Handle<void> keptSweep = spawn(*self->main_, sweepKeptUploads(self));
     // 6.
     co_await awaitHook(hooks.beforeLibraryLoad);
     // 7. Six loads started together, awaited in this order.
@@ -531,6 +539,7 @@ Task<void> OrluneWorkspace::startUp(std::shared_ptr<OrluneWorkspace> self, LoadH
         spawn(*main, onMain(main, [folders] { return folders->enqueue(folders->load()); }));
     std::optional<Handle<void>> audioLoad;
     if (adapters.refreshesDeviceState) {
+        co_await keptSweep;
         audioLoad = spawn(*main, refreshSavedAudio(self));
     }
     co_await historyLoad;
@@ -542,6 +551,7 @@ Task<void> OrluneWorkspace::startUp(std::shared_ptr<OrluneWorkspace> self, LoadH
         co_await *audioLoad;
     }
     co_await sweepRecordingsOfDeletedNotes(self);
+    co_await keptSweep;
     // 8.
     co_await awaitHook(hooks.afterLibraryLoad);
 }
@@ -590,6 +600,48 @@ Task<void> OrluneWorkspace::sweepRecordingsOfDeletedNotes(std::shared_ptr<Orlune
     if (removed > 0) {
         OrluneLog::category("Notes").notice("Removed " + std::to_string(removed) +
                                             " recordings of notes deleted before this start");
+    }
+}
+
+Task<Dictation> OrluneWorkspace::sendKeptUploadAgain(std::filesystem::path recording) {
+    return resend(shared_from_this(), std::move(recording));
+}
+
+Task<Dictation> OrluneWorkspace::resend(std::shared_ptr<OrluneWorkspace> self,
+                                        std::filesystem::path recording) {
+    // Only a recording of the kept ones goes out, never another file named by the caller.
+    if (!self->keptUploads_->contains(recording)) {
+        throw OrluneError::transcriberUnavailable("the kept recording is no longer there");
+    }
+    AudioFileImporter importer = self->makeAudioFileImporter();
+    importer.transcriber = self->makeOnlineFileTranscriber();
+    const SettingsViewModel& settings = *self->settings_;
+    Dictation saved;
+    try {
+        Task<Dictation> sending =
+            importer.importFile(recording, settings.transcriptionLocale(), self->vocabularyTerms(),
+                                settings.activeStyle(), TranscriptionEngine::onlineAPI);
+        saved = co_await std::move(sending);
+    } catch (const AudioFileImportError&) {
+        throw OrluneError::noSpeechDetected();
+    }
+    // Sent and saved: the recording has done its work.
+    self->keptUploads_->remove(recording);
+    co_return saved;
+}
+
+void OrluneWorkspace::discardKeptUpload(const std::filesystem::path& recording) {
+    keptUploads_->remove(recording);
+}
+
+Task<void> OrluneWorkspace::sweepKeptUploads(std::shared_ptr<OrluneWorkspace> self) {
+    const std::shared_ptr<KeptUploadRecordings> kept = self->keptUploads_;
+    co_await switchTo(*self->workers_);
+    const std::int64_t removed = kept->removeWrittenBefore(
+        std::filesystem::file_time_type::clock::now() - KeptUploadRecordings::kLongestKept);
+    if (removed > 0) {
+        OrluneLog::speech().notice("Removed " + std::to_string(removed) +
+                                   " recordings of failed uploads kept longer than a week");
     }
 }
 

@@ -131,6 +131,19 @@ public:
     // Re-reads the history after the operations already queued on it.
     Task<void> reloadHistory();
 
+    // --- Recordings kept after a failed online upload ---------------------------------------
+
+    // Uploads a kept recording once more with the current online settings and saves it as a
+    // dictation (polished in the active style), then removes the recording; yields the
+    // dictation. Throws what stopped it, the recording then kept: OrluneError for a path that
+    // is not a kept recording and for a recording without speech, the upload's error else.
+    Task<Dictation> sendKeptUploadAgain(std::filesystem::path recording);
+    // Removes a kept recording (nothing for any other path).
+    void discardKeptUpload(const std::filesystem::path& recording);
+    std::shared_ptr<const KeptUploadRecordings> keptUploads() const override {
+        return keptUploads_;
+    }
+
     // --- Composition requirements ---------------------------------------------------------
 
     const SettingsViewModel& settings() const override { return *settings_; }
@@ -190,6 +203,12 @@ private:
     std::shared_ptr<SettingsViewModel> makeSettingsViewModel(TranscriptionEngine initialEngine);
     TranscriptionEngine probeInitialEngine() const;
     std::shared_ptr<SpeechTranscribing> makeOnlineTranscriber();
+    // The online whole-file transcriber over the current online settings.
+    std::shared_ptr<AudioTranscribing> makeOnlineFileTranscriber() const;
+    static Task<Dictation> resend(std::shared_ptr<OrluneWorkspace> self,
+                                  std::filesystem::path recording);
+    // Start-up: removes the kept upload recordings older than their longest stay.
+    static Task<void> sweepKeptUploads(std::shared_ptr<OrluneWorkspace> self);
     void mirrorStyles();
     void watchPolishingMode();
 
@@ -205,6 +224,7 @@ private:
     std::shared_ptr<const SystemSpeechRuntime> systemSpeech_;
     std::shared_ptr<StreamingRecognizerKit> streamingKit_;
     std::shared_ptr<HeldNoteRecordings> heldNoteRecordings_;
+    std::shared_ptr<KeptUploadRecordings> keptUploads_;
     std::vector<std::string> heldAtLaunch_;
     std::shared_ptr<StreamingSpeechModelManager> nemotronModels_;
     std::shared_ptr<StreamingSpeechModelManager> parakeetModels_;

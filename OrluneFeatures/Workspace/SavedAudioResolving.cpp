@@ -3,19 +3,33 @@
 #include "Core/Async/SwitchTo.hpp"
 #include "Core/Engines/ByteCountText.hpp"
 
+#include <limits>
+
 namespace orlune {
 
 namespace {
 
-Task<std::int64_t> measure(std::shared_ptr<AudioFileStoring> store, Executor& background) {
-    co_await switchTo(background);
-    co_return store->totalBytes();
+std::int64_t totalOf(const std::shared_ptr<AudioFileStoring>& store,
+                     const std::shared_ptr<const KeptUploadRecordings>& kept) {
+    std::int64_t total = store ? store->totalBytes() : 0;
+    if (kept && __builtin_add_overflow(total, kept->totalBytes(), &total)) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return total;
 }
 
-Task<SavedAudioSummary> summarize(std::shared_ptr<AudioFileStoring> store, Executor* worker) {
+Task<std::int64_t> measure(std::shared_ptr<AudioFileStoring> store,
+                           std::shared_ptr<const KeptUploadRecordings> kept, Executor& background) {
+    co_await switchTo(background);
+    co_return totalOf(store, kept);
+}
+
+Task<SavedAudioSummary> summarize(std::shared_ptr<AudioFileStoring> store,
+                                  std::shared_ptr<const KeptUploadRecordings> kept,
+                                  Executor* worker) {
     std::int64_t bytes = 0;
-    if (store) {
-        bytes = co_await measure(store, *worker);
+    if (store || kept) {
+        bytes = co_await measure(store, kept, *worker);
     }
     co_return SavedAudioResolving::summaryOf(bytes);
 }
@@ -39,22 +53,21 @@ SavedAudioSummary SavedAudioResolving::summaryOf(std::int64_t bytes) {
 }
 
 Task<SavedAudioSummary> SavedAudioResolving::savedAudioSummary(Executor& background) const {
-    return summarize(audioStore(), &background);
+    return summarize(audioStore(), keptUploads(), &background);
 }
 
 std::string SavedAudioResolving::savedAudioSizeText() const {
-    const std::shared_ptr<AudioFileStoring> store = audioStore();
-    return byteCountFileText(store ? store->totalBytes() : 0);
+    return byteCountFileText(totalOf(audioStore(), keptUploads()));
 }
 
 bool SavedAudioResolving::hasSavedAudio() const {
-    const std::shared_ptr<AudioFileStoring> store = audioStore();
-    return store && store->totalBytes() >= 1;
+    return totalOf(audioStore(), keptUploads()) >= 1;
 }
 
 std::int64_t SavedAudioResolving::deleteAllSavedAudio() const {
     const std::shared_ptr<AudioFileStoring> store = audioStore();
-    return store ? store->removeAll() : 0;
+    const std::shared_ptr<const KeptUploadRecordings> kept = keptUploads();
+    return (store ? store->removeAll() : 0) + (kept ? kept->removeAll() : 0);
 }
 
 } // namespace orlune

@@ -26,8 +26,8 @@ public:
     // OrluneError::audioInputProducedNothing when no buffer arrived,
     // OnlineTranscriptionError::unreadableAudio when nothing usable was written.
     virtual std::filesystem::path finish() = 0;
-    // Hands the finished recording over for good: `discard` then leaves its file in place.
-    // Returns the file.
+    // Hands the finished recording over for good: `discard` then leaves its file alone.
+    // Returns where the file is kept.
     virtual std::filesystem::path keep() = 0;
     // Stops everything and deletes the recording unless it was kept. Never fails.
     virtual void discard() = 0;

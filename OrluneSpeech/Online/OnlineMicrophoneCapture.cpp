@@ -1,16 +1,14 @@
 #include "OrluneSpeech/Online/OnlineMicrophoneCapture.hpp"
 
-#include "Core/Base/FileDescriptor.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Errors/OrluneError.hpp"
+#include "Core/Log/OrluneLog.hpp"
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
+#include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <system_error>
 
@@ -27,11 +25,6 @@ std::filesystem::path privateFolder(std::filesystem::path folder) {
                                                 error);
     }
     return folder;
-}
-
-bool isRecordingName(const std::filesystem::path& name) {
-    return name.extension() == kExtension && Uuid::parse(name.stem().string()).has_value() &&
-           name.stem().string().size() == 36;
 }
 
 } // namespace
@@ -88,7 +81,19 @@ std::filesystem::path OnlineMicrophoneCapture::finish() {
 
 std::filesystem::path OnlineMicrophoneCapture::keep() {
     kept_ = true;
-    return url_;
+    // Apart from the takes being written, so that what is kept can be counted, cleared and
+    // swept without touching a take in progress.
+    try {
+        return KeptUploadRecordings(keptFolder(url_.parent_path())).keep(url_);
+    } catch (const std::exception& error) {
+        OrluneLog::speech().error(std::string("The recording stays where it was written: ") +
+                                  error.what());
+        return url_;
+    }
+}
+
+std::filesystem::path OnlineMicrophoneCapture::keptFolder(const std::filesystem::path& folder) {
+    return folder / "Kept";
 }
 
 void OnlineMicrophoneCapture::discard() {
@@ -106,19 +111,6 @@ void OnlineMicrophoneCapture::discard() {
 
 std::string OnlineMicrophoneCapture::gatedTranscript(std::string text) const {
     return capture_->voiceMeter().gatedTranscript(std::move(text));
-}
-
-bool OnlineMicrophoneCapture::removeKeptRecording(const std::filesystem::path& recording,
-                                                  const std::filesystem::path& folder) {
-    const std::filesystem::path name = recording.filename();
-    if (!isRecordingName(name) ||
-        recording.parent_path().lexically_normal() != folder.lexically_normal()) {
-        return false;
-    }
-    // Relative to the folder opened without following a link, so nothing outside it goes.
-    const FileDescriptor opened(
-        ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    return opened.valid() && ::unlinkat(opened.get(), name.c_str(), 0) == 0;
 }
 
 } // namespace orlune

@@ -56,10 +56,8 @@ public:
     const std::filesystem::path& url() const { return url_; }
     StreamingAudioCapture& capture() { return *capture_; }
 
-    // Deletes a recording that a take kept (a "<UUID>.m4a" directly inside `folder`); refuses
-    // any other name and never follows a link. True when it was deleted.
-    static bool removeKeptRecording(const std::filesystem::path& recording,
-                                    const std::filesystem::path& folder = recordingsFolder());
+    // Where keep() moves the takes of a recordings folder: KeptUploadRecordings' folder.
+    static std::filesystem::path keptFolder(const std::filesystem::path& folder);
 
 private:
     std::shared_ptr<LiveAudioTap> uploadTap_;

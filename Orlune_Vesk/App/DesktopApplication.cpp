@@ -1,5 +1,6 @@
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
 
+#include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
@@ -35,6 +36,16 @@ bool isWaylandSession() {
 // Start-up work is skipped once the model is gone.
 Task<bool> stillNeeded(std::weak_ptr<DesktopAppModel> model) {
     co_return !model.expired();
+}
+
+Task<Dictation> sendAgainWith(std::weak_ptr<OrluneWorkspace> workspace,
+                              std::filesystem::path recording) {
+    const std::shared_ptr<OrluneWorkspace> owner = workspace.lock();
+    if (!owner) {
+        throw Cancelled();
+    }
+    Task<Dictation> sending = owner->sendKeptUploadAgain(std::move(recording));
+    co_return co_await std::move(sending);
 }
 
 Task<void> reloadHistoryOf(std::weak_ptr<OrluneWorkspace> workspace) {
@@ -98,6 +109,20 @@ void DesktopApplication::start() {
                               workspace)] { return reloadHistoryOf(history); },
         .permissions = {},
         .mainExecutor = nullptr,
+        .keptUploads = {
+            .sendAgain =
+                [kept =
+                     std::weak_ptr<OrluneWorkspace>(workspace)](std::filesystem::path recording) {
+                    return sendAgainWith(kept, std::move(recording));
+                },
+            .discard =
+                [kept = std::weak_ptr<OrluneWorkspace>(workspace)](
+                    const std::filesystem::path& recording) {
+                    if (const auto owner = kept.lock()) {
+                        owner->discardKeptUpload(recording);
+                    }
+                },
+        },
     });
     const std::weak_ptr<DesktopAppModel> weakModel = model_;
     dictation_->setOnDictationSaved([weakModel](const Dictation& saved) {
@@ -143,6 +168,8 @@ void DesktopApplication::start() {
     tray_ = std::make_unique<TrayMenu>(TrayMenu::Actions{
         .toggleDictation = [this] { TrayDictation::toggle(*dictation_); },
         .cancelDictation = [this] { TrayDictation::cancel(*dictation_); },
+        .sendKeptUploadAgain = [this] { dictation_->sendKeptUploadAgain(); },
+        .discardKeptUpload = [this] { dictation_->discardKeptUpload(); },
         .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
         .quit = [] { QApplication::quit(); },
     });
@@ -155,7 +182,8 @@ void DesktopApplication::start() {
         settings->observe(SettingsViewModel::Property::speechEngine, [this] { updateTray(); }));
     for (const auto property : {QuickDictationController::Property::driverRunning,
                                 QuickDictationController::Property::sessionState,
-                                QuickDictationController::Property::automaticInsertionOutcome}) {
+                                QuickDictationController::Property::automaticInsertionOutcome,
+                                QuickDictationController::Property::keptUpload}) {
         observations_.push_back(dictation_->observe(property, [this] { updateTray(); }));
     }
     observations_.push_back(
@@ -204,6 +232,8 @@ void DesktopApplication::updateTray() {
     tray_->setRunning(running);
     // No import while one runs, while a take holds the session, or without an engine for it.
     tray_->setImportEnabled(model_->canImportAudio());
+    tray_->setKeptUpload(dictation_->keptUpload().has_value(),
+                         dictation_->canSendKeptUploadAgain());
     if (running || dictation_->session()) {
         tray_->setStatus(QString::fromStdString(dictation_->statusTitle()));
         return;

@@ -46,6 +46,10 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     toggle_ = menu_->addAction(QStringLiteral("Start Dictation"));
     cancel_ = menu_->addAction(QStringLiteral("Cancel Dictation"));
     cancel_->setVisible(false);
+    sendAgain_ = menu_->addAction(QStringLiteral("Send again"));
+    discard_ = menu_->addAction(QStringLiteral("Discard"));
+    sendAgain_->setVisible(false);
+    discard_->setVisible(false);
     menu_->addSeparator();
     import_ = menu_->addAction(QStringLiteral("Import Audio File\u2026"));
     import_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
@@ -59,6 +63,16 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     connect(cancel_, &QAction::triggered, this, [this] {
         if (actions_.cancelDictation) {
             actions_.cancelDictation();
+        }
+    });
+    connect(sendAgain_, &QAction::triggered, this, [this] {
+        if (actions_.sendKeptUploadAgain) {
+            actions_.sendKeptUploadAgain();
+        }
+    });
+    connect(discard_, &QAction::triggered, this, [this] {
+        if (actions_.discardKeptUpload) {
+            actions_.discardKeptUpload();
         }
     });
     connect(import_, &QAction::triggered, this, [this] {
@@ -106,6 +120,13 @@ void TrayMenu::setRunning(bool running) {
 
 void TrayMenu::setImportEnabled(bool enabled) {
     import_->setEnabled(enabled);
+}
+
+void TrayMenu::setKeptUpload(bool offered, bool actionable) {
+    for (QAction* action : {sendAgain_, discard_}) {
+        action->setVisible(offered);
+        action->setEnabled(actionable);
+    }
 }
 
 } // namespace orlune

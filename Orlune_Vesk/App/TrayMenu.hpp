@@ -12,7 +12,8 @@ namespace orlune {
 
 // The application's icon in the desktop's tray (a StatusNotifierItem where the desktop hosts
 // one, else the XEmbed tray) and its menu: a status line, start or finish a dictation, cancel
-// it, "Import Audio File…", and quit. Without a tray the menu still exists (so the rest of the
+// it, "Send again" and "Discard" while a failed upload's recording is kept, "Import Audio
+// File…", and quit. Without a tray the menu still exists (so the rest of the
 // application is the same); the application says once that it runs without an icon. GUI
 // thread.
 class TrayMenu final : public QObject {
@@ -22,6 +23,8 @@ public:
     struct Actions {
         std::function<void()> toggleDictation;
         std::function<void()> cancelDictation;
+        std::function<void()> sendKeptUploadAgain;
+        std::function<void()> discardKeptUpload;
         std::function<void()> importAudio;
         std::function<void()> quit;
     };
@@ -37,6 +40,9 @@ public:
     // Whether a take runs: the first action finishes it and cancel is offered.
     void setRunning(bool running);
     void setImportEnabled(bool enabled);
+    // Whether a kept upload recording is offered, and whether its two actions can run now (not
+    // while it is being sent).
+    void setKeptUpload(bool offered, bool actionable);
 
     QMenu* menu() const { return menu_; }
 
@@ -47,6 +53,8 @@ private:
     QAction* status_;
     QAction* toggle_;
     QAction* cancel_;
+    QAction* sendAgain_;
+    QAction* discard_;
     QAction* import_;
 };
 

@@ -142,6 +142,8 @@ struct QuickRig {
     std::shared_ptr<RecordingCoordinator> coordinator;
     std::shared_ptr<ScriptedTargets> targets = std::make_shared<ScriptedTargets>();
     DictationPermission permission = DictationPermission::authorized;
+    // What the controllers made next do with a kept upload recording; nothing offered when empty.
+    QuickDictationController::KeptUploadActions keptUploads;
     std::vector<DictationPermissionRequirement> permissionAsks;
     int reloads = 0;
 
@@ -206,6 +208,7 @@ struct QuickRig {
             return permission;
         };
         in.mainExecutor = &executor;
+        in.keptUploads = keptUploads;
         return std::make_shared<QuickDictationController>(std::move(in));
     }
 

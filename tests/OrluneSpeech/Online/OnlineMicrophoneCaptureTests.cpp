@@ -3,6 +3,7 @@
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
 #include "OrluneSpeech/Audio/AacFileWriter.hpp"
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
+#include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Online/OnlineMicrophoneCapture.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 #include "tests/Support/Audio/FakeAudioEngine.hpp"
@@ -142,19 +143,26 @@ TEST(OnlineMicrophoneCapture, EachTakeHasItsOwnFile) {
     EXPECT_EQ(first.capture->url().parent_path(), second.capture->url().parent_path());
 }
 
-TEST(OnlineMicrophoneCapture, AKeptRecordingOutlivesItsCapture) {
+// A kept take goes to the kept recordings, apart from the takes being written; one that is not
+// kept leaves nothing.
+TEST(OnlineMicrophoneCapture, AKeptRecordingOutlivesItsCaptureAmongTheKeptOnes) {
     const TempDirectory scratch;
+    const KeptUploadRecordings kept(OnlineMicrophoneCapture::keptFolder(scratch.path()));
     std::filesystem::path file;
     {
         Take take(scratch.path());
         Stream<PCMBuffer> buffers = take.capture->start();
         take.speak(5, 0.3F);
         take.capture->stop();
-        take.capture->finish();
+        const std::filesystem::path written = take.capture->finish();
         file = take.capture->keep();
         take.capture->discard();
+        EXPECT_EQ(file, kept.folder() / written.filename());
+        EXPECT_FALSE(std::filesystem::exists(written));
     }
     ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(kept.contains(file));
+    EXPECT_EQ(kept.totalBytes(), static_cast<std::int64_t>(std::filesystem::file_size(file)));
     {
         Take dropped(scratch.path());
         Stream<PCMBuffer> buffers = dropped.capture->start();
@@ -164,18 +172,6 @@ TEST(OnlineMicrophoneCapture, AKeptRecordingOutlivesItsCapture) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(scratch.path()), {}), 1)
         << "a capture that is not kept leaves nothing when it goes";
-
-    // Only a take's own file, directly in its folder, can be removed this way.
-    std::ofstream(scratch.path() / "notes.txt") << "x";
-    EXPECT_FALSE(
-        OnlineMicrophoneCapture::removeKeptRecording(scratch.path() / "notes.txt", scratch.path()));
-    EXPECT_FALSE(OnlineMicrophoneCapture::removeKeptRecording(file, scratch.path() / "other"));
-    EXPECT_FALSE(OnlineMicrophoneCapture::removeKeptRecording(
-        scratch.path() / "sub" / ".." / file.filename(), scratch.path() / "sub"));
-    EXPECT_TRUE(std::filesystem::exists(file));
-    EXPECT_TRUE(OnlineMicrophoneCapture::removeKeptRecording(file, scratch.path()));
-    EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_FALSE(OnlineMicrophoneCapture::removeKeptRecording(file, scratch.path()));
 }
 
 TEST(OnlineMicrophoneCapture, AFolderOfAnotherKindIsRefused) {
