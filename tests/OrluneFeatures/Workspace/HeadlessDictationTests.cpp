@@ -99,6 +99,14 @@ TEST(HeadlessDictationTests, ATakeSpokenIntoThePipeSourceEndsInTheHistoryWithIts
     Handle<void> loading = spawn(main, workspace->load({}));
     main.runUntil([&loading] { return loading.done(); });
     ASSERT_TRUE(workspace->didLoad());
+    // The system engine a first launch selects here is prepared in the background; its
+    // preparation ends before the take, so that nothing of it is left when the test ends.
+    const auto prepared = std::chrono::steady_clock::now() + 30s;
+    main.runUntil([&] {
+        return workspace->settings().selectedEngineAvailability().isReady() ||
+               std::chrono::steady_clock::now() > prepared;
+    });
+    EXPECT_TRUE(workspace->settings().selectedEngineAvailability().isReady());
 
     const std::shared_ptr<DictationSession> session = workspace->makeSession();
     Handle<Dictation> take =
