@@ -58,6 +58,37 @@ TEST(TrayMenu, OffersDictationImportAndQuit) {
     tray.setImportEnabled(true);
     EXPECT_TRUE(importItem->isEnabled());
 
+    // A failed upload's recording is kept: its two actions appear, and wait while it is sent.
+    int sends = 0;
+    int discards = 0;
+    TrayMenu kept({.toggleDictation = {},
+                   .cancelDictation = {},
+                   .sendKeptUploadAgain = [&] { ++sends; },
+                   .discardKeptUpload = [&] { ++discards; },
+                   .importAudio = {},
+                   .quit = {}});
+    kept.setStatus(QStringLiteral("Online transcription failed"));
+    kept.setKeptUpload(true, true);
+    EXPECT_EQ(visibleTexts(*kept.menu()),
+              (QStringList{"Online transcription failed", "Start Dictation", "Send again",
+                           "Discard", "Import Audio File\u2026", "Quit Orlune"}));
+    for (QAction* action : kept.menu()->actions()) {
+        if (action->text() == QStringLiteral("Send again") ||
+            action->text() == QStringLiteral("Discard")) {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(sends, 1);
+    EXPECT_EQ(discards, 1);
+    kept.setKeptUpload(true, false);
+    for (const QAction* action : kept.menu()->actions()) {
+        if (action->text() == QStringLiteral("Send again")) {
+            EXPECT_FALSE(action->isEnabled());
+        }
+    }
+    kept.setKeptUpload(false, false);
+    EXPECT_FALSE(visibleTexts(*kept.menu()).contains(QStringLiteral("Discard")));
+
     // A picture of the open menu for the record (build/<preset>/tray-menu.png).
     tray.menu()->popup(QPoint(40, 40));
     ASSERT_TRUE(spinUntil([&] { return tray.menu()->isVisible(); }));
