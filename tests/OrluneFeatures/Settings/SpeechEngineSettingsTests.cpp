@@ -88,6 +88,45 @@ TEST_F(SpeechEngineSettingsTest, ALocaleTheEngineCannotServeSwitchesToTheSystemE
     EXPECT_EQ(selected.size(), 1u);
 }
 
+// With an engine that cannot run here, the model shows (and, once chosen, stores) the engine
+// that serves it, never an English-only one for a locale it cannot take. Starting writes nothing.
+TEST_F(SpeechEngineSettingsTest, TheEngineThatServesIsShownAndChosenInPlaceOfOneThatCannotRun) {
+    auto in = modelInputs();
+    // This machine: no streaming runtime, and no system recogniser either for some cases below.
+    bool systemSpeech = true;
+    in.servingEngine = [&systemSpeech](E engine) {
+        switch (engine) {
+        case E::nemotron:
+        case E::parakeet:
+            return systemSpeech ? E::appleSpeechAnalyzer : engine;
+        case E::appleSpeechAnalyzer:
+            return systemSpeech ? engine : E::parakeet;
+        default:
+            return engine;
+        }
+    };
+    store->setString(std::string("nemotron"), PreferenceKeys::speechEngine);
+    store->forgetWrites();
+    const auto model = make(in);
+    listen(*model);
+    EXPECT_EQ(model->speechEngine(), E::appleSpeechAnalyzer);
+    EXPECT_EQ(model->localEngineAvailability().engine, E::appleSpeechAnalyzer);
+    EXPECT_TRUE(store->writes().empty());
+
+    model->setSpeechEngine(E::parakeet);
+    EXPECT_EQ(model->speechEngine(), E::appleSpeechAnalyzer);
+    EXPECT_EQ(store->string(PreferenceKeys::speechEngine), "appleSpeechAnalyzer");
+    EXPECT_EQ(selected, std::vector<E>{E::appleSpeechAnalyzer});
+
+    // Without the system recogniser its request goes to Parakeet in English, but in German
+    // the system engine stays (it shows what is missing) rather than an English-only engine.
+    systemSpeech = false;
+    model->setSpeechEngine(E::appleSpeechAnalyzer);
+    EXPECT_EQ(model->speechEngine(), E::parakeet);
+    model->setTranscriptionLocale("de-DE");
+    EXPECT_EQ(model->speechEngine(), E::appleSpeechAnalyzer);
+}
+
 TEST_F(SpeechEngineSettingsTest, TheEnginesOfferedForALocale) {
     const auto model = make();
     model->setTranscriptionLocale("en-GB");
