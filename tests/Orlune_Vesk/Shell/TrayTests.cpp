@@ -80,6 +80,14 @@ TEST(TrayMenu, OffersDictationImportAndQuit) {
     }
     EXPECT_EQ(sends, 1);
     EXPECT_EQ(discards, 1);
+    // Its picture too (build/<preset>/tray-menu-kept.png).
+    kept.menu()->popup(QPoint(40, 40));
+    ASSERT_TRUE(spinUntil([&] { return kept.menu()->isVisible(); }));
+    spinFor(300ms);
+    QGuiApplication::primaryScreen()
+        ->grabWindow(0, 0, 0, 400, 300)
+        .save(QStringLiteral(ORLUNE_BINARY_DIR "/tray-menu-kept.png"));
+    kept.menu()->hide();
     kept.setKeptUpload(true, false);
     for (const QAction* action : kept.menu()->actions()) {
         if (action->text() == QStringLiteral("Send again")) {
