@@ -26,13 +26,18 @@ void LiveAudioLevel::ingest(float level) {
 }
 
 std::vector<float> LiveAudioLevel::snapshot() const {
-    const std::lock_guard guard(lock_);
     std::vector<float> out;
-    out.reserve(size_);
-    for (std::size_t i = 0; i < size_; ++i) {
-        out.push_back(ring_[(start_ + i) % ring_.size()]);
-    }
+    snapshot(out);
     return out;
+}
+
+void LiveAudioLevel::snapshot(std::vector<float>& into) const {
+    const std::lock_guard guard(lock_);
+    into.clear();
+    into.reserve(size_);
+    for (std::size_t i = 0; i < size_; ++i) {
+        into.push_back(ring_[(start_ + i) % ring_.size()]);
+    }
 }
 
 std::uint64_t LiveAudioLevel::ingestedCount() const {

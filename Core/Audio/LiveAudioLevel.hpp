@@ -27,6 +27,9 @@ public:
 
     // A copy of the history, oldest first.
     std::vector<float> snapshot() const;
+    // The same into `into` (cleared first); once `into` holds the capacity it allocates
+    // nothing, for readers that sample on every frame.
+    void snapshot(std::vector<float>& into) const;
 
     // Levels received since construction, modulo 2^64; unaffected by `reset`.
     std::uint64_t ingestedCount() const;

@@ -2,9 +2,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 
 namespace orlune {
+
+bool ClipboardWriting::writeImage(const QImage&) {
+    return false;
+}
 
 bool OrluneClipboard::writeText(const std::string& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -19,6 +24,19 @@ bool OrluneClipboard::writeText(const std::string& text) {
     clipboard->setMimeData(data);
     const QMimeData* now = clipboard->mimeData();
     return now != nullptr && now->hasText() && now->text() == value;
+}
+
+bool OrluneClipboard::writeImage(const QImage& image) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr || image.isNull()) {
+        return false;
+    }
+    auto* data = new QMimeData;
+    data->setImageData(image);
+    clipboard->clear();
+    clipboard->setMimeData(data);
+    const QMimeData* now = clipboard->mimeData();
+    return now != nullptr && now->hasImage() && !now->hasText();
 }
 
 std::shared_ptr<ClipboardWriting> OrluneClipboard::system() {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+class QImage;
+
 namespace orlune {
 
 // Where copied text goes.
@@ -12,12 +14,16 @@ public:
     // Clears the clipboard and puts `text` on it as plain text only. True when the clipboard
     // holds exactly that text afterwards; false when the write did not take.
     virtual bool writeText(const std::string& text) = 0;
+    // Clears the clipboard and puts `image` on it as its only item. True when the clipboard
+    // holds an image afterwards. A writer that takes only text refuses.
+    virtual bool writeImage(const QImage& image);
 };
 
 // The system clipboard through Qt, checked by reading the text back. GUI thread.
 class OrluneClipboard final : public ClipboardWriting {
 public:
     bool writeText(const std::string& text) override;
+    bool writeImage(const QImage& image) override;
 
     // The process's system clipboard writer.
     static std::shared_ptr<ClipboardWriting> system();

@@ -10,15 +10,28 @@ std::atomic<bool>& hapticsFlag() {
     static std::atomic<bool> enabled{true};
     return enabled;
 }
+
+QEasingCurve bezier(QPointF c1, QPointF c2) {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(c1, c2, QPointF(1, 1));
+    return curve;
+}
 } // namespace
 
-QEasingCurve KitAnimation::easing() const {
-    if (curve == Curve::easeInOut) {
-        return QEasingCurve(QEasingCurve::InOutQuad);
+// Built once: a QEasingCurve allocates, and fraction() runs on every frame of an animation.
+const QEasingCurve& KitAnimation::easing() const {
+    static const QEasingCurve inOut(QEasingCurve::InOutQuad);
+    static const QEasingCurve out = bezier(QPointF(0, 0), QPointF(0.58, 1));
+    static const QEasingCurve settle = bezier(QPointF(0.22, 1), QPointF(0.36, 1));
+    switch (curve) {
+    case Curve::easeInOut:
+        return inOut;
+    case Curve::easeOut:
+        return out;
+    case Curve::standard:
+        break;
     }
-    QEasingCurve bezier(QEasingCurve::BezierSpline);
-    bezier.addCubicBezierSegment(QPointF(0.22, 1), QPointF(0.36, 1), QPointF(1, 1));
-    return bezier;
+    return settle;
 }
 
 double KitAnimation::fraction(double elapsed) const {

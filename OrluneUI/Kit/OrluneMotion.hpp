@@ -11,6 +11,8 @@ struct KitAnimation {
         // Cubic with control points (0.22, 1) and (0.36, 1): fast start, slow settle.
         standard,
         easeInOut,
+        // Cubic with control points (0, 0) and (0.58, 1): starts at speed, slows to the end.
+        easeOut,
     };
     Curve curve = Curve::standard;
     double duration = 0;
@@ -19,8 +21,9 @@ struct KitAnimation {
 
     // The eased fraction 0...1 after `elapsed` seconds; a repeating animation with autoreverse
     // runs back and forth, one duration each way.
+    // Allocates nothing, so it can run on every frame.
     double fraction(double elapsed) const;
-    QEasingCurve easing() const;
+    const QEasingCurve& easing() const;
 
     bool operator==(const KitAnimation&) const = default;
 };
