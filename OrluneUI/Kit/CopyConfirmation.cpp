@@ -19,8 +19,11 @@ CopyConfirmation::CopyConfirmation(Duration duration, Executor& executor, Sleep 
     , sleep_(sleep)
     , state_(std::make_shared<State>()) {}
 
-// The pending dismissal is left to run: it holds the state weakly and finds it gone.
-CopyConfirmation::~CopyConfirmation() = default;
+// The pending dismissal is cancelled, so its timer leaves the executor with the confirmation;
+// it holds the state weakly and would find it gone anyway.
+CopyConfirmation::~CopyConfirmation() {
+    dismiss_.cancel();
+}
 
 Subscription CopyConfirmation::observeShowing(std::function<void(bool)> observer) {
     return state_->showing.observe(std::move(observer));

@@ -12,8 +12,9 @@ namespace orlune {
 
 // The model behind every "copied" acknowledgement: show() raises isShowing and a task on the
 // executor lowers it `duration` after the latest show(). Observers hear only real changes. The
-// pending dismissal holds the confirmation weakly: releasing the confirmation leaves nothing to
-// lower. Use it on the executor's thread (the main thread in the application).
+// pending dismissal holds the confirmation weakly and is cancelled with it: releasing the
+// confirmation leaves nothing to lower and no timer behind. Use it on the executor's thread (the
+// main thread in the application).
 class CopyConfirmation {
 public:
     // The waiting step; the default sleeps on the executor's clock (the continuous clock) and

@@ -73,6 +73,8 @@ public:
     // The history the live source reads; LiveAudioLevel::shared() unless set. Not owned.
     void setLevelHistory(const LiveAudioLevel* history);
 
+    // Reads the history now, as each tick of the live sampling does.
+    void sample();
     // The bar heights drawn at the environment's time.
     std::vector<double> drawnHeights() const;
     // Whether the frame clock or the live sampling runs now.
@@ -94,7 +96,6 @@ private:
     bool reduceMotion() const;
     // Recomputes the targets for a levels or live source and moves the bars toward them.
     void retarget();
-    void sample();
     void onFrame();
     // Starts and stops the sampling and the frame clock for visibility, source and motion.
     void refreshClocks();
