@@ -2,7 +2,6 @@
 
 #include "OrluneUI/Content/IconTitle.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
-#include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
@@ -19,33 +18,30 @@
 
 namespace orlune {
 
-// "Undo" with its symbol in the plain style: no fill, no press scaling, at least 44 by 44.
-class ReshapeUndoButton final : public KitButton {
-public:
-    ReshapeUndoButton(std::function<void()> onUndo, QWidget* parent)
-        : KitButton(parent) {
-        KitAccessibility::setLabel(this, QStringLiteral("Undo"));
-        KitAccessibility::setIdentifier(this, QStringLiteral("reshape.undo"));
-        setAction(std::move(onUndo));
-        setPressStyle(std::nullopt);
-        setFocusRing(OrluneRadius::pill);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
+ReshapeUndoButton::ReshapeUndoButton(std::function<void()> onUndo, QWidget* parent)
+    : KitButton(parent) {
+    KitAccessibility::setLabel(this, QStringLiteral("Undo"));
+    KitAccessibility::setIdentifier(this, QStringLiteral("reshape.undo"));
+    setAction(std::move(onUndo));
+    setPressStyle(std::nullopt);
+    setFocusRing(OrluneRadius::pill);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
 
-    static QFont font() { return OrluneFonts::sans(14, QFont::Bold, TextStyle::footnote); }
+QFont ReshapeUndoButton::font() {
+    return OrluneFonts::sans(14, QFont::Bold, TextStyle::footnote);
+}
 
-    QSize sizeHint() const override {
-        const double side = OrluneSize::minimumHitTarget;
-        const double width = IconTitle::lineWidth(QStringLiteral("Undo"), font()) + 8;
-        return QSize(static_cast<int>(std::ceil(std::max(side, width))), static_cast<int>(side));
-    }
+QSize ReshapeUndoButton::sizeHint() const {
+    const double side = OrluneSize::minimumHitTarget;
+    const double width = IconTitle::lineWidth(QStringLiteral("Undo"), font()) + 8;
+    return QSize(static_cast<int>(std::ceil(std::max(side, width))), static_cast<int>(side));
+}
 
-protected:
-    void paintButton(QPainter& p, const QRectF& rect) override {
-        IconTitle::paintCentered(p, rect, "arrow.uturn.backward", QStringLiteral("Undo"), font(),
-                                 resolve(OrluneColors::info), 1.0);
-    }
-};
+void ReshapeUndoButton::paintButton(QPainter& p, const QRectF& rect) {
+    IconTitle::paintCentered(p, rect, "arrow.uturn.backward", QStringLiteral("Undo"), font(),
+                             resolve(OrluneColors::info), 1.0);
+}
 
 ReshapeUndoNotice::ReshapeUndoNotice(QString message, std::function<void()> onUndo, QWidget* parent)
     : QWidget(parent) {

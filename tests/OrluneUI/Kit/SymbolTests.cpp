@@ -34,7 +34,14 @@ const std::vector<std::string>& namesInUse() {
         "arrow.triangle.2.circlepath", "arrow.down.circle.fill", "checkmark.seal.fill",
         // layout switcher, search field, choice group
         "list.bullet", "rectangle.compress.vertical", "square.grid.2x2", "magnifyingglass",
-        "xmark.circle.fill", "largecircle.fill.circle", "circle"};
+        "xmark.circle.fill", "largecircle.fill.circle", "circle",
+        // content components: transcript card and labels, reshape surfaces and their catalogue
+        "square.and.arrow.up", "text.word.spacing", "note.text.badge.plus", "photo",
+        "arrow.2.squarepath", "text.append", "info.circle", "gearshape", "xmark",
+        "arrow.uturn.backward", "arrow.down.doc", "text.justify.left", "list.number",
+        "list.bullet.indent", "flowchart", "paintpalette", "person.crop.rectangle",
+        "bubble.left.and.text.bubble.right", "list.bullet.rectangle",
+        "point.3.connected.trianglepath.dotted"};
     return names;
 }
 
