@@ -4,7 +4,9 @@
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
 #include "OrluneUI/Kit/InheritedValue.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -102,6 +104,14 @@ ShareMenu::ShareMenu(ShareContent content, QWidget* parent)
     QAction* open = addAction(QStringLiteral("Open in Default Application"), this,
                               [this] { openInDefaultApplication(); });
     open->setObjectName(QStringLiteral("share.openInDefaultApplication"));
+    PlatformLook::setSymbol(copyAction, "doc.on.doc");
+    PlatformLook::setSymbol(save, "arrow.down.doc");
+    PlatformLook::setSymbol(open, "square.and.arrow.up");
+    // Drawn for the appearance of the place it opens from.
+    connect(this, &QMenu::aboutToShow, this, [this] {
+        PlatformLook::applyToMenu(
+            this, KitEnvironment::appearance(parentWidget() != nullptr ? parentWidget() : this));
+    });
 }
 
 void ShareMenu::setContent(ShareContent content) {

@@ -1,5 +1,6 @@
-// orlune-kit-gallery: draws every control of the interface kit in the light and the dark
-// appearance into PNG files, for people to look at and for the gallery test.
+// orlune-kit-gallery: draws every control of the interface kit, and the content components in
+// their states, in the light and the dark appearance into PNG files, for people to look at and
+// for the gallery test.
 //
 //   orlune-kit-gallery OUTPUT-FOLDER
 //
@@ -11,6 +12,7 @@
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Engines/ModelAvailability.hpp"
 #include "Core/Records/Folder.hpp"
+#include "GalleryEntry.hpp"
 #include "OrluneUI/Kit/CopiedToast.hpp"
 #include "OrluneUI/Kit/CopyButton.hpp"
 #include "OrluneUI/Kit/EmptyStateView.hpp"
@@ -56,13 +58,7 @@ namespace {
 
 using namespace orlune;
 
-struct Entry {
-    QString name;
-    // Builds the control inside `parent`; returns it.
-    std::function<QWidget*(QWidget* parent)> make;
-    // The width it is laid out at; 0 takes its own.
-    int width = 0;
-};
+using Entry = GalleryEntry;
 
 Folder folder(const std::string& name, int n) {
     Folder f;
@@ -512,7 +508,11 @@ int main(int argc, char** argv) {
         const QString name = appearance == Appearance::light ? "light" : "dark";
         QDir().mkpath(out.filePath(name));
         std::vector<std::pair<QString, QImage>> shots;
-        for (const Entry& entry : entries(values, executor)) {
+        std::vector<Entry> all = entries(values, executor);
+        for (Entry& entry : contentEntries(executor)) {
+            all.push_back(std::move(entry));
+        }
+        for (const Entry& entry : all) {
             // A canvas with room for the shadows around the control.
             QWidget canvas;
             KitEnvironment::setAppearance(&canvas, appearance);
@@ -529,11 +529,20 @@ int main(int argc, char** argv) {
                 control->setFixedWidth(entry.width);
             }
             canvas.adjustSize();
+            // A control whose text wraps needs the height for the width it got, which
+            // adjustSize does not give a window laid out narrower than its size hint.
+            if (canvas.layout()->hasHeightForWidth()) {
+                canvas.resize(canvas.width(), canvas.layout()->totalHeightForWidth(canvas.width()));
+            }
             // The canvas keeps the keyboard focus, so only the focus-ring entry shows a ring.
             canvas.setFocusPolicy(Qt::StrongFocus);
             canvas.show();
             canvas.setFocus();
             QApplication::processEvents();
+            if (entry.afterShow) {
+                entry.afterShow(control);
+                QApplication::processEvents();
+            }
             const QImage alone = control->grab().toImage();
             const QString file = out.filePath(name + "/" + entry.name + ".png");
             if (!alone.save(file)) {

@@ -145,7 +145,7 @@ ReshapeImageResult::ReshapeImageResult(GeneratedImage image, QString title, QWid
                                       OrluneFonts::sans(15, QFont::Normal, TextStyle::subheadline),
                                       OrluneColors::danger, this);
         stack->addWidget(failure_);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         return;
     }
     view_ = new ReshapeImageView(decoded_->image(), title_, this);

@@ -8,14 +8,11 @@
 #include "OrluneUI/Kit/KitShapes.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
-#include "OrluneUI/Kit/OrluneIconSize.hpp"
-#include "OrluneUI/Kit/OrluneIconWeight.hpp"
 #include "OrluneUI/Kit/OrluneRadius.hpp"
-#include "OrluneUI/Kit/OrluneSymbols.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -26,12 +23,6 @@ namespace {
 
 QString qs(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-QIcon symbolIcon(const QWidget* widget, std::string_view name) {
-    const QColor color = OrluneColors::textPrimary.resolve(KitEnvironment::appearance(widget));
-    return QIcon(OrluneSymbols::pixmap(name, OrluneIconSize::sm, OrluneIconWeight::standard, color,
-                                       widget->devicePixelRatioF()));
 }
 
 } // namespace
@@ -75,6 +66,8 @@ ReshapePromptDialog::ReshapePromptDialog(QWidget* parent)
         field_->clear();
         accept();
     });
+    // Drawn for the appearance of the place it opens from.
+    PlatformLook::applyToWidget(this, KitEnvironment::appearance(this));
     // Escape, the window's close button and any other way out count as Cancel.
     connect(this, &QDialog::rejected, this, [this] { field_->clear(); });
     refreshSend();
@@ -83,6 +76,11 @@ ReshapePromptDialog::ReshapePromptDialog(QWidget* parent)
 QString ReshapePromptDialog::message() {
     return QStringLiteral("Say how to rewrite it, in up to %1 characters.")
         .arg(static_cast<qulonglong>(TextTransform::maxPromptLength));
+}
+
+void ReshapePromptDialog::showEvent(QShowEvent* event) {
+    PlatformLook::applyToWidget(this, KitEnvironment::appearance(this));
+    QDialog::showEvent(event);
 }
 
 void ReshapePromptDialog::refreshSend() {
@@ -107,14 +105,24 @@ ReshapeMenu::ReshapeMenu(OnSelect onSelect, Label label, QWidget* parent,
         label_ = label(this);
     }
     if (label_ != nullptr) {
+        // The label only draws: clicks, focus and reading belong to the menu's button.
         label_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label_->setFocusPolicy(Qt::NoFocus);
+        for (QWidget* inside : label_->findChildren<QWidget*>()) {
+            inside->setFocusPolicy(Qt::NoFocus);
+        }
         row->addWidget(label_);
     }
+    KitAccessibility::setCombined(this, true);
     // The label names the button for assistive technology; "Reshape" when it gives nothing.
     const QString name = label_ != nullptr ? label_->accessibleName() : QString();
     KitAccessibility::setLabel(this, name.isEmpty() ? QStringLiteral("Reshape") : name);
     menu_->setObjectName(QStringLiteral("reshape.menu.items"));
     build(menu_, groups);
+    PlatformLook::applyToMenu(menu_, KitEnvironment::appearance(this));
+    // Drawn for the appearance of the place it opens from.
+    connect(menu_, &QMenu::aboutToShow, this,
+            [this] { PlatformLook::applyToMenu(menu_, KitEnvironment::appearance(this)); });
     setAction([this] { openMenu(); });
     connect(dialog_, &ReshapePromptDialog::sent, this, [this](const std::string& prompt) {
         if (onSelect_) {
@@ -142,15 +150,15 @@ QString ReshapeMenu::identifier(const TextTransform& transform) {
 void ReshapeMenu::build(QMenu* into, const std::vector<TransformGroup>& groups) {
     for (const TransformGroup& group : groups) {
         if (group.asksForPrompt) {
-            QAction* ask = into->addAction(symbolIcon(this, group.symbol),
-                                           QString::fromStdString(group.title) + QChar(0x2026));
+            QAction* ask = into->addAction(QString::fromStdString(group.title) + QChar(0x2026));
+            PlatformLook::setSymbol(ask, group.symbol);
             ask->setObjectName(QStringLiteral("reshape.rewrite"));
             connect(ask, &QAction::triggered, this, [this] { askForPrompt(); });
         } else if (group.variants.size() == 1) {
             addTransform(into, group.variants.front());
         } else {
-            QMenu* sub =
-                into->addMenu(symbolIcon(this, group.symbol), QString::fromStdString(group.title));
+            QMenu* sub = into->addMenu(QString::fromStdString(group.title));
+            PlatformLook::setSymbol(sub->menuAction(), group.symbol);
             const QString id =
                 QStringLiteral("reshape.") + QString::fromStdString(text::lowercased(group.title));
             sub->setObjectName(id);
@@ -163,8 +171,8 @@ void ReshapeMenu::build(QMenu* into, const std::vector<TransformGroup>& groups) 
 }
 
 void ReshapeMenu::addTransform(QMenu* into, const TextTransform& transform) {
-    QAction* item =
-        into->addAction(symbolIcon(this, transform.symbolName()), qs(transform.title()));
+    QAction* item = into->addAction(qs(transform.title()));
+    PlatformLook::setSymbol(item, transform.symbolName());
     item->setObjectName(identifier(transform));
     connect(item, &QAction::triggered, this, [this, transform] {
         if (onSelect_) {

@@ -38,6 +38,9 @@ Q_SIGNALS:
     // Send was pressed with this instruction (trimmed).
     void sent(const std::string& prompt);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refreshSend();
 

@@ -17,7 +17,7 @@ ReshapeNoteActions::ReshapeNoteActions(std::string text, bool canReplace,
                                        ReshapeTextActions::SaveAsNote onSaveAsNote, QWidget* parent)
     : QWidget(parent)
     , canReplace_(canReplace) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(static_cast<int>(OrluneSpacing::sm));

@@ -13,6 +13,7 @@
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSpacing.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -66,6 +67,35 @@ protected:
         }
         return QLabel::event(event);
     }
+};
+
+// The scroll view of a long finished text: the platform's scroll bar in the kit's colours,
+// kept inside the card's rounded corners.
+class ResultScroll final : public QScrollArea {
+public:
+    explicit ResultScroll(QWidget* parent)
+        : QScrollArea(parent) {
+        setObjectName(QStringLiteral("reshape.resultScroll"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        applyLook();
+    }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() == KitEnvironment::changedEventType() ||
+            event->type() == QEvent::ParentChange) {
+            applyLook();
+        }
+        return QScrollArea::event(event);
+    }
+
+private:
+    void applyLook() { PlatformLook::applyToWidget(this, KitEnvironment::appearance(this)); }
 };
 
 } // namespace
@@ -134,7 +164,6 @@ ReshapePreview::ReshapePreview(TransformPreviewState state, Options options, QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(static_cast<int>(OrluneSpacing::md));
-    stack_->setAlignment(Qt::AlignTop);
     rebuild(false);
 }
 
@@ -162,6 +191,9 @@ void ReshapePreview::rebuild(bool animate) {
     delete body_;
     heading_ = nullptr;
     body_ = nullptr;
+    while (QLayoutItem* item = stack_->takeAt(0)) {
+        delete item;
+    }
     const std::optional<TextTransform> transform = state_.transform();
     if (transform) {
         heading_ = new IconTitleLabel(std::string(transform->symbolName()), qs(transform->title()),
@@ -171,7 +203,16 @@ void ReshapePreview::rebuild(bool animate) {
         KitAccessibility::setIdentifier(heading_, QStringLiteral("reshape.heading"));
         stack_->addWidget(heading_);
         body_ = makeBody();
-        stack_->addWidget(body_);
+        // A picture and a scrolling text take the room offered; anything else stays at the top
+        // at its own height.
+        const bool fills =
+            state_.kind() == TransformPreviewState::Kind::finished &&
+            (options_.scrollsText ||
+             !std::get<TransformPreviewState::Finished>(state_.value()).result.isText());
+        stack_->addWidget(body_, fills ? 1 : 0);
+        if (!fills) {
+            stack_->addStretch(1);
+        }
     }
     const auto now = KitEnvironment::now(this);
     const bool moves = animate && transform && !KitEnvironment::reduceMotion(this);
@@ -266,21 +307,18 @@ QWidget* ReshapePreview::makeTextResult(const std::string& text) {
     inside->setContentsMargins(0, 0, 0, 0);
     auto* result = new ResultText(QString::fromStdString(text), nullptr);
     if (options_.scrollsText) {
-        auto* scroll = new QScrollArea(card);
-        scroll->setObjectName(QStringLiteral("reshape.resultScroll"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        scroll->setAutoFillBackground(false);
-        scroll->viewport()->setAutoFillBackground(false);
+        auto* scroll = new ResultScroll(card);
+        // The bar stays clear of the rounded corners; the text keeps its 16 points from the
+        // card's edges.
+        inside->setContentsMargins(0, 6, 4, 6);
+        result->setContentsMargins(16, 10, 12, 10);
         scroll->setWidget(result);
         result->setAutoFillBackground(false);
         inside->addWidget(scroll);
     } else {
         result->setParent(card);
         inside->addWidget(result);
-        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     stack->addWidget(card, options_.scrollsText ? 1 : 0);
     if (options_.textActions) {
@@ -298,7 +336,7 @@ QWidget* ReshapePreview::makeNotice(const std::string& symbol, const KitColor& t
     KitAccessibility::setIdentifier(panel, QStringLiteral("reshape.notice"));
     KitAccessibility::setRole(panel, QAccessible::Grouping);
     KitAccessibility::setLabel(panel, title);
-    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* stack = new QVBoxLayout(panel);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(static_cast<int>(OrluneSpacing::sm));

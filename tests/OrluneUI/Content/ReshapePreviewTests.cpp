@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <chrono>
 
 namespace orlune {
@@ -261,6 +262,30 @@ TEST(OpenReshapeSettingsAction, IsAbsentUnlessInstalledAndFoundFromInside) {
     EXPECT_EQ(opened, 1);
     OpenReshapeSettingsAction::install(&w.root, std::nullopt);
     EXPECT_FALSE(OpenReshapeSettingsAction::find(&inner).has_value());
+}
+
+} // namespace
+} // namespace orlune
+
+namespace orlune {
+namespace {
+
+TEST(ReshapePreview, ALongMessageTakesItsFullHeight) {
+    test::ContentWindow w(340, 100);
+    Calls calls;
+    auto* layout = new QVBoxLayout(&w.root);
+    auto* preview = new ReshapePreview(
+        State::failed(kBullets, "Reshaping took too long. Nothing was changed; try again. The "
+                                "provider did not answer within the time limit."),
+        options(calls, false));
+    layout->addWidget(preview);
+    w.root.resize(320, 600);
+    w.show();
+    auto* reason = only<KitLabel>(preview, "reshape.reason");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_GE(reason->height(), reason->heightForWidth(reason->width()))
+        << "wrapped, never cut: " << reason->width() << " wide, preview " << preview->height()
+        << " of " << preview->heightForWidth(preview->width()) << " window " << w.root.height();
 }
 
 } // namespace

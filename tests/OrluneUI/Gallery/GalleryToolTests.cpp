@@ -91,6 +91,12 @@ TEST(KitGallery, DrawsEveryControlInBothAppearancesAtTheSizesTheControlsHave) {
         {"button-primary", {0, 54}},
         {"folder-picker", {380, 440}},
         {"undo-banner", {0, 68}},
+        // Content components (the recording visuals sit on 16 points of hero surface).
+        {"reshape-undo-notice", {380, 44}},
+        {"reshape-menu", {180, 44}},
+        {"waveform-hud-levels", {0, 34 + 32}},
+        {"waveform-menubar-live", {0, 26 + 32}},
+        {"listening-rings", {120 + 32, 120 + 32}},
     };
     std::map<QString, QSet<QString>> appearances;
     for (const Shot& shot : shots) {
@@ -115,8 +121,10 @@ TEST(KitGallery, DrawsEveryControlInBothAppearancesAtTheSizesTheControlsHave) {
         const QImage light(dir.path() + "/light/" + control + ".png");
         const QImage dark(dir.path() + "/dark/" + control + ".png");
         // The hero palette and the caller-coloured floating button look alike in both.
-        const QSet<QString> fixedColours{"icon-buttons-hero", "swipe-actions",
-                                         "floating-action-button"};
+        const QSet<QString> fixedColours{
+            "icon-buttons-hero",     "swipe-actions",     "floating-action-button",
+            "waveform-hud-levels",   "waveform-hud-demo", "waveform-hud-still",
+            "waveform-menubar-live", "listening-rings",   "listening-rings-still"};
         if (!fixedColours.contains(control)) {
             EXPECT_NE(light, dark) << control.toStdString() << " ignores the appearance";
         }
