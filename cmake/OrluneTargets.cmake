@@ -73,7 +73,9 @@ function(orlune_tools root)
     endforeach()
 endfunction()
 
-# Each folder bench/<name>/ becomes the executable bench-<name>.
+# Each folder bench/<name>/ becomes the executable bench-<name>. An optional
+# bench/<name>/bench.cmake, read before the target is made, may set BENCH_NEEDS_UI to ON: the
+# benchmark then links OrluneUI (with AUTOMOC) and is built only when ORLUNE_BUILD_UI is on.
 function(orlune_benchmarks root)
     cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
     file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*")
@@ -81,10 +83,21 @@ function(orlune_benchmarks root)
         if(IS_DIRECTORY ${dir})
             get_filename_component(name ${dir} NAME)
             file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
+            set(BENCH_NEEDS_UI OFF)
+            if(EXISTS "${dir}/bench.cmake")
+                include("${dir}/bench.cmake")
+            endif()
+            if(BENCH_NEEDS_UI AND NOT ORLUNE_BUILD_UI)
+                continue()
+            endif()
             if(srcs)
                 add_executable(bench-${name} ${srcs})
                 target_link_libraries(bench-${name}
                     PRIVATE ${M_DEPS} benchmark::benchmark orlune_warnings)
+                if(BENCH_NEEDS_UI)
+                    set_target_properties(bench-${name} PROPERTIES AUTOMOC ON)
+                    target_link_libraries(bench-${name} PRIVATE OrluneUI)
+                endif()
             endif()
         endif()
     endforeach()

@@ -108,7 +108,10 @@ void WaveformView::retarget() {
 void WaveformView::sample() {
     retarget();
     refreshClocks();
-    update();
+    // While frames run, the next one draws the new heights; a second repaint would be waste.
+    if (!frames_->isRunning()) {
+        update();
+    }
 }
 
 bool WaveformView::barsMoving() const {
@@ -170,27 +173,51 @@ QSize WaveformView::sizeHint() const {
                  static_cast<int>(std::ceil(std::max(0.0, metrics_.maxHeight))));
 }
 
-void WaveformView::paintEvent(QPaintEvent*) {
+void WaveformView::refreshBrushes(Appearance appearance) const {
+    if (brushesFor_ == appearance) {
+        return;
+    }
+    brushes_.clear();
+    brushes_.reserve(colors_.size());
+    for (const KitColor& color : colors_) {
+        brushes_.emplace_back(color.resolve(appearance));
+    }
+    brushesFor_ = appearance;
+}
+
+void WaveformView::paintRow(QPainter& p, const QRectF& frame) const {
     if (colors_.empty() || barCount() == 0) {
         return;
     }
     computeHeights(KitEnvironment::now(this));
-    QPainter p(this);
+    // A QBrush made from a colour allocates; the kept ones are shared.
+    refreshBrushes(KitEnvironment::appearance(this));
+    // Kept by hand: save() would allocate a painter state on every frame.
+    const QPen pen = p.pen();
+    const QBrush brush = p.brush();
+    const bool antialiased = p.testRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    const Appearance appearance = KitEnvironment::appearance(this);
     const double n = static_cast<double>(heights_.size());
     const double content = n * metrics_.barWidth + (n - 1) * metrics_.spacing;
-    double x = (width() - content) / 2;
-    const double middle = height() / 2.0;
+    double x = frame.left() + (frame.width() - content) / 2;
+    const double middle = frame.center().y();
     for (std::size_t i = 0; i < heights_.size(); ++i) {
         const double h = std::max(0.0, heights_[i]);
         const QRectF bar(x, middle - h / 2, metrics_.barWidth, h);
         const double radius = std::min(metrics_.barWidth, h) / 2;
-        p.setBrush(colors_[i % colors_.size()].resolve(appearance));
+        p.setBrush(brushes_[i % brushes_.size()]);
         p.drawRoundedRect(bar, radius, radius);
         x += metrics_.barWidth + metrics_.spacing;
     }
+    p.setPen(pen);
+    p.setBrush(brush);
+    p.setRenderHint(QPainter::Antialiasing, antialiased);
+}
+
+void WaveformView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintRow(p, QRectF(rect()));
 }
 
 void WaveformView::showEvent(QShowEvent* event) {

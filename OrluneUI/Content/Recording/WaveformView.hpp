@@ -5,8 +5,12 @@
 #include "OrluneUI/Kit/OrluneWaveformMetrics.hpp"
 
 #include <QBasicTimer>
+#include <QBrush>
 #include <QWidget>
+#include <optional>
 #include <vector>
+
+class QPainter;
 
 namespace orlune {
 
@@ -77,6 +81,9 @@ public:
     void sample();
     // The bar heights drawn at the environment's time.
     std::vector<double> drawnHeights() const;
+    // Draws the row as it is at the environment's time, centred in `frame` (the paint event does
+    // this over the whole view). Allocates nothing once the view has drawn a first time.
+    void paintRow(QPainter& painter, const QRectF& frame) const;
     // Whether the frame clock or the live sampling runs now.
     bool isFrameClockRunning() const;
     bool isSampling() const { return sampling_.isActive(); }
@@ -102,6 +109,8 @@ private:
     bool barsMoving() const;
     // Fills heights_ for the time `now`; allocates nothing once the buffers have grown.
     void computeHeights(Executor::TimePoint now) const;
+    // One brush per colour for the appearance drawn, made when it changes.
+    void refreshBrushes(Appearance appearance) const;
 
     Source source_;
     OrluneWaveformMetrics metrics_;
@@ -113,6 +122,8 @@ private:
     std::vector<float> samples_;
     std::vector<double> targets_;
     mutable std::vector<double> heights_;
+    mutable std::vector<QBrush> brushes_;
+    mutable std::optional<Appearance> brushesFor_;
 };
 
 } // namespace orlune
