@@ -51,15 +51,22 @@ ListeningRings::RingLook ListeningRings::look(int index, double elapsed) const {
     return {0.5 + 0.5 * f, 0.5 * (1 - f)};
 }
 
+ListeningRings::RingLook ListeningRings::drawnLook(int index, bool still, double elapsed) const {
+    return still ? stillLook() : look(index, elapsed);
+}
+
+double ListeningRings::elapsed() const {
+    return start_ ? std::chrono::duration<double>(KitEnvironment::now(this) - *start_).count() : -1;
+}
+
 std::vector<ListeningRings::RingLook> ListeningRings::drawnLooks() const {
     std::vector<RingLook> looks;
     const int n = drawnCount();
     looks.reserve(static_cast<std::size_t>(n));
     const bool still = KitEnvironment::reduceMotion(this);
-    const double elapsed =
-        start_ ? std::chrono::duration<double>(KitEnvironment::now(this) - *start_).count() : -1;
+    const double t = elapsed();
     for (int k = 0; k < n; ++k) {
-        looks.push_back(still ? stillLook() : look(k, elapsed));
+        looks.push_back(drawnLook(k, still, t));
     }
     return looks;
 }
@@ -90,16 +97,22 @@ void ListeningRings::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
     const QPointF centre = QRectF(rect()).center();
-    const QColor base = options_.color.resolve(KitEnvironment::appearance(this));
-    const std::vector<RingLook> looks = drawnLooks();
-    for (const RingLook& ring : looks) {
+    const Appearance appearance = KitEnvironment::appearance(this);
+    // One pen for the appearance, each ring faded by the painter's opacity: a pen made per
+    // frame would allocate.
+    if (penFor_ != appearance) {
+        pen_ = QPen(options_.color.resolve(appearance), options_.lineWidth);
+        penFor_ = appearance;
+    }
+    p.setPen(pen_);
+    const bool still = KitEnvironment::reduceMotion(this);
+    const double t = elapsed();
+    for (int k = 0; k < n; ++k) {
+        const RingLook ring = drawnLook(k, still, t);
         if (ring.opacity <= 0) {
             continue;
         }
-        QColor c = base;
-        c.setAlphaF(static_cast<float>(std::clamp(ring.opacity, 0.0, 1.0)));
-        QPen pen(c, options_.lineWidth);
-        p.setPen(pen);
+        p.setOpacity(std::clamp(ring.opacity, 0.0, 1.0));
         const double radius = options_.diameter / 2 * ring.scale;
         p.drawEllipse(centre, radius, radius);
     }

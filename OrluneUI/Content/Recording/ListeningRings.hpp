@@ -3,6 +3,7 @@
 #include "Core/Async/Executor.hpp"
 #include "OrluneUI/Kit/KitColor.hpp"
 
+#include <QPen>
 #include <QWidget>
 #include <optional>
 
@@ -64,6 +65,9 @@ protected:
 
 private:
     int drawnCount() const;
+    RingLook drawnLook(int index, bool still, double elapsed) const;
+    // Seconds since the loops started; negative before the rings first showed.
+    double elapsed() const;
     bool moves() const;
     void restart();
     void refreshClock();
@@ -73,6 +77,8 @@ private:
     // When the loops started: on coming on screen, and again when reduce motion turns off.
     std::optional<Executor::TimePoint> start_;
     bool reduceMotion_ = false;
+    QPen pen_;
+    std::optional<Appearance> penFor_;
 };
 
 } // namespace orlune
