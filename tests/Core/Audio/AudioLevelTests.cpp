@@ -113,6 +113,21 @@ TEST(LiveAudioLevel, KeepsTheNewestLevelsAndCountsAcrossResets) {
     EXPECT_EQ(history.ingestedCount(), 42U);
 }
 
+TEST(LiveAudioLevel, SnapshotIntoABufferMatchesAndReusesItsStorage) {
+    LiveAudioLevel history(4);
+    std::vector<float> buffer{9, 9, 9, 9, 9, 9};
+    history.snapshot(buffer);
+    EXPECT_TRUE(buffer.empty()) << "what was in the buffer goes";
+    for (const float level : {0.1F, 0.2F, 0.3F, 0.4F, 0.5F}) {
+        history.ingest(level);
+    }
+    const float* storage = buffer.data();
+    history.snapshot(buffer);
+    EXPECT_EQ(buffer, history.snapshot());
+    EXPECT_EQ(buffer, (std::vector<float>{0.2F, 0.3F, 0.4F, 0.5F}));
+    EXPECT_EQ(buffer.data(), storage) << "a buffer with room is filled in place";
+}
+
 TEST(LiveAudioLevel, CapacityZeroKeepsOnlyTheLatest) {
     LiveAudioLevel history(0);
     EXPECT_EQ(history.capacity(), 1U);
