@@ -3,6 +3,7 @@
 #include "Core/Async/Task.hpp"
 #include "OrluneUI/Kit/ViewCopyConfirmation.hpp"
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
