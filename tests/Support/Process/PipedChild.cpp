@@ -103,4 +103,16 @@ int PipedChild::killAndWait() {
     return status;
 }
 
+std::optional<int> PipedChild::exited() {
+    if (pid_ <= 0) {
+        return std::nullopt;
+    }
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) {
+        return std::nullopt;
+    }
+    pid_ = -1;
+    return status;
+}
+
 } // namespace orlune::testsupport

@@ -32,6 +32,10 @@ public:
 
     // Sends SIGKILL and waits for the child; returns its wait status.
     int killAndWait();
+    // The child's wait status once it has ended by itself, without waiting.
+    std::optional<int> exited();
+
+    pid_t pid() const { return pid_; }
 
 private:
     pid_t pid_ = -1;

@@ -1,0 +1,102 @@
+// The accessibility audit finds what it is for: run over a window of its own whose faults are
+// made on purpose (a button without a name, a button Tab cannot reach), it names each by its
+// path; the checks themselves over tables of objects.
+
+#include "tests/Acceptance/Harness/Application.hpp"
+#include "tests/Acceptance/Harness/Audit.hpp"
+#include "tests/Acceptance/Harness/Keyboard.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace orlune::acceptance {
+namespace {
+
+using Kind = AuditFinding::Kind;
+
+const std::string kWindow = R"(application "orlune-test-audit-window" > filler[0] "Audit window")";
+
+std::vector<AuditFinding> auditOf(const std::string& mode) {
+    Application window(Application::Options{.program = ORLUNE_TEST_AUDIT_WINDOW,
+                                            .arguments = {mode},
+                                            .environment = {{"QT_QPA_PLATFORM", "xcb"}}});
+    EXPECT_TRUE(window.waitForLine("ready"));
+    const Element frame = waitFor(window.accessible(), {.role = "filler", .name = "Audit window"});
+    EXPECT_TRUE(frame) << "the audit window is not on the accessibility bus";
+    Keyboard keyboard;
+    EXPECT_TRUE(keyboard.available());
+    const std::vector<AuditFinding> findings = auditWindow(frame, keyboard);
+    std::cout << "audit of the " << mode << " window:\n" << describe(findings);
+    return findings;
+}
+
+TEST(Audit, FindsAButtonWithoutANameAndAButtonTabCannotReachByTheirPaths) {
+    ORLUNE_REQUIRE_DESKTOP();
+    const std::vector<AuditFinding> findings = auditOf("faults");
+    EXPECT_EQ(findings,
+              (std::vector<AuditFinding>{
+                  {Kind::noName, kWindow + R"( > push button[4] "")", "push button"},
+                  {Kind::notReachableByTab, kWindow + R"( > push button[5] "Share")", ""},
+              }))
+        << describe(findings);
+}
+
+TEST(Audit, PassesTheSameWindowWithoutItsFaults) {
+    ORLUNE_REQUIRE_DESKTOP();
+    const std::vector<AuditFinding> findings = auditOf("clean");
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+}
+
+AuditNode control(std::string path, Role role, std::string name) {
+    return {.path = std::move(path),
+            .role = std::move(role),
+            .name = std::move(name),
+            .focusable = true,
+            .reached = true};
+}
+
+TEST(AuditNodes, NamesRolesReachAndIdentifiers) {
+    struct Case {
+        const char* what;
+        std::vector<AuditNode> nodes;
+        std::vector<AuditFinding> expected;
+    };
+    AuditNode disabled = control("w > push button[0] \"Send\"", "push button", "Send");
+    disabled.enabled = false;
+    disabled.reached = false;
+    AuditNode label{.path = "w > label[0] \"\"", .role = "label"};
+    AuditNode unreached = control("w > text[1] \"Title\"", "text", "Title");
+    unreached.reached = false;
+    AuditNode unreachedPanel{.path = "w > panel[2] \"\"", .role = "panel", .reached = false};
+    AuditNode first = control("w > push button[0] \"Copy\"", "push button", "Copy");
+    first.id = "copyButton";
+    AuditNode second = control("w > push button[1] \"Copy\"", "push button", "Copy");
+    second.id = "copyButton";
+    AuditNode other = control("w > push button[2] \"Paste\"", "push button", "Paste");
+    other.id = "pasteButton";
+    const std::vector<Case> cases{
+        {"a named, reached control", {control("w > check box[0] \"Keep\"", "check box", "Keep")},
+         {}},
+        {"a name of spaces is no name",
+         {control("w > push button[0] \" \"", "push button", "  ")},
+         {{Kind::noName, "w > push button[0] \" \"", "push button"}}},
+        {"a focusable object without a role",
+         {control("w > [0] \"Thing\"", "", "Thing")},
+         {{Kind::noRole, "w > [0] \"Thing\"", ""}}},
+        {"what cannot take the focus needs no name", {label}, {}},
+        {"a disabled control need not be reachable", {disabled}, {}},
+        {"an unreached field", {unreached}, {{Kind::notReachableByTab, unreached.path, ""}}},
+        {"an unreached container is no control", {unreachedPanel}, {}},
+        {"an identifier used twice",
+         {first, second, other},
+         {{Kind::duplicateIdentifier, second.path, "\"copyButton\" is also " + first.path}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(auditNodes(c.nodes), c.expected) << c.what;
+    }
+}
+
+} // namespace
+} // namespace orlune::acceptance

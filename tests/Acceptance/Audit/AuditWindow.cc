@@ -1,0 +1,44 @@
+// orlune-test-audit-window clean|faults: the accessibility audit's own window, titled "Audit
+// window": a labelled field, a button and a check box; with "faults" also a button with an icon
+// and no name, and a button that takes the focus on a click but never from Tab. Prints
+// "ready <pid>" once shown.
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const bool faults = argc > 1 && std::strcmp(argv[1], "faults") == 0;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Audit window"));
+    auto* layout = new QFormLayout(&window);
+    auto* title = new QLineEdit(&window);
+    layout->addRow(QStringLiteral("Title"), title);
+    layout->addRow(new QPushButton(QStringLiteral("Save"), &window));
+    layout->addRow(new QCheckBox(QStringLiteral("Keep audio"), &window));
+    if (faults) {
+        auto* unnamed = new QPushButton(&window);
+        unnamed->setIcon(window.style()->standardIcon(QStyle::SP_TrashIcon));
+        layout->addRow(unnamed);
+        auto* clickOnly = new QPushButton(QStringLiteral("Share"), &window);
+        clickOnly->setFocusPolicy(Qt::ClickFocus);
+        layout->addRow(clickOnly);
+    }
+    window.show();
+    QTimer::singleShot(200, [] {
+        std::printf("ready %d\n", static_cast<int>(::getpid()));
+        std::fflush(stdout);
+    });
+    return QApplication::exec();
+}
