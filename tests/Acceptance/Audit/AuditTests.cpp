@@ -35,11 +35,10 @@ std::vector<AuditFinding> auditOf(const std::string& mode) {
 TEST(Audit, FindsAButtonWithoutANameAndAButtonTabCannotReachByTheirPaths) {
     ORLUNE_REQUIRE_DESKTOP();
     const std::vector<AuditFinding> findings = auditOf("faults");
-    EXPECT_EQ(findings,
-              (std::vector<AuditFinding>{
-                  {Kind::noName, kWindow + R"( > push button[4] "")", "push button"},
-                  {Kind::notReachableByTab, kWindow + R"( > push button[5] "Share")", ""},
-              }))
+    EXPECT_EQ(findings, (std::vector<AuditFinding>{
+                            {Kind::noName, kWindow + R"( > push button[4] "")", "push button"},
+                            {Kind::notReachableByTab, kWindow + R"( > push button[5] "Share")", ""},
+                        }))
         << describe(findings);
 }
 
@@ -76,8 +75,15 @@ TEST(AuditNodes, NamesRolesReachAndIdentifiers) {
     second.id = "copyButton";
     AuditNode other = control("w > push button[2] \"Paste\"", "push button", "Paste");
     other.id = "pasteButton";
+    const auto cell = [](std::string path, std::string name) {
+        return AuditNode{.path = std::move(path),
+                         .role = "table cell",
+                         .name = std::move(name),
+                         .focusable = true};
+    };
     const std::vector<Case> cases{
-        {"a named, reached control", {control("w > check box[0] \"Keep\"", "check box", "Keep")},
+        {"a named, reached control",
+         {control("w > check box[0] \"Keep\"", "check box", "Keep")},
          {}},
         {"a name of spaces is no name",
          {control("w > push button[0] \" \"", "push button", "  ")},
@@ -89,6 +95,14 @@ TEST(AuditNodes, NamesRolesReachAndIdentifiers) {
         {"a disabled control need not be reachable", {disabled}, {}},
         {"an unreached field", {unreached}, {{Kind::notReachableByTab, unreached.path, ""}}},
         {"an unreached container is no control", {unreachedPanel}, {}},
+        {"an empty cell beside a named one is empty data",
+         {cell("w > tree[0] \"Files\" > table cell[0] \"a.wav\"", "a.wav"),
+          cell("w > tree[0] \"Files\" > table cell[1] \"\"", "")},
+         {}},
+        {"a view whose items all say nothing",
+         {cell("w > list[0] \"Library\" > table cell[0] \"\"", ""),
+          cell("w > list[0] \"Library\" > table cell[1] \"\"", "")},
+         {{Kind::noName, "w > list[0] \"Library\"", "none of its 2 items has a name"}}},
         {"an identifier used twice",
          {first, second, other},
          {{Kind::duplicateIdentifier, second.path, "\"copyButton\" is also " + first.path}}},

@@ -5,10 +5,10 @@
 #include <atspi/atspi.h>
 
 #include <cstdlib>
-#include <functional>
-#include <utility>
 #include <cstring>
+#include <functional>
 #include <sstream>
+#include <utility>
 
 namespace orlune::acceptance {
 
@@ -260,8 +260,8 @@ std::vector<Element> Element::children() const {
     const gint count = atspi_accessible_get_child_count(accessible_, &error);
     for (gint i = 0; i < count; ++i) {
         Error childError;
-        if (AtspiAccessible* child = atspi_accessible_get_child_at_index(accessible_, i,
-                                                                         &childError)) {
+        if (AtspiAccessible* child =
+                atspi_accessible_get_child_at_index(accessible_, i, &childError)) {
             out.emplace_back(child);
         }
     }
@@ -500,8 +500,7 @@ std::string dumpTree(const Element& root) {
             out << " text=" << quoted(text);
         }
         if (const auto rect = node.extents()) {
-            out << " at " << rect->x << "," << rect->y << " " << rect->width << "x"
-                << rect->height;
+            out << " at " << rect->x << "," << rect->y << " " << rect->width << "x" << rect->height;
         }
         out << "\n";
         return true;

@@ -75,22 +75,41 @@ std::string describe(const std::vector<AuditFinding>& findings) {
 }
 
 bool isKeyboardControl(const Role& role) {
-    static const std::set<Role> controls{
-        "push button", "toggle button", "check box", "radio button", "combo box",
-        "text",        "entry",         "password text", "spin button", "slider",
-        "switch",      "push button menu", "check menu item"};
+    static const std::set<Role> controls{"push button",    "toggle button", "check box",
+                                         "radio button",   "combo box",     "text",
+                                         "entry",          "password text", "spin button",
+                                         "slider",         "switch",        "push button menu",
+                                         "check menu item"};
     return controls.contains(role);
+}
+
+bool isItem(const Role& role) {
+    static const std::set<Role> items{"table cell", "list item", "tree item", "table row"};
+    return items.contains(role);
 }
 
 std::vector<AuditFinding> auditNodes(const std::vector<AuditNode>& nodes) {
     std::vector<AuditFinding> findings;
     std::map<std::string, std::string> identifiers;
+    // Items of a list or table are named by their data, and an empty cell is empty data; a view
+    // none of whose items says anything (a delegate that paints but gives no text) is the fault.
+    std::map<std::string, std::pair<int, int>> items; // container: items, named ones
+    std::vector<std::string> containers;
     for (const AuditNode& node : nodes) {
-        if (node.focusable && blank(node.name)) {
+        if (isItem(node.role) && node.focusable) {
+            const std::string container = node.path.substr(0, node.path.rfind(" > "));
+            auto [entry, inserted] = items.try_emplace(container, 0, 0);
+            if (inserted) {
+                containers.push_back(container);
+            }
+            ++entry->second.first;
+            entry->second.second += blank(node.name) ? 0 : 1;
+        }
+        if (node.focusable && !isItem(node.role) && blank(node.name)) {
             findings.push_back({AuditFinding::Kind::noName, node.path, node.role});
         }
-        if (node.focusable && (node.role.empty() || node.role == "invalid" ||
-                               node.role == "unknown")) {
+        if (node.focusable &&
+            (node.role.empty() || node.role == "invalid" || node.role == "unknown")) {
             findings.push_back({AuditFinding::Kind::noRole, node.path, {}});
         }
         if (node.enabled && isKeyboardControl(node.role) && !node.reached) {
@@ -102,6 +121,13 @@ std::vector<AuditFinding> auditNodes(const std::vector<AuditNode>& nodes) {
                 findings.push_back({AuditFinding::Kind::duplicateIdentifier, node.path,
                                     "\"" + node.id + "\" is also " + first->second});
             }
+        }
+    }
+    for (const std::string& container : containers) {
+        const auto [count, named] = items.at(container);
+        if (named == 0) {
+            findings.push_back({AuditFinding::Kind::noName, container,
+                                "none of its " + std::to_string(count) + " items has a name"});
         }
     }
     return findings;
@@ -154,9 +180,8 @@ std::vector<AuditFinding> auditWindow(const Element& window, Keyboard& keyboard)
                        .id = element.id(),
                        .focusable = element.is("focusable"),
                        .enabled = element.is("enabled") || element.is("sensitive")};
-        node.reached = std::any_of(reached.begin(), reached.end(), [&](const Element& stop) {
-            return within(stop, element);
-        });
+        node.reached = std::any_of(reached.begin(), reached.end(),
+                                   [&](const Element& stop) { return within(stop, element); });
         nodes.push_back(std::move(node));
     }
     return auditNodes(nodes);

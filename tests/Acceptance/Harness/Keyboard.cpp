@@ -79,7 +79,8 @@ bool Keyboard::press(std::string_view combination) {
     while (!combination.empty()) {
         const std::size_t plus = combination.find('+', 1);
         const std::string part(combination.substr(0, plus));
-        combination = plus == std::string_view::npos ? std::string_view() : combination.substr(plus + 1);
+        combination =
+            plus == std::string_view::npos ? std::string_view() : combination.substr(plus + 1);
         if (!combination.empty()) {
             const KeySym modifier = modifierKeysym(part);
             if (modifier == NoSymbol) {
@@ -119,8 +120,8 @@ bool Keyboard::tap(unsigned long keysym, bool withShift) {
         int high = 0;
         XDisplayKeycodes(display_, &low, &high);
         int perCode = 0;
-        KeySym* map = XGetKeyboardMapping(display_, static_cast<KeyCode>(low), high - low + 1,
-                                          &perCode);
+        KeySym* map =
+            XGetKeyboardMapping(display_, static_cast<KeyCode>(low), high - low + 1, &perCode);
         for (int c = high; c >= low && borrowed == 0; --c) {
             bool empty = true;
             for (int i = 0; i < perCode; ++i) {

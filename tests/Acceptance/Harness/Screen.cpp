@@ -52,11 +52,11 @@ bool saveScreenshot(const std::filesystem::path& file) {
     }
     xcb_connection_t* c = connection.get();
     const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    const Reply<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0, root->width_in_pixels,
-                      root->height_in_pixels, ~0U),
-        nullptr));
+    const Reply<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root->root, 0, 0,
+                                          root->width_in_pixels, root->height_in_pixels, ~0U),
+                            nullptr));
     // The server's 24-bit visual in 32-bit pixels, which is Qt's RGB32 on a little-endian machine.
     if (!image || image->depth != 24) {
         return false;
@@ -86,8 +86,8 @@ std::vector<Window> windows() {
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const xcb_window_t window = children[i];
-        const Reply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            c, xcb_get_window_attributes(c, window), nullptr));
+        const Reply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) {
             continue;
         }

@@ -113,10 +113,9 @@ struct TrayHost::Watcher final : QDBusVirtualObject {
             }
             if (member == QStringLiteral("GetAll")) {
                 QVariantMap all;
-                for (const QString& name :
-                     {QStringLiteral("RegisteredStatusNotifierItems"),
-                      QStringLiteral("IsStatusNotifierHostRegistered"),
-                      QStringLiteral("ProtocolVersion")}) {
+                for (const QString& name : {QStringLiteral("RegisteredStatusNotifierItems"),
+                                            QStringLiteral("IsStatusNotifierHostRegistered"),
+                                            QStringLiteral("ProtocolVersion")}) {
                     all.insert(name, property(name));
                 }
                 connection.send(message.createReply(all));
@@ -149,7 +148,7 @@ struct TrayHost::Watcher final : QDBusVirtualObject {
 TrayHost::TrayHost()
     : watcher_(std::make_unique<Watcher>()) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.registerObject(kWatcherPath, watcher_.get()) &&
+    if (bus.isConnected() && bus.registerVirtualObject(kWatcherPath, watcher_.get()) &&
         bus.registerService(kWatcherService)) {
         watcher_->owned = true;
     }
@@ -175,16 +174,14 @@ bool TrayHost::waitForIcon(pid_t pid, std::chrono::milliseconds timeout) {
                 if (bus->servicePid(service).value() != static_cast<uint>(pid)) {
                     continue;
                 }
-                const QDBusMessage reply = callBlocking(
-                    service, QStringLiteral("/StatusNotifierItem"), kProperties,
-                    QStringLiteral("Get"), {kItemInterface, QStringLiteral("Menu")});
+                const QDBusMessage reply =
+                    callBlocking(service, QStringLiteral("/StatusNotifierItem"), kProperties,
+                                 QStringLiteral("Get"), {kItemInterface, QStringLiteral("Menu")});
                 if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
                     continue;
                 }
-                const QDBusObjectPath menu = reply.arguments()[0]
-                                                 .value<QDBusVariant>()
-                                                 .variant()
-                                                 .value<QDBusObjectPath>();
+                const QDBusObjectPath menu =
+                    reply.arguments()[0].value<QDBusVariant>().variant().value<QDBusObjectPath>();
                 if (menu.path().isEmpty()) {
                     continue;
                 }
@@ -207,8 +204,7 @@ std::vector<TrayMenuItem> TrayHost::menu() {
     // A panel says the menu is about to open, then reads its entries.
     callBlocking(service, path, kMenuInterface, QStringLiteral("AboutToShow"), {0});
     const QDBusMessage reply = callBlocking(service, path, kMenuInterface,
-                                            QStringLiteral("GetLayout"),
-                                            {0, -1, QStringList()});
+                                            QStringLiteral("GetLayout"), {0, -1, QStringList()});
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() < 2) {
         return out;
     }

@@ -14,7 +14,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -24,17 +23,6 @@ namespace orlune {
 namespace {
 
 using namespace desktoptest;
-
-// Whether the sound server has a recording stream (the application's microphone is open).
-bool recording() {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen("pactl list short source-outputs", "r"),
-                                               ::pclose);
-    if (!pipe) {
-        return false;
-    }
-    char buffer[256];
-    return std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr;
-}
 
 class Application {
 public:
@@ -86,7 +74,7 @@ TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
     spinFor(500ms); // the window registers its widgets on the accessibility bus
 
     ASSERT_EQ(xdotool({"key", "ctrl+shift+space"}), 0);
-    ASSERT_TRUE(spinUntil([] { return recording(); }, 60s));
+    ASSERT_TRUE(spinUntil([&] { return server->recording(); }, 60s));
     {
         testsupport::PulseFeeder feeder(server->fifo(), raw);
         ASSERT_TRUE(feeder.wait());

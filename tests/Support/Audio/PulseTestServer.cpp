@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -43,6 +45,17 @@ std::optional<PulseTestServer> PulseTestServer::fromEnvironment() {
 bool PulseTestServer::servicesRequired() {
     const char* required = std::getenv("ORLUNE_REQUIRE_SERVICES");
     return required != nullptr && std::string(required) == "1";
+}
+
+bool PulseTestServer::recording() const {
+    // pactl finds the server through $PULSE_SERVER, as the programs under test do.
+    const std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        ::popen("pactl list short source-outputs", "r"), ::pclose);
+    if (!pipe) {
+        return false;
+    }
+    char buffer[256];
+    return std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr;
 }
 
 std::filesystem::path PulseTestServer::makeSpeech(const std::string& text, double seconds,

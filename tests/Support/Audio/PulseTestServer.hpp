@@ -22,6 +22,9 @@ public:
     int rate() const { return rate_; }
     int channels() const { return channels_; }
 
+    // Some program has a recording stream open on the server (a microphone is in use).
+    bool recording() const;
+
     // Speech (padded with silence to `seconds`) converted to the FIFO's format, as raw PCM.
     std::filesystem::path makeSpeech(const std::string& text, double seconds,
                                      const std::filesystem::path& folder) const;

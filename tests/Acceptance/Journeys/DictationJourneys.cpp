@@ -1,0 +1,116 @@
+// Speech from the private sound server's pipe source, dictated two ways: from the tray's
+// "Start Dictation", which puts the text on the clipboard and types nothing, and with the hot
+// key, which also types it into the field that has the focus (a separate test window).
+
+#include "tests/Acceptance/Journeys/Journey.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+#include "tests/Support/Audio/PulseTestServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace orlune::acceptance {
+namespace {
+
+using desktoptest::spinFor;
+using desktoptest::spinUntil;
+
+const std::string kBefore = "on the clipboard before the take";
+
+class DictationJourney : public Journey {
+protected:
+    void SetUp() override {
+        Journey::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        server_ = testsupport::PulseTestServer::fromEnvironment();
+        ORLUNE_REQUIRE_PULSE(server_);
+        speech_ = server_->makeSpeech("go forward ten meters", 4.0, home_.path());
+        ASSERT_NO_FATAL_FAILURE(startApplication());
+        window_ = std::make_unique<Application>(textWindow("notes"));
+        ASSERT_TRUE(window_->waitForLine("ready"));
+        ASSERT_TRUE(window_->focus());
+        field_ = waitFor(window_->accessible(), {.role = "text"});
+        ASSERT_TRUE(field_) << "the test window's field is not on the accessibility bus";
+        ASSERT_TRUE(spinUntil([&] { return field_.is("focused"); }));
+        setClipboard(kBefore);
+    }
+
+    // Speaks once the application's microphone is open.
+    void speak() {
+        ASSERT_TRUE(spinUntil([&] { return server_->recording(); }, 60s))
+            << "the application never opened the microphone";
+        testsupport::PulseFeeder feeder(server_->fifo(), speech_);
+        ASSERT_TRUE(feeder.wait());
+        spinFor(300ms); // the last buffers reach the recogniser
+    }
+
+    // Waits for the take's text on the clipboard.
+    std::string clipboardText() {
+        std::string text;
+        spinUntil(
+            [&] {
+                text = clipboard();
+                return !text.empty() && text != kBefore;
+            },
+            180s);
+        return text;
+    }
+
+    // Waits until the take is saved in the library; its text.
+    std::string savedText() {
+        std::vector<Dictation> saved;
+        spinUntil(
+            [&] {
+                saved = library();
+                return !saved.empty();
+            },
+            60s);
+        return saved.size() == 1 ? saved[0].text() : std::string();
+    }
+
+    std::optional<testsupport::PulseTestServer> server_;
+    std::filesystem::path speech_;
+    std::unique_ptr<Application> window_;
+    Element field_;
+};
+
+TEST_F(DictationJourney, StartDictationFromTheTrayPutsTheSpeechOnTheClipboardOnly) {
+    ASSERT_TRUE(tray_.click("Start Dictation"));
+    ASSERT_TRUE(tray_.waitForEntry("Finish Dictation", 60s));
+    ASSERT_NO_FATAL_FAILURE(speak());
+    ASSERT_TRUE(tray_.click("Finish Dictation"));
+
+    // The on-device recogniser's words for synthetic speech vary; that some arrived is the point.
+    const std::string copied = clipboardText();
+    std::cout << "copied: " << copied << "\n";
+    ASSERT_FALSE(copied.empty() || copied == kBefore) << "nothing reached the clipboard";
+    EXPECT_EQ(savedText(), copied);
+    EXPECT_TRUE(tray_.waitForEntry("Start Dictation"));
+    // Nothing was typed into the field that had the focus.
+    EXPECT_EQ(field_.text(), "");
+}
+
+TEST_F(DictationJourney, TheHotKeyTypesTheSpeechIntoTheFocusedFieldAndOntoTheClipboard) {
+    ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
+    ASSERT_NO_FATAL_FAILURE(speak());
+    ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
+
+    // Read back as a screen reader reads the field.
+    std::string typed;
+    spinUntil(
+        [&] {
+            typed = field_.text();
+            return !typed.empty();
+        },
+        180s);
+    std::cout << "typed: " << typed << "\n";
+    ASSERT_FALSE(typed.empty()) << "nothing arrived in the focused field";
+    EXPECT_EQ(clipboardText(), typed);
+    EXPECT_EQ(savedText(), typed);
+}
+
+} // namespace
+} // namespace orlune::acceptance

@@ -1,0 +1,83 @@
+// "Import Audio File…" from the tray: the file panel opens, the path is typed into its file
+// name field, and the recording's transcript lands in the library.
+
+#include "tests/Acceptance/Harness/Audit.hpp"
+#include "tests/Acceptance/Journeys/Journey.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune::acceptance {
+namespace {
+
+using desktoptest::spinUntil;
+
+// The panel's title, as a person reads it.
+const std::string kPanel = "Choose audio recordings to transcribe and clean up.";
+
+class ImportJourney : public Journey {
+protected:
+    // Opens the import panel from the tray; the panel, with the keyboard focus.
+    Element openPanel() {
+        EXPECT_TRUE(tray_.click("Import Audio File\u2026"));
+        const Element panel =
+            waitFor(app_->process().accessible(), {.role = "dialog", .name = kPanel}, 60s);
+        EXPECT_TRUE(panel) << "no import panel appeared";
+        EXPECT_TRUE(app_->process().focus(kPanel));
+        return panel;
+    }
+};
+
+TEST_F(ImportJourney, ImportAudioFileBringsARecordingIntoTheLibrary) {
+    const std::filesystem::path recording = home_.path() / "go forward.wav";
+    testsupport::SpeechFixtures::speechWav("go forward ten meters", recording, 16000, 1, 3.0);
+    // Whole files go to the engine the settings name, with no fall-back: the one this machine
+    // has.
+    writeSettings(R"({"orlune.settings.speechEngine": "appleSpeechAnalyzer"})");
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    const Element panel = openPanel();
+    ASSERT_TRUE(panel);
+
+    const Element fileName = waitFor(panel, {.role = "text", .name = "File name:"});
+    ASSERT_TRUE(fileName) << "the panel has no file name field";
+    ASSERT_TRUE(fileName.grabFocus());
+    ASSERT_TRUE(spinUntil([&] { return fileName.is("focused"); }));
+    ASSERT_TRUE(keyboard_.type(recording.string()));
+    // The panel moves into a folder typed in full and keeps the name alone in the field.
+    const std::string name = recording.filename().string();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::string typed = fileName.text();
+        return typed.size() >= name.size() && typed.ends_with(name);
+    })) << "typed \""
+        << fileName.text() << "\"";
+    // The panel's own button, as a screen reader user presses it (Return would go to the
+    // completion list that typing opened).
+    const Element import = find(panel, {.role = "push button", .name = "Import"});
+    ASSERT_TRUE(import.act("Press"));
+
+    EXPECT_TRUE(spinUntil([&] { return !panel.is("showing"); })) << "the panel stayed open";
+
+    std::vector<Dictation> saved;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            saved = library();
+            return !saved.empty();
+        },
+        240s))
+        << "nothing arrived in the library";
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_FALSE(saved[0].text().empty());
+}
+
+TEST_F(ImportJourney, TheImportPanelPassesTheAccessibilityAudit) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    const Element panel = openPanel();
+    ASSERT_TRUE(panel);
+    const std::vector<AuditFinding> findings = auditWindow(panel, keyboard_);
+    EXPECT_TRUE(findings.empty()) << describe(findings);
+    EXPECT_TRUE(keyboard_.press("Escape"));
+}
+
+} // namespace
+} // namespace orlune::acceptance

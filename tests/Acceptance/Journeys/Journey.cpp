@@ -1,0 +1,55 @@
+#include "tests/Acceptance/Journeys/Journey.hpp"
+
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <fstream>
+
+namespace orlune::acceptance {
+
+void Journey::SetUp() {
+    ORLUNE_REQUIRE_DESKTOP();
+    ASSERT_TRUE(tray_.active()) << "another tray watcher owns the session bus's name";
+    ASSERT_TRUE(keyboard_.available()) << "no XTest on the private X server";
+    desktoptest::resetFocus();
+}
+
+void Journey::startApplication() {
+    app_ = std::make_unique<VeskApplication>(home_.path());
+    ASSERT_TRUE(app_->waitReady()) << "orlune-vesk did not say it was ready";
+    ASSERT_TRUE(tray_.waitForIcon(app_->pid())) << "orlune-vesk showed no icon in the tray";
+}
+
+void Journey::writeSettings(const std::string& json) const {
+    const std::filesystem::path folder = home_.path() / "config" / "dev.eriverizav.ori";
+    std::filesystem::create_directories(folder);
+    // The settings store refuses folders and files others may write.
+    std::filesystem::permissions(home_.path() / "config", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    std::ofstream(folder / "settings.json") << json;
+    std::filesystem::permissions(folder / "settings.json", std::filesystem::perms::owner_read |
+                                                               std::filesystem::perms::owner_write);
+}
+
+std::vector<Dictation> Journey::library() const {
+    const testsupport::ScopedEnvironment folder(
+        {{"XDG_DATA_HOME", (home_.path() / "data").string()}});
+    ThreadPool workers(1);
+    const auto store = SqliteDictationStore::makePersistent(false, workers);
+    return runBlocking(store->allDictations());
+}
+
+std::string Journey::clipboard() {
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void Journey::setClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+} // namespace orlune::acceptance

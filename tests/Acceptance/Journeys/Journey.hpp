@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Core/Records/Dictation.hpp"
+#include "tests/Acceptance/Harness/Application.hpp"
+#include "tests/Acceptance/Harness/Keyboard.hpp"
+#include "tests/Acceptance/Harness/TrayHost.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orlune::acceptance {
+
+// A journey's desktop: the tray host, then orlune-vesk with folders of its own, ready and with
+// its icon in the tray; the keyboard; the library it saves into, read through the store.
+class Journey : public testing::Test {
+protected:
+    void SetUp() override;
+
+    // Starts orlune-vesk (once the tray host is up) and waits until it is ready and its icon
+    // is registered.
+    void startApplication();
+    // Writes the application's settings file (a JSON object) before it starts.
+    void writeSettings(const std::string& json) const;
+    // The dictations the application saved, read through the library store.
+    std::vector<Dictation> library() const;
+    // The clipboard's text as another program reads it.
+    static std::string clipboard();
+    // Puts text on the clipboard (this process owns it until the application takes it).
+    static void setClipboard(const std::string& text);
+
+    testsupport::TempDirectory home_{"orlune-journey"};
+    TrayHost tray_;
+    Keyboard keyboard_;
+    std::unique_ptr<VeskApplication> app_;
+};
+
+} // namespace orlune::acceptance
