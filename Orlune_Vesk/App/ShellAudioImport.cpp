@@ -18,6 +18,7 @@ std::string ShellAudioImport::message(const std::optional<std::string>& provider
 std::vector<std::filesystem::path>
 ShellAudioImport::presentAudioImportPanel(const std::optional<std::string>& providerName) {
     QFileDialog panel;
+    panel.setObjectName(QStringLiteral("importAudioPanel"));
     panel.setFileMode(QFileDialog::ExistingFiles);
     panel.setAcceptMode(QFileDialog::AcceptOpen);
     panel.setNameFilter(QStringLiteral(

@@ -55,6 +55,13 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     import_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     menu_->addSeparator();
     QAction* quit = menu_->addAction(QStringLiteral("Quit Orlune"));
+    // Identifiers for tools that find controls by them (accessibility bridges that expose them).
+    menu_->setObjectName(QStringLiteral("trayMenu"));
+    status_->setObjectName(QStringLiteral("trayStatus"));
+    toggle_->setObjectName(QStringLiteral("toggleDictation"));
+    cancel_->setObjectName(QStringLiteral("cancelDictation"));
+    import_->setObjectName(QStringLiteral("importAudio"));
+    quit->setObjectName(QStringLiteral("quit"));
     connect(toggle_, &QAction::triggered, this, [this] {
         if (actions_.toggleDictation) {
             actions_.toggleDictation();

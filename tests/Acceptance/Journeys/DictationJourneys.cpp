@@ -98,14 +98,8 @@ TEST_F(DictationJourney, TheHotKeyTypesTheSpeechIntoTheFocusedFieldAndOntoTheCli
     ASSERT_NO_FATAL_FAILURE(speak());
     ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
 
-    // Read back as a screen reader reads the field.
-    std::string typed;
-    spinUntil(
-        [&] {
-            typed = field_.text();
-            return !typed.empty();
-        },
-        180s);
+    // Read back from the other program as a screen reader reads its field.
+    const std::string typed = window_->readText({.role = "text"}, 180s);
     std::cout << "typed: " << typed << "\n";
     ASSERT_FALSE(typed.empty()) << "nothing arrived in the focused field";
     EXPECT_EQ(clipboardText(), typed);

@@ -1,7 +1,6 @@
 // "Import Audio File…" from the tray: the file panel opens, the path is typed into its file
 // name field, and the recording's transcript lands in the library.
 
-#include "tests/Acceptance/Harness/Audit.hpp"
 #include "tests/Acceptance/Journeys/Journey.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"

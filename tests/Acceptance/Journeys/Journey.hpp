@@ -1,9 +1,7 @@
 #pragma once
 
 #include "Core/Records/Dictation.hpp"
-#include "tests/Acceptance/Harness/Application.hpp"
-#include "tests/Acceptance/Harness/Keyboard.hpp"
-#include "tests/Acceptance/Harness/TrayHost.hpp"
+#include "tests/Acceptance/Harness/Harness.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
