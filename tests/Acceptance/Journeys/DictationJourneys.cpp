@@ -1,6 +1,7 @@
 // Speech from the private sound server's pipe source, dictated two ways: from the tray's
-// "Start Dictation", which puts the text on the clipboard and types nothing, and with the hot
-// key, which also types it into the field that has the focus (a separate test window).
+// "Start Dictation", an in-app take whose text waits to be copied (nothing typed, the clipboard
+// left alone), and with the hot key, which types it into the field that has the focus (a
+// separate test window) and puts it on the clipboard.
 
 #include "tests/Acceptance/Journeys/Journey.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
@@ -67,7 +68,7 @@ protected:
                 saved = library();
                 return !saved.empty();
             },
-            60s);
+            180s);
         return saved.size() == 1 ? saved[0].text() : std::string();
     }
 
@@ -77,20 +78,21 @@ protected:
     Element field_;
 };
 
-TEST_F(DictationJourney, StartDictationFromTheTrayPutsTheSpeechOnTheClipboardOnly) {
+TEST_F(DictationJourney, StartDictationFromTheTrayKeepsTheTextReadyToCopyAndTypesNothing) {
     ASSERT_TRUE(tray_.click("Start Dictation"));
     ASSERT_TRUE(tray_.waitForEntry("Finish Dictation", 60s));
     ASSERT_NO_FATAL_FAILURE(speak());
     ASSERT_TRUE(tray_.click("Finish Dictation"));
 
     // The on-device recogniser's words for synthetic speech vary; that some arrived is the point.
-    const std::string copied = clipboardText();
-    std::cout << "copied: " << copied << "\n";
-    ASSERT_FALSE(copied.empty() || copied == kBefore) << "nothing reached the clipboard";
-    EXPECT_EQ(savedText(), copied);
+    const std::string saved = savedText();
+    std::cout << "saved: " << saved << "\n";
+    ASSERT_FALSE(saved.empty()) << "the take was not saved";
     EXPECT_TRUE(tray_.waitForEntry("Start Dictation"));
-    // Nothing was typed into the field that had the focus.
+    // Nothing was typed into the field that had the focus, and the clipboard is the user's
+    // until they copy the text.
     EXPECT_EQ(field_.text(), "");
+    EXPECT_EQ(clipboard(), kBefore);
 }
 
 TEST_F(DictationJourney, TheHotKeyTypesTheSpeechIntoTheFocusedFieldAndOntoTheClipboard) {

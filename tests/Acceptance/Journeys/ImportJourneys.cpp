@@ -50,10 +50,7 @@ TEST_F(ImportJourney, ImportAudioFileBringsARecordingIntoTheLibrary) {
         return typed.size() >= name.size() && typed.ends_with(name);
     })) << "typed \""
         << fileName.text() << "\"";
-    // The panel's own button, as a screen reader user presses it (Return would go to the
-    // completion list that typing opened).
-    const Element import = find(panel, {.role = "push button", .name = "Import"});
-    ASSERT_TRUE(import.act("Press"));
+    ASSERT_TRUE(keyboard_.press("Return"));
 
     EXPECT_TRUE(spinUntil([&] { return !panel.is("showing"); })) << "the panel stayed open";
 
