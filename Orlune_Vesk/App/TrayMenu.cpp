@@ -60,6 +60,8 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     status_->setObjectName(QStringLiteral("trayStatus"));
     toggle_->setObjectName(QStringLiteral("toggleDictation"));
     cancel_->setObjectName(QStringLiteral("cancelDictation"));
+    sendAgain_->setObjectName(QStringLiteral("sendAgain"));
+    discard_->setObjectName(QStringLiteral("discard"));
     import_->setObjectName(QStringLiteral("importAudio"));
     quit->setObjectName(QStringLiteral("quit"));
     connect(toggle_, &QAction::triggered, this, [this] {

@@ -31,9 +31,6 @@ protected:
 TEST_F(ImportJourney, ImportAudioFileBringsARecordingIntoTheLibrary) {
     const std::filesystem::path recording = home_.path() / "go forward.wav";
     testsupport::SpeechFixtures::speechWav("go forward ten meters", recording, 16000, 1, 3.0);
-    // Whole files go to the engine the settings name, with no fall-back: the one this machine
-    // has.
-    writeSettings(R"({"orlune.settings.speechEngine": "appleSpeechAnalyzer"})");
     ASSERT_NO_FATAL_FAILURE(startApplication());
     const Element panel = openPanel();
     ASSERT_TRUE(panel);

@@ -8,7 +8,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <fstream>
 
 namespace orlune::acceptance {
 
@@ -23,17 +22,6 @@ void Journey::startApplication() {
     app_ = std::make_unique<VeskApplication>(home_.path());
     ASSERT_TRUE(app_->waitReady()) << "orlune-vesk did not say it was ready";
     ASSERT_TRUE(tray_.waitForIcon(app_->pid())) << "orlune-vesk showed no icon in the tray";
-}
-
-void Journey::writeSettings(const std::string& json) const {
-    const std::filesystem::path folder = home_.path() / "config" / "dev.eriverizav.ori";
-    std::filesystem::create_directories(folder);
-    // The settings store refuses folders and files others may write.
-    std::filesystem::permissions(home_.path() / "config", std::filesystem::perms::owner_all);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
-    std::ofstream(folder / "settings.json") << json;
-    std::filesystem::permissions(folder / "settings.json", std::filesystem::perms::owner_read |
-                                                               std::filesystem::perms::owner_write);
 }
 
 std::vector<Dictation> Journey::library() const {

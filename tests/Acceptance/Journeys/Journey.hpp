@@ -21,8 +21,6 @@ protected:
     // Starts orlune-vesk (once the tray host is up) and waits until it is ready and its icon
     // is registered.
     void startApplication();
-    // Writes the application's settings file (a JSON object) before it starts.
-    void writeSettings(const std::string& json) const;
     // The dictations the application saved, read through the library store.
     std::vector<Dictation> library() const;
     // The clipboard's text as another program reads it.
