@@ -40,13 +40,10 @@ TEST_F(ImportJourney, ImportAudioFileBringsARecordingIntoTheLibrary) {
     ASSERT_TRUE(fileName.grabFocus());
     ASSERT_TRUE(spinUntil([&] { return fileName.is("focused"); }));
     ASSERT_TRUE(keyboard_.type(recording.string()));
-    // The panel moves into a folder typed in full and keeps the name alone in the field.
+    // The panel may move into a folder typed in full and keep the name alone in the field.
     const std::string name = recording.filename().string();
-    ASSERT_TRUE(spinUntil([&] {
-        const std::string typed = fileName.text();
-        return typed.size() >= name.size() && typed.ends_with(name);
-    })) << "typed \""
-        << fileName.text() << "\"";
+    ASSERT_TRUE(spinUntil([&] { return fileName.text().ends_with(name); }))
+        << "typed \"" << fileName.text() << "\"";
     ASSERT_TRUE(keyboard_.press("Return"));
 
     EXPECT_TRUE(spinUntil([&] { return !panel.is("showing"); })) << "the panel stayed open";
