@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
 
 extern "C" {
@@ -124,6 +125,53 @@ void AudioFileDecoder::drain(std::vector<Sample>& chunk) {
     swr_.reset();
 }
 
+void AudioFileDecoder::seek(double seconds) {
+    const double target = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    const AVStream& stream = input_.stream();
+    const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+    const std::int64_t timestamp =
+        start + av_rescale_q(std::llround(target * AV_TIME_BASE), AV_TIME_BASE_Q, stream.time_base);
+    // Backward: the packet at or before the target, so no sample of it is skipped.
+    const int code =
+        av_seek_frame(input_.format(), input_.streamIndex(), timestamp, AVSEEK_FLAG_BACKWARD);
+    if (code < 0) {
+        failReading(file_, "cannot seek", code);
+    }
+    avcodec_flush_buffers(codec_.get());
+    av_frame_unref(frame_.get());
+    consumed_ = 0;
+    // The resampler's delayed samples belong to the old place.
+    swr_.reset();
+    seekTarget_ = target;
+    inputEnded_ = false;
+    done_ = false;
+}
+
+// The samples of the frame just decoded that lie before the seek target; all of them when the
+// frame ends before it.
+int AudioFileDecoder::samplesBeforeSeekTarget() {
+    if (!seekTarget_) {
+        return 0;
+    }
+    const AVFrame& frame = *frame_;
+    const std::int64_t pts =
+        frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+    if (pts == AV_NOPTS_VALUE || frame.sample_rate <= 0) {
+        seekTarget_.reset();
+        return 0;
+    }
+    const AVStream& stream = input_.stream();
+    const std::int64_t start = stream.start_time == AV_NOPTS_VALUE ? 0 : stream.start_time;
+    const double frameStart = static_cast<double>(pts - start) * av_q2d(stream.time_base);
+    const auto skip = static_cast<std::int64_t>(
+        std::llround((*seekTarget_ - frameStart) * static_cast<double>(frame.sample_rate)));
+    if (skip >= frame.nb_samples) {
+        return frame.nb_samples;
+    }
+    seekTarget_.reset();
+    return static_cast<int>(std::max<std::int64_t>(skip, 0));
+}
+
 bool AudioFileDecoder::read(std::vector<std::int16_t>& chunk) {
     if (samples_ != Samples::int16) {
         throw std::logic_error("the decoder was made for float samples");
@@ -169,6 +217,7 @@ bool AudioFileDecoder::readInto(std::vector<Sample>& chunk) {
                                        " Hz with " + std::to_string(frame_->ch_layout.nb_channels) +
                                        " channels part-way");
             }
+            consumed_ = samplesBeforeSeekTarget();
             continue;
         }
         if (received == AVERROR_EOF) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace orlune {
@@ -42,6 +43,11 @@ public:
     // The stream's duration in seconds as the container states it; 0 when unknown.
     double statedSeconds() const { return statedSeconds_; }
 
+    // Goes to `seconds` into the file (below 0 counts as 0): the next read starts with the
+    // sample at that time, or ends at once past the end. Throws AudioFileReadError when the file
+    // cannot be sought.
+    void seek(double seconds);
+
 private:
     // What the resampler was made for; a frame of another shape needs a new one.
     struct Shape {
@@ -54,6 +60,7 @@ private:
     };
     Shape shapeOf(const AVFrame& frame) const;
     void rebuild(const Shape& shape);
+    int samplesBeforeSeekTarget();
     template <class Sample>
     bool readInto(std::vector<Sample>& chunk);
     template <class Sample>
@@ -74,6 +81,8 @@ private:
     // The most input samples handed over at once, so that one chunk stays within its cap.
     int inputSlice_ = 0;
     double statedSeconds_ = 0;
+    // Set by seek: the time the next frames are cut to, since the container lands earlier.
+    std::optional<double> seekTarget_;
     bool inputEnded_ = false;
     bool done_ = false;
 };
