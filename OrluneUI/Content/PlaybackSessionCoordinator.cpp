@@ -1,0 +1,10 @@
+#include "OrluneUI/Content/PlaybackSessionCoordinator.hpp"
+
+namespace orlune {
+
+PlaybackSessionCoordinator& PlaybackSessionCoordinator::shared() {
+    static PlaybackSessionCoordinator instance;
+    return instance;
+}
+
+} // namespace orlune
