@@ -280,6 +280,18 @@ void AudioPlayerView::setSource(std::filesystem::path url, double duration) {
     makeModel(std::move(url), duration);
 }
 
+void AudioPlayerView::pressAt(QPointF point) {
+    const Geometry g = geometry(QRectF(rect()), timeText(), reasonHeight(width()));
+    if (g.button.contains(point)) {
+        model_->toggle();
+        button_->setFocus(Qt::OtherFocusReason);
+    } else if (g.scrubber.contains(point)) {
+        const double usable = std::max(1.0, g.scrubber.width() - kThumb);
+        model_->seek(std::clamp((point.x() - g.scrubber.left() - kThumb / 2) / usable, 0.0, 1.0));
+        slider_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 QString AudioPlayerView::timeText() const {
     if (scrubbing_ || model_->isPlaying()) {
         return q(model_->elapsedText());
@@ -400,6 +412,11 @@ void AudioPlayerView::hideEvent(QHideEvent* event) {
         model_->stop();
     }
     QWidget::hideEvent(event);
+}
+
+void AudioPlayerView::mousePressEvent(QMouseEvent* event) {
+    // The plate is the player's: a click on it does not fall through to what holds it.
+    event->accept();
 }
 
 bool AudioPlayerView::event(QEvent* event) {

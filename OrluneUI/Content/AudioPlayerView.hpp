@@ -42,6 +42,10 @@ public:
     void setSource(std::filesystem::path url, double duration);
 
     AudioPlayerModel& model() const { return *model_; }
+    // A press at `point` (in the view) as if it had come to the part under it: the button
+    // plays or pauses, the scrubber seeks there. For a player opened by a press on its
+    // painted likeness in a list.
+    void pressAt(QPointF point);
     bool isScrubbing() const { return scrubbing_; }
     // What the time label shows now.
     QString timeText() const;
@@ -73,6 +77,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

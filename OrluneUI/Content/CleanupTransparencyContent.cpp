@@ -66,6 +66,23 @@ QWidget* valueRow(const QString& label, const QString& value, QWidget* parent) {
     return row;
 }
 
+// The prompt as selectable plain text whose height is what its lines need at its width (a
+// word-wrapped QLabel asks for the height of a narrower guess).
+class PromptText final : public QLabel {
+public:
+    PromptText(const QString& text, QWidget* parent)
+        : QLabel(text, parent) {}
+    QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
+    // As wide as its longest line: the layout narrows it and asks heightForWidth.
+    QSize sizeHint() const override {
+        int w = 1;
+        for (const QString& line : text().split(QLatin1Char('\n'))) {
+            w = std::max(w, fontMetrics().horizontalAdvance(line) + 1);
+        }
+        return {w, heightForWidth(w)};
+    }
+};
+
 } // namespace
 
 QString CleanupTransparencyContent::headerText(const std::string& title) {
@@ -114,7 +131,7 @@ CleanupTransparencyContent::CleanupTransparencyContent(std::string engineName,
     auto* promptColumn = new QVBoxLayout(promptCard);
     const int pad = static_cast<int>(OrluneSpacing::lg);
     promptColumn->setContentsMargins(pad, pad, pad, pad);
-    prompt_ = new QLabel(q(promptText), promptCard);
+    prompt_ = new PromptText(q(promptText), promptCard);
     prompt_->setObjectName(QStringLiteral("cleanup.prompt"));
     prompt_->setAccessibleName(QStringLiteral("LLM prompt"));
     prompt_->setTextFormat(Qt::PlainText);
@@ -124,7 +141,9 @@ CleanupTransparencyContent::CleanupTransparencyContent(std::string engineName,
     // Selectable by pointer and keyboard, so the usual commands copy it.
     prompt_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     prompt_->setFocusPolicy(Qt::StrongFocus);
-    prompt_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    prompt_->setSizePolicy(policy);
     promptColumn->addWidget(prompt_);
     applyColors();
 }

@@ -3,6 +3,7 @@
 #include "OrluneUI/Kit/OrluneShadow.hpp"
 
 #include <QPainterPath>
+#include <QRectF>
 
 class QPainter;
 class QWidget;
@@ -16,6 +17,12 @@ public:
     static void apply(QWidget* widget, const OrluneShadow& shadow);
     // Paints the blurred shadow of `shape` (clipped to the painter's device).
     static void paint(QPainter& painter, const QPainterPath& shape, const OrluneShadow& shadow);
+    // The same for a rounded rectangle, from a blurred tile made once per radius, shadow and
+    // pixel ratio and stretched to the size: cheap enough for every row of a long list.
+    static void paintRoundedRect(QPainter& painter, const QRectF& rect, double radius,
+                                 const OrluneShadow& shadow);
+    // How far the shadow of a shape reaches past it on each side (before its offset).
+    static double reach(const OrluneShadow& shadow);
 };
 
 } // namespace orlune

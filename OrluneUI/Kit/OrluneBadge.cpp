@@ -116,11 +116,14 @@ PolishedCompareHint::PolishedCompareHint(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize PolishedCompareHint::sizeHint() const {
+QSizeF PolishedCompareHint::naturalSize() {
     const QSizeF text = KitPainting::lineSize(hintText(), OrluneFonts::caption());
-    return ceilSize(
-        QSizeF(12 + OrluneIconSize::xs + 8 + text.width() + 8 + OrluneIconSize::xxs + 12,
-               std::max(text.height(), OrluneIconSize::xs * 1.2) + 16));
+    return {12 + OrluneIconSize::xs + 8 + text.width() + 8 + OrluneIconSize::xxs + 12,
+            std::max(text.height(), OrluneIconSize::xs * 1.2) + 16};
+}
+
+QSize PolishedCompareHint::sizeHint() const {
+    return ceilSize(naturalSize());
 }
 
 QSize PolishedCompareHint::minimumSizeHint() const {
@@ -129,9 +132,12 @@ QSize PolishedCompareHint::minimumSizeHint() const {
 
 void PolishedCompareHint::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    paint(p, QRectF(rect()), KitEnvironment::appearance(this));
+}
+
+void PolishedCompareHint::paint(QPainter& p, const QRectF& r, Appearance a) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const Appearance a = KitEnvironment::appearance(this);
-    const QRectF r = QRectF(rect());
     p.fillPath(KitShapes::capsule(r), OrluneColors::surfaceMuted.resolve(a));
     const QColor fg = OrluneColors::accent.resolve(a);
     double x = r.left() + 12;
@@ -144,6 +150,7 @@ void PolishedCompareHint::paintEvent(QPaintEvent*) {
                           OrluneFonts::caption(), fg);
     OrluneSymbols::paint(p, chevron, "chevron.right", OrluneIconSize::xxs,
                          OrluneIconWeight::standard, fg);
+    p.restore();
 }
 
 } // namespace orlune

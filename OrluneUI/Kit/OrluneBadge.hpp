@@ -73,6 +73,10 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Its drawing in `rect`, for lists that paint their rows instead of holding widgets.
+    static void paint(QPainter& painter, const QRectF& rect, Appearance appearance);
+    static QSizeF naturalSize();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -93,7 +93,6 @@ const std::vector<std::pair<std::string_view, SymbolImage>>& OrluneSymbols::tabl
         {"slash.circle", {"prohibit", false}},
         {"slider.horizontal.3", {"sliders-horizontal", false}},
         {"sparkles", {"sparkle", true}},
-        {"speaker.slash.fill", {"speaker-slash", true}},
         {"square.and.arrow.up", {"export", false}},
         {"square.grid.2x2", {"squares-four", false}},
         {"text.append", {"rows-plus-bottom", false}},

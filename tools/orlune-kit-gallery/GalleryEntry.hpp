@@ -24,5 +24,8 @@ struct GalleryEntry {
 // The content components in their states: transcript card and labels, recording visuals and
 // result actions, reshape surfaces. `executor` is the gallery's virtual clock.
 std::vector<GalleryEntry> contentEntries(Executor& executor);
+// The inline audio player, the cleanup explanation, library cards and their list, the daily
+// statistics, the diff and the formatted transcript texts.
+std::vector<GalleryEntry> libraryContentEntries(Executor& executor);
 
 } // namespace orlune

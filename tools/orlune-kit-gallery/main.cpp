@@ -512,6 +512,9 @@ int main(int argc, char** argv) {
         for (Entry& entry : contentEntries(executor)) {
             all.push_back(std::move(entry));
         }
+        for (Entry& entry : libraryContentEntries(executor)) {
+            all.push_back(std::move(entry));
+        }
         for (const Entry& entry : all) {
             // A canvas with room for the shadows around the control.
             QWidget canvas;

@@ -22,6 +22,12 @@ using test::spoken;
 
 class AudioPlayerViewTest : public ::testing::Test {
 protected:
+    // The views go first, so the tickers they cancel run out before the executor goes.
+    ~AudioPlayerViewTest() override {
+        qDeleteAll(window.root.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+        window.executor.runUntilIdle();
+    }
+
     AudioPlayerView* make(double duration, std::vector<Answer> answers,
                           const std::filesystem::path& file = "/audio/take.m4a") {
         playback = std::make_shared<test::FakeAudioPlayback>(std::move(answers));

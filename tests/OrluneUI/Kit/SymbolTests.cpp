@@ -41,7 +41,9 @@ const std::vector<std::string>& namesInUse() {
         "arrow.uturn.backward", "arrow.down.doc", "text.justify.left", "list.number",
         "list.bullet.indent", "flowchart", "paintpalette", "person.crop.rectangle",
         "bubble.left.and.text.bubble.right", "list.bullet.rectangle",
-        "point.3.connected.trianglepath.dotted"};
+        "point.3.connected.trianglepath.dotted",
+        // audio player, daily statistics
+        "play.fill", "pause.fill", "clock.badge.checkmark", "flame.fill"};
     return names;
 }
 
