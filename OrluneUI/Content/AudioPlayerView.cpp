@@ -281,7 +281,7 @@ void AudioPlayerView::setSource(std::filesystem::path url, double duration) {
 }
 
 void AudioPlayerView::pressAt(QPointF point) {
-    const Geometry g = geometry(QRectF(rect()), timeText(), reasonHeight(width()));
+    const Geometry g = parts(QRectF(rect()), timeText(), reasonHeight(width()));
     if (g.button.contains(point)) {
         model_->toggle();
         button_->setFocus(Qt::OtherFocusReason);
@@ -323,8 +323,8 @@ double AudioPlayerView::restingHeight() {
     return OrluneSpacing::sm + OrluneSize::minimumHitTarget + OrluneSpacing::sm;
 }
 
-AudioPlayerView::Geometry AudioPlayerView::geometry(const QRectF& rect, const QString& timeText,
-                                                    double reasonHeight) {
+AudioPlayerView::Geometry AudioPlayerView::parts(const QRectF& rect, const QString& timeText,
+                                                 double reasonHeight) {
     Geometry g;
     const double reasonBlock = reasonHeight > 0 ? OrluneSpacing::xs + reasonHeight : 0;
     g.plate = QRectF(rect.left(), rect.top(), rect.width(), restingHeight() + reasonBlock);
@@ -347,7 +347,7 @@ AudioPlayerView::Geometry AudioPlayerView::geometry(const QRectF& rect, const QS
 
 void AudioPlayerView::paintAtRest(QPainter& p, const QRectF& rect, double duration, Appearance a) {
     const QString text = q("-" + AudioTime::format(std::max(AudioTime::finite(duration), 0.0)));
-    const Geometry g = geometry(rect, text);
+    const Geometry g = parts(rect, text);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(KitShapes::roundedRect(g.plate, OrluneRadius::sm),
@@ -366,7 +366,7 @@ double AudioPlayerView::reasonHeight(double width) const {
 }
 
 void AudioPlayerView::place() {
-    const Geometry g = geometry(QRectF(rect()), timeText(), reasonHeight(width()));
+    const Geometry g = parts(QRectF(rect()), timeText(), reasonHeight(width()));
     button_->setGeometry(g.button.toAlignedRect());
     slider_->setGeometry(g.scrubber.toAlignedRect());
     time_->setGeometry(g.time.toAlignedRect());
@@ -396,7 +396,7 @@ int AudioPlayerView::heightForWidth(int width) const {
 void AudioPlayerView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const Geometry g = geometry(QRectF(rect()), timeText(), reasonHeight(width()));
+    const Geometry g = parts(QRectF(rect()), timeText(), reasonHeight(width()));
     p.fillPath(KitShapes::roundedRect(g.plate, OrluneRadius::sm),
                OrluneColors::surfaceMuted.resolve(KitEnvironment::appearance(this)));
 }

@@ -67,7 +67,7 @@ public:
         QRectF time;
         QRectF reason;
     };
-    static Geometry geometry(const QRectF& rect, const QString& timeText, double reasonHeight = 0);
+    static Geometry parts(const QRectF& rect, const QString& timeText, double reasonHeight = 0);
     // The player at rest, before any play, for `duration`: drawn the same way as the widget,
     // for lists that paint their rows instead of holding widgets.
     static void paintAtRest(QPainter& painter, const QRectF& rect, double duration,

@@ -51,7 +51,7 @@ QString CleanupStageRow::stateWord() const {
     return stage_.active ? QStringLiteral("Runs") : QStringLiteral("Off");
 }
 
-CleanupStageRow::Geometry CleanupStageRow::geometry(double width) const {
+CleanupStageRow::Geometry CleanupStageRow::layOut(double width) const {
     Geometry g;
     const double pad = OrluneSpacing::md;
     const double top = pad;
@@ -82,7 +82,7 @@ QSize CleanupStageRow::minimumSizeHint() const {
 }
 
 int CleanupStageRow::heightForWidth(int width) const {
-    return static_cast<int>(geometry(width).height);
+    return static_cast<int>(layOut(width).height);
 }
 
 void CleanupStageRow::paintEvent(QPaintEvent*) {
@@ -91,7 +91,7 @@ void CleanupStageRow::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setOpacity(opacity());
     const Appearance a = KitEnvironment::appearance(this);
-    const Geometry g = geometry(width());
+    const Geometry g = layOut(width());
     const bool active = stage_.active;
     p.fillPath(KitShapes::capsule(g.badge), active ? OrluneColors::confirmFill.resolve(a)
                                                    : OrluneColors::textTertiary.resolve(a, 0.14));

@@ -43,7 +43,7 @@ private:
         QRectF state;
         double height = 0;
     };
-    Geometry geometry(double width) const;
+    Geometry layOut(double width) const;
 
     int index_;
     CleanupStageInfo stage_;

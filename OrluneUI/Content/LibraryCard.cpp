@@ -66,7 +66,7 @@ void LibraryCard::apply() {
     update();
 }
 
-LibraryCardGeometry LibraryCard::geometry() const {
+LibraryCardGeometry LibraryCard::cardGeometry() const {
     return LibraryCardPainter::layOut(data_, layout_, width());
 }
 
@@ -74,7 +74,7 @@ void LibraryCard::placePlayer() {
     if (player_ == nullptr) {
         return;
     }
-    const LibraryCardGeometry g = geometry();
+    const LibraryCardGeometry g = cardGeometry();
     if (g.player) {
         player_->setGeometry(g.player->toAlignedRect());
     }
@@ -96,7 +96,7 @@ int LibraryCard::heightForWidth(int width) const {
 
 void LibraryCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    LibraryCardPainter::paint(p, QPointF(0, 0), geometry(), data_, layout_,
+    LibraryCardPainter::paint(p, QPointF(0, 0), cardGeometry(), data_, layout_,
                               KitEnvironment::appearance(this),
                               {.paintsPlayer = false, .focused = false});
 }
@@ -115,7 +115,7 @@ void LibraryCard::mousePressEvent(QMouseEvent* event) {
 }
 
 void LibraryCard::mouseReleaseEvent(QMouseEvent* event) {
-    const LibraryCardGeometry g = geometry();
+    const LibraryCardGeometry g = cardGeometry();
     const QPainterPath outline = KitShapes::roundedRect(
         QRectF(QPointF(0, 0), QSizeF(g.width, g.height)), LibraryCardLook::kCornerRadius);
     // The player takes its own clicks; any other one inside the outline opens the item.

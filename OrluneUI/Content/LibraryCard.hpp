@@ -33,7 +33,7 @@ public:
     LibraryLayout layout() const { return layout_; }
     // The inline player, when this layout shows one.
     AudioPlayerView* player() const { return player_; }
-    LibraryCardGeometry geometry() const;
+    LibraryCardGeometry cardGeometry() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -24,7 +24,7 @@ class AudioPlayerViewTest : public ::testing::Test {
 protected:
     // The views go first, so the tickers they cancel run out before the executor goes.
     ~AudioPlayerViewTest() override {
-        qDeleteAll(window.root.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+        test::deleteChildren(window.root);
         window.executor.runUntilIdle();
     }
 

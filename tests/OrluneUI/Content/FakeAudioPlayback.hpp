@@ -4,6 +4,8 @@
 #include "OrluneSpeech/Audio/AudioFilePlayerOpening.hpp"
 #include "OrluneSpeech/Audio/AudioPlaybackError.hpp"
 
+#include <QPointer>
+#include <QWidget>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -121,5 +123,17 @@ public:
 private:
     std::deque<Answer> answers_;
 };
+
+// Deletes the widgets inside `root` (the views go before the executor their tickers run on);
+// one may take others with it (a focus ring's overlay), so each is checked first.
+inline void deleteChildren(QWidget& root) {
+    QList<QPointer<QWidget>> children;
+    for (QWidget* child : root.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        children.push_back(child);
+    }
+    for (const QPointer<QWidget>& child : children) {
+        delete child.data();
+    }
+}
 
 } // namespace orlune::test
