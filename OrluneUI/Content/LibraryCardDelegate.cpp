@@ -66,6 +66,10 @@ void LibraryCardDelegate::setGridCellWidth(double width) {
     emit sizeHintChanged(QModelIndex());
 }
 
+AudioPlayerView* LibraryCardDelegate::openPlayer() const {
+    return qobject_cast<AudioPlayerView*>(player_.data());
+}
+
 void LibraryCardDelegate::install(QListView* view) {
     view->setItemDelegate(this);
     view->setUniformItemSizes(false);
@@ -183,7 +187,7 @@ bool LibraryCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         if (press && view != nullptr && (index.flags() & Qt::ItemIsEditable)) {
             view->setCurrentIndex(index);
             view->edit(index);
-            if (AudioPlayerView* player = player_.data()) {
+            if (AudioPlayerView* player = openPlayer()) {
                 player->pressAt(at - g.player->topLeft());
             }
         }

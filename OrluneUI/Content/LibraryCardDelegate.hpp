@@ -43,7 +43,7 @@ public:
     QRectF cardRect(const QRectF& rowRect) const;
     LibraryCardGeometry geometry(const LibraryCardData& data, double cardWidth) const;
     // The player opened last, while it is open.
-    AudioPlayerView* openPlayer() const { return player_.data(); }
+    AudioPlayerView* openPlayer() const;
 
     // What a list view of cards needs: rows of their own heights laid out again when the width
     // changes, scrolling by pixels, no frame, the edit key (F2) to open a row's player, and
@@ -86,7 +86,7 @@ private:
     QMarginsF margins_;
     double gridCellWidth_;
     mutable std::unordered_map<CacheKey, LibraryCardGeometry, CacheHash> cache_;
-    mutable QPointer<AudioPlayerView> player_;
+    mutable QPointer<QWidget> player_;
 };
 
 } // namespace orlune

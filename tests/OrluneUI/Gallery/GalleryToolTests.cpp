@@ -97,6 +97,8 @@ TEST(KitGallery, DrawsEveryControlInBothAppearancesAtTheSizesTheControlsHave) {
         {"waveform-hud-levels", {0, 34 + 32}},
         {"waveform-menubar-live", {0, 26 + 32}},
         {"listening-rings", {120 + 32, 120 + 32}},
+        {"audio-player", {420, 68}},
+        {"library-card-grid", {290, 164}},
     };
     std::map<QString, QSet<QString>> appearances;
     for (const Shot& shot : shots) {
