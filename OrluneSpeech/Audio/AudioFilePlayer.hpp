@@ -22,7 +22,8 @@ public:
     // Where playback is, in seconds: what has been heard since the last seek, by the output's
     // clock; it holds still while paused.
     virtual double currentTime() = 0;
-    // Moves playback to `seconds` (clamped to the file); playing continues from there.
+    // Moves playback to `seconds` (clamped to the file); playing continues from there. When it
+    // cannot (the output is gone) playback ends, reported to the finish handler with why.
     virtual void setCurrentTime(double seconds) = 0;
 
     // Starts or resumes playback. Throws AudioPlaybackError when it cannot start (the output is

@@ -283,8 +283,15 @@ void PulseAudioFilePlayer::setCurrentTime(double seconds) {
     const bool playing = impl_->stream != nullptr && !impl_->failure;
     impl_->releaseStream();
     impl_->moveTo(seconds);
-    if (playing) {
+    if (!playing) {
+        return;
+    }
+    try {
         impl_->startStream();
+    } catch (const AudioPlaybackError& e) {
+        // Playing cannot go on from the new place: that is the end of playback, with its cause.
+        impl_->failure = e.what();
+        impl_->postFinish(impl_->failure);
     }
 }
 

@@ -79,14 +79,12 @@ void LibraryCardDelegate::install(QListView* view) {
     view->setFrameShape(QFrame::NoFrame);
     view->setEditTriggers(QAbstractItemView::EditKeyPressed);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
-    if (layout_ == LibraryLayout::grid) {
-        view->setViewMode(QListView::IconMode);
-        view->setMovement(QListView::Static);
-        view->setWrapping(true);
-    } else {
-        view->setViewMode(QListView::ListMode);
-        view->setWrapping(false);
-    }
+    // Tiles flow left to right and wrap into rows; cards stack in one column.
+    view->setViewMode(QListView::ListMode);
+    view->setMovement(QListView::Static);
+    const bool tiles = layout_ == LibraryLayout::grid;
+    view->setFlow(tiles ? QListView::LeftToRight : QListView::TopToBottom);
+    view->setWrapping(tiles);
 }
 
 QRectF LibraryCardDelegate::cardRect(const QRectF& rowRect) const {
@@ -95,6 +93,11 @@ QRectF LibraryCardDelegate::cardRect(const QRectF& rowRect) const {
 
 LibraryCardGeometry LibraryCardDelegate::geometry(const LibraryCardData& data,
                                                   double cardWidth) const {
+    return cached(data, cardWidth);
+}
+
+const LibraryCardGeometry& LibraryCardDelegate::cached(const LibraryCardData& data,
+                                                       double cardWidth) const {
     CacheKey key{data, static_cast<int>(layout_), static_cast<int>(std::lround(cardWidth))};
     if (const auto it = cache_.find(key); it != cache_.end()) {
         return it->second;
@@ -103,8 +106,7 @@ LibraryCardGeometry LibraryCardDelegate::geometry(const LibraryCardData& data,
         cache_.clear();
     }
     LibraryCardGeometry g = LibraryCardPainter::layOut(data, layout_, key.width);
-    cache_.emplace(std::move(key), g);
-    return g;
+    return cache_.emplace(std::move(key), std::move(g)).first->second;
 }
 
 double LibraryCardDelegate::rowWidth(const QStyleOptionViewItem& option) const {
@@ -130,7 +132,7 @@ void LibraryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                                 const QModelIndex& index) const {
     const LibraryCardData data = LibraryCardRoles::cardData(index);
     const QRectF card = cardRect(QRectF(option.rect));
-    const LibraryCardGeometry g = geometry(data, card.width());
+    const LibraryCardGeometry& g = cached(data, card.width());
     const Appearance appearance = KitEnvironment::appearance(option.widget);
     painter->save();
     // The shadow stays inside the row, so repainting one row never leaves a stale shadow.

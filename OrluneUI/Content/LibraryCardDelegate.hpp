@@ -70,6 +70,8 @@ protected:
 
 private:
     double rowWidth(const QStyleOptionViewItem& option) const;
+    // The cached card, valid until the next card is laid out.
+    const LibraryCardGeometry& cached(const LibraryCardData& data, double cardWidth) const;
 
     struct CacheKey {
         LibraryCardData data;

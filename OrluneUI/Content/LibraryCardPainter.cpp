@@ -47,7 +47,30 @@ Wrapped wrap(const QString& text, const QFont& font, double left, double top, do
     if (text.isEmpty()) {
         return out;
     }
-    QTextLayout layout(text, font);
+    // Most titles and meta lines fit on one line: no line breaking needed; a one-line limit
+    // only cuts.
+    if (!text.contains(QChar::LineSeparator) &&
+        (limit == 1 || metrics.horizontalAdvance(text) <= width)) {
+        out.lines.push_back({metrics.elidedText(text, Qt::ElideRight, width),
+                             QPointF(left, top + metrics.ascent()),
+                             {}});
+        out.height = metrics.height();
+        return out;
+    }
+    // No character is narrower than a seventh of the line height, so a long text is cut to what
+    // its shown lines can hold (and one more) before it is laid out.
+    QString shown = text;
+    if (limit > 0) {
+        const double perLine = width / std::max(1.0, metrics.height() / 7);
+        auto cut = static_cast<qsizetype>(static_cast<double>(limit) * (perLine + 1)) + 1;
+        if (cut < shown.size()) {
+            if (shown.at(cut - 1).isHighSurrogate()) {
+                --cut;
+            }
+            shown.truncate(cut);
+        }
+    }
+    QTextLayout layout(shown, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -66,11 +89,11 @@ Wrapped wrap(const QString& text, const QFont& font, double left, double top, do
     }
     layout.endLayout();
     const bool cut = limit > 0 && static_cast<int>(spans.size()) > limit;
-    const std::size_t shown = cut ? static_cast<std::size_t>(limit) : spans.size();
-    for (std::size_t i = 0; i < shown; ++i) {
-        QString piece = text.mid(spans[i].first, spans[i].second);
-        if (cut && i + 1 == shown) {
-            QString rest = text.mid(spans[i].first);
+    const std::size_t count = cut ? static_cast<std::size_t>(limit) : spans.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        QString piece = shown.mid(spans[i].first, spans[i].second);
+        if (cut && i + 1 == count) {
+            QString rest = shown.mid(spans[i].first);
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             piece = metrics.elidedText(rest.trimmed() + QChar(0x2026), Qt::ElideRight, width);
             if (!piece.endsWith(QChar(0x2026))) {
@@ -81,8 +104,8 @@ Wrapped wrap(const QString& text, const QFont& font, double left, double top, do
         out.lines.push_back(
             {piece, QPointF(left, top + static_cast<double>(i) * advance + metrics.ascent())});
     }
-    out.height = static_cast<double>(shown) * metrics.height() +
-                 static_cast<double>(std::max<std::size_t>(shown, 1) - 1) * lineSpacing;
+    out.height = static_cast<double>(count) * metrics.height() +
+                 static_cast<double>(std::max<std::size_t>(count, 1) - 1) * lineSpacing;
     return out;
 }
 
@@ -90,8 +113,14 @@ void drawLines(QPainter& p, const std::vector<LibraryCardGeometry::Line>& lines,
                const QFont& font, const QColor& color) {
     p.setFont(font);
     p.setPen(color);
+    const double ascent = QFontMetricsF(font).ascent();
     for (const auto& line : lines) {
-        p.drawText(origin + line.origin, line.text);
+        if (line.shaped.text() != line.text) {
+            line.shaped.setText(line.text);
+            line.shaped.setTextFormat(Qt::PlainText);
+            line.shaped.prepare(p.transform(), font);
+        }
+        p.drawStaticText(origin + line.origin - QPointF(0, ascent), line.shaped);
     }
 }
 
@@ -130,14 +159,15 @@ LibraryCardGeometry LibraryCardPainter::layOut(const LibraryCardData& data, Libr
     }
 
     y += look.spacing;
-    const Wrapped metaNatural =
-        wrap(q(data.meta), OrluneFonts::caption(), left, 0, contentWidth, 0, 0);
+    Wrapped meta = wrap(q(data.meta), OrluneFonts::caption(), left, 0, contentWidth, 0, 0);
     if (look.spaceBeforeMeta) {
         // The meta line sits at the bottom of a stack at least this tall.
-        y = std::max(y, look.padding + look.minimumContentHeight - metaNatural.height);
+        y = std::max(y, look.padding + look.minimumContentHeight - meta.height);
     }
-    const Wrapped meta = wrap(q(data.meta), OrluneFonts::caption(), left, y, contentWidth, 0, 0);
-    g.meta = meta.lines;
+    for (auto& line : meta.lines) {
+        line.origin.ry() += y;
+    }
+    g.meta = std::move(meta.lines);
     y += meta.height;
 
     if (LibraryCardLook::showsPlayer(data, layout)) {

@@ -6,6 +6,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -20,6 +21,8 @@ struct LibraryCardGeometry {
         QString text;
         // The start of the line's baseline.
         QPointF origin;
+        // The line shaped once, on its first painting, for the paintings after it.
+        mutable QStaticText shaped;
     };
 
     double width = 0;

@@ -94,50 +94,121 @@ void KitShadow::paint(QPainter& painter, const QPainterPath& shape, const Orlune
     painter.restore();
 }
 
+namespace {
+
+// The pieces of a rounded rectangle's shadow at one radius, shadow and pixel ratio: the blurred
+// tile's four corners as they are, and its four edges drawn out to a strip that is laid end to
+// end along any length, so painting one copies pixels and scales none.
+struct ShadowPieces {
+    QImage corners[4];
+    QImage top;
+    QImage bottom;
+    QImage left;
+    QImage right;
+    double corner = 0;
+};
+
+constexpr double kStrip = 256;
+
+ShadowPieces makePieces(double r, const OrluneShadow& shadow, double scale) {
+    const int pass = blurPass(shadow);
+    const int margin = pass * 3 + 2;
+    const double side = 2 * r + 2;
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, 0, side, side), r, r);
+    const QImage tile = blurred(square, pass, margin, scale);
+    ShadowPieces pieces;
+    pieces.corner = margin + r;
+    const int c = static_cast<int>(std::lround(pieces.corner * scale));
+    const int middle = static_cast<int>(std::lround((margin + r + 1) * scale));
+    const int far = tile.width() - c;
+    const int strip = static_cast<int>(std::lround(kStrip * scale));
+    pieces.corners[0] = tile.copy(0, 0, c, c);
+    pieces.corners[1] = tile.copy(far, 0, c, c);
+    pieces.corners[2] = tile.copy(0, far, c, c);
+    pieces.corners[3] = tile.copy(far, far, c, c);
+    pieces.top = tile.copy(middle, 0, 1, c).scaled(strip, c);
+    pieces.bottom = tile.copy(middle, far, 1, c).scaled(strip, c);
+    pieces.left = tile.copy(0, middle, c, 1).scaled(c, strip);
+    pieces.right = tile.copy(far, middle, c, 1).scaled(c, strip);
+    for (QImage* image :
+         {&pieces.corners[0], &pieces.corners[1], &pieces.corners[2], &pieces.corners[3],
+          &pieces.top, &pieces.bottom, &pieces.left, &pieces.right}) {
+        // The shadow's opacity goes into the pixels: drawing at full opacity copies faster.
+        *image = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QPainter fade(image);
+        fade.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        fade.fillRect(image->rect(),
+                      QColor(0, 0, 0, static_cast<int>(std::lround(255 * shadow.opacity))));
+        fade.end();
+        image->setDevicePixelRatio(scale);
+    }
+    return pieces;
+}
+
+// Lays `strip` end to end over `target` along its width (or height), the last piece cut; of
+// its thickness only the part from `from` to `to` (in points), the rest being under the shape.
+void layStrip(QPainter& painter, const QRectF& target, const QImage& strip, bool horizontal,
+              double from, double to) {
+    const double thickness = horizontal ? target.height() : target.width();
+    from = std::clamp(from, 0.0, thickness);
+    to = std::clamp(to, from, thickness);
+    if (to <= from) {
+        return;
+    }
+    const double length = horizontal ? target.width() : target.height();
+    const double scale = strip.devicePixelRatio();
+    for (double at = 0; at < length; at += kStrip) {
+        const double piece = std::min(kStrip, length - at);
+        const QRectF onto = horizontal
+                                ? QRectF(target.left() + at, target.top() + from, piece, to - from)
+                                : QRectF(target.left() + from, target.top() + at, to - from, piece);
+        const QRectF source = horizontal
+                                  ? QRectF(0, from * scale, piece * scale, (to - from) * scale)
+                                  : QRectF(from * scale, 0, (to - from) * scale, piece * scale);
+        painter.drawImage(onto, strip, source);
+    }
+}
+
+} // namespace
+
 void KitShadow::paintRoundedRect(QPainter& painter, const QRectF& rect, double radius,
                                  const OrluneShadow& shadow) {
     const double r = std::ceil(std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2));
-    const int pass = blurPass(shadow);
-    const int margin = pass * 3 + 2;
     const double scale = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
-    // The tile: a rounded square of side 2r + 2 blurred; its corners are the shadow's corners,
-    // its middle rows and columns stretch along the edges.
-    const double side = 2 * r + 2;
-    const double corner = margin + r;
-    static QHash<QString, QImage> tiles;
-    const QString key = QStringLiteral("%1|%2|%3").arg(r).arg(shadow.radius).arg(scale);
-    auto it = tiles.find(key);
-    if (it == tiles.end()) {
-        QPainterPath square;
-        square.addRoundedRect(QRectF(0, 0, side, side), r, r);
-        it = tiles.insert(key, blurred(square, pass, margin, scale));
+    static QHash<QString, ShadowPieces> cache;
+    const QString key =
+        QStringLiteral("%1|%2|%3|%4").arg(r).arg(shadow.radius).arg(shadow.opacity).arg(scale);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache.insert(key, makePieces(r, shadow, scale));
     }
-    const QImage& tile = *it;
+    const ShadowPieces& pieces = *it;
+    const double margin = reach(shadow);
     const QRectF outer =
         rect.adjusted(-margin, -margin, margin, margin).translated(shadow.x, shadow.y);
-    const double tileSide = side + 2 * margin;
-    // Source and target edges of the three columns and rows, in points.
-    const double sx[4] = {0, corner, tileSide - corner, tileSide};
-    const double tx[4] = {outer.left(), outer.left() + corner, outer.right() - corner,
-                          outer.right()};
-    const double ty[4] = {outer.top(), outer.top() + corner, outer.bottom() - corner,
-                          outer.bottom()};
+    const double c = pieces.corner;
     painter.save();
-    painter.setOpacity(painter.opacity() * shadow.opacity);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            const QRectF target(tx[column], ty[row], tx[column + 1] - tx[column],
-                                ty[row + 1] - ty[row]);
-            if (target.width() <= 0 || target.height() <= 0) {
-                continue;
-            }
-            const QRectF source(sx[column] * scale, sx[row] * scale,
-                                (sx[column + 1] - sx[column]) * scale,
-                                (sx[row + 1] - sx[row]) * scale);
-            painter.drawImage(target, tile, source);
-        }
+    painter.drawImage(outer.topLeft(), pieces.corners[0]);
+    painter.drawImage(QPointF(outer.right() - c, outer.top()), pieces.corners[1]);
+    painter.drawImage(QPointF(outer.left(), outer.bottom() - c), pieces.corners[2]);
+    painter.drawImage(QPointF(outer.right() - c, outer.bottom() - c), pieces.corners[3]);
+    const double innerWidth = outer.width() - 2 * c;
+    const double innerHeight = outer.height() - 2 * c;
+    if (innerWidth > 0) {
+        // Only what lies outside the shape: it covers the rest of each edge.
+        layStrip(painter, QRectF(outer.left() + c, outer.top(), innerWidth, c), pieces.top, true, 0,
+                 rect.top() - outer.top());
+        layStrip(painter, QRectF(outer.left() + c, outer.bottom() - c, innerWidth, c),
+                 pieces.bottom, true, rect.bottom() - (outer.bottom() - c), c);
     }
+    if (innerHeight > 0) {
+        layStrip(painter, QRectF(outer.left(), outer.top() + c, c, innerHeight), pieces.left, false,
+                 0, rect.left() - outer.left());
+        layStrip(painter, QRectF(outer.right() - c, outer.top() + c, c, innerHeight), pieces.right,
+                 false, rect.right() - (outer.right() - c), c);
+    }
+    // The middle stays empty: the shape drawn over its shadow covers it.
     painter.restore();
 }
 

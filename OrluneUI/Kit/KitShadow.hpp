@@ -17,8 +17,9 @@ public:
     static void apply(QWidget* widget, const OrluneShadow& shadow);
     // Paints the blurred shadow of `shape` (clipped to the painter's device).
     static void paint(QPainter& painter, const QPainterPath& shape, const OrluneShadow& shadow);
-    // The same for a rounded rectangle, from a blurred tile made once per radius, shadow and
-    // pixel ratio and stretched to the size: cheap enough for every row of a long list.
+    // The same for a rounded rectangle that is then filled (the shadow's middle, which the shape
+    // covers, is left out), from pieces of a blurred tile made once per radius, shadow and pixel
+    // ratio and copied along the edges: cheap enough for every row of a long list.
     static void paintRoundedRect(QPainter& painter, const QRectF& rect, double radius,
                                  const OrluneShadow& shadow);
     // How far the shadow of a shape reaches past it on each side (before its offset).

@@ -1,8 +1,9 @@
 // The library card list painted offscreen: 10,000 cards in a list view drawn by the card
-// delegate, one screenful (a 900 by 800 point viewport) after another, in each layout. The
-// time per iteration is one frame: scroll by a screenful and paint the viewport (goal: under 8 ms
-// in a release build). "layout_ms" is the view's first layout of all the rows (each row's
-// height from its card), "rows" how many a screenful showed.
+// delegate, in each layout, in a 900 by 800 point viewport. paintScreenfuls: one frame per
+// iteration, a scroll by a screenful and the viewport painted (goal: under 8 ms in a release
+// build); the cards that come into view are laid out then. repaintScreenful: the same screenful
+// painted again. "layout_ms" is the view's first layout of all the rows (each row's height from
+// its card), "rows" how many a screenful showed.
 
 #include "Core/Records/Dictation.hpp"
 #include "OrluneFeatures/Library/LibraryCardMapping.hpp"
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -96,9 +98,24 @@ struct CardList {
     double layoutMs = 0;
 };
 
+// One list per layout, made once: the benchmark calls its function again for each round of
+// iterations, and the figure is about painting, not about filling.
+std::map<LibraryLayout, std::unique_ptr<CardList>>& lists() {
+    static std::map<LibraryLayout, std::unique_ptr<CardList>> made;
+    return made;
+}
+
+CardList& listFor(LibraryLayout layout) {
+    std::unique_ptr<CardList>& list = lists()[layout];
+    if (!list) {
+        list = std::make_unique<CardList>(layout);
+    }
+    return *list;
+}
+
 void paintScreenfuls(benchmark::State& state) {
     const auto layout = static_cast<LibraryLayout>(state.range(0));
-    CardList list(layout);
+    CardList& list = listFor(layout);
     QWidget* viewport = list.view->viewport();
     const double ratio = viewport->devicePixelRatioF();
     QImage frame(viewport->size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -129,6 +146,30 @@ void paintScreenfuls(benchmark::State& state) {
     state.SetLabel(std::string(rawValue(layout)));
 }
 
+// The same screenful painted again (its cards already laid out): what a repaint costs.
+void repaintScreenful(benchmark::State& state) {
+    const auto layout = static_cast<LibraryLayout>(state.range(0));
+    CardList& list = listFor(layout);
+    QWidget* viewport = list.view->viewport();
+    const double ratio = viewport->devicePixelRatioF();
+    QImage frame(viewport->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    frame.setDevicePixelRatio(ratio);
+    list.view->verticalScrollBar()->setValue(0);
+    for (auto _ : state) {
+        QPainter painter(&frame);
+        viewport->render(&painter);
+        painter.end();
+        benchmark::DoNotOptimize(frame.constBits());
+    }
+    state.SetLabel(std::string(rawValue(layout)));
+}
+
+BENCHMARK(repaintScreenful)
+    ->Arg(static_cast<int>(LibraryLayout::list))
+    ->Arg(static_cast<int>(LibraryLayout::compact))
+    ->Arg(static_cast<int>(LibraryLayout::grid))
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(paintScreenfuls)
     ->Arg(static_cast<int>(LibraryLayout::list))
     ->Arg(static_cast<int>(LibraryLayout::compact))
@@ -146,5 +187,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The views go before the application object.
+    lists().clear();
     return 0;
 }
