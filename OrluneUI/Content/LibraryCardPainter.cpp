@@ -88,17 +88,19 @@ Wrapped wrap(const QString& text, const QFont& font, double left, double top, do
         }
     }
     layout.endLayout();
-    const bool cut = limit > 0 && static_cast<int>(spans.size()) > limit;
-    const std::size_t count = cut ? static_cast<std::size_t>(limit) : spans.size();
+    // Cut when more lines came than the limit, or when the text was cut short above (a run of
+    // zero-width marks can hold more characters on a line than the bound says).
+    const bool cut =
+        (limit > 0 && static_cast<int>(spans.size()) > limit) || shown.size() < text.size();
+    const std::size_t count =
+        limit > 0 ? std::min(spans.size(), static_cast<std::size_t>(limit)) : spans.size();
     for (std::size_t i = 0; i < count; ++i) {
         QString piece = shown.mid(spans[i].first, spans[i].second);
         if (cut && i + 1 == count) {
             QString rest = shown.mid(spans[i].first);
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            // The ellipsis goes on even when the rest would fit: there was more after it.
             piece = metrics.elidedText(rest.trimmed() + QChar(0x2026), Qt::ElideRight, width);
-            if (!piece.endsWith(QChar(0x2026))) {
-                piece = metrics.elidedText(rest, Qt::ElideRight, width);
-            }
         }
         piece.remove(QChar::LineSeparator);
         out.lines.push_back(

@@ -134,6 +134,21 @@ TEST(LibraryCardPainter, TitlesAndPreviewsEndInAnEllipsisAtTheirLineLimits) {
         EXPECT_TRUE(g.snippet.back().text.endsWith(QChar(0x2026))) << rawValue(c.layout);
         EXPECT_FALSE(g.title.front().text.endsWith(QChar(0x2026)) && c.titleLines > 1);
     }
+    // A very long text is cut before it is laid out, and still ends in an ellipsis; so does a
+    // text of zero-width marks, which packs more characters into a line than letters do.
+    const std::string huge = words(20000);
+    std::string marks = "a";
+    for (int i = 0; i < 4000; ++i) {
+        marks += "\u0301";
+    }
+    marks += " " + words(100);
+    for (const std::string& text : {huge, marks}) {
+        const LibraryCardGeometry g =
+            LibraryCardPainter::layOut(card("T", text, "M"), LibraryLayout::list, 360);
+        ASSERT_FALSE(g.snippet.empty());
+        EXPECT_LE(g.snippet.size(), 3u);
+        EXPECT_TRUE(g.snippet.back().text.endsWith(QChar(0x2026)));
+    }
     const LibraryCardGeometry shortOne =
         LibraryCardPainter::layOut(card("Plan", "One line", "Today"), LibraryLayout::list, 360);
     ASSERT_EQ(shortOne.title.size(), 1u);
