@@ -7,8 +7,8 @@
 
 #include "Core/Records/Dictation.hpp"
 #include "OrluneFeatures/Library/LibraryCardMapping.hpp"
-#include "OrluneUI/Content/LibraryCardDelegate.hpp"
-#include "OrluneUI/Content/LibraryCardListModel.hpp"
+#include "OrluneUI/Content/Library/LibraryCardDelegate.hpp"
+#include "OrluneUI/Content/Library/LibraryCardListModel.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"

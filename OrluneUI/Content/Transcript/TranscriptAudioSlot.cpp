@@ -1,19 +1,14 @@
 #include "OrluneUI/Content/Transcript/TranscriptAudioSlot.hpp"
 
-#include "OrluneUI/Kit/KitAccessibility.hpp"
-#include "OrluneUI/Kit/OrluneSize.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
 
-#include <QWidget>
+#include <algorithm>
 
 namespace orlune {
 
-QWidget* makeTranscriptAudioPlayer(const std::filesystem::path&, double, QWidget* parent) {
-    auto* slot = new QWidget(parent);
-    KitAccessibility::setIdentifier(slot, QStringLiteral("transcript.audioPlayer"));
-    KitAccessibility::setHidden(slot, true);
-    slot->setFixedHeight(static_cast<int>(OrluneSize::minimumHitTarget));
-    slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    return slot;
+QWidget* makeTranscriptAudioPlayer(const std::filesystem::path& file, double duration,
+                                   QWidget* parent) {
+    return new AudioPlayerView(file, std::max(0.0, duration), parent);
 }
 
 } // namespace orlune

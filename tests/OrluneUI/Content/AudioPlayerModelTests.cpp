@@ -1,9 +1,9 @@
 // The inline player's logic with a scripted player, in virtual time.
 
 #include "Core/Async/ManualExecutor.hpp"
-#include "OrluneUI/Content/AudioPlayerModel.hpp"
-#include "OrluneUI/Content/AudioTime.hpp"
-#include "OrluneUI/Content/PlaybackSessionCoordinator.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerModel.hpp"
+#include "OrluneUI/Content/Audio/AudioTime.hpp"
+#include "OrluneUI/Content/Audio/PlaybackSessionCoordinator.hpp"
 #include "tests/OrluneUI/Content/FakeAudioPlayback.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The inline player's widget over a scripted player: what it shows at rest, while playing and
 // while dragged, what assistive technology reads, and the keyboard.
 
-#include "OrluneUI/Content/AudioPlayerView.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "tests/OrluneUI/Content/FakeAudioPlayback.hpp"

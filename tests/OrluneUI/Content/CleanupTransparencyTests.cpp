@@ -1,7 +1,7 @@
 // How cleanup works: the three sections, the numbered stage rows and the selectable prompt.
 
-#include "OrluneUI/Content/CleanupStageRow.hpp"
-#include "OrluneUI/Content/CleanupTransparencyContent.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupStageRow.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupTransparencyContent.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "tests/OrluneUI/Kit/KitTestSupport.hpp"
 

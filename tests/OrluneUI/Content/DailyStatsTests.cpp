@@ -1,8 +1,8 @@
 // The daily statistics card and its summary over a fixture library.
 
 #include "Core/Time/CalendarDay.hpp"
-#include "OrluneUI/Content/DailyStatsCard.hpp"
-#include "OrluneUI/Content/DailyStatsSummary.hpp"
+#include "OrluneUI/Content/Library/DailyStatsCard.hpp"
+#include "OrluneUI/Content/Library/DailyStatsSummary.hpp"
 #include "tests/OrluneUI/Kit/KitTestSupport.hpp"
 #include "tests/Support/Process/ScopedEnvironment.hpp"
 

@@ -1,13 +1,13 @@
 // The library card in its three layouts: the look table, the spoken description, the widget's
 // clicks, and the delegate that paints the same card in a list.
 
-#include "OrluneUI/Content/AudioPlayerView.hpp"
-#include "OrluneUI/Content/LibraryCard.hpp"
-#include "OrluneUI/Content/LibraryCardDelegate.hpp"
-#include "OrluneUI/Content/LibraryCardListModel.hpp"
-#include "OrluneUI/Content/LibraryCardLook.hpp"
-#include "OrluneUI/Content/LibraryCardPainter.hpp"
-#include "OrluneUI/Content/LibraryCardRoles.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
+#include "OrluneUI/Content/Library/LibraryCard.hpp"
+#include "OrluneUI/Content/Library/LibraryCardDelegate.hpp"
+#include "OrluneUI/Content/Library/LibraryCardListModel.hpp"
+#include "OrluneUI/Content/Library/LibraryCardLook.hpp"
+#include "OrluneUI/Content/Library/LibraryCardPainter.hpp"
+#include "OrluneUI/Content/Library/LibraryCardRoles.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "tests/OrluneUI/Content/FakeAudioPlayback.hpp"

@@ -1,7 +1,7 @@
 // The diff text and the formatted transcript on the examples of their behaviour.
 
-#include "OrluneUI/Content/DiffText.hpp"
-#include "OrluneUI/Content/FormattedTranscriptText.hpp"
+#include "OrluneUI/Content/Transcript/DiffText.hpp"
+#include "OrluneUI/Content/Transcript/FormattedTranscriptText.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "tests/OrluneUI/Kit/KitTestSupport.hpp"

@@ -3,8 +3,8 @@
 
 #include "Core/Async/ManualExecutor.hpp"
 #include "OrluneSpeech/Audio/PulseAudioPlayback.hpp"
-#include "OrluneUI/Content/AudioPlayerModel.hpp"
-#include "OrluneUI/Content/AudioTime.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerModel.hpp"
+#include "OrluneUI/Content/Audio/AudioTime.hpp"
 #include "tests/Support/Audio/MonitorRecorder.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"

@@ -1,4 +1,4 @@
-#include "OrluneUI/Content/DiffText.hpp"
+#include "OrluneUI/Content/Transcript/DiffText.hpp"
 
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"

@@ -1,7 +1,7 @@
-#include "OrluneUI/Content/LibraryCard.hpp"
+#include "OrluneUI/Content/Library/LibraryCard.hpp"
 
-#include "OrluneUI/Content/AudioPlayerView.hpp"
-#include "OrluneUI/Content/LibraryCardLook.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
+#include "OrluneUI/Content/Library/LibraryCardLook.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"

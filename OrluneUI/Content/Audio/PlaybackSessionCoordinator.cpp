@@ -1,4 +1,4 @@
-#include "OrluneUI/Content/PlaybackSessionCoordinator.hpp"
+#include "OrluneUI/Content/Audio/PlaybackSessionCoordinator.hpp"
 
 namespace orlune {
 

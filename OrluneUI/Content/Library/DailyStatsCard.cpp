@@ -1,4 +1,4 @@
-#include "OrluneUI/Content/DailyStatsCard.hpp"
+#include "OrluneUI/Content/Library/DailyStatsCard.hpp"
 
 #include "Core/Text/NumberFormat.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"

@@ -1,6 +1,6 @@
-#include "OrluneUI/Content/LibraryCardListModel.hpp"
+#include "OrluneUI/Content/Library/LibraryCardListModel.hpp"
 
-#include "OrluneUI/Content/LibraryCardRoles.hpp"
+#include "OrluneUI/Content/Library/LibraryCardRoles.hpp"
 
 namespace orlune {
 

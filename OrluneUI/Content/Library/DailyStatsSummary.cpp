@@ -1,8 +1,8 @@
-#include "OrluneUI/Content/DailyStatsSummary.hpp"
+#include "OrluneUI/Content/Library/DailyStatsSummary.hpp"
 
 #include "Core/Stats/DailyStats.hpp"
 #include "Core/Time/CalendarDay.hpp"
-#include "OrluneUI/Content/DailyStatsCard.hpp"
+#include "OrluneUI/Content/Library/DailyStatsCard.hpp"
 
 #include <QVBoxLayout>
 

@@ -1,4 +1,4 @@
-#include "OrluneUI/Content/LibraryCardLook.hpp"
+#include "OrluneUI/Content/Library/LibraryCardLook.hpp"
 
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneSpacing.hpp"

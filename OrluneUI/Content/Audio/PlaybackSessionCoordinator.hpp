@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrluneUI/Content/PlaybackSessionRefCount.hpp"
+#include "OrluneUI/Content/Audio/PlaybackSessionRefCount.hpp"
 
 namespace orlune {
 

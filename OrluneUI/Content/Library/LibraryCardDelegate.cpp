@@ -1,8 +1,8 @@
-#include "OrluneUI/Content/LibraryCardDelegate.hpp"
+#include "OrluneUI/Content/Library/LibraryCardDelegate.hpp"
 
-#include "OrluneUI/Content/AudioPlayerView.hpp"
-#include "OrluneUI/Content/LibraryCardLook.hpp"
-#include "OrluneUI/Content/LibraryCardRoles.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
+#include "OrluneUI/Content/Library/LibraryCardLook.hpp"
+#include "OrluneUI/Content/Library/LibraryCardRoles.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitShadow.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"

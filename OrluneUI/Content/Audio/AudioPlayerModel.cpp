@@ -1,10 +1,10 @@
-#include "OrluneUI/Content/AudioPlayerModel.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerModel.hpp"
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Sleep.hpp"
 #include "OrluneSpeech/Audio/AudioPlaybackError.hpp"
-#include "OrluneUI/Content/AudioTime.hpp"
-#include "OrluneUI/Content/PlaybackSessionCoordinator.hpp"
+#include "OrluneUI/Content/Audio/AudioTime.hpp"
+#include "OrluneUI/Content/Audio/PlaybackSessionCoordinator.hpp"
 
 #include <algorithm>
 #include <exception>

@@ -1,8 +1,8 @@
-#include "OrluneUI/Content/CleanupTransparencyContent.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupTransparencyContent.hpp"
 
 #include "Core/Text/CaseMapping.hpp"
-#include "OrluneUI/Content/CleanupFonts.hpp"
-#include "OrluneUI/Content/CleanupStageRow.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupFonts.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupStageRow.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"

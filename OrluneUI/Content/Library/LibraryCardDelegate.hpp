@@ -2,7 +2,7 @@
 
 #include "Core/Records/LibraryLayout.hpp"
 #include "OrluneSpeech/Audio/AudioFilePlayerOpening.hpp"
-#include "OrluneUI/Content/LibraryCardPainter.hpp"
+#include "OrluneUI/Content/Library/LibraryCardPainter.hpp"
 
 #include <QMarginsF>
 #include <QPointer>

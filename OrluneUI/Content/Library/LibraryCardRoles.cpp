@@ -1,6 +1,6 @@
-#include "OrluneUI/Content/LibraryCardRoles.hpp"
+#include "OrluneUI/Content/Library/LibraryCardRoles.hpp"
 
-#include "OrluneUI/Content/LibraryCardLook.hpp"
+#include "OrluneUI/Content/Library/LibraryCardLook.hpp"
 
 namespace orlune {
 

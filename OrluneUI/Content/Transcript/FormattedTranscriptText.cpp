@@ -1,4 +1,4 @@
-#include "OrluneUI/Content/FormattedTranscriptText.hpp"
+#include "OrluneUI/Content/Transcript/FormattedTranscriptText.hpp"
 
 #include "Core/Text/CharacterClass.hpp"
 #include "Core/Text/Lines.hpp"

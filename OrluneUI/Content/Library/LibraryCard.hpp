@@ -3,7 +3,7 @@
 #include "Core/Records/LibraryLayout.hpp"
 #include "OrluneFeatures/Library/LibraryCardData.hpp"
 #include "OrluneSpeech/Audio/AudioFilePlayerOpening.hpp"
-#include "OrluneUI/Content/LibraryCardPainter.hpp"
+#include "OrluneUI/Content/Library/LibraryCardPainter.hpp"
 
 #include <QWidget>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "OrluneUI/Content/AudioTime.hpp"
+#include "OrluneUI/Content/Audio/AudioTime.hpp"
 
 #include "Core/Text/NumberFormat.hpp"
 

@@ -1,7 +1,7 @@
-#include "OrluneUI/Content/CleanupStageRow.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupStageRow.hpp"
 
 #include "Core/Text/NumberFormat.hpp"
-#include "OrluneUI/Content/CleanupFonts.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupFonts.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"

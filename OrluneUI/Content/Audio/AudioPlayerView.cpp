@@ -1,7 +1,7 @@
-#include "OrluneUI/Content/AudioPlayerView.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
 
 #include "OrluneSpeech/Audio/PulseAudioPlayback.hpp"
-#include "OrluneUI/Content/AudioTime.hpp"
+#include "OrluneUI/Content/Audio/AudioTime.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"

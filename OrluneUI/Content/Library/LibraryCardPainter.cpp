@@ -1,7 +1,7 @@
-#include "OrluneUI/Content/LibraryCardPainter.hpp"
+#include "OrluneUI/Content/Library/LibraryCardPainter.hpp"
 
-#include "OrluneUI/Content/AudioPlayerView.hpp"
-#include "OrluneUI/Content/LibraryCardLook.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
+#include "OrluneUI/Content/Library/LibraryCardLook.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
 #include "OrluneUI/Kit/OrluneBadge.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrluneSpeech/Audio/AudioFilePlayerOpening.hpp"
-#include "OrluneUI/Content/AudioPlayerModel.hpp"
+#include "OrluneUI/Content/Audio/AudioPlayerModel.hpp"
 #include "OrluneUI/Kit/Appearance.hpp"
 
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "OrluneUI/Content/CleanupFonts.hpp"
+#include "OrluneUI/Content/Cleanup/CleanupFonts.hpp"
 
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 
