@@ -16,8 +16,11 @@ Task<AutomaticTextInsertion::Outcome> AutomaticTextInsertion::insert(
         co_return Outcome::needsAccessibility;
     }
     // An explicit paste may bring the application back first, so its focus is checked later.
-    if (intent == Intent::automatic && !destination->hasTarget()) {
-        co_return Outcome::targetUnavailable;
+    if (intent == Intent::automatic) {
+        const bool present = co_await destination->hasTarget();
+        if (!present) {
+            co_return Outcome::targetUnavailable;
+        }
     }
     // The awaited steps do not fail by contract, but a task may still throw: a cancelled wait
     // inside it throws Cancelled, which is this operation's `cancelled`; anything else is a
@@ -33,30 +36,50 @@ Task<AutomaticTextInsertion::Outcome> AutomaticTextInsertion::insert(
     if (isCancelled()) {
         co_return Outcome::cancelled;
     }
-    if (!prepared || !destination->hasTarget()) {
+    if (!prepared) {
         co_return Outcome::targetUnavailable;
     }
-    if (destination->insertDirectly(text)) {
-        co_return Outcome::inserted;
-    }
-    if (isCancelled()) {
-        co_return Outcome::cancelled;
-    }
-    if (!destination->hasTarget()) {
-        co_return Outcome::targetUnavailable;
-    }
-    bool pasted = false;
     try {
-        pasted = co_await destination->sendPaste();
+        const bool present = co_await destination->hasTarget();
+        if (!present) {
+            co_return Outcome::targetUnavailable;
+        }
+        // Counted only when the field holds the text afterwards.
+        const bool inserted = co_await destination->insertDirectly(text);
+        if (inserted) {
+            co_return Outcome::inserted;
+        }
+        if (isCancelled()) {
+            co_return Outcome::cancelled;
+        }
+        const bool stillPresent = co_await destination->hasTarget();
+        if (!stillPresent) {
+            co_return Outcome::targetUnavailable;
+        }
     } catch (const Cancelled&) {
         co_return Outcome::cancelled;
     } catch (...) {
         co_return isCancelled() ? Outcome::cancelled : Outcome::targetUnavailable;
     }
-    if (isCancelled()) {
+    PasteResult pasted = PasteResult::notPosted;
+    try {
+        pasted = co_await destination->sendPaste(text);
+    } catch (const Cancelled&) {
         co_return Outcome::cancelled;
+    } catch (...) {
+        co_return isCancelled() ? Outcome::cancelled : Outcome::targetUnavailable;
     }
-    co_return pasted ? Outcome::pasteSent : Outcome::targetUnavailable;
+    switch (pasted) {
+    case PasteResult::arrived:
+        // Seen in the field: the text is there whatever happens to the task now.
+        co_return Outcome::inserted;
+    case PasteResult::posted:
+        co_return isCancelled() ? Outcome::cancelled : Outcome::pasteSent;
+    case PasteResult::notPosted:
+    case PasteResult::missing:
+        break;
+    }
+    co_return isCancelled() ? Outcome::cancelled : Outcome::targetUnavailable;
 }
 
 } // namespace orlune

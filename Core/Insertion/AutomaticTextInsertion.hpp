@@ -15,13 +15,14 @@ public:
     using Intent = TextInsertionIntent;
 
     enum class Outcome {
-        // The text was set directly into the focused field.
+        // The focused field holds the text: set directly, or pasted and read back.
         inserted,
-        // A synthetic paste was posted.
+        // A synthetic paste was posted into a field that cannot be read back.
         pasteSent,
         // The process lacks accessibility trust.
         needsAccessibility,
-        // The captured field can no longer receive the text, or the delivery failed.
+        // The captured field can no longer receive the text, the delivery failed, or the field
+        // was read back without the text.
         targetUnavailable,
         // The surrounding task was cancelled.
         cancelled,
@@ -31,6 +32,8 @@ public:
 
     // Copies the text to the clipboard (unless already cancelled), then inserts it directly or
     // posts a paste, and reports exactly one outcome; the clipboard copy is never rolled back.
+    // An insertion counts only when the field holds the text afterwards; otherwise the paste
+    // follows.
     // Never throws. Run it on the main executor; after each suspension it re-checks
     // cancellation and the target, because the user may have switched applications.
     static Task<Outcome>

@@ -1,5 +1,6 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 
+#include "Core/Async/Cancellation.hpp"
 #include "Core/Base/RawEnum.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Graphemes.hpp"
@@ -91,16 +92,8 @@ bool QuickDictationController::start(bool autoInsert) {
         return false;
     }
 
-    std::shared_ptr<InsertionTarget> target = targets_->captureFocusedTarget();
-    const std::optional<std::string> applicationName =
-        target ? target->applicationName() : std::nullopt;
-    OrluneLog::dictation().notice(std::string("starting dictation \u2014 autoInsert:") +
-                                  (autoInsert ? "true" : "false") +
-                                  " target:" + applicationName.value_or("none") +
-                                  " engine:" + std::string(rawValue(settings_->speechEngine())));
-
     std::shared_ptr<DictationSession> candidate = coordinator_->lease();
-    auto run = std::make_shared<RunContext>(RunContext{candidate, autoInsert, target});
+    auto run = std::make_shared<RunContext>(RunContext{candidate, autoInsert, nullptr, {}});
     const bool accepted =
         driver_->start(candidate, [weak = weak_from_this(), coordinator = coordinator_,
                                    run](std::optional<Dictation> record) {
@@ -116,17 +109,53 @@ bool QuickDictationController::start(bool autoInsert) {
     if (pasteTask_) {
         pasteTask_->cancel();
     }
+    if (capture_) {
+        capture_->cancel();
+    }
     assign(lastResult_, std::optional<std::string>(), Property::lastResult);
     assign(lastDictation_, std::optional<Dictation>(), Property::lastDictation);
     setOutcome(AutomaticInsertionOutcome::idle);
     assign(needsAccessibilityForPaste_, false, Property::needsAccessibilityForPaste);
     setKeptUpload(std::nullopt);
-    setInsertionTarget(std::move(target));
+    setInsertionTarget(nullptr);
     assign(automaticallyInserts_, autoInsert, Property::automaticallyInserts);
-    assign(targetName_, autoInsert ? applicationName : std::nullopt,
-           Property::automaticInsertionTargetName);
+    assign(targetName_, std::optional<std::string>(), Property::automaticInsertionTargetName);
     setSession(std::move(candidate));
+    // The run exists before the capture asks anyone anything: a release of a held shortcut
+    // that comes meanwhile finishes this run instead of finding none.
+    run->capture = spawn(*mainExecutor_, captureTarget(weak_from_this(), targets_, run));
+    capture_ = run->capture;
     return true;
+}
+
+Task<void> QuickDictationController::captureTarget(
+    std::weak_ptr<QuickDictationController> weak,
+    std::shared_ptr<InsertionTargetCapturing> targets, std::shared_ptr<RunContext> run) {
+    Task<std::shared_ptr<InsertionTarget>> capturing = targets->captureFocusedTarget();
+    run->target = co_await std::move(capturing);
+    const std::shared_ptr<QuickDictationController> self = weak.lock();
+    if (!self || self->session_ != run->session) {
+        co_return;
+    }
+    const std::optional<std::string> applicationName =
+        run->target ? run->target->applicationName() : std::nullopt;
+    OrluneLog::dictation().notice(
+        std::string("starting dictation \u2014 autoInsert:") + (run->autoInsert ? "true" : "false") +
+        " target:" + applicationName.value_or("none") +
+        " engine:" + std::string(rawValue(self->settings_->speechEngine())));
+    self->setInsertionTarget(run->target);
+    self->assign(self->targetName_, run->autoInsert ? applicationName : std::nullopt,
+                 Property::automaticInsertionTargetName);
+}
+
+Task<void> QuickDictationController::awaitCapture(std::shared_ptr<RunContext> run) {
+    if (run->capture) {
+        // A cancelled capture ends without a target; delivery then finds none.
+        try {
+            co_await *run->capture;
+        } catch (...) {
+        }
+    }
 }
 
 void QuickDictationController::toggle() {
@@ -147,6 +176,10 @@ void QuickDictationController::cancel() {
         setPasteTask(std::nullopt);
     }
     driver_->cancel();
+    if (capture_) {
+        capture_->cancel();
+        capture_.reset();
+    }
     if (session_) {
         coordinator_->release(session_);
         session_->reset();

@@ -133,7 +133,8 @@ public:
     // finish action calls finish() too.
     DictationSessionDriver& driver() const { return *driver_; }
     const SettingsViewModel& settings() const { return *settings_; }
-    // Captured by the latest accepted start; cleared by cancel().
+    // Captured for the latest accepted start (set once the capture, which runs beside the
+    // take, has ended); cleared by cancel().
     const std::shared_ptr<InsertionTarget>& insertionTarget() const { return insertionTarget_; }
     // The automatic-insertion flag of the latest accepted start.
     bool automaticallyInserts() const { return automaticallyInserts_; }
@@ -168,7 +169,9 @@ public:
     // Begins a run and returns true. Returns false, changing nothing, while this controller's
     // run is live (isBusy() or the driver running) or while another starter holds the
     // coordinator's lease; the held run keeps its own target and flag. The shortcut starts
-    // with true; toggle() with false.
+    // with true; toggle() with false. The run exists when this returns (a finish or cancel
+    // that follows at once applies to it); the focused target is captured beside it, and the
+    // delivery waits for that capture.
     bool start(bool autoInsert);
     // The in-app dictation button: nothing while the take is transcribing or finalizing;
     // otherwise finishes the running take, or starts one without automatic insertion.
@@ -227,8 +230,17 @@ private:
     struct RunContext {
         std::shared_ptr<DictationSession> session;
         bool autoInsert = false;
+        // Set when the capture has ended.
         std::shared_ptr<InsertionTarget> target;
+        // The capture, which ends within a bounded time.
+        std::optional<Handle<void>> capture;
     };
+
+    static Task<void> captureTarget(std::weak_ptr<QuickDictationController> weak,
+                                    std::shared_ptr<InsertionTargetCapturing> targets,
+                                    std::shared_ptr<RunContext> run);
+    // Waits for the run's capture to end.
+    static Task<void> awaitCapture(std::shared_ptr<RunContext> run);
 
     static Task<void> runEnded(std::weak_ptr<QuickDictationController> weak,
                                std::shared_ptr<RecordingCoordinator> coordinator,
@@ -273,6 +285,8 @@ private:
 
     std::shared_ptr<DictationSession> session_;
     std::optional<Handle<void>> pasteTask_;
+    // The capture of the latest accepted start; cancel() stops it.
+    std::optional<Handle<void>> capture_;
     std::shared_ptr<InsertionTarget> insertionTarget_;
     bool automaticallyInserts_ = false;
     std::optional<std::string> lastResult_;

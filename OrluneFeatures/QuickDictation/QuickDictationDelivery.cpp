@@ -2,6 +2,7 @@
 // run, explicit pastes, and how a delivery answer shows.
 
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Async/Handle.hpp"
 #include "OrluneFeatures/QuickDictation/InsertionDelivery.hpp"
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Session/DictationSession.hpp"
@@ -83,6 +84,9 @@ QuickDictationController::performAutomaticInsertion(std::shared_ptr<QuickDictati
         self->setOutcome(AutomaticInsertionOutcome::inserting);
         const std::weak_ptr<QuickDictationController> weak = self;
         self.reset();
+        // The target is captured beside the take; a short take may end before it is known.
+        Task<void> captured = awaitCapture(run);
+        co_await std::move(captured);
         Task<AutomaticTextInsertion::Outcome> delivering =
             InsertionDelivery::insertAndLog(*text, run->target, TextInsertionIntent::automatic);
         const AutomaticTextInsertion::Outcome answer = co_await std::move(delivering);

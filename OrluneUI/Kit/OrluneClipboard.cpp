@@ -39,6 +39,16 @@ bool OrluneClipboard::writeImage(const QImage& image) {
     return now != nullptr && now->hasImage() && !now->hasText();
 }
 
+bool OrluneClipboard::writeSelection(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr || !clipboard->supportsSelection()) {
+        return false;
+    }
+    const QString value = QString::fromStdString(text);
+    clipboard->setText(value, QClipboard::Selection);
+    return clipboard->text(QClipboard::Selection) == value;
+}
+
 std::shared_ptr<ClipboardWriting> OrluneClipboard::system() {
     static const auto clipboard = std::make_shared<OrluneClipboard>();
     return clipboard;

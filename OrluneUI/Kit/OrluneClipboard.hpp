@@ -17,6 +17,9 @@ public:
     // Clears the clipboard and puts `image` on it as its only item. True when the clipboard
     // holds an image afterwards. A writer that takes only text refuses.
     virtual bool writeImage(const QImage& image);
+    // Puts `text` in the PRIMARY selection too (what a middle click or an X terminal's
+    // Shift+Insert pastes); false where there is none or the write did not take.
+    virtual bool writeSelection(const std::string&) { return false; }
 };
 
 // The system clipboard through Qt, checked by reading the text back. GUI thread.
@@ -24,6 +27,7 @@ class OrluneClipboard final : public ClipboardWriting {
 public:
     bool writeText(const std::string& text) override;
     bool writeImage(const QImage& image) override;
+    bool writeSelection(const std::string& text) override;
 
     // The process's system clipboard writer.
     static std::shared_ptr<ClipboardWriting> system();

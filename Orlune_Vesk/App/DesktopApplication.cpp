@@ -100,11 +100,12 @@ void DesktopApplication::start() {
     const std::shared_ptr<SettingsViewModel>& settings = workspace->settingsModel();
 
     // 3. The quick-dictation controller; a saved take is filed and titled.
+    const std::shared_ptr<DesktopAccess> desktop = DesktopAccess::system();
     dictation_ = std::make_shared<QuickDictationController>(QuickDictationController::Inputs{
         .coordinator = model_->recording(),
         .driver = std::make_shared<DictationSessionDriver>(Executor::main()),
         .settings = settings,
-        .targets = std::make_shared<DesktopPasteboard>(DesktopAccess::system()),
+        .targets = std::make_shared<DesktopPasteboard>(desktop),
         .reloadHistory = [history = std::weak_ptr<OrluneWorkspace>(
                               workspace)] { return reloadHistoryOf(history); },
         .permissions = {},
@@ -138,6 +139,8 @@ void DesktopApplication::start() {
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
         monitor = std::make_unique<X11HotKeyMonitor>(grabber);
         escMonitor = std::make_unique<X11HotKeyMonitor>(grabber);
+        // Delivery waits for the shortcut's release: until then the target has no focus.
+        desktop->setHeldKeys(grabber);
     } else {
         monitor = std::make_unique<UnavailableHotKeyMonitor>();
         escMonitor = std::make_unique<UnavailableHotKeyMonitor>();

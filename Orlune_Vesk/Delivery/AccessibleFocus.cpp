@@ -1,11 +1,12 @@
 #include "Orlune_Vesk/Delivery/AccessibleFocus.hpp"
 
+#include "Orlune_Vesk/Delivery/AccessibilityThread.hpp"
+
 #include <atspi/atspi.h>
+#include <gio/gio.h>
 #include <unistd.h>
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -44,9 +45,42 @@ struct GObjectRef {
     }
 };
 
-bool isFocused(AtspiAccessible* accessible) {
+bool hasState(AtspiAccessible* accessible, AtspiStateType state) {
     GObjectRef<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states.p != nullptr && atspi_state_set_contains(states.p, ATSPI_STATE_FOCUSED);
+    return states.p != nullptr && atspi_state_set_contains(states.p, state);
+}
+
+bool isFocused(AtspiAccessible* accessible) {
+    return hasState(accessible, ATSPI_STATE_FOCUSED);
+}
+
+// Code points, the unit of AT-SPI's text offsets.
+int characterCount(const std::string& text) {
+    int count = 0;
+    for (const char c : text) {
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Every run of white space as one blank, as single-line fields store a line break.
+std::string flattened(const std::string& text) {
+    std::string out;
+    bool blank = false;
+    for (const char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            if (!blank) {
+                out.push_back(' ');
+            }
+            blank = true;
+        } else {
+            out.push_back(c);
+            blank = false;
+        }
+    }
+    return out;
 }
 
 // Depth first, the focused object deepest in the tree (a window and its field may both say so).
@@ -82,8 +116,15 @@ AccessibleElement::AccessibleElement(_AtspiAccessible* accessible)
     : accessible_(accessible) {}
 
 AccessibleElement::~AccessibleElement() {
-    if (accessible_ != nullptr) {
+    if (accessible_ == nullptr) {
+        return;
+    }
+    // The last reference disposes of libatspi's cache entry, which only its thread may touch.
+    AccessibilityThread& thread = AccessibilityThread::process();
+    if (thread.isCurrent()) {
         g_object_unref(accessible_);
+    } else {
+        thread.post([accessible = accessible_] { g_object_unref(accessible); });
     }
 }
 
@@ -115,23 +156,36 @@ bool AccessibleElement::isSame(const AccessibleElement& other) const {
 }
 
 bool AccessibleFocus::busEnabled() {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    call << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled");
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (bus == nullptr) {
+        g_clear_error(&error);
         return false;
     }
-    QVariant value = reply.arguments().first();
-    if (value.canConvert<QDBusVariant>()) {
-        value = value.value<QDBusVariant>().variant();
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, kCallTimeoutMs, nullptr, &error);
+    g_object_unref(bus);
+    if (reply == nullptr) {
+        g_clear_error(&error);
+        return false;
     }
-    return value.toBool();
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool enabled = value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
+                         g_variant_get_boolean(value) != 0;
+    if (value != nullptr) {
+        g_variant_unref(value);
+    }
+    g_variant_unref(reply);
+    return enabled;
 }
 
 bool AccessibleFocus::ensureInitialised() {
     static const bool ready = [] {
+        // libatspi's sources go on this thread's own context, which only this thread runs.
+        atspi_set_main_context(g_main_context_get_thread_default());
         const int status = atspi_init();
         atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs * 2);
         return status == 0 || status == 1;
@@ -162,7 +216,22 @@ std::optional<AccessibleElement> AccessibleFocus::focusedElement(pid_t pid) {
         if (pidError.failed() || static_cast<pid_t>(appPid) != pid) {
             continue;
         }
+        // The active window first: a large application (a browser) need not be walked whole.
         int visited = 0;
+        ErrorSlot windowsError;
+        const gint windows = atspi_accessible_get_child_count(app.p, &windowsError);
+        for (gint w = 0; w < windows; ++w) {
+            ErrorSlot windowError;
+            GObjectRef<AtspiAccessible> window(
+                atspi_accessible_get_child_at_index(app.p, w, &windowError));
+            if (window.p == nullptr || !hasState(window.p, ATSPI_STATE_ACTIVE)) {
+                continue;
+            }
+            if (AtspiAccessible* focused = findFocused(window.p, 1, visited)) {
+                return AccessibleElement(focused);
+            }
+        }
+        visited = 0;
         if (AtspiAccessible* focused = findFocused(app.p, 0, visited)) {
             return AccessibleElement(focused);
         }
@@ -175,11 +244,43 @@ bool AccessibleFocus::isEditable(const AccessibleElement& element) {
     return editable.p != nullptr;
 }
 
-bool AccessibleFocus::insertText(const AccessibleElement& element, const std::string& text) {
+bool AccessibleFocus::hasFocus(const AccessibleElement& element) {
+    return element.get() != nullptr && isFocused(element.get());
+}
+
+std::optional<int> AccessibleFocus::insertionOffset(const AccessibleElement& element) {
+    GObjectRef<AtspiText> textIface(atspi_accessible_get_text_iface(element.get()));
+    if (textIface.p == nullptr) {
+        return std::nullopt;
+    }
+    ErrorSlot selectionError;
+    const gint selections = atspi_text_get_n_selections(textIface.p, &selectionError);
+    if (!selectionError.failed() && selections > 0) {
+        ErrorSlot rangeError;
+        AtspiRange* range = atspi_text_get_selection(textIface.p, 0, &rangeError);
+        if (range != nullptr) {
+            const int start = std::min(range->start_offset, range->end_offset);
+            const bool selected = range->end_offset != range->start_offset;
+            g_free(range);
+            if (selected && !rangeError.failed()) {
+                return start;
+            }
+        }
+    }
+    ErrorSlot caretError;
+    const gint caret = atspi_text_get_caret_offset(textIface.p, &caretError);
+    if (caretError.failed() || caret < 0) {
+        return std::nullopt;
+    }
+    return caret;
+}
+
+std::optional<int> AccessibleFocus::insertText(const AccessibleElement& element,
+                                               const std::string& text) {
     GObjectRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element.get()));
     GObjectRef<AtspiText> textIface(atspi_accessible_get_text_iface(element.get()));
     if (editable.p == nullptr || textIface.p == nullptr) {
-        return false;
+        return std::nullopt;
     }
     gint position = 0;
     ErrorSlot selectionError;
@@ -209,7 +310,26 @@ bool AccessibleFocus::insertText(const AccessibleElement& element, const std::st
     ErrorSlot insertError;
     const gboolean ok = atspi_editable_text_insert_text(
         editable.p, position, text.c_str(), static_cast<gint>(text.size()), &insertError);
-    return ok && !insertError.failed();
+    if (!ok || insertError.failed()) {
+        return std::nullopt;
+    }
+    return position;
+}
+
+bool AccessibleFocus::holdsText(const AccessibleElement& element, int offset,
+                                const std::string& text) {
+    GObjectRef<AtspiText> textIface(atspi_accessible_get_text_iface(element.get()));
+    if (textIface.p == nullptr || offset < 0) {
+        return false;
+    }
+    ErrorSlot error;
+    gchar* found = atspi_text_get_text(textIface.p, offset, offset + characterCount(text), &error);
+    if (found == nullptr) {
+        return false;
+    }
+    const std::string there(found);
+    g_free(found);
+    return !error.failed() && (there == text || flattened(there) == flattened(text));
 }
 
 } // namespace orlune

@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -11,7 +10,8 @@ struct _AtspiAccessible;
 namespace orlune {
 
 // One accessible object of another application (a text field), held by reference; two are the
-// same when they name the same object of the same application.
+// same when they name the same object of the same application. Copies and destruction may
+// happen on any thread (the last reference is let go on the accessibility thread).
 class AccessibleElement {
 public:
     // Takes over a reference.
@@ -29,9 +29,9 @@ private:
 
 // The focused text of other applications through AT-SPI 2: whether the desktop's
 // accessibility bus is on (org.a11y.Status IsEnabled), the focused object of an application
-// found by its process, and inserting text there (replacing the selection, else at the caret).
-// Calls are synchronous D-Bus calls into the other application with a short time-out; never
-// into this process. GUI thread.
+// found by its process, inserting text there (replacing the selection, else at the caret) and
+// reading it back. Every call is a synchronous D-Bus call into another application with a
+// short time-out, never into this process. Call these on the AccessibilityThread only.
 class AccessibleFocus {
 public:
     // Whether the session's accessibility bus is enabled.
@@ -43,9 +43,18 @@ public:
 
     // Whether `element` takes text (editable text).
     static bool isEditable(const AccessibleElement& element);
-    // Replaces the element's selection with `text`, or inserts it at the caret; true when the
-    // application accepted it.
-    static bool insertText(const AccessibleElement& element, const std::string& text);
+    // Whether `element` still says it has the keyboard focus.
+    static bool hasFocus(const AccessibleElement& element);
+    // Where typed or pasted text goes: the start of the selection, else the caret (in
+    // characters); none when the field cannot be read.
+    static std::optional<int> insertionOffset(const AccessibleElement& element);
+    // Replaces the element's selection with `text`, or inserts it at the caret; the offset the
+    // text begins at when the application accepted it.
+    static std::optional<int> insertText(const AccessibleElement& element,
+                                         const std::string& text);
+    // Whether the field's text from `offset` on is `text` (line breaks and other white space
+    // may have been turned into blanks by a single-line field).
+    static bool holdsText(const AccessibleElement& element, int offset, const std::string& text);
 
 private:
     static bool ensureInitialised();

@@ -1,31 +1,131 @@
 #include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
 
+#include "Core/Async/CompletionSource.hpp"
+#include "Core/Async/Race.hpp"
+#include "Core/Async/Sleep.hpp"
+#include "Orlune_Vesk/Delivery/AccessibilityThread.hpp"
+
 namespace orlune {
 
+namespace {
+
+using namespace std::chrono_literals;
+
+// Round trips to the X server.
+constexpr auto kServerDeadline = 1500ms;
+// A walk of an application's accessible tree, or one call into it (libatspi gives up on a
+// call after 1.5 s).
+constexpr auto kAccessibilityDeadline = 2500ms;
+
+Task<bool> released(CompletionSource<bool> source) {
+    const bool value = co_await source.completion();
+    co_return value;
+}
+
+Task<bool> stillHeldAfter(std::chrono::milliseconds limit) {
+    co_await sleepFor(limit);
+    co_return false;
+}
+
+Task<bool> waitForRelease(std::shared_ptr<HeldKeys> keys, std::chrono::milliseconds limit) {
+    if (!keys || !keys->anyHeld()) {
+        co_return true;
+    }
+    CompletionSource<bool> source;
+    keys->whenReleased([source] { source.resolve(true); });
+    Task<bool> race = raceFirst(released(source), stillHeldAfter(limit));
+    const bool done = co_await std::move(race);
+    co_return done;
+}
+
+template <class R>
+Task<R> askOr(std::function<R()> job, std::chrono::milliseconds deadline, R fallback) {
+    Task<std::optional<R>> asking = AccessibilityThread::process().ask<R>(std::move(job), deadline);
+    std::optional<R> answer = co_await std::move(asking);
+    if (!answer) {
+        co_return fallback;
+    }
+    co_return std::move(*answer);
+}
+
+} // namespace
+
 DesktopAccess::DesktopAccess(std::shared_ptr<X11Desktop> desktop,
-                             std::shared_ptr<ClipboardWriting> clipboard)
+                             std::shared_ptr<ClipboardWriting> clipboard,
+                             std::shared_ptr<HeldKeys> heldKeys)
     : desktop_(std::move(desktop))
-    , clipboard_(std::move(clipboard)) {}
+    , clipboard_(std::move(clipboard))
+    , heldKeys_(std::move(heldKeys)) {}
 
 std::shared_ptr<DesktopAccess> DesktopAccess::system() {
     return std::make_shared<DesktopAccess>(X11Desktop::open(), OrluneClipboard::system());
 }
 
 bool DesktopAccess::isTrusted() const {
-    return desktop_ != nullptr && desktop_->hasXTest() && AccessibleFocus::busEnabled();
+    return desktop_ != nullptr && desktop_->hasXTest();
 }
 
-std::optional<X11Desktop::Window> DesktopAccess::frontWindow() const {
-    return desktop_ ? desktop_->frontWindow() : std::nullopt;
+Task<DesktopAccess::FrontWindow> DesktopAccess::frontWindow() const {
+    std::shared_ptr<X11Desktop> desktop = desktop_;
+    if (!desktop) {
+        return askOr<FrontWindow>([] { return FrontWindow{}; }, kServerDeadline, FrontWindow{});
+    }
+    return askOr<FrontWindow>(
+        [desktop] {
+            FrontWindow front;
+            front.window = desktop->frontWindow();
+            if (front.window) {
+                front.pid = desktop->windowPid(*front.window);
+                front.windowClass = desktop->windowClass(*front.window);
+            }
+            return front;
+        },
+        kServerDeadline, FrontWindow{});
 }
 
-std::optional<pid_t> DesktopAccess::frontPid() const {
-    const auto window = frontWindow();
-    return window ? desktop_->windowPid(*window) : std::nullopt;
+Task<bool> DesktopAccess::accessibilityEnabled() const {
+    return askOr<bool>([] { return AccessibleFocus::busEnabled(); }, kAccessibilityDeadline,
+                       false);
 }
 
-std::optional<AccessibleElement> DesktopAccess::focusedElement(pid_t pid) const {
-    return AccessibleFocus::focusedElement(pid);
+Task<std::optional<AccessibleElement>> DesktopAccess::focusedField(pid_t pid) const {
+    return askOr<std::optional<AccessibleElement>>(
+        [pid]() -> std::optional<AccessibleElement> {
+            std::optional<AccessibleElement> focused = AccessibleFocus::focusedElement(pid);
+            // A focused button or list is no text to insert into.
+            if (focused && !AccessibleFocus::isEditable(*focused)) {
+                return std::nullopt;
+            }
+            return focused;
+        },
+        kAccessibilityDeadline, std::optional<AccessibleElement>());
+}
+
+Task<bool> DesktopAccess::stillFocused(AccessibleElement field) const {
+    return askOr<bool>([field] { return AccessibleFocus::hasFocus(field); },
+                       kAccessibilityDeadline, false);
+}
+
+Task<std::optional<int>> DesktopAccess::insertionOffset(AccessibleElement field) const {
+    return askOr<std::optional<int>>([field] { return AccessibleFocus::insertionOffset(field); },
+                                     kAccessibilityDeadline, std::optional<int>());
+}
+
+Task<std::optional<int>> DesktopAccess::insertText(AccessibleElement field,
+                                                   std::string text) const {
+    return askOr<std::optional<int>>(
+        [field, text] { return AccessibleFocus::insertText(field, text); },
+        kAccessibilityDeadline, std::optional<int>());
+}
+
+Task<bool> DesktopAccess::holdsText(AccessibleElement field, int offset, std::string text) const {
+    return askOr<bool>(
+        [field, offset, text] { return AccessibleFocus::holdsText(field, offset, text); },
+        kAccessibilityDeadline, false);
+}
+
+Task<bool> DesktopAccess::keysReleased(std::chrono::milliseconds limit) const {
+    return waitForRelease(heldKeys_, limit);
 }
 
 } // namespace orlune

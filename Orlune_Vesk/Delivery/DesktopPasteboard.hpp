@@ -4,70 +4,85 @@
 #include "OrluneFeatures/QuickDictation/InsertionTarget.hpp"
 #include "OrluneFeatures/QuickDictation/InsertionTargetCapturing.hpp"
 #include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
+#include "Orlune_Vesk/Delivery/PasteKeys.hpp"
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace orlune {
 
 // Delivery of a finished text into the application that had the keyboard focus when the
 // dictation started: the clipboard always, then the focused accessible text field through
-// AT-SPI, else a synthetic paste (Ctrl+V, Ctrl+Shift+V in terminal emulators) into the same
-// window through XTest. Nothing goes anywhere else than the captured target: its process, its
-// field (when it exposes one) or else its X11 window must still be in front. The quick
-// dictation controller captures a target through it at every start. GUI thread.
+// AT-SPI (only where the accessibility bus is enabled), else a synthetic paste through XTest
+// into the same X11 window, with the keys the window's class pastes with. Nothing goes anywhere
+// else than the captured target: its process, its field (when it exposes one) or else its X11
+// window must still be in front. Where the field can be read, an insertion or a paste counts
+// only once the field holds the text. The quick dictation controller captures a target through
+// it at every start. GUI thread; nothing here blocks it.
 class DesktopPasteboard final : public InsertionTargetCapturing {
 public:
     // Where a take's text is to go; captured at the start of the take.
-    class Target final : public InsertionTarget {
+    class Target final : public InsertionTarget, public std::enable_shared_from_this<Target> {
     public:
         struct Captured {
             std::optional<pid_t> application;
             std::optional<AccessibleElement> field;
             std::optional<X11Desktop::Window> window;
-            // For the log and the paste keys.
+            // For the log.
             std::string applicationName;
-            bool isTerminal = false;
+            PasteKeys pasteKeys;
+            // A shortcut was still held through the capture, so the application had no focus
+            // to report: its field is looked up when the text is delivered.
+            bool fieldPending = false;
         };
 
         Target(std::shared_ptr<DesktopAccess> desktop, Captured captured);
 
-        // What is in front now (nothing of this process).
-        static std::shared_ptr<Target> capture(std::shared_ptr<DesktopAccess> desktop);
+        // What is in front now: the window at once, the field once the shortcut's keys are up
+        // (while they are held the application reports no focus). Ends within a few seconds
+        // whatever the other application does.
+        static Task<std::shared_ptr<Target>> capture(std::shared_ptr<DesktopAccess> desktop);
 
         const Captured& captured() const { return captured_; }
 
         bool isTrusted() const override;
-        bool hasTarget() const override;
+        Task<bool> hasTarget() override;
         void copyToPasteboard(const std::string& text) override;
         Task<bool> prepareTarget(TextInsertionIntent intent) override;
-        bool insertDirectly(const std::string& text) override;
-        Task<bool> sendPaste() override;
+        Task<bool> insertDirectly(const std::string& text) override;
+        Task<PasteResult> sendPaste(const std::string& text) override;
         std::optional<std::string> applicationName() const override;
         bool acceptsExplicitPaste() const override;
 
         // The captured field (or, without one, the captured window) still has the focus.
-        bool isFocusUnchanged() const;
+        Task<bool> isFocusUnchanged();
         // isFocusUnchanged and the captured application is in front.
-        bool isFrontmostTarget() const;
+        Task<bool> isFrontmostTarget();
 
     private:
-        bool isFrontApplication() const;
+        static Task<bool> focusCheck(std::shared_ptr<Target> self, bool requireFront);
+        static Task<bool> prepare(std::shared_ptr<Target> self, TextInsertionIntent intent);
+        static Task<bool> insert(std::shared_ptr<Target> self, std::string text);
+        static Task<PasteResult> paste(std::shared_ptr<Target> self, std::string text);
+        static Task<bool> isFrontApplication(std::shared_ptr<Target> self);
+        static Task<void> findPendingField(std::shared_ptr<Target> self);
+        // Whether the field shows `text` at `offset` within `wait`.
+        static Task<bool> waitUntilHeld(std::shared_ptr<Target> self, int offset, std::string text,
+                                        std::chrono::milliseconds wait);
 
         std::shared_ptr<DesktopAccess> desktop_;
         Captured captured_;
+        // The field text goes to: the captured one, or the one found at delivery.
+        std::optional<AccessibleElement> field_;
     };
 
     explicit DesktopPasteboard(std::shared_ptr<DesktopAccess> desktop);
 
-    std::shared_ptr<InsertionTarget> captureFocusedTarget() override;
-
-    // Whether a window class names a terminal emulator (they paste with Ctrl+Shift+V).
-    static bool isTerminalClass(std::string_view windowClass);
+    Task<std::shared_ptr<InsertionTarget>> captureFocusedTarget() override;
 
 private:
     std::shared_ptr<DesktopAccess> desktop_;

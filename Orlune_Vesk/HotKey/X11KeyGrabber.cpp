@@ -150,6 +150,35 @@ void X11KeyGrabber::ungrab(Key key) {
         xcb_ungrab_key(connection_, key.keycode, root_, m);
     }
     xcb_flush(connection_);
+    notifyIfReleased();
+}
+
+bool X11KeyGrabber::anyHeld() const {
+    for (const auto& [key, registered] : grabs_) {
+        if (registered.held) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void X11KeyGrabber::whenReleased(std::function<void()> callback) {
+    if (!anyHeld()) {
+        callback();
+        return;
+    }
+    onReleased_.push_back(std::move(callback));
+}
+
+void X11KeyGrabber::notifyIfReleased() {
+    if (onReleased_.empty() || anyHeld()) {
+        return;
+    }
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(onReleased_);
+    for (const auto& callback : waiting) {
+        callback();
+    }
 }
 
 void X11KeyGrabber::readEvents() {
@@ -176,6 +205,11 @@ void X11KeyGrabber::readEvents() {
     }
     if (xcb_connection_has_error(connection_) != 0) {
         notifier_->setEnabled(false);
+        // No release will come from a broken connection.
+        for (auto& [key, registered] : grabs_) {
+            registered.held = false;
+        }
+        notifyIfReleased();
     }
 }
 
@@ -197,6 +231,7 @@ void X11KeyGrabber::dispatch(bool pressed, std::uint8_t keycode, std::uint16_t s
             registered.held = false;
             const Handler handler = registered.handler;
             handler(false);
+            notifyIfReleased();
             return;
         }
     }

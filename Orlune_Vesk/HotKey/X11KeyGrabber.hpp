@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Orlune_Vesk/HotKey/HeldKeys.hpp"
+
 #include <QObject>
 #include <cstdint>
 #include <functional>
@@ -20,7 +22,7 @@ namespace orlune {
 // locks never hide a shortcut), with XKB's detectable auto-repeat, so a held key reports one
 // press, repeats that are recognised as such, and one release. Events are read from Qt's loop.
 // GUI thread.
-class X11KeyGrabber final : public QObject {
+class X11KeyGrabber final : public QObject, public HeldKeys {
     Q_OBJECT
 
 public:
@@ -53,10 +55,14 @@ public:
     // Whether the server honours detectable auto-repeat for this connection.
     bool detectableAutoRepeat() const { return detectableAutoRepeat_; }
 
+    bool anyHeld() const override;
+    void whenReleased(std::function<void()> callback) override;
+
 private:
     explicit X11KeyGrabber(xcb_connection_t* connection, std::uint32_t root);
     void readEvents();
     void dispatch(bool pressed, std::uint8_t keycode, std::uint16_t state);
+    void notifyIfReleased();
     std::vector<std::uint16_t> variants(std::uint16_t modifiers) const;
 
     xcb_connection_t* connection_;
@@ -70,6 +76,7 @@ private:
         bool held = false;
     };
     std::map<Key, Registered> grabs_;
+    std::vector<std::function<void()>> onReleased_;
 };
 
 } // namespace orlune

@@ -27,7 +27,7 @@ struct Script {
     std::vector<bool> targets = {true};
     bool prepared = true;
     bool inserted = false;
-    bool pasted = true;
+    PasteResult pasted = PasteResult::posted;
     // The call during which the surrounding task gets cancelled, if any.
     std::string cancelDuring;
 };
@@ -46,10 +46,10 @@ public:
         record("isTrusted");
         return script_.trusted;
     }
-    bool hasTarget() const override {
+    Task<bool> hasTarget() override {
         record("hasTarget");
         const std::size_t index = std::min(targetCalls_++, script_.targets.size() - 1);
-        return script_.targets[index];
+        co_return script_.targets[index];
     }
     void copyToPasteboard(const std::string& text) override {
         record("copyToPasteboard");
@@ -60,12 +60,12 @@ public:
                                            : "prepareTarget(explicitPaste)");
         co_return script_.prepared;
     }
-    bool insertDirectly(const std::string& text) override {
+    Task<bool> insertDirectly(const std::string& text) override {
         record("insertDirectly(" + text + ")");
-        return script_.inserted;
+        co_return script_.inserted;
     }
-    Task<bool> sendPaste() override {
-        record("sendPaste");
+    Task<PasteResult> sendPaste(const std::string& text) override {
+        record("sendPaste(" + text + ")");
         co_return script_.pasted;
     }
 
@@ -78,7 +78,7 @@ private:
     }
 
     Script script_;
-    mutable std::size_t targetCalls_ = 0;
+    std::size_t targetCalls_ = 0;
 };
 
 struct Row {
@@ -112,7 +112,7 @@ const std::string target = "hasTarget";
 const std::string prepareAuto = "prepareTarget(automatic)";
 const std::string prepareExplicit = "prepareTarget(explicitPaste)";
 const std::string insert = "insertDirectly(Hallo)";
-const std::string paste = "sendPaste";
+const std::string paste = "sendPaste(Hallo)";
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, AutomaticTextInsertionTest,
@@ -183,8 +183,25 @@ INSTANTIATE_TEST_SUITE_P(
                           {copy, trusted, target, prepareAuto, target, insert, target, paste}},
                       Row{"paste_failed",
                           Intent::automatic,
-                          {.pasted = false},
+                          {.pasted = PasteResult::notPosted},
                           Outcome::targetUnavailable,
+                          {copy, trusted, target, prepareAuto, target, insert, target, paste}},
+                      // A paste seen in the field is an insertion; one the readable field did
+                      // not take is no "Paste sent".
+                      Row{"paste_read_back",
+                          Intent::automatic,
+                          {.pasted = PasteResult::arrived},
+                          Outcome::inserted,
+                          {copy, trusted, target, prepareAuto, target, insert, target, paste}},
+                      Row{"paste_missing_from_a_readable_field",
+                          Intent::automatic,
+                          {.pasted = PasteResult::missing},
+                          Outcome::targetUnavailable,
+                          {copy, trusted, target, prepareAuto, target, insert, target, paste}},
+                      Row{"paste_read_back_wins_over_a_late_cancel",
+                          Intent::automatic,
+                          {.pasted = PasteResult::arrived, .cancelDuring = "sendPaste"},
+                          Outcome::inserted,
                           {copy, trusted, target, prepareAuto, target, insert, target, paste}}),
     [](const ::testing::TestParamInfo<Row>& rowInfo) { return std::string(rowInfo.param.name); });
 
@@ -207,7 +224,7 @@ public:
     std::optional<std::string> pasteboard;
 
     bool isTrusted() const override { return true; }
-    bool hasTarget() const override { return true; }
+    Task<bool> hasTarget() override { co_return true; }
     void copyToPasteboard(const std::string& text) override { pasteboard = text; }
     Task<bool> prepareTarget(TextInsertionIntent) override {
         if (throwInstead) {
@@ -216,8 +233,8 @@ public:
         co_await sleepFor(std::chrono::seconds(1));
         co_return true;
     }
-    bool insertDirectly(const std::string&) override { return true; }
-    Task<bool> sendPaste() override { co_return true; }
+    Task<bool> insertDirectly(const std::string&) override { co_return true; }
+    Task<PasteResult> sendPaste(const std::string&) override { co_return PasteResult::posted; }
 };
 
 TEST(AutomaticTextInsertion, CancellingAWaitingPreparationReportsCancelled) {

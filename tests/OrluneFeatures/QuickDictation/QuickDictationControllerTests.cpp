@@ -21,12 +21,13 @@ TEST(QuickDictationControllerTests, AShortcutRunDeliversItsTextAndReportsEachSte
 
     ASSERT_TRUE(controller->start(true));
     EXPECT_TRUE(controller->automaticallyInserts());
+    // The capture runs beside the take.
+    rig.settle();
     EXPECT_EQ(controller->automaticInsertionTargetName(), "Editor");
     EXPECT_EQ(controller->insertionTarget(), target);
     EXPECT_TRUE(log.contains("dictation",
                              "starting dictation \u2014 autoInsert:true target:Editor engine:" +
                                  std::string(rawValue(rig.settings->speechEngine()))));
-    rig.settle();
     EXPECT_EQ(controller->session()->state().phase.kind(), Phase::listening);
     EXPECT_TRUE(controller->isBusy());
     EXPECT_TRUE(rig.coordinator->hasLeasedSession());
@@ -98,6 +99,75 @@ TEST(QuickDictationControllerTests, ToggleIgnoresPressesWhileTheTakeIsProcessed)
     rig.executor.advanceBy(Duration::seconds(2));
     rig.settle();
     EXPECT_EQ(controller->session()->state().phase.kind(), Phase::done);
+}
+
+// The capture asks other applications and may take its time: the run exists before it, so a
+// finish that comes at once (the release of a short tap of a held shortcut) applies to the run,
+// and the delivery waits for the capture.
+TEST(QuickDictationControllerTests, AFinishDuringTheCaptureEndsTheTakeAndDeliveryWaitsForIt) {
+    QuickRig rig;
+    rig.script("tap");
+    rig.targets->holdCaptures = true;
+    auto target = rig.targets->queue();
+    auto controller = rig.makeController();
+    Callbacks calls;
+    calls.attach(*controller);
+
+    ASSERT_TRUE(controller->start(true));
+    EXPECT_EQ(rig.targets->capturesStarted, 0) << "start asks nobody anything itself";
+    EXPECT_TRUE(controller->driver().isRunning());
+    EXPECT_TRUE(controller->driver().finish());
+    rig.settle();
+    EXPECT_EQ(rig.targets->capturesStarted, 1);
+    EXPECT_EQ(controller->insertionTarget(), nullptr);
+    EXPECT_EQ(controller->automaticInsertionOutcome(), AutomaticInsertionOutcome::inserting);
+    EXPECT_TRUE(target->copies.empty());
+    EXPECT_TRUE(controller->driver().isRunning()) << "the run waits for its target";
+
+    rig.targets->releaseCaptures();
+    rig.settle();
+    EXPECT_EQ(controller->insertionTarget(), target);
+    EXPECT_EQ(target->inserts, std::vector<std::string>{"TAP"});
+    EXPECT_EQ(controller->automaticInsertionOutcome(), AutomaticInsertionOutcome::inserted);
+    EXPECT_FALSE(controller->driver().isRunning());
+    EXPECT_EQ(calls.insertionFinished, 1);
+}
+
+// Fifty short taps of a held shortcut, each released before its capture answers: every one
+// ends its take, none leaves the microphone open.
+TEST(QuickDictationControllerTests, FiftyShortTapsNeverLeaveATakeListening) {
+    QuickRig rig;
+    rig.targets->holdCaptures = true;
+    auto controller = rig.makeController();
+    for (int tap = 0; tap < 50; ++tap) {
+        rig.script("tap");
+        ASSERT_TRUE(controller->start(true)) << tap;
+        ASSERT_TRUE(controller->driver().finish()) << tap;
+        rig.settle();
+        rig.targets->releaseCaptures();
+        rig.settle();
+        ASSERT_FALSE(controller->driver().isRunning()) << tap;
+        ASSERT_FALSE(controller->isBusy()) << tap;
+        ASSERT_FALSE(rig.coordinator->hasLeasedSession()) << tap;
+    }
+    EXPECT_EQ(rig.targets->capturesStarted, 50);
+}
+
+TEST(QuickDictationControllerTests, ACancelDuringTheCaptureDropsItsLateTarget) {
+    QuickRig rig;
+    rig.script("gone");
+    rig.targets->holdCaptures = true;
+    auto target = rig.targets->queue();
+    auto controller = rig.makeController();
+    ASSERT_TRUE(controller->start(true));
+    rig.settle();
+    controller->cancel();
+    rig.targets->releaseCaptures();
+    rig.settle();
+    EXPECT_EQ(controller->insertionTarget(), nullptr);
+    EXPECT_EQ(controller->automaticInsertionTargetName(), std::nullopt);
+    EXPECT_TRUE(target->copies.empty());
+    EXPECT_FALSE(controller->driver().isRunning());
 }
 
 // A start while a run is live returns early: the live run keeps its target and its flag.
@@ -335,11 +405,11 @@ TEST(QuickDictationControllerTests, AStartWithoutAFrontApplicationStillRunsAndOn
     target->present = false;
     auto controller = rig.makeController();
     controller->start(true);
+    rig.settle();
     EXPECT_EQ(controller->automaticInsertionTargetName(), std::nullopt);
     EXPECT_TRUE(log.contains("dictation", "starting dictation \u2014 autoInsert:true target:none "
                                           "engine:" +
                                               std::string(rawValue(rig.settings->speechEngine()))));
-    rig.settle();
     controller->driver().finish();
     rig.settle();
     EXPECT_EQ(controller->automaticInsertionOutcome(),

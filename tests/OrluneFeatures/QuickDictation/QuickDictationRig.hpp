@@ -61,7 +61,7 @@ public:
     std::optional<std::string> applicationName() const override { return name; }
     bool acceptsExplicitPaste() const override { return acceptsPaste; }
     bool isTrusted() const override { return trusted; }
-    bool hasTarget() const override { return present; }
+    Task<bool> hasTarget() override { return answer(present); }
     void copyToPasteboard(const std::string& text) override { copies.push_back(text); }
     Task<bool> prepareTarget(TextInsertionIntent intent) override {
         prepareIntents.push_back(intent);
@@ -72,13 +72,13 @@ public:
         }
         return prepare(gate, prepareCancels, prepares);
     }
-    bool insertDirectly(const std::string& text) override {
+    Task<bool> insertDirectly(const std::string& text) override {
         inserts.push_back(text);
-        return insertsDirectly;
+        return answer(insertsDirectly);
     }
-    Task<bool> sendPaste() override {
+    Task<PasteResult> sendPaste(const std::string&) override {
         ++pasteCount;
-        return answer(pastes);
+        return pasteAnswer(pastes ? PasteResult::posted : PasteResult::notPosted);
     }
 
 private:
@@ -93,32 +93,59 @@ private:
         co_return result;
     }
     static Task<bool> answer(bool result) { co_return result; }
+    static Task<PasteResult> pasteAnswer(PasteResult result) { co_return result; }
 
     std::vector<std::shared_ptr<CompletionSource<void>>> gates_;
 };
 
 // Hands out the next prepared target at every capture (a fresh default one when none is
-// queued) and remembers what it handed out.
+// queued) and remembers what it handed out. With `holdCaptures` a capture waits for
+// releaseCaptures(), as a capture that asks a slow application does.
 class ScriptedTargets final : public InsertionTargetCapturing {
 public:
     std::deque<std::shared_ptr<ScriptedTarget>> queued;
     std::vector<std::shared_ptr<ScriptedTarget>> captured;
+    bool holdCaptures = false;
+    int capturesStarted = 0;
 
     std::shared_ptr<ScriptedTarget> queue() {
         queued.push_back(std::make_shared<ScriptedTarget>());
         return queued.back();
     }
-    std::shared_ptr<InsertionTarget> captureFocusedTarget() override {
+    void releaseCaptures() {
+        for (const auto& gate : gates_) {
+            gate->resolve();
+        }
+        gates_.clear();
+    }
+    Task<std::shared_ptr<InsertionTarget>> captureFocusedTarget() override {
+        ++capturesStarted;
+        std::shared_ptr<CompletionSource<void>> gate;
+        if (holdCaptures) {
+            gate = std::make_shared<CompletionSource<void>>();
+            gates_.push_back(gate);
+        }
+        return capture(this, gate);
+    }
+
+private:
+    static Task<std::shared_ptr<InsertionTarget>>
+    capture(ScriptedTargets* self, std::shared_ptr<CompletionSource<void>> gate) {
+        if (gate) {
+            co_await gate->completion();
+        }
         std::shared_ptr<ScriptedTarget> next;
-        if (queued.empty()) {
+        if (self->queued.empty()) {
             next = std::make_shared<ScriptedTarget>();
         } else {
-            next = queued.front();
-            queued.pop_front();
+            next = self->queued.front();
+            self->queued.pop_front();
         }
-        captured.push_back(next);
-        return next;
+        self->captured.push_back(next);
+        co_return next;
     }
+
+    std::vector<std::shared_ptr<CompletionSource<void>>> gates_;
 };
 
 // One manual executor (virtual time) for the settings model, the sessions the coordinator
@@ -164,6 +191,8 @@ struct QuickRig {
             session->finish();
             session->reset();
         }
+        targets->releaseCaptures();
+        executor.runUntilIdle();
         for (const auto& target : targets->captured) {
             target->releasePrepare();
         }

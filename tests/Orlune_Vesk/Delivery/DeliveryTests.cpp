@@ -1,6 +1,7 @@
 // Delivery into another application for real: the test window program on the private X
 // server, AT-SPI through the private accessibility bus, the XTest paste, and the clipboard
-// held by this process (the target pulls it from this loop while it pastes).
+// held by this process (the target pulls it from this loop while it pastes). What the outcome
+// says is checked against what the field holds.
 
 #include "Core/Async/Executor.hpp"
 #include "Core/Log/LogCapture.hpp"
@@ -14,6 +15,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
+#include <csignal>
 
 namespace orlune {
 namespace {
@@ -45,7 +48,17 @@ protected:
 
     // Waits until the window's field is the focused accessible of its application.
     bool waitAccessible(const TextWindow& window) {
-        return spinUntil([&] { return desktop_->focusedElement(window.pid()).has_value(); }, 20s);
+        return spinUntil(
+            [&] { return finish(spawn(*main_, desktop_->focusedField(window.pid()))).has_value(); },
+            20s);
+    }
+
+    std::optional<X11Desktop::Window> frontWindow() {
+        return finish(spawn(*main_, desktop_->frontWindow())).window;
+    }
+
+    std::shared_ptr<DesktopPasteboard::Target> capture() {
+        return finish(spawn(*main_, DesktopPasteboard::Target::capture(desktop_)));
     }
 
     Outcome deliver(const std::string& text, const std::shared_ptr<DesktopPasteboard::Target>& t,
@@ -67,11 +80,11 @@ TEST_F(DeliveryTest, InsertsIntoTheFocusedFieldThroughAccessibility) {
     ASSERT_TRUE(window.waitReady());
     ASSERT_TRUE(waitAccessible(window));
     EXPECT_TRUE(desktop_->x11()->hasXTest());
-    EXPECT_TRUE(AccessibleFocus::busEnabled());
+    EXPECT_TRUE(finish(spawn(*main_, desktop_->accessibilityEnabled())));
     ASSERT_TRUE(desktop_->isTrusted());
 
     DesktopPasteboard pasteboard(desktop_);
-    const auto captured = pasteboard.captureFocusedTarget();
+    const auto captured = finish(spawn(*main_, pasteboard.captureFocusedTarget()));
     const auto target = std::dynamic_pointer_cast<DesktopPasteboard::Target>(captured);
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->applicationName(), "orlune-test-text-window");
@@ -97,7 +110,7 @@ TEST_F(DeliveryTest, PastesIntoTheWindowWhenItExposesNoAccessibleFocus) {
     TextWindow window({.title = "plain", .accessible = false});
     ASSERT_TRUE(window.waitReady());
 
-    const auto target = DesktopPasteboard::Target::capture(desktop_);
+    const auto target = capture();
     EXPECT_EQ(target->captured().window, window.windowId());
     EXPECT_FALSE(target->captured().field.has_value());
 
@@ -117,13 +130,13 @@ TEST_F(DeliveryTest, AFocusChangeBeforeThePasteBlocksIt) {
     TextWindow second({.title = "second", .accessible = false});
     ASSERT_TRUE(second.waitReady());
     first.focus();
-    ASSERT_TRUE(spinUntil([&] { return desktop_->frontWindow() == first.windowId(); }));
+    ASSERT_TRUE(spinUntil([&] { return frontWindow() == first.windowId(); }));
 
-    const auto target = DesktopPasteboard::Target::capture(desktop_);
+    const auto target = capture();
     EXPECT_EQ(target->captured().window, first.windowId());
     // The user moved on while the take was being transcribed.
     second.focus();
-    ASSERT_TRUE(spinUntil([&] { return desktop_->frontWindow() == second.windowId(); }));
+    ASSERT_TRUE(spinUntil([&] { return frontWindow() == second.windowId(); }));
 
     EXPECT_EQ(deliver("not for you", target), Outcome::targetUnavailable);
     // Nothing was typed anywhere; the text waits on the clipboard.
@@ -140,13 +153,13 @@ TEST_F(DeliveryTest, AFocusChangeToAnotherFieldBlocksTheInsertion) {
     TextWindow first({.title = "first-accessible", .accessible = true});
     ASSERT_TRUE(first.waitReady());
     ASSERT_TRUE(waitAccessible(first));
-    const auto target = DesktopPasteboard::Target::capture(desktop_);
+    const auto target = capture();
     ASSERT_TRUE(target->captured().field.has_value());
 
     TextWindow second({.title = "second-accessible", .accessible = true});
     ASSERT_TRUE(second.waitReady());
     second.focus();
-    ASSERT_TRUE(spinUntil([&] { return desktop_->frontWindow() == second.windowId(); }));
+    ASSERT_TRUE(spinUntil([&] { return frontWindow() == second.windowId(); }));
 
     EXPECT_EQ(deliver("stay put", target), Outcome::targetUnavailable);
     spinFor(300ms);
@@ -164,10 +177,10 @@ TEST_F(DeliveryTest, AnExplicitPasteBringsTheTargetBack) {
     TextWindow second({.title = "second-explicit", .accessible = false});
     ASSERT_TRUE(second.waitReady());
     first.focus();
-    ASSERT_TRUE(spinUntil([&] { return desktop_->frontWindow() == first.windowId(); }));
-    const auto target = DesktopPasteboard::Target::capture(desktop_);
+    ASSERT_TRUE(spinUntil([&] { return frontWindow() == first.windowId(); }));
+    const auto target = capture();
     second.focus();
-    ASSERT_TRUE(spinUntil([&] { return desktop_->frontWindow() == second.windowId(); }));
+    ASSERT_TRUE(spinUntil([&] { return frontWindow() == second.windowId(); }));
 
     EXPECT_EQ(deliver("asked for", target, Intent::explicitPaste), Outcome::pasteSent);
     EXPECT_TRUE(first.waitForText("asked for"));
@@ -179,11 +192,10 @@ TEST_F(DeliveryTest, NothingInFrontHasNoTargetButTheClipboardHoldsTheText) {
     ORLUNE_REQUIRE_DESKTOP();
     // The focus on nothing (None).
     xdotool({"windowfocus", "0"});
-    const DesktopPasteboard::Target target(desktop_, {});
-    EXPECT_FALSE(target.isFocusUnchanged());
-    EXPECT_FALSE(target.hasTarget());
     auto shared = std::make_shared<DesktopPasteboard::Target>(
         desktop_, DesktopPasteboard::Target::Captured{});
+    EXPECT_FALSE(finish(spawn(*main_, shared->isFocusUnchanged())));
+    EXPECT_FALSE(finish(spawn(*main_, shared->hasTarget())));
     LogCapture log;
     EXPECT_EQ(deliver("nowhere", shared), Outcome::targetUnavailable);
     EXPECT_EQ(clipboardText(), "nowhere");
@@ -196,23 +208,146 @@ TEST_F(DeliveryTest, ThisProcessIsNeverATarget) {
     ORLUNE_REQUIRE_DESKTOP();
     DesktopPasteboard::Target::Captured self;
     self.application = ::getpid();
-    const DesktopPasteboard::Target target(desktop_, self);
-    EXPECT_FALSE(target.isFocusUnchanged());
-    EXPECT_FALSE(target.acceptsExplicitPaste());
-    EXPECT_FALSE(desktop_->focusedElement(::getpid()).has_value());
+    const auto target = std::make_shared<DesktopPasteboard::Target>(desktop_, self);
+    EXPECT_FALSE(finish(spawn(*main_, target->isFocusUnchanged())));
+    EXPECT_FALSE(target->acceptsExplicitPaste());
+    EXPECT_FALSE(finish(spawn(*main_, desktop_->focusedField(::getpid()))).has_value());
 }
 
-TEST(DesktopPasteboard, TerminalEmulatorsAreRecognisedByTheirWindowClass) {
+// An application that accepts the accessible insertion and changes nothing (Firefox's text
+// areas do) gets the paste, and the text read back from the field counts it.
+TEST_F(DeliveryTest, AnInsertionTheFieldIgnoredFallsThroughToAPasteThatIsReadBack) {
+    ORLUNE_REQUIRE_DESKTOP();
+    TextWindow window({.title = "ignoring", .accessible = true, .ignoresInsertion = true});
+    ASSERT_TRUE(window.waitReady());
+    ASSERT_TRUE(waitAccessible(window));
+    const auto target = capture();
+    ASSERT_TRUE(target->captured().field.has_value());
+
+    EXPECT_FALSE(finish(spawn(*main_, target->insertDirectly("only once"))));
+    EXPECT_EQ(deliver("only once", target), Outcome::inserted);
+    EXPECT_TRUE(window.waitForText("only once"));
+    spinFor(300ms);
+    window.poll();
+    EXPECT_EQ(window.text(), "only once") << "pasted once, not twice";
+}
+
+// A readable field that takes neither the insertion nor the paste: the text is on the
+// clipboard, and the outcome says so instead of "Inserted" or "Paste sent".
+TEST_F(DeliveryTest, AReadableFieldThatTookNothingIsNotReportedAsDelivered) {
+    ORLUNE_REQUIRE_DESKTOP();
+    TextWindow window(
+        {.title = "refusing", .accessible = true, .ignoresInsertion = true, .readOnly = true});
+    ASSERT_TRUE(window.waitReady());
+    ASSERT_TRUE(waitAccessible(window));
+    const auto target = capture();
+    ASSERT_TRUE(target->captured().field.has_value());
+
+    EXPECT_EQ(deliver("went nowhere", target), Outcome::targetUnavailable);
+    window.poll();
+    EXPECT_EQ(window.text(), "");
+    EXPECT_EQ(clipboardText(), "went nowhere");
+}
+
+// Sets the accessibility bus's IsEnabled, as the desktop's settings do.
+void setAccessibilityBus(bool enabled) {
+    std::vector<char*> argv;
+    std::vector<std::string> args{"gdbus",
+                                  "call",
+                                  "--session",
+                                  "--dest",
+                                  "org.a11y.Bus",
+                                  "--object-path",
+                                  "/org/a11y/bus",
+                                  "--method",
+                                  "org.freedesktop.DBus.Properties.Set",
+                                  "org.a11y.Status",
+                                  "IsEnabled",
+                                  enabled ? "<true>" : "<false>"};
+    std::string command;
+    for (const std::string& a : args) {
+        command += "'" + a + "' ";
+    }
+    ASSERT_EQ(std::system((command + ">/dev/null").c_str()), 0);
+}
+
+// A fresh desktop has the accessibility bus switched off; the paste needs none of it.
+TEST_F(DeliveryTest, WithTheAccessibilityBusOffThePasteStillArrives) {
+    ORLUNE_REQUIRE_DESKTOP();
+    TextWindow window({.title = "bus-off", .accessible = true});
+    ASSERT_TRUE(window.waitReady());
+    setAccessibilityBus(false);
+    struct Restore {
+        ~Restore() { setAccessibilityBus(true); }
+    } restore;
+    EXPECT_FALSE(finish(spawn(*main_, desktop_->accessibilityEnabled())));
+    EXPECT_TRUE(desktop_->isTrusted());
+
+    const auto target = capture();
+    EXPECT_EQ(target->captured().window, window.windowId());
+    EXPECT_FALSE(target->captured().field.has_value()) << "no AT-SPI while the bus is off";
+    EXPECT_EQ(deliver("no bus needed", target), Outcome::pasteSent);
+    EXPECT_TRUE(window.waitForText("no bus needed"));
+}
+
+// An application that stops answering (here stopped outright) costs delivery a time-out on
+// the accessibility thread; this loop keeps running, so the clipboard and the shortcut stay
+// served, and the frozen field is not reported as delivered.
+TEST_F(DeliveryTest, AFrozenApplicationNeverStopsThisLoop) {
+    ORLUNE_REQUIRE_DESKTOP();
+    TextWindow window({.title = "frozen", .accessible = true});
+    ASSERT_TRUE(window.waitReady());
+    ASSERT_TRUE(waitAccessible(window));
+    const auto target = capture();
+    ASSERT_TRUE(target->captured().field.has_value());
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    ASSERT_EQ(::kill(window.pid(), SIGSTOP), 0);
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome outcome = deliver("frozen out", target);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::kill(window.pid(), SIGCONT);
+    timer.stop();
+
+    EXPECT_EQ(outcome, Outcome::targetUnavailable);
+    // The delivery waited out libatspi's time-out; the loop went on meanwhile.
+    EXPECT_GE(took, 1s);
+    EXPECT_GT(ticks, 30) << "the loop was blocked";
+    EXPECT_EQ(clipboardText(), "frozen out");
+}
+
+// Terminals take the paste by their own keys, chosen by WM_CLASS.
+TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
+    using Chord = PasteKeys::Chord;
     struct Case {
         const char* windowClass;
-        bool terminal;
+        Chord chord;
+        bool primary;
     };
-    for (const Case c :
-         {Case{"xterm XTerm", true}, Case{"gnome-terminal-server Gnome-terminal", true},
-          Case{"konsole konsole", true}, Case{"kitty kitty", true},
-          Case{"Alacritty Alacritty", true}, Case{"firefox Firefox", false},
-          Case{"orlune-test-text-window orlune-test-text-window", false}, Case{"", false}}) {
-        EXPECT_EQ(DesktopPasteboard::isTerminalClass(c.windowClass), c.terminal) << c.windowClass;
+    for (const Case c : {
+             Case{"xterm XTerm", Chord::shiftInsert, true},
+             Case{"uxterm UXTerm", Chord::shiftInsert, true},
+             Case{"urxvt URxvt", Chord::shiftInsert, true},
+             Case{"gnome-terminal-server Gnome-terminal", Chord::controlShiftV, false},
+             Case{"konsole konsole", Chord::controlShiftV, false},
+             Case{"kitty kitty", Chord::controlShiftV, false},
+             Case{"Alacritty Alacritty", Chord::controlShiftV, false},
+             Case{"xfce4-terminal Xfce4-terminal", Chord::controlShiftV, false},
+             Case{"org.wezfurlong.wezterm org.wezfurlong.wezterm", Chord::controlShiftV, false},
+             Case{"st-256color st-256color", Chord::controlShiftV, false},
+             Case{"firefox-esr firefox-esr", Chord::controlV, false},
+             Case{"featherpad FeatherPad", Chord::controlV, false},
+             Case{"orlune-test-text-window orlune-test-text-window", Chord::controlV, false},
+             // A name that merely contains a terminal's is no terminal.
+             Case{"xtermite-notes Notes", Chord::controlV, false},
+             Case{"", Chord::controlV, false},
+         }) {
+        const PasteKeys keys = PasteKeys::forWindowClass(c.windowClass);
+        EXPECT_EQ(keys.chord, c.chord) << c.windowClass;
+        EXPECT_EQ(keys.needsPrimary, c.primary) << c.windowClass;
     }
 }
 

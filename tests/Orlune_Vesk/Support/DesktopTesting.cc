@@ -88,8 +88,14 @@ std::vector<testsupport::ScopedEnvironment::Change> windowEnvironment(bool acces
 
 TextWindow::TextWindow(Options options) {
     const testsupport::ScopedEnvironment environment(windowEnvironment(options.accessible));
-    child_ = std::make_unique<testsupport::PipedChild>(ORLUNE_TEST_TEXT_WINDOW,
-                                                       std::vector<std::string>{options.title});
+    std::vector<std::string> arguments{options.title};
+    if (options.ignoresInsertion) {
+        arguments.emplace_back("--ignores-insertion");
+    }
+    if (options.readOnly) {
+        arguments.emplace_back("--read-only");
+    }
+    child_ = std::make_unique<testsupport::PipedChild>(ORLUNE_TEST_TEXT_WINDOW, arguments);
 }
 
 void TextWindow::poll() {

@@ -49,6 +49,10 @@ public:
         std::string title = "field";
         // Exposes its widgets on the accessibility bus.
         bool accessible = true;
+        // The accessible field accepts an insertion and changes nothing.
+        bool ignoresInsertion = false;
+        // The field takes no paste.
+        bool readOnly = false;
     };
 
     explicit TextWindow(Options options);
