@@ -83,7 +83,13 @@ std::string flattened(const std::string& text) {
     return out;
 }
 
-// Depth first, the focused object deepest in the tree (a window and its field may both say so).
+bool isEditableNode(AtspiAccessible* accessible) {
+    GObjectRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(accessible));
+    return editable.p != nullptr;
+}
+
+// Depth first, the focused object deepest in the tree (a window and its field may both say
+// so); a focused editable text wins over the focused viewport inside it (Qt's text editors).
 AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& visited) {
     if (depth > kMaxDepth || ++visited > kMaxVisited) {
         return nullptr;
@@ -100,8 +106,10 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& visited) {
         if (child.p == nullptr) {
             continue;
         }
-        if (AtspiAccessible* inner = findFocused(child.p, depth + 1, visited)) {
-            return inner;
+        GObjectRef<AtspiAccessible> inner(findFocused(child.p, depth + 1, visited));
+        if (inner.p != nullptr && (isEditableNode(inner.p) || !isFocused(child.p) ||
+                                   !isEditableNode(child.p))) {
+            return inner.release();
         }
         if (isFocused(child.p)) {
             return child.release();

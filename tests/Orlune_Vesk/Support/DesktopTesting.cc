@@ -7,7 +7,9 @@
 #include <xcb/xcb.h>
 
 #include <QThread>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 
 extern char** environ;
@@ -138,6 +140,62 @@ bool TextWindow::waitForText(const std::string& text, std::chrono::milliseconds 
 
 void TextWindow::focus() const {
     xdotool({"windowfocus", "--sync", std::to_string(window_)});
+}
+
+std::string commandOutput(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string out;
+    if (!pipe) {
+        return out;
+    }
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        out += buffer;
+    }
+    return out;
+}
+
+ForeignWindow::ForeignWindow(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::vector<std::pair<std::string, std::string>>& environment) {
+    std::vector<testsupport::ScopedEnvironment::Change> changes{
+        {"QT_QPA_PLATFORM", "xcb"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::nullopt}};
+    for (const auto& [name, value] : environment) {
+        changes.push_back({name, value});
+    }
+    const testsupport::ScopedEnvironment scoped(changes);
+    std::string path = commandOutput("command -v '" + program + "'");
+    while (!path.empty() && path.back() == '\n') {
+        path.pop_back();
+    }
+    child_ = std::make_unique<testsupport::PipedChild>(path.empty() ? program : path, arguments);
+}
+
+bool ForeignWindow::waitReady(std::chrono::milliseconds timeout) {
+    const std::string search =
+        "xdotool search --onlyvisible --pid " + std::to_string(pid()) + " 2>/dev/null | head -n1";
+    const bool found = spinUntil(
+        [&] {
+            const std::string id = commandOutput(search);
+            window_ = id.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(id));
+            return window_ != 0;
+        },
+        timeout);
+    if (found) {
+        // Give the toolkit a moment to map and register before the focus moves in.
+        spinFor(300ms);
+        focus();
+    }
+    return found;
+}
+
+void ForeignWindow::focus() const {
+    xdotool({"windowfocus", "--sync", std::to_string(window_)});
+}
+
+const std::vector<std::string>& ForeignWindow::output(std::chrono::milliseconds timeout) {
+    child_->readLines(std::chrono::steady_clock::now() + timeout,
+                      [this](const std::string& line) { lines_.push_back(line); }, 1);
+    return lines_;
 }
 
 } // namespace orlune::desktoptest

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orlune::desktoptest {
@@ -76,6 +77,31 @@ private:
     pid_t pid_ = 0;
     std::string text_;
 };
+
+// A program nobody here wrote (zenity, FeatherPad, xterm, Firefox) on the private display and
+// session bus, so that it sees the accessibility bus as the desktop has it; its standard output
+// is read by the test. Killed when the object goes.
+class ForeignWindow {
+public:
+    ForeignWindow(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+    // Waits until a visible window of the program's process is shown, then focuses it.
+    bool waitReady(std::chrono::milliseconds timeout = 60s);
+    std::uint32_t windowId() const { return window_; }
+    pid_t pid() const { return child_->pid(); }
+    void focus() const;
+    // The program's output lines so far (waits up to `timeout` for at least one more).
+    const std::vector<std::string>& output(std::chrono::milliseconds timeout = 0ms);
+
+private:
+    std::unique_ptr<testsupport::PipedChild> child_;
+    std::uint32_t window_ = 0;
+    std::vector<std::string> lines_;
+};
+
+// Runs a command and returns its standard output.
+std::string commandOutput(const std::string& command);
 
 } // namespace orlune::desktoptest
 

@@ -1,0 +1,175 @@
+// Delivery into applications nobody here wrote, installed from Debian: a GTK 3 entry (zenity),
+// a Qt 5 editor (FeatherPad) and an X terminal (xterm), each read back by its own means (what
+// zenity prints, the file FeatherPad saves, what the shell in xterm read from its terminal).
+// The shortcut is held through a real passive grab while the take starts.
+
+#include "Core/Async/Executor.hpp"
+#include "OrluneFeatures/QuickDictation/InsertionDelivery.hpp"
+#include "OrluneUI/Async/QtMainExecutor.hpp"
+#include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
+#include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace orlune {
+namespace {
+
+using namespace desktoptest;
+using Outcome = AutomaticTextInsertion::Outcome;
+using Intent = AutomaticTextInsertion::Intent;
+using Modifier = RecordingShortcut::Modifier;
+
+bool installed(const char* program) {
+    return !commandOutput(std::string("command -v ") + program).empty();
+}
+
+#define ORLUNE_REQUIRE_PROGRAM(program)                                                            \
+    do {                                                                                           \
+        if (!installed(program)) {                                                                 \
+            if (servicesRequired()) {                                                              \
+                FAIL() << program << " is missing: scripts/install-deps installs it";              \
+            }                                                                                      \
+            GTEST_SKIP() << program << " is not installed";                                        \
+        }                                                                                          \
+    } while (false)
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class ForeignApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!desktopAvailable()) {
+            return;
+        }
+        resetFocus();
+        main_ = std::make_unique<QtMainExecutor>();
+        Executor::setMain(main_.get());
+        grabber_ = X11KeyGrabber::connect();
+        ASSERT_NE(grabber_, nullptr);
+        desktop_ = DesktopAccess::system();
+        desktop_->setHeldKeys(grabber_);
+        shortcut_ = std::make_unique<X11HotKeyMonitor>(grabber_);
+        // The start of a take: the capture begins while the shortcut is still down.
+        shortcut_->setOnKeyDown([this] {
+            capture_ = spawn(*main_, DesktopPasteboard::Target::capture(desktop_));
+        });
+        ASSERT_EQ(shortcut_->registerKey(49, {Modifier::control, Modifier::shift}).kind,
+                  GlobalHotKeyMonitor::RegistrationResult::Kind::registered);
+    }
+    void TearDown() override {
+        shortcut_.reset();
+        if (desktopAvailable()) {
+            resetFocus();
+        }
+        Executor::setMain(nullptr);
+        main_.reset();
+    }
+
+    // Presses the shortcut, holds it a moment as a user does, and releases it; returns the
+    // target the take captured.
+    std::shared_ptr<DesktopPasteboard::Target> pressShortcut() {
+        EXPECT_EQ(xdotool({"keydown", "ctrl+shift+space"}), 0);
+        EXPECT_TRUE(spinUntil([&] { return capture_.valid(); }));
+        spinFor(200ms);
+        EXPECT_EQ(xdotool({"keyup", "ctrl+shift+space"}), 0);
+        return finish(capture_);
+    }
+
+    Outcome deliver(const std::string& text, const std::shared_ptr<DesktopPasteboard::Target>& t) {
+        return finish(spawn(*main_, InsertionDelivery::insertAndLog(text, t, Intent::automatic)));
+    }
+
+    std::unique_ptr<QtMainExecutor> main_;
+    std::shared_ptr<X11KeyGrabber> grabber_;
+    std::shared_ptr<DesktopAccess> desktop_;
+    std::unique_ptr<X11HotKeyMonitor> shortcut_;
+    Handle<std::shared_ptr<DesktopPasteboard::Target>> capture_;
+};
+
+// GTK 3 reports no focused object while the shortcut's grab is active; the capture waits for
+// the release and finds the entry, so the text is inserted rather than pasted over the
+// user's clipboard.
+TEST_F(ForeignApplicationTest, AGtkEntryGetsTheTextFromTheShortcut) {
+    ORLUNE_REQUIRE_DESKTOP();
+    ORLUNE_REQUIRE_PROGRAM("zenity");
+    ForeignWindow zenity("zenity", {"--entry", "--title=orlune-gtk", "--text=Dictate here"});
+    ASSERT_TRUE(zenity.waitReady());
+    spinFor(500ms);
+
+    const auto target = pressShortcut();
+    EXPECT_EQ(target->captured().application, zenity.pid());
+    ASSERT_TRUE(target->captured().field.has_value()) << "no focused entry found";
+    EXPECT_EQ(deliver("Dictated into GTK", target), Outcome::inserted);
+
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    ASSERT_TRUE(spinUntil([&] { return !zenity.output(50ms).empty(); }));
+    EXPECT_EQ(zenity.output().front(), "Dictated into GTK");
+}
+
+// Qt 5 exposes its widgets only where a screen reader is said to run (ScreenReaderEnabled),
+// not for IsEnabled alone; the test asks for them outright, as the desktop's screen reader
+// would. While the shortcut's grab is active it reports no focused object either.
+TEST_F(ForeignApplicationTest, AQt5EditorGetsTheTextFromTheShortcut) {
+    ORLUNE_REQUIRE_DESKTOP();
+    ORLUNE_REQUIRE_PROGRAM("featherpad");
+    const testsupport::TempDirectory home("orlune-featherpad");
+    const auto file = home.path() / "note.txt";
+    std::ofstream(file).close();
+    ForeignWindow editor("featherpad", {"--standalone", file.string()},
+                         {{"HOME", home.path().string()},
+                          {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+                          {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+    ASSERT_TRUE(editor.waitReady());
+    spinFor(1s);
+
+    const auto target = pressShortcut();
+    EXPECT_EQ(target->captured().application, editor.pid());
+    ASSERT_TRUE(target->captured().field.has_value()) << "no focused editor found";
+    const Outcome outcome = deliver("Dictated into Qt five", target);
+    EXPECT_EQ(outcome, Outcome::inserted) << InsertionDelivery::name(outcome);
+
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    // FeatherPad ends the file with a line break.
+    EXPECT_TRUE(spinUntil([&] { return fileText(file) == "Dictated into Qt five\n"; }))
+        << fileText(file);
+}
+
+// xterm binds no key to the clipboard: Shift+Insert pastes its PRIMARY selection, which holds
+// the text too. The shell inside reads exactly the dictation, no ^V.
+TEST_F(ForeignApplicationTest, AnXtermGetsTheTextThroughShiftInsert) {
+    ORLUNE_REQUIRE_DESKTOP();
+    ORLUNE_REQUIRE_PROGRAM("xterm");
+    const testsupport::TempDirectory home("orlune-xterm");
+    const auto file = home.path() / "line.txt";
+    ForeignWindow terminal("xterm", {"-title", "orlune-xterm", "-e", "sh", "-c",
+                                     "IFS= read -r line; printf '%s' \"$line\" > " +
+                                         file.string()});
+    ASSERT_TRUE(terminal.waitReady());
+    spinFor(500ms);
+
+    const auto target = pressShortcut();
+    EXPECT_EQ(target->captured().pasteKeys.chord, PasteKeys::Chord::shiftInsert);
+    EXPECT_FALSE(target->captured().field.has_value());
+    EXPECT_EQ(deliver("ls -la in the terminal", target), Outcome::pasteSent);
+    spinFor(300ms);
+    ASSERT_EQ(xdotool({"key", "Return"}), 0);
+    EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(file); }));
+    spinFor(200ms);
+    EXPECT_EQ(fileText(file), "ls -la in the terminal");
+}
+
+} // namespace
+} // namespace orlune
