@@ -128,9 +128,10 @@ bool QuickDictationController::start(bool autoInsert) {
     return true;
 }
 
-Task<void> QuickDictationController::captureTarget(
-    std::weak_ptr<QuickDictationController> weak,
-    std::shared_ptr<InsertionTargetCapturing> targets, std::shared_ptr<RunContext> run) {
+Task<void>
+QuickDictationController::captureTarget(std::weak_ptr<QuickDictationController> weak,
+                                        std::shared_ptr<InsertionTargetCapturing> targets,
+                                        std::shared_ptr<RunContext> run) {
     Task<std::shared_ptr<InsertionTarget>> capturing = targets->captureFocusedTarget();
     run->target = co_await std::move(capturing);
     const std::shared_ptr<QuickDictationController> self = weak.lock();
@@ -140,8 +141,8 @@ Task<void> QuickDictationController::captureTarget(
     const std::optional<std::string> applicationName =
         run->target ? run->target->applicationName() : std::nullopt;
     OrluneLog::dictation().notice(
-        std::string("starting dictation \u2014 autoInsert:") + (run->autoInsert ? "true" : "false") +
-        " target:" + applicationName.value_or("none") +
+        std::string("starting dictation \u2014 autoInsert:") +
+        (run->autoInsert ? "true" : "false") + " target:" + applicationName.value_or("none") +
         " engine:" + std::string(rawValue(self->settings_->speechEngine())));
     self->setInsertionTarget(run->target);
     self->assign(self->targetName_, run->autoInsert ? applicationName : std::nullopt,

@@ -6,8 +6,8 @@
 #include <gio/gio.h>
 
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <chrono>
 
 namespace orlune {
@@ -98,8 +98,8 @@ Task<AccessibilitySwitch::Result> request(AccessibilitySwitch::Ask ask) {
     if (state->busEnabled && (!state->hasGnomeKey || state->gnomeKeyOn)) {
         co_return Result::alreadyOn;
     }
-    const bool yes = ask(AccessibilitySwitch::title(),
-                         AccessibilitySwitch::explanation(state->hasGnomeKey));
+    const bool yes =
+        ask(AccessibilitySwitch::title(), AccessibilitySwitch::explanation(state->hasGnomeKey));
     if (!yes) {
         co_return Result::declined;
     }

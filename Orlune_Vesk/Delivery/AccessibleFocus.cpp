@@ -107,8 +107,8 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& visited) {
             continue;
         }
         GObjectRef<AtspiAccessible> inner(findFocused(child.p, depth + 1, visited));
-        if (inner.p != nullptr && (isEditableNode(inner.p) || !isFocused(child.p) ||
-                                   !isEditableNode(child.p))) {
+        if (inner.p != nullptr &&
+            (isEditableNode(inner.p) || !isFocused(child.p) || !isEditableNode(child.p))) {
             return inner.release();
         }
         if (isFocused(child.p)) {

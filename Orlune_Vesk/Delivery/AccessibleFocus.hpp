@@ -50,8 +50,7 @@ public:
     static std::optional<int> insertionOffset(const AccessibleElement& element);
     // Replaces the element's selection with `text`, or inserts it at the caret; the offset the
     // text begins at when the application accepted it.
-    static std::optional<int> insertText(const AccessibleElement& element,
-                                         const std::string& text);
+    static std::optional<int> insertText(const AccessibleElement& element, const std::string& text);
     // Whether the field's text from `offset` on is `text` (line breaks and other white space
     // may have been turned into blanks by a single-line field).
     static bool holdsText(const AccessibleElement& element, int offset, const std::string& text);

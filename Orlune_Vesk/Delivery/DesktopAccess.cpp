@@ -84,8 +84,7 @@ Task<DesktopAccess::FrontWindow> DesktopAccess::frontWindow() const {
 }
 
 Task<bool> DesktopAccess::accessibilityEnabled() const {
-    return askOr<bool>([] { return AccessibleFocus::busEnabled(); }, kAccessibilityDeadline,
-                       false);
+    return askOr<bool>([] { return AccessibleFocus::busEnabled(); }, kAccessibilityDeadline, false);
 }
 
 Task<std::optional<AccessibleElement>> DesktopAccess::focusedField(pid_t pid) const {
@@ -102,8 +101,8 @@ Task<std::optional<AccessibleElement>> DesktopAccess::focusedField(pid_t pid) co
 }
 
 Task<bool> DesktopAccess::stillFocused(AccessibleElement field) const {
-    return askOr<bool>([field] { return AccessibleFocus::hasFocus(field); },
-                       kAccessibilityDeadline, false);
+    return askOr<bool>([field] { return AccessibleFocus::hasFocus(field); }, kAccessibilityDeadline,
+                       false);
 }
 
 Task<std::optional<int>> DesktopAccess::insertionOffset(AccessibleElement field) const {
@@ -114,8 +113,8 @@ Task<std::optional<int>> DesktopAccess::insertionOffset(AccessibleElement field)
 Task<std::optional<int>> DesktopAccess::insertText(AccessibleElement field,
                                                    std::string text) const {
     return askOr<std::optional<int>>(
-        [field, text] { return AccessibleFocus::insertText(field, text); },
-        kAccessibilityDeadline, std::optional<int>());
+        [field, text] { return AccessibleFocus::insertText(field, text); }, kAccessibilityDeadline,
+        std::optional<int>());
 }
 
 Task<bool> DesktopAccess::holdsText(AccessibleElement field, int offset, std::string text) const {

@@ -133,7 +133,7 @@ Task<bool> DesktopPasteboard::Target::focusCheck(std::shared_ptr<Target> self, b
 
 Task<bool> DesktopPasteboard::Target::isFrontApplication(std::shared_ptr<Target> self) {
     const DesktopAccess::FrontWindow front = co_await self->desktop_->frontWindow();
-    co_return front.pid && front.pid == self->captured_.application;
+    co_return front.pid&& front.pid == self->captured_.application;
 }
 
 Task<void> DesktopPasteboard::Target::findPendingField(std::shared_ptr<Target> self) {
@@ -167,7 +167,8 @@ Task<bool> DesktopPasteboard::Target::prepare(std::shared_ptr<Target> self,
         }
         const bool inFront = co_await isFrontApplication(self);
         if (!inFront) {
-            if (!self->desktop_->x11() || !self->desktop_->x11()->activate(*self->captured_.window)) {
+            if (!self->desktop_->x11() ||
+                !self->desktop_->x11()->activate(*self->captured_.window)) {
                 co_return false;
             }
             for (int attempt = 0; attempt < kActivationPolls; ++attempt) {
@@ -213,8 +214,7 @@ Task<PasteResult> DesktopPasteboard::Target::sendPaste(const std::string& text) 
     return paste(shared_from_this(), text);
 }
 
-Task<PasteResult> DesktopPasteboard::Target::paste(std::shared_ptr<Target> self,
-                                                   std::string text) {
+Task<PasteResult> DesktopPasteboard::Target::paste(std::shared_ptr<Target> self, std::string text) {
     // The sleeps hand the loop back: the target fetches the clipboard from this process while
     // it handles the keys.
     co_await settle(100ms);

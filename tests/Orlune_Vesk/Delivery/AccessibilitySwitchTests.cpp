@@ -3,8 +3,6 @@
 // only after one yes to a question that says what changes.
 
 // GIO first: Qt's "signals" keyword would break its headers.
-#include <gio/gio.h>
-
 #include "Core/Async/Executor.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
@@ -12,6 +10,8 @@
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 
 #include <gtest/gtest.h>
+
+#include <gio/gio.h>
 
 #include <cstdlib>
 
@@ -78,13 +78,14 @@ protected:
     };
 
     Result request(Asked& asked, bool answer) {
-        return finish(spawn(*main_, AccessibilitySwitch::requestAccessibility(
-                                        [&asked, answer](const std::string& t, const std::string& x) {
-                                            ++asked.count;
-                                            asked.title = t;
-                                            asked.text = x;
-                                            return answer;
-                                        })));
+        return finish(
+            spawn(*main_, AccessibilitySwitch::requestAccessibility(
+                              [&asked, answer](const std::string& t, const std::string& x) {
+                                  ++asked.count;
+                                  asked.title = t;
+                                  asked.text = x;
+                                  return answer;
+                              })));
     }
 
     std::unique_ptr<QtMainExecutor> main_;

@@ -252,18 +252,11 @@ TEST_F(DeliveryTest, AReadableFieldThatTookNothingIsNotReportedAsDelivered) {
 // Sets the accessibility bus's IsEnabled, as the desktop's settings do.
 void setAccessibilityBus(bool enabled) {
     std::vector<char*> argv;
-    std::vector<std::string> args{"gdbus",
-                                  "call",
-                                  "--session",
-                                  "--dest",
-                                  "org.a11y.Bus",
-                                  "--object-path",
-                                  "/org/a11y/bus",
-                                  "--method",
-                                  "org.freedesktop.DBus.Properties.Set",
-                                  "org.a11y.Status",
-                                  "IsEnabled",
-                                  enabled ? "<true>" : "<false>"};
+    std::vector<std::string> args{
+        "gdbus",           "call",         "--session",
+        "--dest",          "org.a11y.Bus", "--object-path",
+        "/org/a11y/bus",   "--method",     "org.freedesktop.DBus.Properties.Set",
+        "org.a11y.Status", "IsEnabled",    enabled ? "<true>" : "<false>"};
     std::string command;
     for (const std::string& a : args) {
         command += "'" + a + "' ";

@@ -63,9 +63,8 @@ protected:
         desktop_->setHeldKeys(grabber_);
         shortcut_ = std::make_unique<X11HotKeyMonitor>(grabber_);
         // The start of a take: the capture begins while the shortcut is still down.
-        shortcut_->setOnKeyDown([this] {
-            capture_ = spawn(*main_, DesktopPasteboard::Target::capture(desktop_));
-        });
+        shortcut_->setOnKeyDown(
+            [this] { capture_ = spawn(*main_, DesktopPasteboard::Target::capture(desktop_)); });
         ASSERT_EQ(shortcut_->registerKey(49, {Modifier::control, Modifier::shift}).kind,
                   GlobalHotKeyMonitor::RegistrationResult::Kind::registered);
     }
@@ -154,9 +153,9 @@ TEST_F(ForeignApplicationTest, AnXtermGetsTheTextThroughShiftInsert) {
     ORLUNE_REQUIRE_PROGRAM("xterm");
     const testsupport::TempDirectory home("orlune-xterm");
     const auto file = home.path() / "line.txt";
-    ForeignWindow terminal("xterm", {"-title", "orlune-xterm", "-e", "sh", "-c",
-                                     "IFS= read -r line; printf '%s' \"$line\" > " +
-                                         file.string()});
+    ForeignWindow terminal("xterm",
+                           {"-title", "orlune-xterm", "-e", "sh", "-c",
+                            "IFS= read -r line; printf '%s' \"$line\" > " + file.string()});
     ASSERT_TRUE(terminal.waitReady());
     spinFor(500ms);
 

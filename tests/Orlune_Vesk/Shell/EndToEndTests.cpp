@@ -24,35 +24,6 @@ namespace {
 
 using namespace desktoptest;
 
-class Application {
-public:
-    explicit Application(const std::filesystem::path& home) {
-        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-        child_ = std::make_unique<testsupport::PipedChild>(ORLUNE_VESK_BINARY,
-                                                           std::vector<std::string>{});
-    }
-
-    // Waits for the line that says the shortcut works.
-    bool waitReady() {
-        bool ready = false;
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!ready && std::chrono::steady_clock::now() < deadline) {
-            child_->readLines(std::chrono::steady_clock::now() + 50ms, [&](const std::string& l) {
-                lines_.push_back(l);
-                ready = ready || l.find("ready; Ctrl+Shift+Space") != std::string::npos;
-            });
-        }
-        return ready;
-    }
-    const std::vector<std::string>& lines() const { return lines_; }
-
-private:
-    std::unique_ptr<testsupport::PipedChild> child_;
-    std::vector<std::string> lines_;
-};
-
 TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
     ORLUNE_REQUIRE_DESKTOP();
     const auto server = testsupport::PulseTestServer::fromEnvironment();
@@ -61,7 +32,7 @@ TEST(EndToEnd, HotKeySpeechCleanupDeliveryAndLibrary) {
     const auto raw = server->makeSpeech("go forward ten meters", 4.0, home.path());
 
     resetFocus();
-    Application app(home.path());
+    OrluneProcess app(home.path());
     ASSERT_TRUE(app.waitReady());
     // Says once that there is no tray under a bare X server.
     EXPECT_NE(std::find(app.lines().begin(), app.lines().end(),
@@ -115,7 +86,7 @@ TEST(EndToEnd, ALibraryThatCannotOpenRunsInMemoryAndSaysSo) {
     // A file where the data folder should be: the library cannot be created.
     std::ofstream(home.path() / "data") << "not a folder";
     resetFocus();
-    Application app(home.path());
+    OrluneProcess app(home.path());
     ASSERT_TRUE(app.waitReady());
     EXPECT_NE(std::find(app.lines().begin(), app.lines().end(),
                         "orlune-vesk: The library runs in memory: nothing saved in this session "

@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -75,7 +76,11 @@ int xdotool(const std::vector<std::string>& arguments) {
 namespace {
 
 // The environment the window starts with.
-std::vector<testsupport::ScopedEnvironment::Change> windowEnvironment(bool accessible) {
+std::vector<testsupport::ScopedEnvironment::Change> windowEnvironment(bool accessible,
+                                                                      bool followsDesktop) {
+    if (accessible && followsDesktop) {
+        return {{"QT_QPA_PLATFORM", "xcb"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", std::nullopt}};
+    }
     if (accessible) {
         return {{"QT_QPA_PLATFORM", "xcb"}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}};
     }
@@ -89,7 +94,8 @@ std::vector<testsupport::ScopedEnvironment::Change> windowEnvironment(bool acces
 } // namespace
 
 TextWindow::TextWindow(Options options) {
-    const testsupport::ScopedEnvironment environment(windowEnvironment(options.accessible));
+    const testsupport::ScopedEnvironment environment(
+        windowEnvironment(options.accessible, options.followsDesktop));
     std::vector<std::string> arguments{options.title};
     if (options.ignoresInsertion) {
         arguments.emplace_back("--ignores-insertion");
@@ -140,6 +146,70 @@ bool TextWindow::waitForText(const std::string& text, std::chrono::milliseconds 
 
 void TextWindow::focus() const {
     xdotool({"windowfocus", "--sync", std::to_string(window_)});
+}
+
+OrluneProcess::OrluneProcess(const std::filesystem::path& home,
+                             const std::vector<std::pair<std::string, std::string>>& settings) {
+    const std::filesystem::path config = home / "config" / "dev.eriverizav.ori";
+    std::filesystem::create_directories(config);
+    std::filesystem::permissions(home / "config", std::filesystem::perms::owner_all);
+    std::filesystem::permissions(config, std::filesystem::perms::owner_all);
+    if (!settings.empty()) {
+        std::string json = "{";
+        for (const auto& [key, value] : settings) {
+            json += (json.size() > 1 ? ",\"" : "\"") + key + "\":" + value;
+        }
+        json += "}";
+        const auto file = config / "settings.json";
+        std::ofstream(file) << json;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                               std::filesystem::perms::owner_write);
+    }
+    // Kept in this process too, so the test opens the same library.
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    // Its log (the insertion outcomes) goes to standard error where there is no journal.
+    child_ = std::make_unique<testsupport::PipedChild>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", std::string("exec '") + ORLUNE_VESK_BINARY + "' 2>&1"});
+}
+
+bool OrluneProcess::waitReady() {
+    return waitForLine("ready; ").has_value();
+}
+
+const std::vector<std::string>& OrluneProcess::lines(std::chrono::milliseconds timeout) {
+    child_->readLines(
+        std::chrono::steady_clock::now() + timeout,
+        [this](const std::string& line) { lines_.push_back(line); }, 1);
+    return lines_;
+}
+
+std::optional<std::string> OrluneProcess::waitForLine(const std::string& part,
+                                                      std::chrono::milliseconds timeout) {
+    std::optional<std::string> found;
+    spinUntil(
+        [&] {
+            lines(20ms);
+            for (; searched_ < lines_.size(); ++searched_) {
+                if (lines_[searched_].find(part) != std::string::npos) {
+                    found = lines_[searched_++];
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+int OrluneProcess::command(const std::string& option) {
+    return std::system((std::string("'") + ORLUNE_VESK_BINARY + "' " + option).c_str());
+}
+
+bool recording() {
+    return !commandOutput("pactl list short source-outputs 2>/dev/null").empty();
 }
 
 std::string commandOutput(const std::string& command) {
@@ -193,8 +263,9 @@ void ForeignWindow::focus() const {
 }
 
 const std::vector<std::string>& ForeignWindow::output(std::chrono::milliseconds timeout) {
-    child_->readLines(std::chrono::steady_clock::now() + timeout,
-                      [this](const std::string& line) { lines_.push_back(line); }, 1);
+    child_->readLines(
+        std::chrono::steady_clock::now() + timeout,
+        [this](const std::string& line) { lines_.push_back(line); }, 1);
     return lines_;
 }
 

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
         std::string title = "field";
         // Exposes its widgets on the accessibility bus.
         bool accessible = true;
+        // With `accessible`: only when the desktop asks for it (as an application started from
+        // the menu does), not forced on.
+        bool followsDesktop = false;
         // The accessible field accepts an insertion and changes nothing.
         bool ignoresInsertion = false;
         // The field takes no paste.
@@ -99,6 +103,33 @@ private:
     std::uint32_t window_ = 0;
     std::vector<std::string> lines_;
 };
+
+// orlune-vesk itself as a user starts it, with its folders under `home` (settings written there
+// first as a JSON object of keys and JSON values; this process's XDG folders point there too,
+// so a test opens the same library) and its standard error in the lines read.
+class OrluneProcess {
+public:
+    explicit OrluneProcess(const std::filesystem::path& home,
+                           const std::vector<std::pair<std::string, std::string>>& settings = {});
+
+    // Waits for the line that says the shortcut works.
+    bool waitReady();
+    // Reads what it printed since (waits up to `timeout` for a line).
+    const std::vector<std::string>& lines(std::chrono::milliseconds timeout = 0ms);
+    // Waits for a printed line that contains `part`; returns it.
+    std::optional<std::string> waitForLine(const std::string& part,
+                                           std::chrono::milliseconds timeout = 60s);
+    // Runs "orlune-vesk <option>" beside it, as a desktop shortcut does; returns its status.
+    static int command(const std::string& option);
+
+private:
+    std::unique_ptr<testsupport::PipedChild> child_;
+    std::vector<std::string> lines_;
+    std::size_t searched_ = 0;
+};
+
+// Whether the sound server has a recording stream (an application's microphone is open).
+bool recording();
 
 // Runs a command and returns its standard output.
 std::string commandOutput(const std::string& command);

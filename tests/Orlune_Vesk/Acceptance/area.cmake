@@ -1,0 +1,3 @@
+include(${CMAKE_CURRENT_LIST_DIR}/../desktop-test.cmake)
+# The whole application records from the shared pipe source.
+list(APPEND AREA_TEST_PROPERTIES RESOURCE_LOCK pulseaudio)
