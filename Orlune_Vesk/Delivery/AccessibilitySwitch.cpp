@@ -1,7 +1,7 @@
 #include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
 
-#include "Orlune_Vesk/Delivery/AccessibilityThread.hpp"
 #include "Orlune_Vesk/Delivery/AccessibleFocus.hpp"
+#include "Orlune_Vesk/Delivery/DesktopQueryThread.hpp"
 
 #include <gio/gio.h>
 
@@ -89,7 +89,7 @@ bool turnOn(State before) {
 
 Task<AccessibilitySwitch::Result> request(AccessibilitySwitch::Ask ask) {
     using Result = AccessibilitySwitch::Result;
-    AccessibilityThread& thread = AccessibilityThread::process();
+    DesktopQueryThread& thread = DesktopQueryThread::accessibility();
     Task<std::optional<State>> reading = thread.ask<State>(&readState, kDeadline);
     const std::optional<State> state = co_await std::move(reading);
     if (!state) {

@@ -1,6 +1,6 @@
 #include "Orlune_Vesk/Delivery/AccessibleFocus.hpp"
 
-#include "Orlune_Vesk/Delivery/AccessibilityThread.hpp"
+#include "Orlune_Vesk/Delivery/DesktopQueryThread.hpp"
 
 #include <atspi/atspi.h>
 #include <gio/gio.h>
@@ -118,6 +118,51 @@ AtspiAccessible* findFocused(AtspiAccessible* node, int depth, int& visited) {
     return nullptr;
 }
 
+// The focused objects under `root` as the application itself finds them (one call, where the
+// toolkit implements the collection interface: GTK's bridge, browsers): the deepest editable
+// one, else the deepest. None when the interface is missing or fails; then the tree is walked.
+std::optional<AtspiAccessible*> askCollection(AtspiAccessible* root) {
+    GObjectRef<AtspiCollection> collection(atspi_accessible_get_collection_iface(root));
+    if (collection.p == nullptr) {
+        return std::nullopt;
+    }
+    GObjectRef<AtspiStateSet> focused(atspi_state_set_new(nullptr));
+    atspi_state_set_add(focused.p, ATSPI_STATE_FOCUSED);
+    GObjectRef<AtspiMatchRule> rule(atspi_match_rule_new(
+        focused.p, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+        ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+    ErrorSlot error;
+    GArray* matches = atspi_collection_get_matches(
+        collection.p, rule.p, ATSPI_Collection_SORT_ORDER_CANONICAL, 0, TRUE, &error);
+    if (matches == nullptr || error.failed()) {
+        if (matches != nullptr) {
+            g_array_free(matches, TRUE);
+        }
+        return std::nullopt;
+    }
+    AtspiAccessible* best = nullptr;
+    bool bestEditable = false;
+    for (guint i = 0; i < matches->len; ++i) {
+        AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i);
+        const bool editable = match != nullptr && isEditableNode(match);
+        // Canonical order: later is deeper.
+        if (match != nullptr && (editable || !bestEditable)) {
+            best = match;
+            bestEditable = editable;
+        }
+    }
+    if (best != nullptr) {
+        g_object_ref(best);
+    }
+    for (guint i = 0; i < matches->len; ++i) {
+        if (AtspiAccessible* match = g_array_index(matches, AtspiAccessible*, i)) {
+            g_object_unref(match);
+        }
+    }
+    g_array_free(matches, TRUE);
+    return best;
+}
+
 } // namespace
 
 AccessibleElement::AccessibleElement(_AtspiAccessible* accessible)
@@ -128,7 +173,7 @@ AccessibleElement::~AccessibleElement() {
         return;
     }
     // The last reference disposes of libatspi's cache entry, which only its thread may touch.
-    AccessibilityThread& thread = AccessibilityThread::process();
+    DesktopQueryThread& thread = DesktopQueryThread::accessibility();
     if (thread.isCurrent()) {
         g_object_unref(accessible_);
     } else {
@@ -192,9 +237,10 @@ bool AccessibleFocus::busEnabled() {
 
 bool AccessibleFocus::ensureInitialised() {
     static const bool ready = [] {
-        // libatspi's sources go on this thread's own context, which only this thread runs.
-        atspi_set_main_context(g_main_context_get_thread_default());
         const int status = atspi_init();
+        // libatspi's sources move to this thread's own context, which only this thread runs
+        // (set before the init, libatspi 2.46 unrefs sources it never made).
+        atspi_set_main_context(g_main_context_get_thread_default());
         atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs * 2);
         return status == 0 || status == 1;
     }();
@@ -224,7 +270,13 @@ std::optional<AccessibleElement> AccessibleFocus::focusedElement(pid_t pid) {
         if (pidError.failed() || static_cast<pid_t>(appPid) != pid) {
             continue;
         }
-        // The active window first: a large application (a browser) need not be walked whole.
+        if (const std::optional<AtspiAccessible*> asked = askCollection(app.p)) {
+            if (*asked == nullptr) {
+                return std::nullopt;
+            }
+            return AccessibleElement(*asked);
+        }
+        // The active window first: a large application need not be walked whole.
         int visited = 0;
         ErrorSlot windowsError;
         const gint windows = atspi_accessible_get_child_count(app.p, &windowsError);

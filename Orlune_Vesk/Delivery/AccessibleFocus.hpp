@@ -31,7 +31,8 @@ private:
 // accessibility bus is on (org.a11y.Status IsEnabled), the focused object of an application
 // found by its process, inserting text there (replacing the selection, else at the caret) and
 // reading it back. Every call is a synchronous D-Bus call into another application with a
-// short time-out, never into this process. Call these on the AccessibilityThread only.
+// short time-out, never into this process. Call these on DesktopQueryThread::accessibility()
+// only.
 class AccessibleFocus {
 public:
     // Whether the session's accessibility bus is enabled.

@@ -3,7 +3,7 @@
 #include "Core/Async/CompletionSource.hpp"
 #include "Core/Async/Race.hpp"
 #include "Core/Async/Sleep.hpp"
-#include "Orlune_Vesk/Delivery/AccessibilityThread.hpp"
+#include "Orlune_Vesk/Delivery/DesktopQueryThread.hpp"
 
 namespace orlune {
 
@@ -39,8 +39,9 @@ Task<bool> waitForRelease(std::shared_ptr<HeldKeys> keys, std::chrono::milliseco
 }
 
 template <class R>
-Task<R> askOr(std::function<R()> job, std::chrono::milliseconds deadline, R fallback) {
-    Task<std::optional<R>> asking = AccessibilityThread::process().ask<R>(std::move(job), deadline);
+Task<R> askOr(std::function<R()> job, std::chrono::milliseconds deadline, R fallback,
+              DesktopQueryThread& thread = DesktopQueryThread::accessibility()) {
+    Task<std::optional<R>> asking = thread.ask<R>(std::move(job), deadline);
     std::optional<R> answer = co_await std::move(asking);
     if (!answer) {
         co_return fallback;
@@ -68,7 +69,8 @@ bool DesktopAccess::isTrusted() const {
 Task<DesktopAccess::FrontWindow> DesktopAccess::frontWindow() const {
     std::shared_ptr<X11Desktop> desktop = desktop_;
     if (!desktop) {
-        return askOr<FrontWindow>([] { return FrontWindow{}; }, kServerDeadline, FrontWindow{});
+        return askOr<FrontWindow>([] { return FrontWindow{}; }, kServerDeadline, FrontWindow{},
+                                  DesktopQueryThread::xServer());
     }
     return askOr<FrontWindow>(
         [desktop] {
@@ -80,7 +82,7 @@ Task<DesktopAccess::FrontWindow> DesktopAccess::frontWindow() const {
             }
             return front;
         },
-        kServerDeadline, FrontWindow{});
+        kServerDeadline, FrontWindow{}, DesktopQueryThread::xServer());
 }
 
 Task<bool> DesktopAccess::accessibilityEnabled() const {

@@ -18,7 +18,7 @@ namespace orlune {
 // The desktop as text delivery sees it: the clipboard, the X server (front window, synthetic
 // keys), the accessibility bus and the shortcut keys that may still be held. One per
 // application, shared by every captured target. Used on the GUI thread; every question to
-// another process or the X server runs on the AccessibilityThread and is awaited with a
+// another process or the X server runs on a DesktopQueryThread and is awaited with a
 // deadline, so a slow or frozen application never stops this loop (which must stay free to
 // hand the clipboard to the application that pastes).
 class DesktopAccess {

@@ -1,11 +1,12 @@
 // The delivery matrix, as a user meets it: orlune-vesk on the private desktop, a take spoken
 // into the pipe source, and the text read back from the application it went to by that
 // application's own means. Every target (a Qt 6 window of the tests' own, a GTK 3 entry, a
-// Qt 5 editor, an X terminal) is tried with every way of taking (the shortcut toggled, the
-// shortcut held, "orlune-vesk --toggle") and with the accessibility bus on and off. The text
-// must equal the dictation the library saved, and the outcome the application reports must
-// match what happened: "inserted" only where it read the field back, never with the bus off.
-// Each journey is one function over a table row, ready to move onto the acceptance harness.
+// Qt 5 editor, an X terminal, a browser's text area) is tried with every way of taking (the
+// shortcut toggled, the shortcut held, "orlune-vesk --toggle") and with the accessibility bus on
+// and off. The text must equal the dictation the library saved, and the outcome the application
+// reports must match what happened: "inserted" only where it read the field back, never with the
+// bus off. Each journey is one function over a table row, ready to move onto the acceptance
+// harness.
 
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
@@ -28,7 +29,7 @@ namespace {
 
 using namespace desktoptest;
 
-enum class App { qt6Window, gtkEntry, qt5Editor, xterm };
+enum class App { qt6Window, gtkEntry, qt5Editor, xterm, firefox };
 enum class Trigger { shortcutToggle, shortcutHold, commandToggle };
 
 struct Journey {
@@ -47,6 +48,8 @@ std::string appName(App app) {
         return "Qt5Editor";
     case App::xterm:
         return "XTerm";
+    case App::firefox:
+        return "Firefox";
     }
     return "";
 }
@@ -182,6 +185,27 @@ private:
     std::unique_ptr<ForeignWindow> terminal_;
 };
 
+// A text area whose page reports its value through its own script.
+class Firefox final : public Destination {
+public:
+    bool open(const std::filesystem::path& folder) override {
+        firefox_ = firefoxWithTextArea(folder);
+        if (!firefox_->waitReady()) {
+            return false;
+        }
+        spinFor(2500ms); // the page loads and focuses its text area
+        return true;
+    }
+    std::string readBack() override {
+        spinUntil([this] { return firefoxTextAreaValue(*firefox_).has_value(); });
+        spinFor(300ms);
+        return firefoxTextAreaValue(*firefox_).value_or("");
+    }
+
+private:
+    std::unique_ptr<ForeignWindow> firefox_;
+};
+
 std::unique_ptr<Destination> destinationFor(App app) {
     switch (app) {
     case App::qt6Window:
@@ -192,6 +216,8 @@ std::unique_ptr<Destination> destinationFor(App app) {
         return std::make_unique<Qt5Editor>();
     case App::xterm:
         return std::make_unique<XTerm>();
+    case App::firefox:
+        return std::make_unique<Firefox>();
     }
     return nullptr;
 }
@@ -206,6 +232,8 @@ const char* programOf(App app) {
         return "featherpad";
     case App::xterm:
         return "xterm";
+    case App::firefox:
+        return "firefox-esr";
     }
     return nullptr;
 }
@@ -315,14 +343,24 @@ TEST_P(DeliveryMatrix, TheDictationArrivesAndTheOutcomeSaysWhatHappened) {
         // Nothing was read back, so nothing may claim it was.
         EXPECT_EQ(outcome, "pasteSent") << *line;
     }
-    if (journey.accessibilityOn && journey.app == App::gtkEntry) {
+    // These expose their fields whenever the bus is on, so the text is read back.
+    if (journey.accessibilityOn && (journey.app == App::gtkEntry || journey.app == App::firefox)) {
         EXPECT_EQ(outcome, "inserted") << *line;
     }
+    if (HasFailure()) {
+        for (const std::string& printed : orlune.lines()) {
+            std::cout << "orlune-vesk: " << printed << "\n";
+        }
+    }
+    std::cout << "journey " << appName(journey.app) << " " << triggerName(journey.trigger) << " "
+              << (journey.accessibilityOn ? "bus on" : "bus off") << ": " << outcome << ", "
+              << static_cast<long>(took) << " ms from the stop to the delivery\n";
 }
 
 std::vector<Journey> everyJourney() {
     std::vector<Journey> out;
-    for (const App app : {App::qt6Window, App::gtkEntry, App::qt5Editor, App::xterm}) {
+    for (const App app :
+         {App::qt6Window, App::gtkEntry, App::qt5Editor, App::xterm, App::firefox}) {
         for (const Trigger trigger :
              {Trigger::shortcutToggle, Trigger::shortcutHold, Trigger::commandToggle}) {
             for (const bool on : {true, false}) {

@@ -2,7 +2,11 @@
 // and GNOME's toolkit-accessibility key (GSettings' memory backend in this process), changed
 // only after one yes to a question that says what changes.
 
-// GIO first: Qt's "signals" keyword would break its headers.
+// GIO before Qt: Qt's "signals" keyword breaks its headers.
+// clang-format off
+#include <gio/gio.h>
+// clang-format on
+
 #include "Core/Async/Executor.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
@@ -10,8 +14,6 @@
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 
 #include <gtest/gtest.h>
-
-#include <gio/gio.h>
 
 #include <cstdlib>
 

@@ -118,19 +118,17 @@ TEST_F(ForeignApplicationTest, AGtkEntryGetsTheTextFromTheShortcut) {
     EXPECT_EQ(zenity.output().front(), "Dictated into GTK");
 }
 
-// Qt 5 exposes its widgets only where a screen reader is said to run (ScreenReaderEnabled),
-// not for IsEnabled alone; the test asks for them outright, as the desktop's screen reader
-// would. While the shortcut's grab is active it reports no focused object either.
+// Qt's text editors report their viewport focused inside the focused editor; the editor is
+// the field.
 TEST_F(ForeignApplicationTest, AQt5EditorGetsTheTextFromTheShortcut) {
     ORLUNE_REQUIRE_DESKTOP();
     ORLUNE_REQUIRE_PROGRAM("featherpad");
     const testsupport::TempDirectory home("orlune-featherpad");
     const auto file = home.path() / "note.txt";
     std::ofstream(file).close();
-    ForeignWindow editor("featherpad", {"--standalone", file.string()},
-                         {{"HOME", home.path().string()},
-                          {"XDG_CONFIG_HOME", (home.path() / "config").string()},
-                          {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"}});
+    ForeignWindow editor(
+        "featherpad", {"--standalone", file.string()},
+        {{"HOME", home.path().string()}, {"XDG_CONFIG_HOME", (home.path() / "config").string()}});
     ASSERT_TRUE(editor.waitReady());
     spinFor(1s);
 
@@ -144,6 +142,24 @@ TEST_F(ForeignApplicationTest, AQt5EditorGetsTheTextFromTheShortcut) {
     // FeatherPad ends the file with a line break.
     EXPECT_TRUE(spinUntil([&] { return fileText(file) == "Dictated into Qt five\n"; }))
         << fileText(file);
+}
+
+// Firefox accepts the accessible insertion into a text area and changes nothing; the field is
+// read back, so the paste follows, and the page's own script sees the text once.
+TEST_F(ForeignApplicationTest, AFirefoxTextAreaGetsThePasteAfterItsInsertionChangedNothing) {
+    ORLUNE_REQUIRE_DESKTOP();
+    ORLUNE_REQUIRE_PROGRAM("firefox-esr");
+    const testsupport::TempDirectory home("orlune-firefox");
+    const auto firefox = firefoxWithTextArea(home.path());
+    ASSERT_TRUE(firefox->waitReady());
+    spinFor(3s); // the page loads and registers its text area
+
+    const auto target = pressShortcut();
+    ASSERT_TRUE(target->captured().field.has_value()) << "no focused text area found";
+    EXPECT_EQ(deliver("Dictated into Firefox", target), Outcome::inserted);
+    EXPECT_TRUE(spinUntil([&] { return firefoxTextAreaValue(*firefox).has_value(); }));
+    spinFor(500ms);
+    EXPECT_EQ(firefoxTextAreaValue(*firefox), "Dictated into Firefox");
 }
 
 // xterm binds no key to the clipboard: Shift+Insert pastes its PRIMARY selection, which holds

@@ -208,6 +208,44 @@ int OrluneProcess::command(const std::string& option) {
     return std::system((std::string("'") + ORLUNE_VESK_BINARY + "' " + option).c_str());
 }
 
+std::unique_ptr<ForeignWindow> firefoxWithTextArea(const std::filesystem::path& folder) {
+    const std::filesystem::path profile = folder / "firefox-profile";
+    std::filesystem::create_directories(profile);
+    // No first-run pages or questions in front of the test page.
+    std::ofstream(profile / "user.js")
+        << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+           "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+           "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+           "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+           "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
+           "user_pref(\"app.update.enabled\", false);\n";
+    const std::filesystem::path page = folder / "page.html";
+    std::ofstream(page) << "<!doctype html><html><head><title>empty</title></head><body>"
+                           "<textarea id=\"t\" autofocus rows=\"4\" cols=\"40\"></textarea>"
+                           "<script>const t = document.getElementById('t');"
+                           "t.addEventListener('input', () => { document.title = 'value:' + "
+                           "t.value; }); t.focus();</script></body></html>";
+    return std::make_unique<ForeignWindow>(
+        "firefox-esr",
+        std::vector<std::string>{"--no-remote", "--new-instance", "--profile", profile.string(),
+                                 "file://" + page.string()},
+        std::vector<std::pair<std::string, std::string>>{{"HOME", folder.string()}});
+}
+
+std::optional<std::string> firefoxTextAreaValue(const ForeignWindow& firefox) {
+    std::string title =
+        commandOutput("xdotool getwindowname " + std::to_string(firefox.windowId()));
+    const std::string marker = "value:";
+    const std::size_t start = title.find(marker);
+    if (start == std::string::npos) {
+        return std::nullopt;
+    }
+    title = title.substr(start + marker.size());
+    // The window title ends with " — Mozilla Firefox".
+    const std::size_t end = title.rfind(" \u2014 ");
+    return end == std::string::npos ? title : title.substr(0, end);
+}
+
 bool recording() {
     return !commandOutput("pactl list short source-outputs 2>/dev/null").empty();
 }

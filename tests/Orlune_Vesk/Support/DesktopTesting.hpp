@@ -104,6 +104,12 @@ private:
     std::vector<std::string> lines_;
 };
 
+// Firefox with a fresh profile under `folder`, showing a page with one focused text area whose
+// own script writes the area's value into the page title ("value:<text>").
+std::unique_ptr<ForeignWindow> firefoxWithTextArea(const std::filesystem::path& folder);
+// What that page's script last reported; none before any input.
+std::optional<std::string> firefoxTextAreaValue(const ForeignWindow& firefox);
+
 // orlune-vesk itself as a user starts it, with its folders under `home` (settings written there
 // first as a JSON object of keys and JSON values; this process's XDG folders point there too,
 // so a test opens the same library) and its standard error in the lines read.

@@ -16,20 +16,23 @@ struct _GMainLoop;
 
 namespace orlune {
 
-// The one thread that talks to the accessibility bus (libatspi) and answers delivery's
-// questions about the X server. libatspi is process-wide state that blocks in D-Bus calls into
-// other applications and, while it waits, dispatches its main context; on the GUI thread that
+// A thread that delivery's questions to other processes run on, one at a time, so that the GUI
+// thread only awaits answers, each with a deadline. There are two: one for the accessibility
+// bus and one for the X server, so a round trip to the server never waits behind a slow
+// application. libatspi is process-wide state that blocks in D-Bus calls into other
+// applications and, while it waits, dispatches its main context; on the GUI thread that
 // re-entered Qt's loop (a hot key's release was handled in the middle of a start) and held the
 // clipboard's answers back from the application that was pasting. Here it runs on a GLib main
-// context of its own, on its own thread, and the GUI thread only awaits answers, each with a
-// deadline. Lives for the rest of the process once started.
-class AccessibilityThread {
+// context of its own. Each thread lives for the rest of the process once started.
+class DesktopQueryThread {
 public:
-    // The process's thread, started on first use.
-    static AccessibilityThread& process();
+    // The thread every libatspi call runs on, started on first use.
+    static DesktopQueryThread& accessibility();
+    // The thread the X server's round trips run on.
+    static DesktopQueryThread& xServer();
 
-    AccessibilityThread(const AccessibilityThread&) = delete;
-    AccessibilityThread& operator=(const AccessibilityThread&) = delete;
+    DesktopQueryThread(const DesktopQueryThread&) = delete;
+    DesktopQueryThread& operator=(const DesktopQueryThread&) = delete;
 
     // Runs `job` on the thread, after the jobs posted before it. Any thread.
     void post(std::function<void()> job);
@@ -62,7 +65,7 @@ public:
     }
 
 private:
-    AccessibilityThread();
+    DesktopQueryThread();
     void run();
 
     template <class R>

@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/Delivery/AccessibilityThread.hpp"
+#include "Orlune_Vesk/Delivery/DesktopQueryThread.hpp"
 
 #include <glib.h>
 
@@ -19,26 +19,31 @@ void dropJob(gpointer data) {
 
 } // namespace
 
-AccessibilityThread& AccessibilityThread::process() {
+DesktopQueryThread& DesktopQueryThread::accessibility() {
     // Never destroyed: libatspi cannot be handed to another thread, and a thread joined from a
     // static destructor would race the process's other exit work.
-    static AccessibilityThread* const instance = new AccessibilityThread();
+    static DesktopQueryThread* const instance = new DesktopQueryThread();
     return *instance;
 }
 
-AccessibilityThread::AccessibilityThread()
+DesktopQueryThread& DesktopQueryThread::xServer() {
+    static DesktopQueryThread* const instance = new DesktopQueryThread();
+    return *instance;
+}
+
+DesktopQueryThread::DesktopQueryThread()
     : context_(g_main_context_new())
     , loop_(g_main_loop_new(context_, FALSE)) {
     thread_ = std::thread([this] { run(); });
     thread_.detach();
 }
 
-void AccessibilityThread::run() {
+void DesktopQueryThread::run() {
     g_main_context_push_thread_default(context_);
     g_main_loop_run(loop_);
 }
 
-void AccessibilityThread::post(std::function<void()> job) {
+void DesktopQueryThread::post(std::function<void()> job) {
     // A source, not g_main_context_invoke: that runs the job on the caller's thread whenever
     // the context happens to be free.
     GSource* source = g_idle_source_new();
@@ -48,7 +53,7 @@ void AccessibilityThread::post(std::function<void()> job) {
     g_source_unref(source);
 }
 
-bool AccessibilityThread::isCurrent() const {
+bool DesktopQueryThread::isCurrent() const {
     return g_main_context_is_owner(context_) != 0;
 }
 
