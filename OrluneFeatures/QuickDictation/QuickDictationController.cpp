@@ -1,6 +1,5 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 
-#include "Core/Async/Cancellation.hpp"
 #include "Core/Base/RawEnum.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Graphemes.hpp"

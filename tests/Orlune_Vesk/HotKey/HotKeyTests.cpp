@@ -108,6 +108,26 @@ TEST_F(HotKeyTest, AHeldKeyRepeatsWithoutExtraPressesOrReleases) {
     EXPECT_EQ(presses.down, 1);
 }
 
+// Delivery waits on this: while the shortcut is down the keyboard is grabbed by this process.
+TEST_F(HotKeyTest, TheGrabberSaysWhileAShortcutIsHeldAndCallsBackAtItsRelease) {
+    ORLUNE_REQUIRE_DESKTOP();
+    Presses presses;
+    const auto m = monitor(presses);
+    ASSERT_EQ(m->registerKey(49, kCtrlShift).kind, Kind::registered);
+    int released = 0;
+    grabber_->whenReleased([&released] { ++released; });
+    EXPECT_EQ(released, 1) << "nothing held: at once";
+
+    xdotool({"keydown", "ctrl+shift+space"});
+    ASSERT_TRUE(spinUntil([&] { return presses.down == 1; }));
+    EXPECT_TRUE(grabber_->anyHeld());
+    grabber_->whenReleased([&released] { ++released; });
+    EXPECT_EQ(released, 1);
+    xdotool({"keyup", "ctrl+shift+space"});
+    EXPECT_TRUE(spinUntil([&] { return released == 2; }));
+    EXPECT_FALSE(grabber_->anyHeld());
+}
+
 TEST_F(HotKeyTest, ACombinationAnotherClientHoldsIsAlreadyInUse) {
     ORLUNE_REQUIRE_DESKTOP();
     OtherClient other;

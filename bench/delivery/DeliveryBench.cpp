@@ -1,0 +1,263 @@
+// Key release to text visible in the target: orlune-vesk (beside this benchmark in the build
+// folder) in hold mode on the private X server, session bus, accessibility bus and sound server
+// of scripts/services; a take spoken into the pipe source while the shortcut is held; the time
+// from the release until the target shows the text, by the target's own means (Firefox: its
+// page's script writes the text area into the title; FeatherPad: its title marks the document
+// changed; xterm: the program inside reads the first pasted byte). Goal: under 100 ms with the
+// system speech engine. The figure includes the engine's finish, the cleanup, the library save
+// and the delivery.
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::string output(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string out;
+    char buffer[512];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        out += buffer;
+    }
+    return out;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,
+             std::chrono::milliseconds step = 20ms) {
+    const auto deadline = Clock::now() + timeout;
+    while (!done()) {
+        if (Clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
+
+// A program started in the background under `sh -c`, killed with its process group.
+class Background {
+public:
+    explicit Background(const std::string& command) {
+        std::string line = "exec " + command;
+        std::vector<char*> argv{const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), line.data(),
+                                nullptr};
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawn(&pid_, "/bin/sh", nullptr, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            ::kill(-pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    Background(const Background&) = delete;
+    Background& operator=(const Background&) = delete;
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+bool recording() {
+    return !output("pactl list short source-outputs 2>/dev/null").empty();
+}
+
+struct Target {
+    const char* name;
+    // The shell command that starts it, given the folder it may use.
+    std::string (*command)(const std::filesystem::path& folder);
+    // Whether it shows text now.
+    bool (*showsText)(const std::filesystem::path& folder, unsigned long window);
+    std::chrono::milliseconds settle;
+};
+
+std::string windowName(unsigned long window) {
+    return output("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+}
+
+const Target kTargets[] = {
+    {"firefox-esr",
+     [](const std::filesystem::path& folder) {
+         const auto profile = folder / "profile";
+         std::filesystem::create_directories(profile);
+         std::ofstream(profile / "user.js")
+             << "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+                "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+                "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+                "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
+                "user_pref(\"browser.aboutwelcome.enabled\", false);\n";
+         std::ofstream(folder / "page.html")
+             << "<!doctype html><title>empty</title><textarea id=t autofocus></textarea>"
+                "<script>t.addEventListener('input', () => { document.title = 'value:' + "
+                "t.value; }); t.focus();</script>";
+         return "env HOME='" + folder.string() +
+                "' firefox-esr --no-remote --new-instance "
+                "--profile '" +
+                profile.string() + "' 'file://" + (folder / "page.html").string() + "'";
+     },
+     [](const std::filesystem::path&, unsigned long window) {
+         return windowName(window).find("value:") != std::string::npos;
+     },
+     3000ms},
+    {"featherpad",
+     [](const std::filesystem::path& folder) {
+         std::ofstream(folder / "note.txt").close();
+         return "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + folder.string() +
+                "/fp' featherpad --standalone '" + (folder / "note.txt").string() + "'";
+     },
+     [](const std::filesystem::path&, unsigned long window) {
+         return windowName(window).rfind("*", 0) == 0;
+     },
+     1500ms},
+    {"xterm",
+     [](const std::filesystem::path& folder) {
+         return "xterm -e sh -c \"stty -icanon min 1; dd bs=1 count=1 of='" +
+                (folder / "first").string() + "' 2>/dev/null\"";
+     },
+     [](const std::filesystem::path& folder, unsigned long) {
+         std::error_code error;
+         return std::filesystem::file_size(folder / "first", error) > 0;
+     },
+     1000ms},
+};
+
+// A spoken take in the pipe source's format.
+std::filesystem::path makeSpeech(const std::filesystem::path& folder) {
+    const char* format = std::getenv("ORLUNE_PULSE_FIFO_FORMAT");
+    std::string rate = "16000";
+    std::string channels = "1";
+    if (format != nullptr) {
+        const std::string f(format);
+        const auto a = f.find(':');
+        const auto b = f.find(':', a + 1);
+        rate = f.substr(a + 1, b - a - 1);
+        channels = f.substr(b + 1);
+    }
+    const auto wav = folder / "speech.wav";
+    const auto raw = folder / "speech.raw";
+    std::system(("espeak-ng -w '" + wav.string() + "' 'go forward ten meters' && sox '" +
+                 wav.string() + "' -t raw -e signed -b 16 -r " + rate + " -c " + channels + " '" +
+                 raw.string() + "' pad 0.5 1")
+                    .c_str());
+    return raw;
+}
+
+void BM_KeyReleaseToTextVisible(benchmark::State& state) {
+    const Target& target = kTargets[state.range(0)];
+    state.SetLabel(target.name);
+    const char* fifo = std::getenv("ORLUNE_PULSE_FIFO");
+    if (std::getenv("DISPLAY") == nullptr || fifo == nullptr ||
+        std::getenv("ORLUNE_ATSPI_READY") == nullptr) {
+        state.SkipWithError("run inside scripts/services (x11, keyring, pulseaudio, atspi)");
+        return;
+    }
+    if (output(std::string("command -v ") + target.name).empty()) {
+        state.SkipWithError("target not installed (scripts/install-deps)");
+        return;
+    }
+    if (const char* bus = std::getenv("ORLUNE_TEST_DBUS_ADDRESS")) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus, 1);
+    }
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("orlune-delivery-" + std::to_string(::getpid()));
+    const auto config = root / "config" / "dev.eriverizav.ori";
+    std::filesystem::create_directories(config);
+    std::ofstream(config / "settings.json") << "{\"orlune.settings.hotkey.mode\":\"hold\"}";
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    const auto speech = makeSpeech(root);
+    const std::string orlune =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orlune-vesk").string();
+    auto app = std::make_unique<Background>("'" + orlune + "' > '" +
+                                            (root / "orlune.log").string() + "' 2>&1");
+    if (!waitFor(
+            [&] {
+                return output("grep -c 'ready; ' '" + (root / "orlune.log").string() +
+                              "' 2>/dev/null")
+                           .rfind('0', 0) != 0;
+            },
+            60s)) {
+        state.SkipWithError("orlune-vesk did not report ready");
+        app.reset();
+        std::filesystem::remove_all(root);
+        return;
+    }
+    int run = 0;
+    for (auto _ : state) {
+        const auto folder = root / (std::string(target.name) + std::to_string(run++));
+        std::filesystem::create_directories(folder);
+        Background window(target.command(folder));
+        unsigned long id = 0;
+        waitFor(
+            [&] {
+                const std::string found = output("xdotool search --onlyvisible --pid " +
+                                                 std::to_string(window.pid()) + " 2>/dev/null");
+                id = found.empty() ? 0 : std::stoul(found);
+                return id != 0;
+            },
+            60s);
+        std::this_thread::sleep_for(target.settle);
+        std::system(("xdotool windowfocus --sync " + std::to_string(id)).c_str());
+        std::this_thread::sleep_for(500ms);
+
+        std::system("xdotool keydown ctrl+shift+space");
+        waitFor(recording, 60s);
+        std::system(("cat '" + speech.string() + "' > '" + fifo + "'").c_str());
+        std::this_thread::sleep_for(300ms);
+        std::system("xdotool keyup ctrl+shift+space");
+        const auto released = Clock::now();
+        const bool shown = waitFor([&] { return target.showsText(folder, id); }, 30s,
+                                   std::chrono::milliseconds(2));
+        const auto seen = Clock::now();
+        if (!shown) {
+            state.SkipWithError("the text never showed");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(seen - released).count());
+        // The next take starts once this one has ended.
+        waitFor([] { return !recording(); }, 30s);
+        std::this_thread::sleep_for(500ms);
+    }
+    app.reset();
+    std::filesystem::remove_all(root);
+}
+
+BENCHMARK(BM_KeyReleaseToTextVisible)
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->ComputeStatistics("max", [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    });
+
+} // namespace
+
+BENCHMARK_MAIN();
