@@ -190,11 +190,7 @@ class Firefox final : public Destination {
 public:
     bool open(const std::filesystem::path& folder) override {
         firefox_ = firefoxWithTextArea(folder);
-        if (!firefox_->waitReady()) {
-            return false;
-        }
-        spinFor(2500ms); // the page loads and focuses its text area
-        return true;
+        return firefox_->waitReady() && waitForFirefoxPage(*firefox_);
     }
     std::string readBack() override {
         spinUntil([this] { return firefoxTextAreaValue(*firefox_).has_value(); });

@@ -152,7 +152,7 @@ TEST_F(ForeignApplicationTest, AFirefoxTextAreaGetsThePasteAfterItsInsertionChan
     const testsupport::TempDirectory home("orlune-firefox");
     const auto firefox = firefoxWithTextArea(home.path());
     ASSERT_TRUE(firefox->waitReady());
-    spinFor(3s); // the page loads and registers its text area
+    ASSERT_TRUE(waitForFirefoxPage(*firefox));
 
     const auto target = pressShortcut();
     ASSERT_TRUE(target->captured().field.has_value()) << "no focused text area found";

@@ -220,16 +220,30 @@ std::unique_ptr<ForeignWindow> firefoxWithTextArea(const std::filesystem::path& 
            "user_pref(\"browser.aboutwelcome.enabled\", false);\n"
            "user_pref(\"app.update.enabled\", false);\n";
     const std::filesystem::path page = folder / "page.html";
-    std::ofstream(page) << "<!doctype html><html><head><title>empty</title></head><body>"
+    std::ofstream(page) << "<!doctype html><html><head><title>loading</title></head><body>"
                            "<textarea id=\"t\" autofocus rows=\"4\" cols=\"40\"></textarea>"
                            "<script>const t = document.getElementById('t');"
                            "t.addEventListener('input', () => { document.title = 'value:' + "
-                           "t.value; }); t.focus();</script></body></html>";
+                           "t.value; }); window.addEventListener('load', () => { t.focus(); "
+                           "document.title = 'empty'; });"
+                           "</script></body></html>";
     return std::make_unique<ForeignWindow>(
         "firefox-esr",
         std::vector<std::string>{"--no-remote", "--new-instance", "--profile", profile.string(),
                                  "file://" + page.string()},
         std::vector<std::pair<std::string, std::string>>{{"HOME", folder.string()}});
+}
+
+bool waitForFirefoxPage(const ForeignWindow& firefox, std::chrono::milliseconds timeout) {
+    const std::string command = "xdotool getwindowname " + std::to_string(firefox.windowId());
+    // Until the page is in, the address bar holds the focus; the page names itself "empty"
+    // once it has focused its text area.
+    const bool loaded =
+        spinUntil([&] { return commandOutput(command).rfind("empty", 0) == 0; }, timeout);
+    if (loaded) {
+        spinFor(1s);
+    }
+    return loaded;
 }
 
 std::optional<std::string> firefoxTextAreaValue(const ForeignWindow& firefox) {

@@ -107,6 +107,8 @@ private:
 // Firefox with a fresh profile under `folder`, showing a page with one focused text area whose
 // own script writes the area's value into the page title ("value:<text>").
 std::unique_ptr<ForeignWindow> firefoxWithTextArea(const std::filesystem::path& folder);
+// Waits until that page is loaded and its text area has the focus.
+bool waitForFirefoxPage(const ForeignWindow& firefox, std::chrono::milliseconds timeout = 60s);
 // What that page's script last reported; none before any input.
 std::optional<std::string> firefoxTextAreaValue(const ForeignWindow& firefox);
 
