@@ -94,6 +94,8 @@ struct Target {
     // Whether it shows text now.
     bool (*showsText)(const std::filesystem::path& folder, unsigned long window);
     std::chrono::milliseconds settle;
+    // Whether it is ready for a take (none: after `settle`).
+    bool (*ready)(unsigned long window);
 };
 
 std::string windowName(unsigned long window) {
@@ -112,9 +114,10 @@ const Target kTargets[] = {
                 "user_pref(\"toolkit.telemetry.reportingpolicy.firstRun\", false);\n"
                 "user_pref(\"browser.aboutwelcome.enabled\", false);\n";
          std::ofstream(folder / "page.html")
-             << "<!doctype html><title>empty</title><textarea id=t autofocus></textarea>"
+             << "<!doctype html><title>loading</title><textarea id=t autofocus></textarea>"
                 "<script>t.addEventListener('input', () => { document.title = 'value:' + "
-                "t.value; }); t.focus();</script>";
+                "t.value; }); window.addEventListener('load', () => { t.focus(); "
+                "document.title = 'empty'; });</script>";
          return "env HOME='" + folder.string() +
                 "' firefox-esr --no-remote --new-instance "
                 "--profile '" +
@@ -123,7 +126,9 @@ const Target kTargets[] = {
      [](const std::filesystem::path&, unsigned long window) {
          return windowName(window).find("value:") != std::string::npos;
      },
-     3000ms},
+     1000ms,
+     // The page names itself once it has focused its text area.
+     [](unsigned long window) { return windowName(window).rfind("empty", 0) == 0; }},
     {"featherpad",
      [](const std::filesystem::path& folder) {
          std::ofstream(folder / "note.txt").close();
@@ -133,7 +138,7 @@ const Target kTargets[] = {
      [](const std::filesystem::path&, unsigned long window) {
          return windowName(window).rfind("*", 0) == 0;
      },
-     1500ms},
+     1500ms, nullptr},
     {"xterm",
      [](const std::filesystem::path& folder) {
          return "xterm -e sh -c \"stty -icanon min 1; dd bs=1 count=1 of='" +
@@ -143,7 +148,7 @@ const Target kTargets[] = {
          std::error_code error;
          return std::filesystem::file_size(folder / "first", error) > 0;
      },
-     1000ms},
+     1000ms, nullptr},
 };
 
 // A spoken take in the pipe source's format.
@@ -222,6 +227,9 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
                 return id != 0;
             },
             60s);
+        if (target.ready != nullptr) {
+            waitFor([&] { return target.ready(id); }, 60s);
+        }
         std::this_thread::sleep_for(target.settle);
         std::system(("xdotool windowfocus --sync " + std::to_string(id)).c_str());
         std::this_thread::sleep_for(500ms);
