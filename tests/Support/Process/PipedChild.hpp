@@ -37,8 +37,6 @@ public:
 
     pid_t pid() const { return pid_; }
 
-    pid_t pid() const { return pid_; }
-
 private:
     pid_t pid_ = -1;
     int readEnd_ = -1;
