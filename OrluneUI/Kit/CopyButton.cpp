@@ -2,6 +2,7 @@
 
 #include "OrluneUI/Kit/CopyConfirmation.hpp"
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 
 #include <QHBoxLayout>
 
@@ -15,6 +16,7 @@ CopyButton::CopyButton(std::string text, std::shared_ptr<CopyConfirmation> confi
     , clipboard_(clipboard ? std::move(clipboard) : OrluneClipboard::system())
     , label_(label) {
     setPressStyle(std::nullopt);
+    setFocusRing(OrluneRadius::lg);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (label_ != nullptr) {

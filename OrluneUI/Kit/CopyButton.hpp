@@ -11,7 +11,8 @@ class ClipboardWriting;
 class CopyConfirmation;
 
 // A button that puts its fixed text on the clipboard when clicked and then, only when the write
-// took, starts the given confirmation. It shows the caller's label and adds no styling.
+// took, starts the given confirmation. It shows the caller's label and adds no styling
+// but the kit's focus ring.
 class CopyButton final : public KitButton {
     Q_OBJECT
 

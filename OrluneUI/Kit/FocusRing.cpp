@@ -39,10 +39,11 @@ private:
     FocusRing* ring_;
 };
 
-FocusRing::FocusRing(QWidget* control, double cornerRadius)
+FocusRing::FocusRing(QWidget* control, double cornerRadius, double inset)
     : QObject(control)
     , control_(control)
-    , radius_(cornerRadius) {
+    , radius_(cornerRadius)
+    , inset_(inset) {
     control_->installEventFilter(this);
     place();
 }
@@ -84,6 +85,11 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+QRect FocusRing::area() const {
+    const int m = static_cast<int>(kOffset - inset_);
+    return control_->geometry().adjusted(-m, -m, m, m);
+}
+
 void FocusRing::place() {
     QWidget* parent = control_->parentWidget();
     if (parent == nullptr) {
@@ -94,8 +100,7 @@ void FocusRing::place() {
         delete overlay_.data();
         overlay_ = new Overlay(this, parent);
     }
-    const int m = static_cast<int>(kOffset);
-    overlay_->setGeometry(control_->geometry().adjusted(-m, -m, m, m));
+    overlay_->setGeometry(area());
     overlay_->setVisible(control_->isVisible());
     overlay_->raise();
     overlay_->update();

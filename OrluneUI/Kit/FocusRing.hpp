@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QWidget;
 
@@ -17,14 +18,17 @@ class FocusRing final : public QObject {
 
 public:
     // Follows `control` until it is destroyed; `cornerRadius` is the ring's (not enlarged for
-    // the 4-point offset).
-    FocusRing(QWidget* control, double cornerRadius);
+    // the 4-point offset). `inset` is for a control that draws its shape that far inside its
+    // own frame (to leave room for an animation): the ring then follows the shape.
+    FocusRing(QWidget* control, double cornerRadius, double inset = 0);
     ~FocusRing() override;
 
     bool isShowing() const;
     // OrluneColors.info in the control's appearance while showing, transparent otherwise.
     QColor color() const;
     double cornerRadius() const { return radius_; }
+    // Where the ring is drawn, in the coordinates of the control's parent (which clips it).
+    QRect area() const;
 
     static constexpr double kOffset = 4;
     static constexpr double kWidth = 2;
@@ -38,6 +42,7 @@ private:
 
     QWidget* control_;
     double radius_;
+    double inset_;
     QPointer<Overlay> overlay_;
 };
 

@@ -15,6 +15,8 @@ FolderFilterBar::FolderFilterBar(std::vector<Folder> folders,
     , choices_(std::move(folders), std::move(selection), std::move(onSelect))
     , row_(new QWidget)
     , layout_(new QHBoxLayout(row_)) {
+    // The chips are the stops of the Tab key, not the area around them.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -89,6 +91,11 @@ std::vector<FolderChip*> FolderFilterBar::chips() const {
 
 QSize FolderFilterBar::sizeHint() const {
     return QSize(QScrollArea::sizeHint().width(), row_->sizeHint().height());
+}
+
+QSize FolderFilterBar::minimumSizeHint() const {
+    // The scroll area's own minimum keeps room for scroll bars, which never show here.
+    return QSize(0, row_->sizeHint().height());
 }
 
 } // namespace orlune

@@ -36,6 +36,7 @@ public:
     std::vector<FolderChip*> chips() const;
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 private:
     FolderChip* chipFor(const std::string& key, const FolderFilterChoices::Chip& chip);

@@ -1,5 +1,6 @@
 #include "OrluneUI/Kit/FolderPicker.hpp"
 
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
@@ -11,6 +12,7 @@
 #include "OrluneUI/Kit/OrluneIconSize.hpp"
 #include "OrluneUI/Kit/OrluneIconWeight.hpp"
 #include "OrluneUI/Kit/OrluneLayout.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 #include "OrluneUI/Kit/SymbolView.hpp"
 #include "OrluneUI/Kit/UndoBanner.hpp"
@@ -36,6 +38,18 @@ QFont commitFont() {
     return OrluneFonts::sans(15, QFont::DemiBold, TextStyle::body);
 }
 
+// "Done", "Add" and "Save": the plain text buttons of the sheet, with the kit's focus ring.
+KitTextButton* commitButton(const QString& title, std::function<void()> action, QWidget* parent) {
+    auto* button =
+        new KitTextButton(title, commitFont(), OrluneColors::info, std::move(action), parent);
+    button->setMinimumHitTarget(44);
+    button->setFocusRing(OrluneRadius::lg);
+    return button;
+}
+
+// A row whose trailing button sits at its edge keeps the button's focus ring inside it.
+constexpr int kRingRoom = static_cast<int>(FocusRing::kOffset);
+
 // One "Move to" row: symbol, title, and a check mark when marked; the whole row clicks.
 class DestinationRow final : public KitButton {
 public:
@@ -43,6 +57,7 @@ public:
         : KitButton(parent)
         , d_(std::move(d)) {
         setPressStyle(std::nullopt);
+        setFocusRing(OrluneRadius::lg);
         KitAccessibility::setLabel(this, q(d_.title));
         setMinimumHeight(44);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -74,6 +89,7 @@ public:
         : KitButton(parent)
         , symbol_(std::move(symbol)) {
         setPressStyle(std::nullopt);
+        setFocusRing(OrluneRadius::pill);
         setFixedSize(32, 32);
     }
 
@@ -177,16 +193,16 @@ FolderPicker::FolderPicker(FolderPickerInputs inputs, std::function<void()> dism
     bar->addWidget(new KitLabel(QStringLiteral("Folders"), OrluneFonts::headlineSemibold(),
                                 OrluneColors::textPrimary, this),
                    1);
-    auto* done = new KitTextButton(
-        QStringLiteral("Done"), commitFont(), OrluneColors::info, [this] { model_->done(); }, this);
-    done->setMinimumHitTarget(44);
-    bar->addWidget(done);
+    bar->addWidget(commitButton(
+        QStringLiteral("Done"), [this] { model_->done(); }, this));
     outer->addLayout(bar);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, [this] { model_->done(); });
 
     auto* scroll = new QScrollArea(this);
+    // The rows are the stops of the Tab key, not the area around them.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
@@ -222,8 +238,8 @@ FolderPicker::FolderPicker(FolderPickerInputs inputs, std::function<void()> dism
     newField_->setPlaceholderText(QStringLiteral("New folder"));
     styleField(newField_, a);
     newRow->addWidget(newField_, 1);
-    add_ = new KitTextButton(
-        QStringLiteral("Add"), commitFont(), OrluneColors::info,
+    add_ = commitButton(
+        QStringLiteral("Add"),
         [this] {
             if (model_->createFolder()) {
                 newField_->clear();
@@ -232,7 +248,6 @@ FolderPicker::FolderPicker(FolderPickerInputs inputs, std::function<void()> dism
             refreshNewFolder();
         },
         content);
-    add_->setMinimumHitTarget(44);
     newRow->addWidget(add_);
     newBlock->addLayout(newRow);
     newMessage_ = clashMessage(content);
@@ -311,9 +326,10 @@ void FolderPicker::rebuild() {
         if (model_->renamingID() == folder.id) {
             auto* block = new QWidget(content);
             auto* v = new QVBoxLayout(block);
-            v->setContentsMargins(0, 0, 0, 0);
+            v->setContentsMargins(0, kRingRoom, 0, kRingRoom);
             v->setSpacing(4);
             auto* h = new QHBoxLayout;
+            h->setContentsMargins(0, 0, kRingRoom, 0);
             h->setSpacing(12);
             auto* icon = new SymbolView("folder", OrluneIconSize::md, OrluneIconWeight::standard,
                                         OrluneColors::textSecondary, block);
@@ -324,14 +340,13 @@ void FolderPicker::rebuild() {
             renameField_->setText(q(model_->renameText()));
             styleField(renameField_, a);
             h->addWidget(renameField_, 1);
-            save_ = new KitTextButton(
-                QStringLiteral("Save"), commitFont(), OrluneColors::info,
+            save_ = commitButton(
+                QStringLiteral("Save"),
                 [this, folder] {
                     model_->commitRename(folder);
                     rebuild();
                 },
                 block);
-            save_->setMinimumHitTarget(44);
             h->addWidget(save_);
             v->addLayout(h);
             renameMessage_ = clashMessage(block);
@@ -351,7 +366,7 @@ void FolderPicker::rebuild() {
         }
         auto* row = new FolderRow([this, folder] { model_->deleteFolder(folder); }, content);
         auto* h = new QHBoxLayout(row);
-        h->setContentsMargins(0, 0, 0, 0);
+        h->setContentsMargins(0, 0, kRingRoom, 0);
         h->setSpacing(12);
         auto* icon = new SymbolView("folder", OrluneIconSize::md, OrluneIconWeight::standard,
                                     OrluneColors::textSecondary, row);

@@ -38,9 +38,9 @@ void KitButton::setPressStyle(std::optional<PressableButtonStyle> style) {
     update();
 }
 
-void KitButton::setFocusRing(double cornerRadius) {
+void KitButton::setFocusRing(double cornerRadius, double inset) {
     delete ring_;
-    ring_ = new FocusRing(this, cornerRadius);
+    ring_ = new FocusRing(this, cornerRadius, inset);
 }
 
 void KitButton::setLoading(bool loading) {

@@ -27,8 +27,9 @@ public:
     void setAction(std::function<void()> action);
     // The press style; nullopt is the platform's plain style (no scaling, no dimming).
     void setPressStyle(std::optional<PressableButtonStyle> style);
-    // Draws the kit's focus ring with that corner radius.
-    void setFocusRing(double cornerRadius);
+    // Draws the kit's focus ring with that corner radius, around a shape drawn `inset` inside
+    // the button's frame.
+    void setFocusRing(double cornerRadius, double inset = 0);
     FocusRing* focusRing() const { return ring_; }
 
     // A loading button is disabled: clicks do nothing and it is drawn faded.

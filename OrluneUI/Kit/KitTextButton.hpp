@@ -15,6 +15,7 @@ public:
 
     void setMinimumHitTarget(double side);
     const QString& title() const { return title_; }
+    const KitColor& color() const { return color_; }
     QSize sizeHint() const override;
 
 protected:

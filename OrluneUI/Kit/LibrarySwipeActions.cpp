@@ -1,5 +1,6 @@
 #include "OrluneUI/Kit/LibrarySwipeActions.hpp"
 
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"
@@ -7,6 +8,7 @@
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneIconSize.hpp"
 #include "OrluneUI/Kit/OrluneIconWeight.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 
 #include <QHBoxLayout>
@@ -22,6 +24,7 @@ public:
         : KitButton(parent)
         , action_(std::move(action)) {
         setPressStyle(std::nullopt);
+        setFocusRing(OrluneRadius::lg);
         KitAccessibility::setLabel(this, action_.title);
         setAction(action_.run);
         setFixedSize(120, 64);
@@ -77,7 +80,9 @@ SwipeActionStrip::SwipeActionStrip(const LibrarySwipeActions& actions,
                                    LibrarySwipeActions::Edge edge, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Room for a tile's focus ring, which the strip draws.
+    const int ring = static_cast<int>(FocusRing::kOffset);
+    row->setContentsMargins(ring, ring, ring, ring);
     row->setSpacing(0);
     std::vector<LibrarySwipeActions::Action> list = actions.actions(edge);
     if (edge == LibrarySwipeActions::Edge::trailing) {

@@ -11,6 +11,7 @@
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace orlune {
@@ -28,13 +29,27 @@ QString hintText() {
     return QStringLiteral("Polished from your words \u2014 tap to compare");
 }
 
+// The hint's paddings, symbols and the stack's spacing around its text.
+constexpr double kHintPaddingX = 12;
+constexpr double kHintPaddingY = 8;
+constexpr double kHintSpacing = 8;
+
+double hintChrome() {
+    return 2 * kHintPaddingX + OrluneIconSize::xs + 2 * kHintSpacing + OrluneIconSize::xxs;
+}
+
+double hintTextHeight(double textWidth) {
+    const double text = KitPainting::wrappedHeight(hintText(), OrluneFonts::caption(), textWidth);
+    return std::max(text, OrluneIconSize::xs * 1.2);
+}
+
 } // namespace
 
 OrluneBadge::Colors OrluneBadge::colors(OrluneBadgeTone tone, OrluneBadgeEmphasis emphasis) {
     const bool solid = emphasis == OrluneBadgeEmphasis::solid;
     switch (tone) {
     case OrluneBadgeTone::neutral:
-        return solid ? Colors{OrluneColors::textPrimary, 1, OrluneColors::textSecondary}
+        return solid ? Colors{OrluneColors::textPrimary, 1, OrluneColors::onInverseSecondary}
                      : Colors{OrluneColors::surfaceMuted, 1, OrluneColors::textSecondary};
     case OrluneBadgeTone::accent:
         return solid ? Colors{OrluneColors::primary, 1, OrluneColors::onPrimary}
@@ -113,13 +128,16 @@ PolishedCompareHint::PolishedCompareHint(QWidget* parent)
     KitAccessibility::setLabel(
         this, QStringLiteral("Polished from your words. Tap to compare and revert."));
     KitAccessibility::setCombined(this, true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As high as its text at the width it gets.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QSizeF PolishedCompareHint::naturalSize() {
     const QSizeF text = KitPainting::lineSize(hintText(), OrluneFonts::caption());
-    return {12 + OrluneIconSize::xs + 8 + text.width() + 8 + OrluneIconSize::xxs + 12,
-            std::max(text.height(), OrluneIconSize::xs * 1.2) + 16};
+    return {hintChrome() + text.width(),
+            std::max(text.height(), OrluneIconSize::xs * 1.2) + 2 * kHintPaddingY};
 }
 
 QSize PolishedCompareHint::sizeHint() const {
@@ -127,7 +145,25 @@ QSize PolishedCompareHint::sizeHint() const {
 }
 
 QSize PolishedCompareHint::minimumSizeHint() const {
-    return sizeHint();
+    double word = 0;
+    for (const QString& part : hintText().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        word = std::max(word, KitPainting::lineSize(part, OrluneFonts::caption()).width());
+    }
+    // The height is the one line's: layouts ask heightForWidth for the height at a width.
+    return QSize(static_cast<int>(std::ceil(hintChrome() + word)), sizeHint().height());
+}
+
+int PolishedCompareHint::heightForWidth(int width) const {
+    return static_cast<int>(std::ceil(heightAt(width)));
+}
+
+double PolishedCompareHint::heightAt(double width) {
+    const QSizeF oneLine = naturalSize();
+    if (width >= oneLine.width()) {
+        return oneLine.height();
+    }
+    const double textWidth = std::max(1.0, width - hintChrome());
+    return hintTextHeight(textWidth) + 2 * kHintPaddingY;
 }
 
 void PolishedCompareHint::paintEvent(QPaintEvent*) {
@@ -140,14 +176,22 @@ void PolishedCompareHint::paint(QPainter& p, const QRectF& r, Appearance a) {
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(KitShapes::capsule(r), OrluneColors::surfaceMuted.resolve(a));
     const QColor fg = OrluneColors::accent.resolve(a);
-    double x = r.left() + 12;
+    double x = r.left() + kHintPaddingX;
     OrluneSymbols::paint(p, QRectF(x, r.top(), OrluneIconSize::xs, r.height()), "wand.and.sparkles",
                          OrluneIconSize::xs, OrluneIconWeight::standard, fg);
-    x += OrluneIconSize::xs + 8;
-    const QRectF chevron(r.right() - 12 - OrluneIconSize::xxs, r.top(), OrluneIconSize::xxs,
-                         r.height());
-    KitPainting::drawLine(p, QRectF(x, r.top(), chevron.left() - 8 - x, r.height()), hintText(),
-                          OrluneFonts::caption(), fg);
+    x += OrluneIconSize::xs + kHintSpacing;
+    const QRectF chevron(r.right() - kHintPaddingX - OrluneIconSize::xxs, r.top(),
+                         OrluneIconSize::xxs, r.height());
+    const double textWidth = chevron.left() - kHintSpacing - x;
+    const QFont font = OrluneFonts::caption();
+    if (KitPainting::lineSize(hintText(), font).width() <= textWidth + 0.5) {
+        KitPainting::drawLine(p, QRectF(x, r.top(), textWidth, r.height()), hintText(), font, fg);
+    } else {
+        // Wrapped lines, centred as a block beside the symbols.
+        const double height = KitPainting::wrappedHeight(hintText(), font, textWidth);
+        KitPainting::drawWrapped(p, QRectF(x, r.center().y() - height / 2, textWidth, height),
+                                 hintText(), font, fg);
+    }
     OrluneSymbols::paint(p, chevron, "chevron.right", OrluneIconSize::xxs,
                          OrluneIconWeight::standard, fg);
     p.restore();

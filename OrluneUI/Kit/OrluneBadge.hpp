@@ -64,18 +64,27 @@ private:
 };
 
 // A full-width capsule inviting a tap to compare a polished transcript with the spoken words.
-// It draws the invitation only; the view that places it provides the tap.
+// It draws the invitation only; the view that places it provides the tap. In a container
+// narrower than the one-line text, the text wraps and the capsule grows taller.
 class PolishedCompareHint final : public QWidget {
     Q_OBJECT
 
 public:
     explicit PolishedCompareHint(QWidget* parent = nullptr);
+    // The text on one line.
     QSize sizeHint() const override;
+    // As narrow as its longest word allows.
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
-    // Its drawing in `rect`, for lists that paint their rows instead of holding widgets.
+    // Its drawing in `rect`, for lists that paint their rows instead of holding widgets; the
+    // text wraps where `rect` is narrower than naturalSize.
     static void paint(QPainter& painter, const QRectF& rect, Appearance appearance);
+    // On one line.
     static QSizeF naturalSize();
+    // The height it needs at `width`: one line's, or more where the text wraps.
+    static double heightAt(double width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -27,6 +27,11 @@ struct OrluneColors {
     static constexpr KitColor confirmFill = KitColor::dynamic("#C4E5CC", "#B6DABD");
     static constexpr KitColor danger = KitColor::dynamic("#FF998B", "#B8423B");
     static constexpr KitColor warning = KitColor::dynamic("#EAC38E", "#82511F");
+    // Text on fills of textPrimary (the inverted capsules), which the palette's own text
+    // colours cannot be read on: an action's words (the undo banner's "Undo") and secondary
+    // words (the solid neutral badge). Each reads at 4.5:1 or more on that fill.
+    static constexpr KitColor onInverseAction = KitColor::dynamic("#245541", "#B6DABD");
+    static constexpr KitColor onInverseSecondary = KitColor::dynamic("#516157", "#C1CAC0");
 
     // Fixed.
     static constexpr KitColor primary = KitColor::fixed("#245541");

@@ -10,11 +10,14 @@
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneIconSize.hpp"
 #include "OrluneUI/Kit/OrluneIconWeight.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSize.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace orlune {
 
@@ -50,8 +53,10 @@ public:
         : KitButton(parent)
         , tab_(tab) {
         setPressStyle(std::nullopt);
+        setFocusRing(OrluneRadius::lg);
         KitAccessibility::setLabel(this, title(tab));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // As high as its content, centred in the bar, so that the ring has room above and below.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setMinimumHeight(static_cast<int>(OrluneSize::minimumHitTarget));
     }
     void setSelectedLook(bool selected) {
@@ -59,7 +64,14 @@ public:
         KitAccessibility::setSelected(this, selected);
         update();
     }
-    QSize sizeHint() const override { return QSize(80, 50); }
+    QSize sizeHint() const override {
+        const double text =
+            KitPainting::lineSize(title(tab_), OrluneFonts::sans(11, QFont::Bold, TextStyle::body))
+                .height();
+        const double content = OrluneSize::selectionPillHeight + 4 + text;
+        return QSize(80,
+                     static_cast<int>(std::ceil(std::max(content, OrluneSize::minimumHitTarget))));
+    }
 
 protected:
     void paintButton(QPainter& p, const QRectF& rect) override {

@@ -40,8 +40,8 @@ RecordButton::RecordButton(State state, std::function<void()> action, QWidget* p
     : KitButton(parent)
     , state_(state) {
     setAction(std::move(action));
-    const int side = static_cast<int>(OrluneSize::recordButton);
-    setFixedSize(side, side);
+    setFocusRing(OrluneRadius::pill, kMargin);
+    setFixedSize(sizeHint());
     KitShadow::apply(this, OrluneShadow::floating);
     setState(state);
 }
@@ -58,7 +58,7 @@ void RecordButton::setState(State state) {
 }
 
 QSize RecordButton::sizeHint() const {
-    const int side = static_cast<int>(OrluneSize::recordButton);
+    const int side = static_cast<int>(OrluneSize::recordButton + 2 * kMargin);
     return QSize(side, side);
 }
 
@@ -82,9 +82,8 @@ void RecordButton::paintButton(QPainter& p, const QRectF& rect) {
     p.translate(rect.center());
     p.scale(s, s);
     p.translate(-rect.center());
-    // At the top of a breath the disc's edge meets the frame (88 points is the disc at rest).
     QPainterPath circle;
-    circle.addEllipse(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    circle.addEllipse(rect.adjusted(kMargin, kMargin, -kMargin, -kMargin));
     p.fillPath(circle, resolve(OrluneColors::textPrimary));
     if (state_ == State::recording) {
         const double side = OrluneSize::stopSquare;

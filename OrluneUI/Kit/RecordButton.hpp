@@ -20,8 +20,10 @@ private:
 };
 
 // The large round start/stop control: an 88-point disc in the primary text colour with a
-// microphone while idle and a rounded stop square while recording. It never changes its state
-// itself: every click runs the action, and the owner passes the new state.
+// microphone while idle and a rounded stop square while recording. The disc sits in a frame 4
+// points wider on every side, room for it at the top of a breath (106 %) and for the focus ring
+// around it at rest. It never changes its state itself: every click runs the action, and the
+// owner passes the new state.
 class RecordButton final : public KitButton {
     Q_OBJECT
 
@@ -36,6 +38,9 @@ public:
     void setState(State state);
     State state() const { return state_; }
     const RecordPulse& pulse() const { return pulse_; }
+
+    // The room around the disc at rest.
+    static constexpr double kMargin = 4;
 
     QSize sizeHint() const override;
 

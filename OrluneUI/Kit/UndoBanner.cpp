@@ -37,7 +37,7 @@ UndoBanner::UndoBanner(QString message, std::function<void()> onUndo, QWidget* p
     row->addSpacing(8);
     undo_ = new KitTextButton(QStringLiteral("Undo"),
                               OrluneFonts::sans(13, QFont::Bold, TextStyle::footnote),
-                              OrluneColors::confirmFill, std::move(onUndo), this);
+                              OrluneColors::onInverseAction, std::move(onUndo), this);
     undo_->setMinimumHitTarget(OrluneSize::minimumHitTarget);
     undo_->setFocusRing(OrluneRadius::pill);
     row->addWidget(undo_);

@@ -113,7 +113,7 @@ class Swatches final : public QWidget {
 public:
     explicit Swatches(QWidget* parent)
         : QWidget(parent) {
-        setFixedSize(720, 300);
+        setFixedSize(720, 375);
     }
 
 protected:
@@ -134,6 +134,8 @@ protected:
             {"confirmFill", OrluneColors::confirmFill},
             {"danger", OrluneColors::danger},
             {"warning", OrluneColors::warning},
+            {"onInverseAction", OrluneColors::onInverseAction},
+            {"onInverseSecondary", OrluneColors::onInverseSecondary},
             {"primary", OrluneColors::primary},
             {"destructive", OrluneColors::destructive},
             {"heroText", OrluneColors::heroText},
@@ -320,6 +322,8 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
              return column(p, rows, 10);
          },
          520});
+    list.push_back({"compare-hint-narrow",
+                    [](QWidget* p) -> QWidget* { return new PolishedCompareHint(p); }, 200});
     list.push_back({"folder-filter-bar",
                     [&v](QWidget* p) {
                         return new FolderFilterBar(sampleFolders(),
@@ -463,15 +467,34 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                     },
                     420});
     list.push_back({"focus-ring", [noop](QWidget* p) {
-                        auto* holder = row(p, {[noop](QWidget* parent) -> QWidget* {
-                                               return new OrluneButton("Focused", std::nullopt,
-                                                                       OrluneButtonKind::secondary,
-                                                                       false, false, noop, parent);
-                                           }});
+                        auto* holder = row(
+                            p,
+                            {[noop](QWidget* parent) -> QWidget* {
+                                 return new OrluneButton("Focused", std::nullopt,
+                                                         OrluneButtonKind::secondary, false, false,
+                                                         noop, parent);
+                             },
+                             [noop](QWidget* parent) -> QWidget* {
+                                 return new RecordButton(RecordButton::State::idle, noop, parent);
+                             },
+                             [](QWidget* parent) -> QWidget* {
+                                 return new CopyButton("Copied text", nullptr,
+                                                       new KitLabel("Copy", OrluneFonts::headline(),
+                                                                    OrluneColors::textPrimary),
+                                                       parent);
+                             }},
+                            16);
                         holder->layout()->setContentsMargins(6, 6, 6, 6);
                         KitEnvironment::setSimulatedFocus(holder, true);
                         return holder;
                     }});
+    list.push_back({"focus-ring-tab-bar",
+                    [&v](QWidget* p) -> QWidget* {
+                        auto* bar = new OrluneTabBar(Binding<OrluneTab>::of(v.tab), p);
+                        KitEnvironment::setSimulatedFocus(bar, true);
+                        return bar;
+                    },
+                    360});
     return list;
 }
 

@@ -179,7 +179,7 @@ LibraryCardGeometry LibraryCardPainter::layOut(const LibraryCardData& data, Libr
     }
     if (LibraryCardLook::showsHint(data, layout)) {
         y += look.spacing;
-        g.hint = QRectF(left, y, contentWidth, PolishedCompareHint::naturalSize().height());
+        g.hint = QRectF(left, y, contentWidth, PolishedCompareHint::heightAt(contentWidth));
         y += g.hint->height();
     }
     g.height = std::ceil(y + look.padding);

@@ -82,8 +82,9 @@ TEST(KitGallery, DrawsEveryControlInBothAppearancesAtTheSizesTheControlsHave) {
     // Sizes the controls have by their own metrics (0 = any).
     const std::map<QString, QSize> fixed{
         {"floating-action-button", {62, 62}},
-        {"record-button-idle", {88, 88}},
-        {"record-button-recording", {88, 88}},
+        // The 88-point disc with room for its breath and its focus ring.
+        {"record-button-idle", {96, 96}},
+        {"record-button-recording", {96, 96}},
         {"tab-bar", {0, 74}},
         {"icon-button", {44, 44}},
         {"segmented-toggle", {0, 46}},
@@ -91,6 +92,7 @@ TEST(KitGallery, DrawsEveryControlInBothAppearancesAtTheSizesTheControlsHave) {
         {"button-primary", {0, 54}},
         {"folder-picker", {380, 440}},
         {"undo-banner", {0, 68}},
+        {"folder-filter-bar", {0, 52}},
         // Content components (the recording visuals sit on 16 points of hero surface).
         {"reshape-undo-notice", {380, 44}},
         {"reshape-menu", {180, 44}},

@@ -4,6 +4,7 @@
 #include "OrluneUI/Kit/OrluneButton.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneIconButton.hpp"
+#include "OrluneUI/Kit/OrluneSize.hpp"
 #include "OrluneUI/Kit/OrluneTabBar.hpp"
 #include "OrluneUI/Kit/PressableButtonStyle.hpp"
 #include "OrluneUI/Kit/RecordButton.hpp"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QTest>
 #include <chrono>
 
@@ -210,6 +212,31 @@ TEST(RecordButton, BreathesWhileRecordingOnTheVirtualClockAndNeverChangesItsStat
     KitEnvironment::setReduceMotion(&w.root, false);
     w.executor.advanceBy(550ms);
     EXPECT_GT(button.pulse().scaleAt(w.executor.now()), 1.0) << "turning it off restarts it";
+}
+
+// The disc grows to 106 % at the top of a breath; its frame leaves room for that, so no edge of
+// it is cut off.
+TEST(RecordButton, AtTheTopOfABreathTheWholeDiscIsDrawn) {
+    Window w;
+    RecordButton button(RecordButton::State::recording, nullptr, &w.root);
+    w.show();
+    w.executor.advanceBy(1100ms);
+    ASSERT_NEAR(button.pulse().scaleAt(w.executor.now()), 1.06, 1e-6);
+    // The disc alone, without the shadow that falls around it.
+    button.setGraphicsEffect(nullptr);
+    const QImage image = button.grab().toImage();
+    const QRgb disc = OrluneColors::textPrimary.resolve(Appearance::light).rgb();
+    const int w1 = image.width() - 1;
+    const int h1 = image.height() - 1;
+    for (const QPoint edge :
+         {QPoint(w1 / 2, 0), QPoint(w1 / 2, h1), QPoint(0, h1 / 2), QPoint(w1, h1 / 2)}) {
+        EXPECT_NE(image.pixel(edge), disc)
+            << "the disc reaches the frame at " << edge.x() << "," << edge.y();
+    }
+    EXPECT_EQ(image.pixel(w1 / 2, 8), disc) << "the disc is drawn";
+    const double peak = OrluneSize::recordButton * 1.06;
+    EXPECT_GE(button.width(), peak);
+    EXPECT_GE(button.height(), peak);
 }
 
 TEST(OrluneTabBar, ClickingTheSelectedTabWritesNothingAndAnotherWritesItOnce) {

@@ -14,8 +14,11 @@
 
 #include <QLayout>
 #include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,7 @@ TEST(OrluneBadge, EveryToneAndEmphasisHasItsColours) {
     };
     const std::vector<Case> cases{
         {T::neutral, E::subtle, {OrluneColors::surfaceMuted, 1, OrluneColors::textSecondary}},
-        {T::neutral, E::solid, {OrluneColors::textPrimary, 1, OrluneColors::textSecondary}},
+        {T::neutral, E::solid, {OrluneColors::textPrimary, 1, OrluneColors::onInverseSecondary}},
         {T::accent, E::subtle, {OrluneColors::surfaceMuted, 1, OrluneColors::accent}},
         {T::accent, E::solid, {OrluneColors::primary, 1, OrluneColors::onPrimary}},
         {T::success, E::subtle, {OrluneColors::surfaceMuted, 1, OrluneColors::accent}},
@@ -71,6 +74,33 @@ TEST(OrluneBadge, SymbolTrackingAndTheReadyMadeBadges) {
     EXPECT_EQ(spoken(cleaned.get()).children, 0) << "one element";
     PolishedCompareHint hint;
     EXPECT_EQ(spoken(&hint).name, "Polished from your words. Tap to compare and revert.");
+}
+
+// The hint spans its container: where that is narrower than the one-line text, the text wraps
+// onto more lines and the capsule grows taller, never wider than the column.
+TEST(PolishedCompareHint, InANarrowColumnTheTextWrapsInsteadOfWideningTheHint) {
+    const auto laidOut = [](int width) {
+        auto w = std::make_unique<test::Window>(width, 200);
+        auto* column = new QVBoxLayout(&w->root);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new PolishedCompareHint(&w->root));
+        column->addStretch(1);
+        w->show();
+        return w;
+    };
+    const auto wide = laidOut(600);
+    auto* oneLine = wide->root.findChild<PolishedCompareHint*>();
+    ASSERT_NE(oneLine, nullptr);
+    EXPECT_EQ(oneLine->width(), 600);
+    const int lineWidth = oneLine->sizeHint().width();
+    ASSERT_LT(200, lineWidth);
+
+    const auto narrow = laidOut(200);
+    auto* wrapped = narrow->root.findChild<PolishedCompareHint*>();
+    EXPECT_EQ(wrapped->width(), 200);
+    EXPECT_LT(wrapped->minimumSizeHint().width(), lineWidth);
+    EXPECT_GT(wrapped->height(), oneLine->height()) << "a second line of text";
+    EXPECT_EQ(wrapped->heightForWidth(600), oneLine->height());
 }
 
 TEST(LibrarySwipeActions, PinFromTheLeadingEdgeDeleteThenMoveFromTheTrailingEdge) {
@@ -284,6 +314,54 @@ TEST(UndoBanner, OneElementWithAHintWhosePressIsTheUndo) {
     QTest::mouseClick(undo, Qt::LeftButton);
     EXPECT_EQ(undos, 3);
     EXPECT_EQ(banner.style().fill, OrluneColors::textPrimary);
+}
+
+// WCAG 2 contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// `top` at `opacity` over `below`.
+QColor over(const QColor& top, double opacity, const QColor& below) {
+    return QColor::fromRgbF(
+        static_cast<float>(top.redF() * opacity + below.redF() * (1 - opacity)),
+        static_cast<float>(top.greenF() * opacity + below.greenF() * (1 - opacity)),
+        static_cast<float>(top.blueF() * opacity + below.blueF() * (1 - opacity)));
+}
+
+// Small text (caption sizes, the banner's 13-point "Undo") needs 4.5:1 against its fill.
+TEST(KitContrast, BadgeTextAndTheUndoButtonReadAtLeastFourAndAHalfToOne) {
+    UndoBanner banner("Deleted note", nullptr);
+    for (const Appearance a : {Appearance::light, Appearance::dark}) {
+        const char* name = a == Appearance::light ? "light" : "dark";
+        EXPECT_GE(contrast(banner.undoButton()->color().resolve(a), banner.style().fill.resolve(a)),
+                  4.5)
+            << "Undo, " << name;
+        for (const OrluneBadgeTone tone :
+             {OrluneBadgeTone::neutral, OrluneBadgeTone::accent, OrluneBadgeTone::success,
+              OrluneBadgeTone::info, OrluneBadgeTone::inverse}) {
+            for (const OrluneBadgeEmphasis emphasis :
+                 {OrluneBadgeEmphasis::subtle, OrluneBadgeEmphasis::solid}) {
+                const OrluneBadge::Colors c = OrluneBadge::colors(tone, emphasis);
+                // The inverse tone lies on the hero palette.
+                const QColor below = tone == OrluneBadgeTone::inverse
+                                         ? OrluneColors::heroSurface.resolve(a)
+                                         : OrluneColors::background.resolve(a);
+                const QColor fill = over(c.fill.resolve(a), c.fillOpacity, below);
+                EXPECT_GE(contrast(c.text.resolve(a), fill), 4.5)
+                    << "badge " << static_cast<int>(tone) << "/" << static_cast<int>(emphasis)
+                    << ", " << name;
+            }
+        }
+    }
 }
 
 TEST(EmptyStateView, TheButtonNeedsBothTitleAndActionAndTheSymbolIsNotRead) {

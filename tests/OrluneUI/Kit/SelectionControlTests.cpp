@@ -12,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -246,6 +247,25 @@ TEST(FolderFilterBar, AllUnfiledThenFoldersAndChoosingWritesThenTells) {
     EXPECT_EQ(spoken(alpha).name, "Alpha two");
     QTest::mouseClick(bar.chips()[0], Qt::LeftButton);
     EXPECT_EQ(filter.value, LibraryFolderFilter::all());
+}
+
+// The chips' 44-point hit areas and the bar's 4-point padding above and below: nothing else
+// (no room kept for a scroll bar that never shows).
+TEST(FolderFilterBar, IsFiftyTwoPointsHighInALayout) {
+    test::Window w;
+    auto* column = new QVBoxLayout(&w.root);
+    LibraryFolderFilter filter = LibraryFolderFilter::all();
+    auto* bar = new FolderFilterBar({folder("Ideas", 1), folder("Letters to the editor", 2)},
+                                    Binding<LibraryFolderFilter>::of(filter), nullptr, &w.root);
+    column->addWidget(bar);
+    column->addStretch(1);
+    w.show();
+    EXPECT_EQ(bar->height(), 52);
+    EXPECT_EQ(bar->sizeHint().height(), 52);
+    for (FolderChip* chip : bar->chips()) {
+        EXPECT_EQ(chip->height(), 44);
+        EXPECT_EQ(chip->mapTo(bar, QPoint(0, 0)).y(), 4);
+    }
 }
 
 TEST(ExclusiveChoiceGroup, EveryEnabledClickReportsAndDisabledRowsNever) {

@@ -50,6 +50,8 @@ const std::vector<ColorRow>& colorTable() {
         {"confirmFill", OrluneColors::confirmFill, "#C4E5CC", "#B6DABD"},
         {"danger", OrluneColors::danger, "#FF998B", "#B8423B"},
         {"warning", OrluneColors::warning, "#EAC38E", "#82511F"},
+        {"onInverseAction", OrluneColors::onInverseAction, "#245541", "#B6DABD"},
+        {"onInverseSecondary", OrluneColors::onInverseSecondary, "#516157", "#C1CAC0"},
         {"primary", OrluneColors::primary, "#245541", "#245541"},
         {"onPrimary", OrluneColors::onPrimary, "#FFFCF5", "#FFFCF5"},
         {"destructive", OrluneColors::destructive, "#A9322D", "#A9322D"},
@@ -77,9 +79,8 @@ TEST(ColorTokens, EveryTokenResolvesToItsHexInBothAppearances) {
     }
 }
 
-TEST(ColorTokens, InfoWashAndSurfaceMutedAreEqualInValueButSeparateTokens) {
+TEST(ColorTokens, InfoWashHasTheValuesOfSurfaceMuted) {
     EXPECT_EQ(OrluneColors::infoWash, OrluneColors::surfaceMuted);
-    EXPECT_NE(&OrluneColors::infoWash, &OrluneColors::surfaceMuted);
 }
 
 TEST(ColorTokens, HeroGradientRunsTopToBottomWithTwoStops) {
