@@ -10,11 +10,11 @@
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
+#include "tools/Support/CommandLine.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -22,16 +22,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 
 namespace {
 
 using namespace orlune;
 
-int usage() {
-    std::fputs("usage: orlune-capture --seconds N FILE.m4a   (0 < N <= 3600)\n", stderr);
+constexpr const char* kUsage = "usage: orlune-capture --seconds N FILE.m4a   (0 < N <= 3600)\n";
+
+int usage(const std::string& problem) {
+    std::fprintf(stderr, "orlune-capture: %s\n%s", problem.c_str(), kUsage);
     return 2;
 }
 
@@ -74,17 +76,27 @@ bool moveInto(const std::filesystem::path& from, const std::filesystem::path& to
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 || std::string_view(argv[1]) != "--seconds") {
-        return usage();
-    }
     double seconds = 0;
-    const std::string_view text(argv[2]);
-    const auto parsed = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size() || !(seconds > 0) ||
-        seconds > 3600) {
-        return usage();
+    std::filesystem::path destination;
+    try {
+        const tools::CommandLine line(argc, argv, {{"--seconds", true}});
+        if (line.help()) {
+            std::fputs(kUsage, stderr);
+            return 0;
+        }
+        const std::optional<std::string> given = line.value("--seconds");
+        if (!given) {
+            throw tools::UsageError("--seconds N is needed");
+        }
+        seconds = tools::numberValue("--seconds", *given, 0, 3600, "seconds");
+        if (line.operands().size() != 1) {
+            throw tools::UsageError(line.operands().empty() ? "no file to write"
+                                                            : "more than one file to write");
+        }
+        destination = line.operands().front();
+    } catch (const tools::UsageError& error) {
+        return usage(error.what());
     }
-    const std::filesystem::path destination(argv[3]);
     if (destination.extension() != ".m4a") {
         std::fputs("orlune-capture: the file name must end in .m4a\n", stderr);
         return 2;

@@ -28,12 +28,14 @@
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+#include "tools/Support/CommandLine.hpp"
 #include "tools/Support/InterruptSignals.hpp"
 #include "tools/Support/InterruptWatch.hpp"
 
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -42,6 +44,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -51,7 +54,8 @@ constexpr const char* kUsage =
     "usage: orlune-dictate [--seconds N] [--input SOURCE] [--style ID]\n"
     "  Records until Enter (or end of input) or for N seconds (0 < N <= 3600), then prints\n"
     "  the cleaned text and the library id of the saved dictation. Ctrl+C abandons the take.\n"
-    "  --input SOURCE  a PulseAudio source name instead of the default source\n"
+    "  --input SOURCE  a PulseAudio source name instead of the default source (an unknown\n"
+    "                  name is refused, listing the inputs)\n"
     "  --style ID      standard, crisp, friendly, formal or bullets\n";
 
 void err(std::string_view text) {
@@ -66,38 +70,33 @@ struct Options {
     std::optional<std::string> style;
 };
 
-std::optional<Options> parse(int argc, char** argv) {
+// Throws tools::UsageError naming what is wrong.
+Options parse(int argc, char** argv) {
+    const tools::CommandLine line(argc, argv,
+                                  {{"--seconds", true}, {"--input", true}, {"--style", true}});
+    if (!line.operands().empty()) {
+        throw tools::UsageError("unexpected argument \"" + line.operands().front() + "\"");
+    }
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            options.help = true;
-            continue;
+    options.help = line.help();
+    if (const auto seconds = line.value("--seconds")) {
+        options.seconds = tools::numberValue("--seconds", *seconds, 0, 3600, "seconds");
+    }
+    if (const auto input = line.value("--input")) {
+        if (input->empty()) {
+            throw tools::UsageError("--input needs the name of an input");
         }
-        if (i + 1 >= argc) {
-            return std::nullopt;
+        options.input = input;
+    }
+    if (const auto style = line.value("--style")) {
+        std::vector<std::string> ids;
+        for (const StylePreset& preset : StylePreset::builtIns()) {
+            ids.push_back(preset.id());
         }
-        const std::string value = argv[++i];
-        if (arg == "--seconds") {
-            const std::optional<double> seconds = text::parseDouble(value);
-            if (!seconds || !(*seconds > 0) || *seconds > 3600) {
-                return std::nullopt;
-            }
-            options.seconds = seconds;
-        } else if (arg == "--input" && !value.empty()) {
-            options.input = value;
-        } else if (arg == "--style") {
-            bool known = false;
-            for (const StylePreset& preset : StylePreset::builtIns()) {
-                known = known || preset.id() == value;
-            }
-            if (!known) {
-                return std::nullopt;
-            }
-            options.style = value;
-        } else {
-            return std::nullopt;
+        if (std::find(ids.begin(), ids.end(), *style) == ids.end()) {
+            throw tools::unknownValue("--style", *style, ids);
         }
+        options.style = style;
     }
     return options;
 }
@@ -199,6 +198,35 @@ void settle(const DictationSession& session, ThreadPool& workers) {
     }
 }
 
+// The sound server's microphones (its sources, monitors of outputs left out).
+std::vector<AudioSourceInfo> microphones() {
+    std::vector<AudioSourceInfo> found;
+    for (AudioSourceInfo& source : PulseAudioEngine().sources()) {
+        if (!source.isMonitor) {
+            found.push_back(std::move(source));
+        }
+    }
+    return found;
+}
+
+// Why `name` cannot be recorded from, with the inputs there are; none when it is one of them.
+// A name that is not an input would otherwise record from the default one without a word.
+std::optional<std::string> unknownInput(const std::string& name) {
+    const std::vector<AudioSourceInfo> inputs = microphones();
+    std::string list;
+    for (const AudioSourceInfo& input : inputs) {
+        if (input.name == name) {
+            return std::nullopt;
+        }
+        list +=
+            "  " + input.name + (input.description.empty() ? "" : "  " + input.description) + "\n";
+    }
+    if (inputs.empty()) {
+        return "no input named \"" + name + "\": the sound server has no inputs\n";
+    }
+    return "no input named \"" + name + "\"; the inputs are:\n" + list;
+}
+
 void printFailure(const DictationSession& session) {
     const OrluneError* error = session.state().phase.error();
     if (error == nullptr) {
@@ -212,10 +240,16 @@ void printFailure(const DictationSession& session) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parse(argc, argv);
-    if (!options || options->help) {
+    std::optional<Options> options;
+    try {
+        options = parse(argc, argv);
+    } catch (const tools::UsageError& error) {
+        err(std::string("orlune-dictate: ") + error.what() + "\n" + kUsage);
+        return 2;
+    }
+    if (options->help) {
         err(kUsage);
-        return options ? 0 : 2;
+        return 0;
     }
     // Every thread started from here on leaves the interrupt signals to the controls thread.
     tools::InterruptSignals::block();
@@ -223,6 +257,12 @@ int main(int argc, char** argv) {
     if (const auto reason = PulseAudioEngine::unavailableReason()) {
         err("orlune-dictate: " + *reason + "\n");
         return 1;
+    }
+    if (options->input) {
+        if (const auto refusal = unknownInput(*options->input)) {
+            err("orlune-dictate: " + *refusal);
+            return 2;
+        }
     }
     std::shared_ptr<SettingsStore> settings;
     try {

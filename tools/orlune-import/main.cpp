@@ -25,6 +25,7 @@
 #include "OrluneSpeech/Files/AudioFileDurationReader.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "tools/Support/CommandLine.hpp"
 #include "tools/Support/InterruptSignals.hpp"
 #include "tools/Support/InterruptWatch.hpp"
 
@@ -59,35 +60,30 @@ struct Options {
     std::vector<std::filesystem::path> files;
 };
 
-std::optional<Options> parse(int argc, char** argv) {
+// Throws tools::UsageError naming what is wrong.
+Options parse(int argc, char** argv) {
+    const tools::CommandLine line(argc, argv, {{"--style", true}});
     Options options;
-    bool onlyFiles = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (onlyFiles || !arg.starts_with("-") || arg == "-") {
-            options.files.emplace_back(std::string(arg));
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "-h" || arg == "--help") {
-            options.help = true;
-        } else if (arg == "--style" && i + 1 < argc) {
-            const std::string id = argv[++i];
-            const StylePreset* found = nullptr;
-            for (const StylePreset& preset : StylePreset::builtIns()) {
-                if (preset.id() == id) {
-                    found = &preset;
-                }
+    options.help = line.help();
+    if (const auto id = line.value("--style")) {
+        std::vector<std::string> ids;
+        const StylePreset* found = nullptr;
+        for (const StylePreset& preset : StylePreset::builtIns()) {
+            ids.push_back(preset.id());
+            if (preset.id() == *id) {
+                found = &preset;
             }
-            if (found == nullptr) {
-                return std::nullopt;
-            }
-            options.style = *found;
-        } else {
-            return std::nullopt;
         }
+        if (found == nullptr) {
+            throw tools::unknownValue("--style", *id, ids);
+        }
+        options.style = *found;
+    }
+    for (const std::string& file : line.operands()) {
+        options.files.emplace_back(file);
     }
     if (!options.help && options.files.empty()) {
-        return std::nullopt;
+        throw tools::UsageError("no file to import");
     }
     return options;
 }
@@ -146,10 +142,16 @@ std::string summary(const std::vector<AudioFileImportOutcome>& outcomes) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Options> options = parse(argc, argv);
-    if (!options || options->help) {
+    std::optional<Options> options;
+    try {
+        options = parse(argc, argv);
+    } catch (const tools::UsageError& error) {
+        err(std::string("orlune-import: ") + error.what() + "\n" + kUsage);
+        return 2;
+    }
+    if (options->help) {
         err(kUsage);
-        return options ? 0 : 2;
+        return 0;
     }
     // Every thread started from here on leaves the interrupt signals to the watch thread.
     tools::InterruptSignals::block();

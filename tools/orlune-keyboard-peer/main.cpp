@@ -19,7 +19,9 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/KeyboardVoice/KeyboardVoiceError.hpp"
+#include "Core/Text/NumberFormat.hpp"
 #include "OrluneData/KeyboardVoice/KeyboardVoiceStore.hpp"
+#include "tools/Support/CommandLine.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -42,9 +44,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPollPause = std::chrono::milliseconds(50);
 
-struct Usage : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using Usage = tools::UsageError;
 
 Uuid parseId(const std::string& text) {
     if (auto id = Uuid::parse(text)) {
@@ -153,18 +153,44 @@ int dictate(const KeyboardVoiceStore& store, const std::filesystem::path& finish
     }
 }
 
-int run(std::vector<std::string> args) {
+constexpr const char* kUsage =
+    "usage: orlune-keyboard-peer [--dir FOLDER] COMMAND ...\n"
+    "  snapshot | start [--pasteboard] | finish REQUEST | cancel REQUEST | end\n"
+    "  | claim REQUEST DOCUMENT [--any] | take-turns N | dictate FINISH_FILE TIMEOUT\n"
+    "  | hold-lock\n";
+
+// A whole number of takes, 1 or more.
+int countValue(const std::string& text) {
+    const std::optional<double> n = text::parseDouble(text);
+    if (!n || *n < 1 || *n > 100000 || *n != static_cast<double>(static_cast<int>(*n))) {
+        throw Usage("take-turns takes a whole number of takes from 1, not \"" + text + "\"");
+    }
+    return static_cast<int>(*n);
+}
+
+int run(const std::vector<std::string>& arguments) {
+    const tools::CommandLine line(arguments, {{"--dir", true}, {"--pasteboard"}, {"--any"}});
+    if (line.help()) {
+        std::cout << kUsage;
+        return 0;
+    }
     std::optional<KeyboardVoiceStore> store;
-    if (args.size() >= 2 && args[0] == "--dir") {
-        store.emplace(KeyboardVoiceStorage(args[1]));
-        args.erase(args.begin(), args.begin() + 2);
+    if (const auto dir = line.value("--dir")) {
+        store.emplace(KeyboardVoiceStorage(*dir));
     } else {
         store.emplace(KeyboardVoiceStore::appGroup());
     }
+    const std::vector<std::string>& args = line.operands();
     if (args.empty()) {
         throw Usage("no command");
     }
     const std::string& verb = args[0];
+    if (line.has("--pasteboard") && verb != "start") {
+        throw Usage("--pasteboard goes with start only");
+    }
+    if (line.has("--any") && verb != "claim") {
+        throw Usage("--any goes with claim only");
+    }
     const auto arg = [&](std::size_t i) -> const std::string& {
         if (i >= args.size()) {
             throw Usage("missing argument for " + verb);
@@ -175,7 +201,7 @@ int run(std::vector<std::string> args) {
         const auto snapshot = store->snapshot(Date::now());
         std::cout << (snapshot ? encodeJsonText(*snapshot) : std::string("none")) << std::endl;
     } else if (verb == "start") {
-        const bool pasteboard = args.size() > 1 && args[1] == "--pasteboard";
+        const bool pasteboard = line.has("--pasteboard");
         const KeyboardVoiceRequest request{
             Uuid::random(), Uuid::random(),
             pasteboard ? std::optional(KeyboardVoiceDelivery::pasteboard) : std::nullopt};
@@ -189,16 +215,21 @@ int run(std::vector<std::string> args) {
     } else if (verb == "end") {
         post(*store, Command::EndSession{});
     } else if (verb == "claim") {
-        const bool any = args.size() > 3 && args[3] == "--any";
-        const auto text = store->claimResult(parseId(arg(1)), parseId(arg(2)), any, Date::now());
+        const auto text =
+            store->claimResult(parseId(arg(1)), parseId(arg(2)), line.has("--any"), Date::now());
         if (!text) {
             return 3;
         }
         std::cout << *text << std::endl;
     } else if (verb == "take-turns") {
-        return takeTurns(*store, std::stoi(arg(1)));
+        return takeTurns(*store, countValue(arg(1)));
     } else if (verb == "dictate") {
-        return dictate(*store, arg(1), std::stod(arg(2)));
+        const std::string& timeout = arg(2);
+        const std::optional<double> seconds = text::parseDouble(timeout);
+        if (!seconds || !(*seconds > 0)) {
+            throw Usage("dictate takes a time-out in seconds above 0, not \"" + timeout + "\"");
+        }
+        return dictate(*store, arg(1), *seconds);
     } else if (verb == "hold-lock") {
         holdLock(*store);
     } else {
@@ -213,8 +244,8 @@ int run(std::vector<std::string> args) {
 int main(int argc, char** argv) {
     try {
         return orlune::run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const orlune::Usage& e) {
-        std::cerr << "orlune-keyboard-peer: " << e.what() << "\n";
+    } catch (const orlune::tools::UsageError& e) {
+        std::cerr << "orlune-keyboard-peer: " << e.what() << "\n" << orlune::kUsage;
         return 1;
     } catch (const orlune::KeyboardVoiceError& e) {
         std::cerr << e.caseName() << ": " << e.description() << "\n";

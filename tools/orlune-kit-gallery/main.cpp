@@ -38,6 +38,7 @@
 #include "OrluneUI/Kit/SegmentedToggle.hpp"
 #include "OrluneUI/Kit/SymbolView.hpp"
 #include "OrluneUI/Kit/UndoBanner.hpp"
+#include "tools/Support/CommandLine.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -508,14 +509,28 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Qt takes its own options (-platform and the rest) out of argv here.
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: orlune-kit-gallery OUTPUT-FOLDER\n");
+    constexpr const char* kUsage = "usage: orlune-kit-gallery OUTPUT-FOLDER\n";
+    std::string folder;
+    try {
+        const tools::CommandLine line(argc, argv, {});
+        if (line.help()) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (line.operands().size() != 1) {
+            throw tools::UsageError(line.operands().empty() ? "no output folder"
+                                                            : "more than one output folder");
+        }
+        folder = line.operands().front();
+    } catch (const tools::UsageError& error) {
+        std::fprintf(stderr, "orlune-kit-gallery: %s\n%s", error.what(), kUsage);
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(folder.c_str()));
     if (!QDir().mkpath(out.path())) {
-        std::fprintf(stderr, "orlune-kit-gallery: cannot make %s\n", argv[1]);
+        std::fprintf(stderr, "orlune-kit-gallery: cannot make %s\n", folder.c_str());
         return 1;
     }
     QFile manifestFile(out.filePath("manifest.tsv"));

@@ -12,6 +12,9 @@
 //   password            read the PostgreSQL password from standard input into the Secret Service
 //   key export          print this account's note key, to import it on another machine
 //   key import          read the account's note key from standard input
+//
+// run and status refuse an --sqlite FILE that does not exist (nor its folder): they would make
+// a new, empty server, and a run against it switches sync off.
 
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
@@ -28,9 +31,11 @@
 #include "OrluneData/NoteSync/PrivateCloudNoteDatabase.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "tools/Support/CommandLine.hpp"
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -63,30 +68,66 @@ std::string readSecretLine() {
 }
 
 struct Arguments {
+    bool help = false;
     std::optional<std::string> sqlite;
     std::optional<std::string> postgres;
     std::vector<std::string> command;
     bool claim = false;
 };
 
-std::optional<Arguments> parse(int argc, char** argv) {
+// Throws tools::UsageError naming what is wrong.
+Arguments parse(int argc, char** argv) {
+    const tools::CommandLine line(argc, argv,
+                                  {{"--sqlite", true}, {"--postgres", true}, {"--claim"}});
     Arguments a;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if ((arg == "--sqlite" || arg == "--postgres") && i + 1 < argc) {
-            (arg == "--sqlite" ? a.sqlite : a.postgres) = argv[++i];
-        } else if (arg == "--claim") {
-            a.claim = true;
-        } else if (arg.starts_with("--")) {
-            return std::nullopt;
-        } else {
-            a.command.emplace_back(arg);
-        }
+    a.help = line.help();
+    a.sqlite = line.value("--sqlite");
+    a.postgres = line.value("--postgres");
+    a.claim = line.has("--claim");
+    a.command = line.operands();
+    if (a.help) {
+        return a;
     }
-    if (a.command.empty() || (a.sqlite && a.postgres)) {
-        return std::nullopt;
+    if (a.command.empty()) {
+        throw tools::UsageError("no command");
+    }
+    if (a.sqlite && a.postgres) {
+        throw tools::UsageError("--sqlite and --postgres name two record servers");
+    }
+    const std::string& verb = a.command[0];
+    const bool known = verb == "status" || verb == "enable" || verb == "disable" || verb == "run" ||
+                       verb == "password" || verb == "key";
+    if (!known) {
+        throw tools::unknownValue("the command", verb,
+                                  {"status", "enable", "disable", "run", "password", "key"});
+    }
+    if (verb == "key" &&
+        (a.command.size() != 2 || (a.command[1] != "export" && a.command[1] != "import"))) {
+        throw tools::UsageError("key takes export or import");
+    }
+    if (verb != "key" && a.command.size() != 1) {
+        throw tools::UsageError("unexpected argument \"" + a.command[1] + "\"");
+    }
+    if (a.claim && verb != "enable") {
+        throw tools::UsageError("--claim goes with enable only");
     }
     return a;
+}
+
+// A record server file that run and status would have to make: a mistyped --sqlite path would
+// otherwise become a new, empty server, and the first run against it switches sync off.
+std::optional<std::string> missingServer(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    if (!std::filesystem::is_directory(folder, error)) {
+        return "there is no folder " + folder.string() + " for the record server " + file.string() +
+               "; check the path given to --sqlite";
+    }
+    return "there is no record server " + file.string() +
+           "; check the path given to --sqlite, or make the server with enable";
 }
 
 std::string describe(const NoteSyncStatus& status) {
@@ -143,6 +184,12 @@ int runTool(const Arguments& a) {
         const std::filesystem::path file =
             a.sqlite ? std::filesystem::path(*a.sqlite)
                      : AppPaths::applicationSupport() / "NoteSync" / "cloud-records.sqlite";
+        if (a.sqlite && (verb == "run" || verb == "status")) {
+            if (const auto missing = missingServer(file)) {
+                err("orlune-note-sync: " + *missing + "\n");
+                return 2;
+            }
+        }
         records = std::make_shared<SqliteCloudRecordService>(file);
     }
 
@@ -207,10 +254,16 @@ int runTool(const Arguments& a) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const auto arguments = parse(argc, argv);
-    if (!arguments) {
-        err(kUsage);
+    std::optional<Arguments> arguments;
+    try {
+        arguments = parse(argc, argv);
+    } catch (const tools::UsageError& error) {
+        err(std::string("orlune-note-sync: ") + error.what() + "\n" + kUsage);
         return 2;
+    }
+    if (arguments->help) {
+        out(kUsage);
+        return 0;
     }
     try {
         return runTool(*arguments);

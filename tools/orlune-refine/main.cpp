@@ -23,6 +23,7 @@
 #include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Styles/StylePreset.hpp"
 #include "Core/Text/Trimming.hpp"
+#include "tools/Support/CommandLine.hpp"
 
 #include <unicode/utf8.h>
 
@@ -70,10 +71,8 @@ constexpr const char* kUsage =
     "  --store-key        with --provider: store the key given on standard input in the\n"
     "                     Secret Service under the profile's account\n";
 
-// A failure the user can fix; printed without a stack of details.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+// A failure the user can fix; printed with the usage.
+using orlune::tools::UsageError;
 
 bool isValidUtf8(const std::string& s) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
@@ -304,33 +303,25 @@ std::shared_ptr<orlune::RefinementStage> onlineStage(const ProviderProfile& prof
 }
 
 int run(int argc, char** argv) {
-    std::string styleId = "standard";
-    std::optional<std::string> vocabularyPath;
-    std::optional<std::string> providerPath;
-    bool testOnly = false;
-    bool storeOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--help" || argument == "-h") {
-            std::cout << kUsage;
-            return 0;
-        }
-        const bool takesValue =
-            argument == "--style" || argument == "--vocabulary" || argument == "--provider";
-        if (takesValue && i + 1 < argc) {
-            std::string& target = argument == "--style"        ? styleId
-                                  : argument == "--vocabulary" ? vocabularyPath.emplace()
-                                                               : providerPath.emplace();
-            target = argv[++i];
-            continue;
-        }
-        if (argument == "--test-connection" || argument == "--store-key") {
-            (argument == "--test-connection" ? testOnly : storeOnly) = true;
-            continue;
-        }
-        throw UsageError(takesValue ? argument + " needs a value"
-                                    : "unknown argument \"" + argument + "\"");
+    const orlune::tools::CommandLine line(argc, argv,
+                                          {{"--style", true},
+                                           {"--vocabulary", true},
+                                           {"--provider", true},
+                                           {"--test-connection"},
+                                           {"--store-key"}});
+    if (line.help()) {
+        std::cout << kUsage;
+        return 0;
     }
+    if (!line.operands().empty()) {
+        throw UsageError("unexpected argument \"" + line.operands().front() +
+                         "\" (the text comes on standard input)");
+    }
+    const std::string styleId = line.value("--style").value_or("standard");
+    const std::optional<std::string> vocabularyPath = line.value("--vocabulary");
+    const std::optional<std::string> providerPath = line.value("--provider");
+    const bool testOnly = line.has("--test-connection");
+    const bool storeOnly = line.has("--store-key");
     if ((testOnly || storeOnly) && (!providerPath || (testOnly && storeOnly))) {
         throw UsageError("--test-connection and --store-key each need --provider, and not both");
     }

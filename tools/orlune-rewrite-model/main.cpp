@@ -16,6 +16,7 @@
 #include "Models/Download/ModelHubDownloader.hpp"
 #include "Models/Manager/RewriteModelManager.hpp"
 #include "Models/Runtime/UnavailableLocalLanguageModelRuntime.hpp"
+#include "tools/Support/CommandLine.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -129,26 +130,31 @@ int main(int argc, char** argv) {
     std::string command = "status";
     std::string repoID(RewriteModel::primaryRepoID);
     bool consent = false;
-    bool commandGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--model" && i + 1 < argc) {
-            repoID = argv[++i];
-        } else if (arg == "--consent") {
-            consent = true;
-        } else if (arg == "-h" || arg == "--help") {
+    try {
+        const tools::CommandLine line(argc, argv, {{"--model", true}, {"--consent"}});
+        if (line.help()) {
             out(kUsage);
             return 0;
-        } else if (!commandGiven && !arg.starts_with("--")) {
-            command = std::string(arg);
-            commandGiven = true;
-        } else {
-            err(kUsage);
-            return 2;
         }
+        if (line.operands().size() > 1) {
+            throw tools::UsageError("one command at a time");
+        }
+        if (!line.operands().empty()) {
+            command = line.operands().front();
+        }
+        if (command != "status" && command != "verify" && command != "remove" &&
+            command != "download") {
+            throw tools::unknownValue("the command", command,
+                                      {"status", "verify", "remove", "download"});
+        }
+        repoID = line.value("--model").value_or(repoID);
+        consent = line.has("--consent");
+    } catch (const tools::UsageError& error) {
+        err(std::string("orlune-rewrite-model: ") + error.what() + "\n" + kUsage);
+        return 2;
     }
     if (!inCatalogue(repoID)) {
-        err("This model is not in the catalogue of rewrite models:\n");
+        err("--model " + repoID + ": this model is not in the catalogue of rewrite models:\n");
         for (const RewriteModel::Option& option : RewriteModel::options()) {
             err("  " + option.repoID + "  " + option.note + "\n");
         }
@@ -172,6 +178,5 @@ int main(int argc, char** argv) {
         }
         return download(layout, repoID);
     }
-    err(kUsage);
     return 2;
 }

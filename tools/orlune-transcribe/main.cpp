@@ -31,6 +31,7 @@
 #include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "tools/Support/CommandLine.hpp"
 #include "tools/orlune-transcribe/OnlineProfile.hpp"
 
 #include <atomic>
@@ -137,33 +138,44 @@ struct PreparationReport {
 
 int main(int argc, char** argv) {
     std::optional<std::string> file;
-    std::string engineName = "system";
     std::string locale = "en-US";
     std::optional<std::string> profileFile;
     bool download = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if ((arg == "--engine" || arg == "--locale") && i + 1 < argc) {
-            (arg == "--engine" ? engineName : locale) = argv[++i];
-        } else if (arg == "--profile" && i + 1 < argc) {
-            profileFile = argv[++i];
-        } else if (arg == "--online") {
-            engineName = "online";
-        } else if (arg == "--download") {
-            download = true;
-        } else if (arg == "-h" || arg == "--help") {
+    std::optional<SpeechEngineKind> kind;
+    try {
+        const tools::CommandLine line(argc, argv,
+                                      {{"--engine", true},
+                                       {"--locale", true},
+                                       {"--profile", true},
+                                       {"--online"},
+                                       {"--download"}});
+        if (line.help()) {
             err(kUsage);
             return 0;
-        } else if (!file && !arg.starts_with("--")) {
-            file = std::string(arg);
-        } else {
-            err(kUsage);
-            return 2;
         }
-    }
-    const std::optional<SpeechEngineKind> kind = engineNamed(engineName);
-    if (!file || !kind) {
-        err(kUsage);
+        std::string engineName = line.value("--engine").value_or("system");
+        if (line.has("--online")) {
+            if (line.has("--engine") && engineName != "online") {
+                throw tools::UsageError("--online and --engine " + engineName +
+                                        " ask for two engines");
+            }
+            engineName = "online";
+        }
+        kind = engineNamed(engineName);
+        if (!kind) {
+            throw tools::unknownValue("--engine", engineName,
+                                      {"system", "nemotron", "parakeet", "moonshine", "online"});
+        }
+        locale = line.value("--locale").value_or(locale);
+        profileFile = line.value("--profile");
+        download = line.has("--download");
+        if (line.operands().size() != 1) {
+            throw tools::UsageError(line.operands().empty() ? "no file to transcribe"
+                                                            : "more than one file to transcribe");
+        }
+        file = line.operands().front();
+    } catch (const tools::UsageError& error) {
+        err(std::string("orlune-transcribe: ") + error.what() + "\n" + kUsage);
         return 2;
     }
 

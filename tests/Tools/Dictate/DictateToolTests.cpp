@@ -295,6 +295,29 @@ TEST_F(DictateToolTests, CtrlCAbandonsTheTake) {
     EXPECT_EQ(audioFiles(), 0U);
 }
 
+// A mistyped input used to record from the default one without a word: it is refused with the
+// inputs there are, before the microphone opens; a listed one is recorded from.
+TEST_F(DictateToolTests, AnUnknownInputIsRefusedWithTheInputsListed) {
+    ORLUNE_REQUIRE_PULSE(server_);
+    ToolProcess unknown({"--input", "no-such-microphone", "--seconds", "2"}, home_);
+    EXPECT_EQ(unknown.wait(), 2);
+    const std::string errors = unknown.errors();
+    EXPECT_NE(errors.find("orlune-dictate: no input named \"no-such-microphone\"; the inputs "
+                          "are:\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("\n  " + server_->source()), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Listening on"), std::string::npos) << "the microphone opened";
+    EXPECT_TRUE(library().empty());
+
+    ToolProcess listed({"--input", server_->source(), "--seconds", "6"}, home_);
+    listed.closeInput();
+    speakWhenListening(listed);
+    ASSERT_EQ(listed.wait(), 0) << listed.errors();
+    EXPECT_NE(listed.errors().find("Listening on " + server_->source()), std::string::npos);
+    expectSaved(listed);
+}
+
 TEST_F(DictateToolTests, RefusesBadUsage) {
     for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--seconds", "0"},
                                                       {"--seconds", "ten"},

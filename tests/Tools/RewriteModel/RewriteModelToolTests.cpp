@@ -71,7 +71,8 @@ TEST(RewriteModelTool, DownloadsNothingWithoutConsentOrForAnUnknownModel) {
 
     const ToolRun unknown = runTool(home.path(), "download --consent --model ../../x");
     EXPECT_EQ(unknown.exitCode, 2);
-    EXPECT_EQ(unknown.output.rfind("This model is not in the catalogue of rewrite models:\n", 0),
+    EXPECT_EQ(unknown.output.rfind(
+                  "--model ../../x: this model is not in the catalogue of rewrite models:\n", 0),
               0u);
     EXPECT_NE(unknown.output.find("mlx-community/Qwen3-1.7B-4bit"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(home.path()));
