@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -14,6 +15,9 @@ namespace orlune {
 struct AudioFileImportOutcome {
     std::filesystem::path url;
     std::variant<Dictation, std::exception_ptr> result;
+    // What the user should know of a file that imported: that it ends before the length its
+    // header states ("the file ends early: its header says 60.0 s"). None otherwise.
+    std::optional<std::string> notice;
 
     AudioFileImportOutcome(std::filesystem::path file,
                            std::variant<Dictation, std::exception_ptr> outcome)

@@ -2,6 +2,8 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Child.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "Core/Text/NumberFormat.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "OrluneFeatures/Import/AudioFileImportError.hpp"
 
@@ -33,8 +35,21 @@ Task<Dictation> AudioFileImporter::importFile(std::filesystem::path url,
                                               std::vector<std::string> vocabulary,
                                               StylePreset style,
                                               std::optional<TranscriptionEngine> engine) const {
-    return one(*this, std::move(url), std::move(localeIdentifier), std::move(vocabulary),
-               std::move(style), engine);
+    return recordOf(one(*this, std::move(url), std::move(localeIdentifier), std::move(vocabulary),
+                        std::move(style), engine));
+}
+
+Task<Dictation> AudioFileImporter::recordOf(Task<Imported> imported) {
+    Imported done = co_await std::move(imported);
+    co_return std::move(done.record);
+}
+
+std::optional<std::string> AudioFileImporter::notice(const AudioFileLength& length) {
+    if (!length.endsEarly()) {
+        return std::nullopt;
+    }
+    return "the file ends early: its header says " +
+           text::formatFixed(length.stated->toSeconds(), 1) + " s";
 }
 
 Task<std::vector<AudioFileImportOutcome>>
@@ -55,9 +70,10 @@ AudioFileImporter::batch(AudioFileImporter self, std::vector<std::filesystem::pa
                 observer.fileStarted(index, url);
             }
             try {
-                Task<Dictation> file = one(self, url, localeIdentifier, vocabulary, style, engine);
-                Dictation saved = co_await std::move(file);
-                outcomes.emplace_back(url, std::move(saved));
+                Task<Imported> file = one(self, url, localeIdentifier, vocabulary, style, engine);
+                Imported saved = co_await std::move(file);
+                outcomes.emplace_back(url, std::move(saved.record));
+                outcomes.back().notice = std::move(saved.notice);
             } catch (...) {
                 outcomes.emplace_back(url, std::current_exception());
             }
@@ -69,17 +85,17 @@ AudioFileImporter::batch(AudioFileImporter self, std::vector<std::filesystem::pa
     co_return outcomes;
 }
 
-Task<Dictation> AudioFileImporter::one(AudioFileImporter self, std::filesystem::path url,
-                                       std::string localeIdentifier,
-                                       std::vector<std::string> vocabulary, StylePreset style,
-                                       std::optional<TranscriptionEngine> engine) {
+Task<AudioFileImporter::Imported>
+AudioFileImporter::one(AudioFileImporter self, std::filesystem::path url,
+                       std::string localeIdentifier, std::vector<std::string> vocabulary,
+                       StylePreset style, std::optional<TranscriptionEngine> engine) {
     if (!self.transcriber || !self.makeRefiner || !self.store || !self.durationReader ||
         !self.now) {
         throw std::logic_error("an audio file importer needs a transcriber, a refiner factory, "
                                "a store, a duration reader and a clock");
     }
     // Read beside the transcription; leaving this task early cancels it and waits for it.
-    const Child<Duration> duration(self.durationReader->duration(url));
+    const Child<AudioFileLength> length(self.durationReader->length(url));
 
     Task<std::string> transcription =
         self.transcriber->transcribe(url, localeIdentifier, std::move(vocabulary));
@@ -94,7 +110,12 @@ Task<Dictation> AudioFileImporter::one(AudioFileImporter self, std::filesystem::
     RefinedText refined = co_await std::move(refining);
 
     const Date createdAt = self.now();
-    const Duration length = co_await duration;
+    const AudioFileLength measured = co_await length;
+    if (measured.endsEarly()) {
+        OrluneLog::audio().notice(
+            "imported file ends early: " + text::formatFixed(measured.playable.toSeconds(), 1) +
+            " s of a stated " + text::formatFixed(measured.stated->toSeconds(), 1) + " s");
+    }
 
     Dictation record;
     record.id = Uuid::random();
@@ -102,12 +123,13 @@ Task<Dictation> AudioFileImporter::one(AudioFileImporter self, std::filesystem::
     record.rawText = transcript;
     // A polish that leaves nothing of the words failed: the words are the dictation.
     record.cleanedText = text::isBlank(refined.text) ? transcript : std::move(refined.text);
-    record.duration = length;
+    record.duration = measured.playable;
     record.localeIdentifier = std::move(localeIdentifier);
     record.engine = engine.value_or(self.transcriber->engine());
     record.pinned = false;
     co_await self.store->saveDictation(record);
-    co_return record;
+    Imported imported{std::move(record), notice(measured)};
+    co_return imported;
 }
 
 } // namespace orlune

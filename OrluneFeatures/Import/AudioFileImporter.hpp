@@ -63,19 +63,30 @@ struct AudioFileImporter {
     // The steps of one file; returns the saved dictation or throws the error that stopped it
     // (AudioFileImportError::emptyTranscript for a blank transcript). The raw text is the
     // trimmed transcript; the cleaned text is the refined text, or the raw text when the
-    // refined text is blank.
+    // refined text is blank. The duration is how long the file plays: for a file that ends
+    // early, what it holds rather than what its header states.
     Task<Dictation> importFile(std::filesystem::path url, std::string localeIdentifier,
                                std::vector<std::string> vocabulary, StylePreset style,
                                std::optional<TranscriptionEngine> engine = std::nullopt) const;
 
+    // The outcome's notice for a file that ends before the length it states; none otherwise.
+    static std::optional<std::string> notice(const AudioFileLength& length);
+
 private:
+    // One saved file with the outcome's notice.
+    struct Imported {
+        Dictation record;
+        std::optional<std::string> notice;
+    };
+
     static Task<std::vector<AudioFileImportOutcome>>
     batch(AudioFileImporter self, std::vector<std::filesystem::path> urls,
           std::string localeIdentifier, std::vector<std::string> vocabulary, StylePreset style,
           std::optional<TranscriptionEngine> engine, Observer observer);
-    static Task<Dictation> one(AudioFileImporter self, std::filesystem::path url,
-                               std::string localeIdentifier, std::vector<std::string> vocabulary,
-                               StylePreset style, std::optional<TranscriptionEngine> engine);
+    static Task<Imported> one(AudioFileImporter self, std::filesystem::path url,
+                              std::string localeIdentifier, std::vector<std::string> vocabulary,
+                              StylePreset style, std::optional<TranscriptionEngine> engine);
+    static Task<Dictation> recordOf(Task<Imported> imported);
 };
 
 } // namespace orlune

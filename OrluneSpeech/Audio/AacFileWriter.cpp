@@ -3,6 +3,7 @@
 #include "Core/Paths/PrivateDirectory.hpp"
 #include "OrluneSpeech/Audio/AudioFileError.hpp"
 #include "OrluneSpeech/Audio/DescriptorIo.hpp"
+#include "OrluneSpeech/Audio/FfmpegLog.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -67,6 +68,7 @@ AacFileWriter::AacFileWriter(std::filesystem::path destination)
     temporaryName_ = std::move(temporary->name);
 
     try {
+        ffmpeg::quietLibraryLog();
         AVFormatContext* rawFormat = nullptr;
         check(avformat_alloc_output_context2(&rawFormat, container, nullptr, nullptr),
               "cannot make the container");

@@ -1,5 +1,7 @@
 #include "OrluneSpeech/Audio/PCMBufferConverter.hpp"
 
+#include "OrluneSpeech/Audio/FfmpegLog.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -48,6 +50,7 @@ std::optional<PCMBufferConverter> PCMBufferConverter::make(const AudioFormat& fr
         std::floor(to.sampleRate) != to.sampleRate) {
         return std::nullopt;
     }
+    ffmpeg::quietLibraryLog();
     AVChannelLayout inLayout;
     AVChannelLayout outLayout;
     av_channel_layout_default(&inLayout, static_cast<int>(from.channelCount));

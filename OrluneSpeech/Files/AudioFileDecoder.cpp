@@ -225,6 +225,11 @@ bool AudioFileDecoder::readInto(std::vector<Sample>& chunk) {
             done_ = true;
             return !chunk.empty();
         }
+        if (received == AVERROR_INVALIDDATA && ++invalidFrames_ <= kMaxInvalidFrames) {
+            // One damaged frame (a file cut inside its last one) is left out, as a damaged
+            // packet is below; the frames around it still decode.
+            continue;
+        }
         if (received != ffmpeg::kAgain) {
             failReading(file_, "decoding failed", received);
         }

@@ -83,6 +83,9 @@ private:
     double statedSeconds_ = 0;
     // Set by seek: the time the next frames are cut to, since the container lands earlier.
     std::optional<double> seekTarget_;
+    // Damaged frames left out so far; beyond the limit the file counts as undecodable.
+    static constexpr int kMaxInvalidFrames = 64;
+    int invalidFrames_ = 0;
     bool inputEnded_ = false;
     bool done_ = false;
 };

@@ -1,13 +1,16 @@
 #include "OrluneSpeech/Files/AudioFileInput.hpp"
 
 #include "OrluneSpeech/Audio/DescriptorIo.hpp"
+#include "OrluneSpeech/Audio/FfmpegLog.hpp"
 #include "OrluneSpeech/Files/AudioFileReadError.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -53,6 +56,7 @@ bool AudioFileInput::isPlausible(int sampleRate, int channels) {
 
 AudioFileInput::AudioFileInput(const std::filesystem::path& file) {
     capFfmpegBlocks();
+    ffmpeg::quietLibraryLog();
     // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway. A
     // symbolic link the user picked is followed: what counts is what the descriptor refers to.
     file_ = FileDescriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -113,6 +117,31 @@ AudioFileInput::AudioFileInput(const std::filesystem::path& file) {
                               " Hz with " + std::to_string(parameters.ch_layout.nb_channels) +
                               " channels");
     }
+}
+
+bool AudioFileInput::statesAnEstimate() const {
+    return format_->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE;
+}
+
+double AudioFileInput::heldSeconds(const std::atomic<bool>& stop) {
+    const AVStream& audio = stream();
+    const ffmpeg::PacketHandle packet(av_packet_alloc());
+    if (!packet) {
+        return 0;
+    }
+    std::int64_t end = AV_NOPTS_VALUE;
+    while (!stop.load(std::memory_order_relaxed) && av_read_frame(format(), packet.get()) >= 0) {
+        if (packet->stream_index == stream_ && packet->pts != AV_NOPTS_VALUE) {
+            const std::int64_t last = packet->pts + std::max<std::int64_t>(packet->duration, 0);
+            end = end == AV_NOPTS_VALUE ? last : std::max(end, last);
+        }
+        av_packet_unref(packet.get());
+    }
+    if (end == AV_NOPTS_VALUE) {
+        return 0;
+    }
+    const std::int64_t start = audio.start_time != AV_NOPTS_VALUE ? audio.start_time : 0;
+    return std::max(0.0, static_cast<double>(end - start) * av_q2d(audio.time_base));
 }
 
 double AudioFileInput::statedSeconds() const {

@@ -4,6 +4,7 @@
 #include "OrluneSpeech/Audio/FfmpegHandles.hpp"
 #include "OrluneSpeech/Files/AudioFileReadError.hpp"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +40,13 @@ public:
 
     // The audio stream's duration in seconds as the container states it; 0 when unknown.
     double statedSeconds() const;
+    // Whether statedSeconds is only FFmpeg's estimate from the bit rate (an MP3 without a
+    // frame count), not a length the file states.
+    bool statesAnEstimate() const;
+    // Where the audio stream's last packet ends, in seconds from its start, reading the file
+    // to its end (the input is used up then); 0 without a timed packet. Stops early, with what
+    // it has, once `stop` is true.
+    double heldSeconds(const std::atomic<bool>& stop);
 
     // Whether a stream or frame of this rate and channel count is decoded at all.
     static bool isPlausible(int sampleRate, int channels);

@@ -16,10 +16,14 @@ class SystemSpeechRuntime;
 class SystemAudioFileTranscriber final : public AudioTranscribing {
 public:
     using SpeechAccess = std::function<Task<bool>()>;
+    // Told how far recognition has come, in seconds of the file's audio: after every
+    // kProgressStep seconds and once at the end. Called on the recognition's own thread.
+    using Progress = std::function<void(double transcribedSeconds)>;
+    static constexpr double kProgressStep = 5;
 
     // `requestSpeech` defaults to SpeechAuthorizationCoordinator::requestSpeechAccess.
     explicit SystemAudioFileTranscriber(std::shared_ptr<const SystemSpeechRuntime> runtime,
-                                        SpeechAccess requestSpeech = {});
+                                        SpeechAccess requestSpeech = {}, Progress progress = {});
 
     TranscriptionEngine engine() const override { return TranscriptionEngine::appleSpeechAnalyzer; }
     // Throws OrluneError::transcriberUnavailable when the engine cannot run here or speech
@@ -34,17 +38,19 @@ public:
     // (returning what it has) once `stop` is true. Throws as transcribe does.
     static std::string transcribeBlocking(const SystemSpeechRuntime& runtime,
                                           const std::filesystem::path& file,
-                                          const std::string& locale, const std::atomic<bool>& stop);
+                                          const std::string& locale, const std::atomic<bool>& stop,
+                                          const Progress& progress = {});
 
     bool isAvailable() const;
 
 private:
     static Task<std::string> run(std::shared_ptr<const SystemSpeechRuntime> runtime,
-                                 SpeechAccess requestSpeech, std::filesystem::path file,
-                                 std::string localeIdentifier);
+                                 SpeechAccess requestSpeech, Progress progress,
+                                 std::filesystem::path file, std::string localeIdentifier);
 
     std::shared_ptr<const SystemSpeechRuntime> runtime_;
     SpeechAccess requestSpeech_;
+    Progress progress_;
 };
 
 } // namespace orlune

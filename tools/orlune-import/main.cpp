@@ -5,9 +5,10 @@
 // transcribed whole with the system speech engine, cleaned with the standard cleanup and the
 // library's dictionary and snippets in the chosen style, and saved without a recording (the
 // file is not copied). Files go one after another in the order given. Prints one line per file
-// (imported with its library id, or not imported and why), then a summary; progress goes to
-// standard error. Ctrl+C stops the import at once: the file under way and those not started
-// are reported as cancelled, and what was saved before stays saved.
+// (imported with its library id and length, and whether the file ends before the length its
+// header states; or not imported and why), then a summary; progress goes to standard error,
+// with a line at every tenth of a long file. Ctrl+C stops the import at once: the file under way
+// and those not started are reported as cancelled, and what was saved before stays saved.
 //
 // Exit status: 0 every file imported, 1 a file was not imported (failed or cancelled) or the
 // engine or library could not be opened, 2 bad usage.
@@ -28,6 +29,7 @@
 #include "tools/Support/CommandLine.hpp"
 #include "tools/Support/InterruptSignals.hpp"
 #include "tools/Support/InterruptWatch.hpp"
+#include "tools/Support/ProgressLines.hpp"
 
 #include <cstdio>
 #include <optional>
@@ -113,7 +115,9 @@ std::string name(const std::filesystem::path& file) {
 std::string line(const AudioFileImportOutcome& outcome) {
     if (const Dictation* saved = outcome.dictation()) {
         return name(outcome.url) + ": imported as " + saved->id.uuidString() + " (" +
-               text::formatFixed(saved->duration.toSeconds(), 1) + " s): " + saved->text() + "\n";
+               text::formatFixed(saved->duration.toSeconds(), 1) + " s" +
+               (outcome.notice ? ", " + *outcome.notice : std::string()) + "): " + saved->text() +
+               "\n";
     }
     if (outcome.cancelled()) {
         return name(outcome.url) + ": not imported: cancelled\n";
@@ -184,8 +188,11 @@ int main(int argc, char** argv) {
         terms.push_back(word.term);
     }
 
+    // Recognition of a long file takes minutes: its progress goes to standard error.
+    auto progress = std::make_shared<tools::ProgressLines>();
     AudioFileImporter importer;
-    importer.transcriber = std::make_shared<SystemAudioFileTranscriber>(runtime, speechAllowed);
+    importer.transcriber = std::make_shared<SystemAudioFileTranscriber>(
+        runtime, speechAllowed, [progress](double seconds) { progress->report(seconds); });
     importer.makeRefiner = [vocabulary] {
         return std::make_shared<StagedTextRefiner>(
             StandardCleanup::makeRefiner(vocabulary.snippets, vocabulary.words));
@@ -196,9 +203,10 @@ int main(int argc, char** argv) {
 
     const std::size_t total = options->files.size();
     AudioFileImporter::Observer observer;
-    observer.fileStarted = [total](std::size_t index, const std::filesystem::path& url) {
+    observer.fileStarted = [total, progress](std::size_t index, const std::filesystem::path& url) {
         err("Importing " + std::to_string(index + 1) + " of " + std::to_string(total) + ": " +
             name(url) + "\u2026\n");
+        progress->begin(AudioFileDurationReader::read(url).toSeconds());
     };
     observer.fileFinished = [](std::size_t, const AudioFileImportOutcome& outcome) {
         out(line(outcome));

@@ -32,6 +32,7 @@
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
 #include "tools/Support/CommandLine.hpp"
+#include "tools/Support/ProgressLines.hpp"
 #include "tools/orlune-transcribe/OnlineProfile.hpp"
 
 #include <atomic>
@@ -181,6 +182,8 @@ int main(int argc, char** argv) {
 
     ThreadPool workers(1);
     auto runtime = std::make_shared<PocketSphinxRuntime>();
+    // Recognition of a long file takes minutes: its progress goes to standard error.
+    auto progress = std::make_shared<tools::ProgressLines>();
     // The model managers of the chosen engine, prepared below before anything is transcribed.
     std::shared_ptr<StreamingSpeechModelManager> streaming;
     std::shared_ptr<MoonshineModelManager> moonshine;
@@ -218,7 +221,10 @@ int main(int argc, char** argv) {
             }
             return std::make_shared<MoonshineAudioTranscriber>(moonshine);
         },
-        [runtime] { return std::make_shared<SystemAudioFileTranscriber>(runtime, speechAllowed); }};
+        [runtime, progress] {
+            return std::make_shared<SystemAudioFileTranscriber>(
+                runtime, speechAllowed, [progress](double done) { progress->report(done); });
+        }};
     std::shared_ptr<AudioTranscribing> transcriber;
     std::vector<std::string> phrases;
     std::string engineText(displayName(*kind));
@@ -263,8 +269,15 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const double length = AudioFileDurationReader::read(*file).toSeconds();
-    err("Transcribing " + *file + " (" + seconds(length) + " s) with " + engineText + "…\n");
+    const std::atomic<bool> never{false};
+    const AudioFileLength length = AudioFileDurationReader::measure(*file, never);
+    std::string lasting = seconds(length.playable.toSeconds()) + " s";
+    if (length.endsEarly()) {
+        lasting +=
+            ", the file ends early: its header says " + seconds(length.stated->toSeconds()) + " s";
+    }
+    err("Transcribing " + *file + " (" + lasting + ") with " + engineText + "…\n");
+    progress->begin(length.playable.toSeconds());
     try {
         const std::string transcript =
             runBlocking(transcriber->transcribe(*file, locale, std::move(phrases)));

@@ -116,7 +116,8 @@ private:
 };
 
 // A duration reader whose calls wait until the test releases them (held), or answer at once.
-// Logs each start, end and cancellation.
+// Logs each start, end and cancellation. With `stated`, every file ends early: it plays for the
+// answer and states that length.
 class HeldDurationReader final : public AudioDurationReading {
 public:
     explicit HeldDurationReader(EventLog log, bool hold = false,
@@ -137,6 +138,12 @@ public:
         return read(gate, log_, name, answer_);
     }
 
+    std::optional<Duration> stated;
+
+    Task<AudioFileLength> length(std::filesystem::path file) override {
+        return withStated(duration(std::move(file)), stated);
+    }
+
     std::size_t waiting() const { return waiting_.size(); }
     void releaseNext() {
         CompletionSource<void> gate = waiting_.front();
@@ -145,6 +152,11 @@ public:
     }
 
 private:
+    static Task<AudioFileLength> withStated(Task<Duration> duration,
+                                            std::optional<Duration> stated) {
+        const Duration playable = co_await std::move(duration);
+        co_return AudioFileLength(playable, stated);
+    }
     static Task<Duration> read(CompletionSource<void> gate, EventLog log, std::string name,
                                Duration answer) {
         try {

@@ -115,6 +115,7 @@ TEST_F(ImporterTest, AFileBecomesADictationWithoutRecordingTitleOrFolder) {
     EXPECT_FALSE(d.folderID);
     EXPECT_FALSE(d.rewriteDecision);
     EXPECT_FALSE(d.pinned);
+    EXPECT_FALSE(outcomes[0].notice);
     EXPECT_EQ(saved(), std::vector<Dictation>{d});
 
     ASSERT_EQ(transcriber->calls.size(), 1u);
@@ -123,6 +124,21 @@ TEST_F(ImporterTest, AFileBecomesADictationWithoutRecordingTitleOrFolder) {
     ASSERT_EQ(refiners.size(), 1u);
     EXPECT_EQ(refiners[0]->texts, std::vector<std::string>{"go forward ten meters"});
     EXPECT_EQ(refiners[0]->styles, std::vector<std::string>{StylePreset::crisp().id()});
+}
+
+// A file cut short (a download that stopped) imports for what it holds, not for the length its
+// header states, and its outcome says that it ends early.
+TEST_F(ImporterTest, AFileThatEndsEarlyKeepsTheLengthItPlaysAndSaysSo) {
+    transcriber->script = {"go forward"};
+    durations->stated = Duration::fromSeconds(60);
+    auto batch = importAll({"/music/cut.flac"});
+    executor.runUntilIdle();
+    const std::vector<AudioFileImportOutcome> outcomes = batch.take();
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].succeeded()) << outcomes[0].failureText();
+    EXPECT_EQ(outcomes[0].dictation()->duration, Duration::fromSeconds(2));
+    EXPECT_EQ(outcomes[0].notice, "the file ends early: its header says 60.0 s");
+    EXPECT_EQ(saved().at(0).duration, Duration::fromSeconds(2));
 }
 
 TEST_F(ImporterTest, TheEngineGivenIsRecordedInsteadOfTheTranscribers) {

@@ -165,6 +165,51 @@ TEST_F(AudioFileTest, DurationsAreReadByFfmpeg) {
     }
 }
 
+// A download or copy cut short keeps its header, which still states the whole length: the file
+// plays for what decodes, and the length it states comes beside.
+TEST_F(AudioFileTest, AFileCutShortLastsWhatDecodesAndKeepsTheLengthItStates) {
+    const auto cut = [](const std::filesystem::path& whole, const std::string& name,
+                        double fraction) {
+        const auto file = folder_ / name;
+        std::filesystem::copy_file(whole, file, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(
+            file, static_cast<std::uintmax_t>(
+                      static_cast<double>(std::filesystem::file_size(whole)) * fraction));
+        return file;
+    };
+    const auto flac = tone("ten.flac", 10.0);
+    const auto wav = tone("ten.wav", 10.0);
+    const auto mp3File = folder_ / "ten.mp3";
+    EXPECT_EQ(SpeechFixtures::run({"ffmpeg", "-v", "error", "-y", "-i", wav.string(), "-c:a",
+                                   "libmp3lame", mp3File.string()}),
+              0);
+    struct Case {
+        std::filesystem::path file;
+        bool endsEarly;
+    };
+    const std::vector<Case> cases{{flac, false},
+                                  {cut(flac, "cut.flac", 0.4), true},
+                                  {cut(wav, "cut.wav", 0.25), true},
+                                  {cut(wav, "cut-by-a-byte.wav", 0.99999), false},
+                                  {cut(mp3File, "cut.mp3", 0.5), true}};
+    AudioFileDurationReader reader;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        const AudioFileLength length = runBlocking(reader.length(c.file));
+        EXPECT_EQ(length.endsEarly(), c.endsEarly);
+        const double decoded = decodeAll(c.file).seconds;
+        if (c.endsEarly) {
+            EXPECT_NEAR(length.playable.toSeconds(), decoded, 0.01);
+            ASSERT_TRUE(length.stated);
+            EXPECT_GT(length.stated->toSeconds(), decoded + 1);
+        } else {
+            EXPECT_NEAR(length.playable.toSeconds(), decoded, 0.1);
+        }
+        EXPECT_EQ(runBlocking(reader.duration(c.file)), length.playable);
+        EXPECT_EQ(AudioFileDurationReader::read(c.file), length.playable);
+    }
+}
+
 TEST_F(AudioFileTest, WhatIsNotAudioLastsZero) {
     const auto text = folder_ / "notes.txt";
     std::ofstream(text) << "this is not audio\n";

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <mutex>
 
 namespace orlune {
 namespace {
@@ -126,6 +127,27 @@ TEST_F(SystemRecognitionTest, SilenceGivesAnEmptyTranscript) {
                   {"sox", "-n", "-r", "16000", "-c", "1", silence.string(), "trim", "0", "2"}),
               0);
     EXPECT_EQ(transcribe(silence), "");
+}
+
+// A long file takes minutes: the caller hears how far recognition has come every five seconds
+// of audio, and once more at the end with the whole length.
+TEST_F(SystemRecognitionTest, FileTranscriberReportsItsProgressThroughTheFile) {
+    const auto silence = folder_ / "twelve-seconds.wav";
+    ASSERT_EQ(SpeechFixtures::run(
+                  {"sox", "-n", "-r", "16000", "-c", "1", silence.string(), "trim", "0", "12.3"}),
+              0);
+    std::mutex lock;
+    std::vector<double> reports;
+    SystemAudioFileTranscriber transcriber(runtime_, granted, [&](double seconds) {
+        const std::lock_guard guard(lock);
+        reports.push_back(seconds);
+    });
+    EXPECT_EQ(runBlocking(transcriber.transcribe(silence, "en-US", {})), "");
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(reports.size(), 3u) << ::testing::PrintToString(reports);
+    EXPECT_DOUBLE_EQ(reports[0], 5.0);
+    EXPECT_DOUBLE_EQ(reports[1], 10.0);
+    EXPECT_NEAR(reports[2], 12.3, 0.01);
 }
 
 TEST_F(SystemRecognitionTest, FileTranscriberFailures) {

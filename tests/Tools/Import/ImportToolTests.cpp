@@ -4,8 +4,10 @@
 
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
+#include "Core/Text/NumberFormat.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "OrluneSpeech/Files/AudioFileDurationReader.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 #include "tests/Support/Process/ToolInvocation.hpp"
 
@@ -138,6 +140,21 @@ protected:
         }
         std::ofstream(files_ / "notes.m4a") << "Shopping list: milk, eggs, bread.\n";
         std::ofstream{files_ / "empty.m4a"};
+        // Six takes one after the other (16.8 s), and the first 45 % of its bytes: a download
+        // cut short, whose header still states the whole length.
+        ASSERT_EQ(SpeechFixtures::run(
+                      {"sox", wav.string(), (files_ / "long.flac").string(), "repeat", "5"}),
+                  0);
+        cutShort(files_ / "long.flac", files_ / "cut.flac", 0.45);
+        // An M4A cut in half loses its index at the end ("moov atom not found").
+        cutShort(files_ / "speech.m4a", files_ / "cut.m4a", 0.5);
+    }
+    static void cutShort(const std::filesystem::path& whole, const std::filesystem::path& cut,
+                         double fraction) {
+        std::filesystem::copy_file(whole, cut, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::resize_file(
+            cut, static_cast<std::uintmax_t>(
+                     static_cast<double>(std::filesystem::file_size(whole)) * fraction));
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(files_); }
 
@@ -223,6 +240,60 @@ TEST_F(ImportToolTest, FilesThatAllImportExitWithSuccess) {
     ASSERT_EQ(run.wait(), 0) << run.errors();
     EXPECT_EQ(lines(run.output()).back(), "Imported 2 of 2 files");
     EXPECT_EQ(library().size(), 2u);
+}
+
+// The cut FLAC imports for the seconds it holds, not the length its header states (the whole
+// file's), and its line says that it ends early.
+TEST_F(ImportToolTest, AFlacCutShortImportsForWhatItHoldsAndSaysItEndsEarly) {
+    const double whole = AudioFileDurationReader::read(path("long.flac")).toSeconds();
+    ASSERT_GT(whole, 16);
+    ImportRun run({path("cut.flac")}, home_);
+    ASSERT_EQ(run.wait(), 0) << run.errors();
+    const std::vector<std::string> printed = lines(run.output());
+    ASSERT_EQ(printed.size(), 2u) << run.output();
+    const std::string& shown = printed[0];
+    ASSERT_TRUE(shown.starts_with("cut.flac: imported as ")) << shown;
+    EXPECT_NE(shown.find(" s, the file ends early: its header says " + text::formatFixed(whole, 1) +
+                         " s): "),
+              std::string::npos)
+        << shown;
+    const std::vector<Dictation> saved = library();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_NEAR(saved[0].duration.toSeconds(), whole * 0.45, 0.6);
+    EXPECT_NE(shown.find("(" + text::formatFixed(saved[0].duration.toSeconds(), 1) + " s, "),
+              std::string::npos)
+        << shown;
+}
+
+// Recognition takes about as long as the audio: the progress of a long file shows as it goes,
+// a line at each tenth it passes, before the file's own line.
+TEST_F(ImportToolTest, TheProgressOfALongFileShowsAsTheEngineAdvances) {
+    const double whole = AudioFileDurationReader::read(path("long.flac")).toSeconds();
+    ImportRun run({path("long.flac")}, home_);
+    ASSERT_EQ(run.wait(), 0) << run.errors();
+    const std::string errors = run.errors();
+    std::size_t at = errors.find("Importing 1 of 1: long.flac");
+    ASSERT_NE(at, std::string::npos) << errors;
+    for (const int seconds : {5, 10, 15}) {
+        const std::string step = "Transcribed " + std::to_string(seconds) + " of " +
+                                 text::formatFixed(whole, 0) + " s (" +
+                                 text::formatFixed(100 * seconds / whole, 0) + "%)\n";
+        const std::size_t found = errors.find(step, at);
+        ASSERT_NE(found, std::string::npos) << step << "in\n" << errors;
+        at = found;
+    }
+}
+
+// FFmpeg's own complaint about a cut M4A ("moov atom not found") stays off standard error; the
+// reason is told once, in the file's line.
+TEST_F(ImportToolTest, FfmpegsOwnLogLinesStayOffStandardError) {
+    ImportRun run({path("cut.m4a")}, home_);
+    ASSERT_EQ(run.wait(), 1) << run.errors();
+    EXPECT_EQ(run.errors().find("moov"), std::string::npos) << run.errors();
+    EXPECT_EQ(run.errors().find(" @ 0x"), std::string::npos) << run.errors();
+    EXPECT_EQ(lines(run.output()).front(),
+              "cut.m4a: not imported: cannot read cut.m4a: not an audio file FFmpeg can open "
+              "(Invalid data found when processing input)");
 }
 
 TEST_F(ImportToolTest, BadUsageImportsNothing) {

@@ -74,6 +74,42 @@ TEST(TranscribeTool, JoinedFilesAreTranscribedAndPlaylistsRefusedWithAReason) {
     std::filesystem::remove_all(folder);
 }
 
+// Six takes one after the other, whole and cut to its first 45 %: the whole one shows its
+// progress as the engine goes, the cut one says that it ends early and how long it holds.
+TEST(TranscribeTool, ALongFileShowsItsProgressAndACutOneSaysItEndsEarly) {
+    ASSERT_TRUE(std::filesystem::exists(SpeechFixtures::kGoForward))
+        << "pocketsphinx-testdata is not installed";
+    const auto folder = SpeechFixtures::scratchFolder("transcribe-tool-long");
+    const auto take = folder / "take.wav";
+    ASSERT_EQ(SpeechFixtures::run({"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16",
+                                   "-c", "1", SpeechFixtures::kGoForward.string(), take.string()}),
+              0);
+    const auto whole = folder / "long.flac";
+    ASSERT_EQ(SpeechFixtures::run({"sox", take.string(), whole.string(), "repeat", "5"}), 0);
+    const auto cut = folder / "cut.flac";
+    std::filesystem::copy_file(whole, cut);
+    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) * 45 / 100);
+
+    const ToolRun complete = transcribe(whole);
+    ASSERT_EQ(complete.exitCode, 0) << complete.messages;
+    const std::size_t begun = complete.messages.find("Transcribing " + whole.string() + " (16.");
+    ASSERT_NE(begun, std::string::npos) << complete.messages;
+    const std::size_t first = complete.messages.find("Transcribed 5 of 17 s (", begun);
+    const std::size_t last = complete.messages.find("Transcribed 15 of 17 s (", begun);
+    EXPECT_NE(first, std::string::npos) << complete.messages;
+    EXPECT_NE(last, std::string::npos) << complete.messages;
+    EXPECT_LT(first, last);
+
+    const ToolRun shortened = transcribe(cut);
+    ASSERT_EQ(shortened.exitCode, 0) << shortened.messages;
+    EXPECT_NE(shortened.messages.find(" s, the file ends early: its header says 16."),
+              std::string::npos)
+        << shortened.messages;
+    EXPECT_EQ(shortened.messages.find("Transcribing " + cut.string() + " (16."), std::string::npos)
+        << "the length it holds, not the length it states: " << shortened.messages;
+    std::filesystem::remove_all(folder);
+}
+
 struct OnlineRun {
     int exitCode = -1;
     std::string transcript;
