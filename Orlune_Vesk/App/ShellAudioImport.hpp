@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QFileDialog;
+
 namespace orlune {
 
 // "Import Audio File…": the open panel for audio recordings, then the root model's import of the
@@ -23,7 +25,13 @@ struct ShellAudioImport {
     static std::optional<std::string> providerName(const SettingsViewModel& settings);
     // The panel's message: with an online provider, which service the audio goes to.
     static std::string message(const std::optional<std::string>& providerName);
-    // The modal open panel: several files, no folders, audio types only. Empty when cancelled.
+    // The open panel, not yet shown: several files, no folders, audio types only, the message
+    // as its title and as a line inside it under the buttons ("audioImport.message"). With a
+    // provider it is always Qt's own panel, so that the notice that audio leaves the machine is
+    // seen in it; without one a desktop's own panel may stand in, with the title alone.
+    static std::unique_ptr<QFileDialog>
+    makeAudioImportPanel(const std::optional<std::string>& providerName);
+    // The modal open panel. Empty when cancelled.
     static std::vector<std::filesystem::path>
     presentAudioImportPanel(const std::optional<std::string>& providerName);
 

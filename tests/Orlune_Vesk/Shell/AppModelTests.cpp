@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <cstdlib>
 #include <fstream>
 
@@ -222,6 +225,38 @@ TEST_F(AppModelImport, FilesBecomeTitledDictationsAndFailuresAreCounted) {
             return !now.empty() && now.front().title.has_value();
         },
         30s));
+}
+
+// The notice that audio leaves the machine used to be only the panel's title, which many
+// window managers cut short or do not show: it is also a line inside the panel, under the
+// files.
+TEST(ShellAudioImport, TheProvidersNoticeIsShownInsideThePanel) {
+    for (const std::optional<std::string>& provider :
+         {std::optional<std::string>("Azure MAI"), std::optional<std::string>()}) {
+        SCOPED_TRACE(provider.value_or("on device"));
+        const std::unique_ptr<QFileDialog> panel = ShellAudioImport::makeAudioImportPanel(provider);
+        if (provider) {
+            EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+        }
+        auto* line = panel->findChild<QLabel*>(QStringLiteral("audioImport.message"));
+        const QString text = QString::fromStdString(ShellAudioImport::message(provider));
+        if (line == nullptr && !provider) {
+            // The desktop's own panel stands in: the on-device message is its title.
+            EXPECT_EQ(panel->windowTitle(), text);
+            continue;
+        }
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line->text(), text);
+        EXPECT_EQ(line->accessibleName(), text);
+        EXPECT_EQ(panel->windowTitle(), text) << "and still its title";
+        panel->resize(640, 480);
+        panel->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_TRUE(panel->rect().contains(line->geometry())) << "cut off by the panel's edge";
+        EXPECT_GT(line->height(), 0);
+        panel->hide();
+    }
 }
 
 TEST(ShellAudioImport, ThePanelsMessageNamesAnOnlineProvider) {
