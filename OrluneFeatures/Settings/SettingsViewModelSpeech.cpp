@@ -150,27 +150,30 @@ Task<void> SettingsViewModel::runMoonshinePreparation(
         co_return;
     }
     std::optional<std::string> failure;
+    Executor* main = nullptr;
     {
+        // Not held across the preparation, which may download for minutes: a model released
+        // meanwhile is gone, and what the preparation reports after that is dropped.
         const std::shared_ptr<SettingsViewModel> self = weak.lock();
         if (!self) {
             co_return;
         }
-        Executor* main = &self->mainExecutor();
-        MoonshineModelPreparing::StatusHandler onStatus = [weak, generation,
-                                                           main](ModelAvailability::Status status) {
-            main->post([weak, generation, status] {
-                if (const auto model = weak.lock()) {
-                    model->applyMoonshineStatus(generation, status);
-                }
-            });
-        };
-        try {
-            co_await manager->prepare(options, std::move(onStatus));
-        } catch (const Cancelled&) {
-            co_return;
-        } catch (...) {
-            failure = userFacingDescription(std::current_exception());
-        }
+        main = &self->mainExecutor();
+    }
+    MoonshineModelPreparing::StatusHandler onStatus = [weak, generation,
+                                                       main](ModelAvailability::Status status) {
+        main->post([weak, generation, status] {
+            if (const auto model = weak.lock()) {
+                model->applyMoonshineStatus(generation, status);
+            }
+        });
+    };
+    try {
+        co_await manager->prepare(options, std::move(onStatus));
+    } catch (const Cancelled&) {
+        co_return;
+    } catch (...) {
+        failure = userFacingDescription(std::current_exception());
     }
     if (!failure) {
         co_return;

@@ -394,15 +394,22 @@ TEST_F(MoonshinePreparationTest, ACancelledPreparationStaysSilent) {
     EXPECT_TRUE(capture.records("models").empty());
 }
 
+// The running preparation holds the model weakly: releasing the model frees it at once, and
+// the reports and failure that come afterwards are dropped: nothing is logged or stored.
 TEST_F(MoonshinePreparationTest, APreparationOutlivingTheModelDropsEverything) {
+    LogCapture capture;
     model->prepareMoonshine(manager, false);
     executor.runUntilIdle();
     const auto call = manager->calls[0];
+    store->forgetWrites();
+    const std::weak_ptr<SettingsViewModel> released = model;
     model.reset();
+    EXPECT_TRUE(released.expired()) << "the preparation keeps the model alive";
     call->onStatus(Status::ready());
     call->end.fail(std::make_exception_ptr(std::runtime_error("gone")));
     executor.runUntilIdle();
-    SUCCEED() << "nothing touched the released model";
+    EXPECT_TRUE(capture.records("models").empty());
+    EXPECT_TRUE(store->writes().empty());
 }
 
 struct RecordingTranscriber final : AudioTranscribing {

@@ -1,6 +1,7 @@
 // The download's idle and sleep inhibitor against a stand-in logind on the private session
 // bus, and its quiet absence where no logind answers.
 
+#include "Core/Log/LogCapture.hpp"
 #include "OrluneFeatures/Workspace/LogindBackgroundActivity.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -165,17 +168,65 @@ TEST(LogindBackgroundActivityTests, ADownloadHoldsAnIdleAndSleepInhibitorUntilIt
     end(); // a second end changes nothing
 }
 
+// This process's open descriptors.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// GLib closes a released connection on its own worker thread, a moment after the last
+// reference goes: the count is read once it has stopped changing for a quarter of a second.
+std::size_t settledDescriptors() {
+    std::size_t count = openDescriptors();
+    for (int steady = 0; steady < 5;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::size_t now = openDescriptors();
+        steady = now == count ? steady + 1 : 0;
+        count = now;
+    }
+    return count;
+}
+
+// Whether this process is back to at most `count` open descriptors within a few seconds.
+bool descriptorsSettleAt(std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (openDescriptors() > count) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// Where no logind answers (a bus without one, or no bus at all) starting and ending an activity
+// holds no inhibitor and leaves no connection or descriptor behind, and says nothing.
 TEST(LogindBackgroundActivityTests, WithoutLogindTheActivityDoesNothingQuietly) {
     const auto address = sessionBus();
     REQUIRE_SESSION_BUS(address);
     LogindBackgroundActivity::Options options;
     options.busAddress = address; // no logind on the private session bus
+    options.timeoutMilliseconds = 5000;
+    // GLib starts its shared D-Bus worker (and its descriptors) with the first connection.
+    LogindBackgroundActivity::make(options).start("warm-up")();
+    const std::size_t before = settledDescriptors();
+
+    const LogCapture capture;
     const BackgroundActivity::End end =
         LogindBackgroundActivity::make(options).start("rewrite-model-download");
+    EXPECT_TRUE(descriptorsSettleAt(before)) << "something is held while the activity runs";
+    end();
     end();
 
-    options.busAddress = "unix:path=/nonexistent/orlune-no-bus";
-    LogindBackgroundActivity::make(options).start("apple-speech-asset")();
+    LogindBackgroundActivity::Options nowhere;
+    nowhere.busAddress = "unix:path=/nonexistent/orlune-no-bus";
+    LogindBackgroundActivity::make(nowhere).start("apple-speech-asset")();
+    EXPECT_TRUE(descriptorsSettleAt(before)) << "a descriptor was left open";
+    EXPECT_TRUE(capture.records().empty()) << capture.records().front().message;
 }
 
 } // namespace
