@@ -119,6 +119,8 @@ bool QuickDictationController::start(bool autoInsert) {
     setInsertionTarget(nullptr);
     assign(automaticallyInserts_, autoInsert, Property::automaticallyInserts);
     assign(targetName_, std::optional<std::string>(), Property::automaticInsertionTargetName);
+    runStartedAt_ = mainExecutor_->now();
+    stoppedAfter_.reset();
     setSession(std::move(candidate));
     // The run exists before the capture asks anyone anything: a release of a held shortcut
     // that comes meanwhile finishes this run instead of finding none.
@@ -274,10 +276,17 @@ void QuickDictationController::setSession(std::shared_ptr<DictationSession> sess
     }
     session_ = std::move(session);
     sessionStateSubscription_ = {};
+    sessionStopSubscription_ = {};
     if (session_) {
         sessionStateSubscription_ = session_->observe(DictationSession::Property::state, [this] {
             observation_.notify(Property::sessionState);
         });
+        sessionStopSubscription_ =
+            session_->observe(DictationSession::Property::stopRequested, [this] {
+                if (session_ && session_->stopRequested() && !stoppedAfter_) {
+                    stoppedAfter_ = mainExecutor_->now() - runStartedAt_;
+                }
+            });
     }
     observation_.notify(Property::session);
     observation_.notify(Property::sessionState);

@@ -14,6 +14,7 @@
 #include "OrluneFeatures/Session/RecordingFailurePresentation.hpp"
 #include "OrluneSpeech/Permissions/DictationPermission.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -220,8 +221,13 @@ public:
     std::string statusDetail(const std::optional<std::string>& microphoneName = {}) const;
     // How to dictate into another application.
     std::string shortcutHint() const;
-    // The failed take's presentation; none unless the session failed.
+    // The failed take's presentation; none unless the session failed. A take the user stopped
+    // within kShortestTake that heard nothing says it was too short (shortTakePresentation)
+    // rather than blaming the microphone: a quick tap of a hold-to-talk key ends before the
+    // first sound arrives.
     std::optional<RecordingFailurePresentation> failurePresentation() const;
+    static constexpr std::chrono::milliseconds kShortestTake{1000};
+    static RecordingFailurePresentation shortTakePresentation();
     // The selected downloadable model's summary while it is not ready.
     std::optional<std::string> engineNotice() const;
 
@@ -298,7 +304,12 @@ private:
     std::function<void()> onShortcutRunCancelled_;
     bool needsAccessibilityForPaste_ = false;
 
+    // When the latest accepted run started, and how long it had run when it was asked to stop.
+    Executor::TimePoint runStartedAt_{};
+    std::optional<Executor::Clock::duration> stoppedAfter_;
+
     Subscription sessionStateSubscription_;
+    Subscription sessionStopSubscription_;
     Subscription driverSubscription_;
     ObservationRegistrar<Property> observation_;
 };

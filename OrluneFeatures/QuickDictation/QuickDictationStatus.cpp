@@ -42,6 +42,11 @@ std::optional<RecordingFailurePresentation> QuickDictationController::failurePre
     if (!error) {
         return std::nullopt;
     }
+    const bool heardNothing = error->kind() == OrluneError::Kind::audioInputProducedNothing ||
+                              error->kind() == OrluneError::Kind::noSpeechDetected;
+    if (heardNothing && stoppedAfter_ && *stoppedAfter_ < kShortestTake) {
+        return shortTakePresentation();
+    }
     const bool online = session_->usesOnlineSpeech();
     RecordingFailurePresentation presentation =
         RecordingFailureMapper::presentation(*error, permissionStatus(), online);
@@ -51,6 +56,13 @@ std::optional<RecordingFailurePresentation> QuickDictationController::failurePre
                                             : OnlineSpeechPresentation::uploadNotKeptMessage);
     }
     return presentation;
+}
+
+RecordingFailurePresentation QuickDictationController::shortTakePresentation() {
+    return {"That was too short",
+            "The recording stopped before any speech came through. Keep it going while you "
+            "speak, then stop it.",
+            false};
 }
 
 std::string QuickDictationController::statusTitle() const {

@@ -206,6 +206,82 @@ TEST(QuickDictationStatusTests, AFailedOnlineTakeSaysTheUploadWasNotKept) {
     EXPECT_EQ(controller->statusDetail(), failure->message);
 }
 
+// A hold-to-talk key tapped and let go at once ends before the microphone's first sound: the
+// take says it was too short instead of blaming the microphone. A longer take that heard
+// nothing, a microphone that fails by itself, and other failures of a short take keep the
+// mapper's texts.
+TEST(QuickDictationStatusTests, ATakeStoppedAtOnceThatHeardNothingSaysItWasTooShort) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::vector<S::Run> runs;
+        milliseconds heldFor;
+        bool stopped;
+        std::optional<OrluneError> mapped;
+    };
+    const OrluneError nothing = OrluneError::audioInputProducedNothing();
+    const std::vector<Case> cases{
+        {"a tap the microphone sent nothing for",
+         {{S::holdUntilStop(), S::fail(nothing)}},
+         milliseconds(200),
+         true,
+         std::nullopt},
+        {"a tap that heard no speech",
+         {{S::holdUntilStop()}},
+         milliseconds(300),
+         true,
+         std::nullopt},
+        {"just under the limit",
+         {{S::holdUntilStop(), S::fail(nothing)}},
+         milliseconds(999),
+         true,
+         std::nullopt},
+        {"at the limit",
+         {{S::holdUntilStop(), S::fail(nothing)}},
+         milliseconds(1000),
+         true,
+         nothing},
+        {"a longer take that heard no speech",
+         {{S::holdUntilStop()}},
+         milliseconds(2500),
+         true,
+         OrluneError::noSpeechDetected()},
+        {"the microphone failing by itself",
+         {{S::fail(nothing, Duration::seconds(0.2))}},
+         milliseconds(400),
+         false,
+         nothing},
+        {"a tap that was interrupted",
+         {{S::holdUntilStop(), S::fail(OrluneError::recordingInterrupted())}},
+         milliseconds(200),
+         true,
+         OrluneError::recordingInterrupted()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickRig rig;
+        rig.scripts.push_back(c.runs);
+        auto controller = rig.makeController();
+        ASSERT_TRUE(controller->start(true));
+        rig.settle();
+        rig.executor.advanceBy(Duration::seconds(static_cast<double>(c.heldFor.count()) / 1000));
+        if (c.stopped) {
+            controller->driver().finish();
+        }
+        rig.settle();
+        const RecordingFailurePresentation expected =
+            c.mapped ? RecordingFailureMapper::presentation(*c.mapped,
+                                                            DictationPermission::authorized, false)
+                     : QuickDictationController::shortTakePresentation();
+        EXPECT_EQ(controller->failurePresentation(), expected);
+    }
+    EXPECT_EQ(QuickDictationController::shortTakePresentation(),
+              (RecordingFailurePresentation{"That was too short",
+                                            "The recording stopped before any speech came "
+                                            "through. Keep it going while you speak, then stop it.",
+                                            false}));
+}
+
 // The engine notice and the listening detail follow the downloadable model's availability.
 TEST(QuickDictationStatusTests, ANotReadyModelReplacesTheMicrophoneUntilItIsReady) {
     ModelAvailability::Status status = ModelAvailability::Status::downloading(0.5);
