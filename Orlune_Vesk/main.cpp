@@ -8,6 +8,7 @@
 #include "Core/Async/Executor.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
+#include "Orlune_Vesk/App/DisplayAvailability.hpp"
 #include "Orlune_Vesk/Commands/DictationCommandService.hpp"
 
 #include <QApplication>
@@ -47,6 +48,11 @@ int main(int argc, char** argv) {
         command = parsed;
     }
 
+    // Qt aborts the process when it finds no display; say so and stop instead.
+    if (const auto reason = orlune::DisplayAvailability::unavailableReason()) {
+        err("orlune-vesk: " + *reason + ".\n");
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orlune"));
     QApplication::setDesktopFileName(QStringLiteral("dev.eriverizav.ori"));
