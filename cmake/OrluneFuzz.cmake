@@ -1,6 +1,7 @@
 # Fuzz targets: each folder fuzz/<target>/ holds one harness (<target>.cpp, defining
-# LLVMFuzzerTestOneInput), its corpus/ and an optional fuzz.cmake that sets FUZZ_LIBRARIES to
-# the module libraries it needs (OrluneFeatures otherwise).
+# LLVMFuzzerTestOneInput), its corpus/, an optional fuzz.cmake that sets FUZZ_LIBRARIES to the
+# module libraries it needs (OrluneFeatures otherwise) and an optional fuzz.options with the
+# target's own libFuzzer flags for scripts/fuzz (a -max_len past a decoder's size cap).
 #
 # With ORLUNE_FUZZ on (the fuzz preset, clang) each harness becomes the libFuzzer executable
 # fuzz-<target>. Otherwise, where tests are built, it becomes fuzz-replay-<target>: the same
