@@ -229,6 +229,8 @@ FolderPicker::FolderPicker(FolderPickerInputs inputs, std::function<void()> dism
     auto* newBlock = new QVBoxLayout;
     newBlock->setSpacing(4);
     auto* newRow = new QHBoxLayout;
+    // The same trailing room as the folder rows, so that "Add", "Save" and the pencils align.
+    newRow->setContentsMargins(0, 0, kRingRoom, 0);
     newRow->setSpacing(12);
     auto* plus = new SymbolView("folder.badge.plus", OrluneIconSize::md, OrluneIconWeight::standard,
                                 OrluneColors::info, content);
