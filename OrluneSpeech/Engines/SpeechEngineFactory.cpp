@@ -21,7 +21,10 @@ SpeechEngineFactory::Environment::withMemory(std::uint64_t memory,
                                              std::shared_ptr<const StreamingRecognizerKit> kit) {
     return {[memory] { return memory; },
             [runtime = std::move(runtime)] { return runtime && !runtime->unavailableReason(); },
-            [kit = std::move(kit)] { return kit && !kit->unavailableReason(); }};
+            [kit = std::move(kit)](SpeechEngineKind model) {
+                const auto streaming = streamingSpeechModel(model);
+                return kit && streaming && !kit->unavailableReasonFor(*streaming);
+            }};
 }
 
 SpeechEngineFactory::Transcriber
@@ -33,13 +36,13 @@ SpeechEngineFactory::SpeechEngineFactory(Environment environment, Makers makers)
     : environment_(std::move(environment))
     , makers_(std::move(makers)) {}
 
-bool SpeechEngineFactory::streamingRuntime() const {
-    return environment_.streamingRuntimeAvailable && environment_.streamingRuntimeAvailable();
+bool SpeechEngineFactory::streamingRuntime(SpeechEngineKind model) const {
+    return environment_.streamingRuntimeAvailable && environment_.streamingRuntimeAvailable(model);
 }
 
 bool SpeechEngineFactory::runs(SpeechEngineKind model, std::uint64_t memory) const {
     return memory >= (model == SpeechEngineKind::nemotron ? kNemotronFloor : kParakeetFloor) &&
-           streamingRuntime();
+           streamingRuntime(model);
 }
 
 std::optional<SpeechEngineKind> SpeechEngineFactory::bestStreamingModel() const {

@@ -37,8 +37,9 @@ public:
         std::function<std::uint64_t()> installedMemory;
         // Whether the system speech engine can run here.
         std::function<bool()> systemSpeechAvailable;
-        // Whether a runtime for the streaming models is there; none when empty.
-        std::function<bool()> streamingRuntimeAvailable;
+        // Whether a runtime for that streaming model (nemotron or parakeet) is there; none
+        // when empty.
+        std::function<bool(SpeechEngineKind model)> streamingRuntimeAvailable;
 
         // This machine: its installed memory and the two runtimes' availability probes (no
         // streaming runtime when `kit` is null).
@@ -92,7 +93,7 @@ public:
 private:
     // The model's runtime is there and `memory` reaches its floor.
     bool runs(SpeechEngineKind model, std::uint64_t memory) const;
-    bool streamingRuntime() const;
+    bool streamingRuntime(SpeechEngineKind model) const;
     Transcriber systemOr(const Maker& makeFallback) const;
 
     Environment environment_;

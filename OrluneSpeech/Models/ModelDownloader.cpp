@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -111,6 +112,8 @@ struct ModelDownloader::Transfer {
     FileDescriptor file;
     std::vector<char> piece;
     std::int64_t received = 0;
+    // The size the file must have; for sizeFromHost fixed by the final answer's headers.
+    std::optional<std::int64_t> size;
     std::exception_ptr failure;
 
     void fail(std::exception_ptr error) {
@@ -160,6 +163,48 @@ struct ModelDownloader::Transfer {
         }
     }
 
+    static std::optional<std::int64_t> byteCount(std::string_view value) {
+        value = trimmed(value);
+        std::int64_t count = 0;
+        const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (error != std::errc() || end != value.data() + value.size() || count < 0) {
+            return std::nullopt;
+        }
+        return count;
+    }
+
+    // The size the file must have, decided once the final answer's headers are in.
+    std::int64_t decideSize() {
+        if (size) {
+            return *size;
+        }
+        if (!request.sizeFromHost) {
+            size = request.expectedBytes;
+            return *size;
+        }
+        std::optional<std::int64_t> stated;
+        for (const Header& h : allHeaders) {
+            if (h.name == "x-linked-size" && !stated) {
+                stated = byteCount(h.value);
+            }
+        }
+        for (const Header& h : headers) {
+            if (h.name == "content-length" && !stated) {
+                stated = byteCount(h.value);
+            }
+        }
+        if (!stated) {
+            throw Failure(Failure::Kind::incomplete, "the model host did not state the size");
+        }
+        if (*stated > request.expectedBytes) {
+            throw Failure(Failure::Kind::tooLarge,
+                          "the model host announced " + std::to_string(*stated) +
+                              " bytes, more than " + std::to_string(request.expectedBytes));
+        }
+        size = stated;
+        return *size;
+    }
+
     std::size_t body(const char* data, std::size_t n) {
         if (status >= 300 && status < 400) {
             return n; // a redirect's own body is not the file
@@ -169,16 +214,16 @@ struct ModelDownloader::Transfer {
                           "the model host answered " + std::to_string(status),
                           static_cast<int>(status));
         }
+        const std::int64_t expected = decideSize();
         openFile();
         for (std::size_t i = 0; i < n;) {
-            if (received >= request.expectedBytes) {
+            if (received >= expected) {
                 throw Failure(Failure::Kind::tooLarge, "the model host sent more than " +
-                                                           std::to_string(request.expectedBytes) +
-                                                           " bytes");
+                                                           std::to_string(expected) + " bytes");
             }
             const std::size_t room = std::min<std::size_t>(kPieceBytes - piece.size(), n - i);
-            const std::size_t take = std::min<std::size_t>(
-                room, static_cast<std::size_t>(request.expectedBytes - received));
+            const std::size_t take =
+                std::min<std::size_t>(room, static_cast<std::size_t>(expected - received));
             piece.insert(piece.end(), data + i, data + i + take);
             received += static_cast<std::int64_t>(take);
             i += take;
@@ -319,12 +364,13 @@ struct ModelDownloader::Transfer {
                           "the model host answered " + std::to_string(status),
                           static_cast<int>(status));
         }
+        const std::int64_t expected = decideSize();
         openFile();
         writePiece();
-        if (received != request.expectedBytes) {
-            throw Failure(Failure::Kind::incomplete,
-                          "the model host sent " + std::to_string(received) + " of " +
-                              std::to_string(request.expectedBytes) + " bytes");
+        if (received != expected) {
+            throw Failure(Failure::Kind::incomplete, "the model host sent " +
+                                                         std::to_string(received) + " of " +
+                                                         std::to_string(expected) + " bytes");
         }
         progress();
         if (!file.close()) {

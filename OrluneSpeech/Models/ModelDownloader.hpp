@@ -41,6 +41,11 @@ public:
         std::filesystem::path destination;
         // The exact size the file must have: a byte more fails at once, fewer fail at the end.
         std::int64_t expectedBytes = 0;
+        // For a file whose size is not known beforehand: the exact size is the one the host
+        // states (X-Linked-Size on the way, else the final answer's Content-Length), and
+        // expectedBytes is only the most it may be. A host that states no size, or more than
+        // that, is refused before anything is written (incomplete, tooLarge).
+        bool sizeFromHost = false;
         // The bytes received so far, after every piece written and once more at the end; on the
         // downloader's thread.
         std::function<void(std::int64_t received)> onProgress;
@@ -48,6 +53,7 @@ public:
 
     // What the host said of the file besides its bytes.
     struct Result {
+        // The file's size: expectedBytes, or the size the host stated.
         std::int64_t bytes = 0;
         // The file's SHA-256 as the host reports it: the first X-Linked-Etag of any answer on
         // the way (redirects included), else the first ETag, when the value (quotes and a weak

@@ -18,6 +18,11 @@ public:
 
     // Why no recognizer of this kit can run here, in words a user can read; none when it can.
     virtual std::optional<std::string> unavailableReason() const = 0;
+    // Why this model's recognizer cannot run here (the kit's reason, or the model's own); none
+    // when it can.
+    virtual std::optional<std::string> unavailableReasonFor(StreamingSpeechModel) const {
+        return unavailableReason();
+    }
     // A new recognizer of the model's variant, not loaded yet.
     virtual std::shared_ptr<StreamingRecognizer> makeRecognizer(StreamingSpeechModel model) = 0;
 };

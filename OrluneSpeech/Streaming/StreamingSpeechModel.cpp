@@ -66,9 +66,9 @@ std::string_view repositoryFolder(StreamingSpeechModel model) {
 
 std::vector<std::string> requiredFiles(StreamingSpeechModel model) {
     if (model == StreamingSpeechModel::nemotron) {
-        return {"preprocessor.mlmodelc", "encoder/encoder_int8.mlmodelc", "decoder.mlmodelc",
-                "joint.mlmodelc",        "decoder_joint.mlmodelc",        "tokenizer.json",
-                "metadata.json"};
+        // The speech runtime's export of the model: its encoder, decoder and joiner, then the
+        // token table, as the runtime's model hub holds them.
+        return {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"};
     }
     // The streaming encoder is named for its 320 ms context configuration, 70, 2 and 2.
     return {"parakeet_unified_encoder_streaming_70_2_2_int8.mlmodelc",

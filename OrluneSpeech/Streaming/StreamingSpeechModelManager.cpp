@@ -140,7 +140,7 @@ StreamingSpeechModelManager::prepare(PrepareOptions options, StateHandler onStat
 Task<StreamingSpeechModelManager::Recognizer>
 StreamingSpeechModelManager::prepare(std::shared_ptr<StreamingSpeechModelManager> self,
                                      PrepareOptions options, StateHandler onState) {
-    if (const auto reason = self->kit_->unavailableReason()) {
+    if (const auto reason = self->kit_->unavailableReasonFor(self->model_)) {
         // Nothing to download or load on this system; the settings show why.
         const OrluneError refusal = OrluneError::transcriberUnavailable(*reason);
         const State failed = State::failed(failureText(std::make_exception_ptr(refusal)));

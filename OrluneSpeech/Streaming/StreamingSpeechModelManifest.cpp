@@ -90,13 +90,16 @@ StreamingSpeechModelManifest StreamingSpeechModelManifest::standard(StreamingSpe
     return manifest;
 }
 
+OrluneError StreamingSpeechModelManifest::refusal(StreamingSpeechModel model,
+                                                  std::string_view name) {
+    return OrluneError::transcriberUnavailable(
+        std::string(displayName(model)) +
+        " model files are missing or damaged: " + std::string(name) + ".");
+}
+
 void StreamingSpeechModelManifest::verify(StreamingSpeechModel model,
                                           const fs::path& folder) const {
-    const auto refuse = [model](std::string_view name) {
-        return OrluneError::transcriberUnavailable(
-            std::string(displayName(model)) +
-            " model files are missing or damaged: " + std::string(name) + ".");
-    };
+    const auto refuse = [model](std::string_view name) { return refusal(model, name); };
     std::error_code error;
     if (fs::symlink_status(folder, error).type() != fs::file_type::directory || error) {
         throw refuse(repositoryFolder(model));

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orlune {
@@ -37,6 +39,10 @@ struct StreamingSpeechModelManifest {
     // manager treats as a damaged model; Cancelled when the calling task is cancelled while
     // hashing. Blocks while it reads.
     void verify(StreamingSpeechModel model, const std::filesystem::path& folder) const;
+
+    // The refusal naming the entry `name` that fails: "<display name> model files are missing or
+    // damaged: <name>.", which the manager takes for a damaged model.
+    static OrluneError refusal(StreamingSpeechModel model, std::string_view name);
 
     bool operator==(const StreamingSpeechModelManifest&) const = default;
 };

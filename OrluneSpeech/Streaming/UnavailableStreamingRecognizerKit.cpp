@@ -6,39 +6,48 @@ namespace orlune {
 
 namespace {
 
+template <class T>
+Task<T> failWith(OrluneError error) {
+    throw error;
+    co_return T();
+}
+
+template <>
+Task<void> failWith<void>(OrluneError error) {
+    throw error;
+    co_return;
+}
+
+// Its tasks carry their error by value: they outlive nothing of the recognizer.
 class UnavailableRecognizer final : public StreamingRecognizer {
 public:
-    Task<void> downloadAndLoad(LoadOptions) override {
-        throw refusal();
-        co_return;
-    }
+    explicit UnavailableRecognizer(std::string reason)
+        : reason_(std::move(reason)) {}
+
+    Task<void> downloadAndLoad(LoadOptions) override { return failWith<void>(refusal()); }
     void feed(const PCMBuffer&) override { throw refusal(); }
-    Task<void> decodePending() override {
-        throw refusal();
-        co_return;
-    }
-    Task<std::string> finishUtterance() override {
-        throw refusal();
-        co_return std::string();
-    }
-    Task<void> resetDecoding() override {
-        throw refusal();
-        co_return;
-    }
+    Task<void> decodePending() override { return failWith<void>(refusal()); }
+    Task<std::string> finishUtterance() override { return failWith<std::string>(refusal()); }
+    Task<void> resetDecoding() override { return failWith<void>(refusal()); }
     Task<void> releaseModels() override { co_return; }
     void setPartialTextHandler(PartialTextHandler) override {}
 
 private:
-    static OrluneError refusal() {
-        return OrluneError::transcriberUnavailable(UnavailableStreamingRecognizerKit::kReason);
-    }
+    OrluneError refusal() const { return OrluneError::transcriberUnavailable(reason_); }
+
+    std::string reason_;
 };
 
 } // namespace
 
 std::shared_ptr<StreamingRecognizer>
 UnavailableStreamingRecognizerKit::makeRecognizer(StreamingSpeechModel) {
-    return std::make_shared<UnavailableRecognizer>();
+    return refusingRecognizer(kReason);
+}
+
+std::shared_ptr<StreamingRecognizer>
+UnavailableStreamingRecognizerKit::refusingRecognizer(std::string reason) {
+    return std::make_shared<UnavailableRecognizer>(std::move(reason));
 }
 
 } // namespace orlune

@@ -2,6 +2,9 @@
 
 #include "OrluneSpeech/Streaming/StreamingRecognizerKit.hpp"
 
+#include <memory>
+#include <string>
+
 namespace orlune {
 
 // The kit of this build: no runtime for the two streaming models installs on this platform, so
@@ -15,6 +18,10 @@ public:
 
     std::optional<std::string> unavailableReason() const override { return kReason; }
     std::shared_ptr<StreamingRecognizer> makeRecognizer(StreamingSpeechModel model) override;
+
+    // A recognizer that fails its load and every other operation with
+    // OrluneError::transcriberUnavailable carrying `reason` (and releases without a word).
+    static std::shared_ptr<StreamingRecognizer> refusingRecognizer(std::string reason);
 };
 
 } // namespace orlune

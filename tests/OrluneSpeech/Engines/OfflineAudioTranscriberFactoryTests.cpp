@@ -98,7 +98,7 @@ TEST(OfflineAudioTranscriberFactory, AnEngineThatCannotRunHereFallsBackAsALiveTa
     for (const Case& c : cases) {
         const SpeechEngineFactory probes({[&c] { return c.memory; },
                                           [&c] { return c.systemSpeech; },
-                                          [&c] { return c.streamingRuntime; }},
+                                          [&c](SpeechEngineKind) { return c.streamingRuntime; }},
                                          {});
         const auto map =
             mapping([probes](SpeechEngineKind kind) { return probes.servingKind(kind); });

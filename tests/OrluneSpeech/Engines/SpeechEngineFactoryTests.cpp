@@ -63,7 +63,7 @@ struct Rig {
                                                  return memory;
                                              },
                                              [this] { return systemAvailable; },
-                                             [this] { return streamingRuntime; }};
+                                             [this](SpeechEngineKind) { return streamingRuntime; }};
         SpeechEngineFactory::Makers makers{
             [] { return std::make_shared<Labelled>("system"); },
             [](SpeechEngineKind model, std::shared_ptr<SpeechTranscribing> fallback) {
@@ -297,12 +297,12 @@ TEST(SpeechEngineFactory, ThisMachineHasTheSystemEngineAndNoStreamingRuntime) {
         std::make_shared<PocketSphinxRuntime>(),
         std::make_shared<UnavailableStreamingRecognizerKit>());
     EXPECT_TRUE(env.systemSpeechAvailable());
-    EXPECT_FALSE(env.streamingRuntimeAvailable());
+    EXPECT_FALSE(env.streamingRuntimeAvailable(SpeechEngineKind::nemotron));
     EXPECT_GT(env.installedMemory(), 0U);
     const auto missing = SpeechEngineFactory::Environment::onThisMachine(
         std::make_shared<PocketSphinxRuntime>(PocketSphinxModel::debian("/nowhere")), nullptr);
     EXPECT_FALSE(missing.systemSpeechAvailable());
-    EXPECT_FALSE(missing.streamingRuntimeAvailable());
+    EXPECT_FALSE(missing.streamingRuntimeAvailable(SpeechEngineKind::nemotron));
 }
 
 TEST(UnsupportedSpeechTranscriber, FailsAtOnceWithItsReason) {

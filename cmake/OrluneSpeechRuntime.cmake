@@ -1,0 +1,30 @@
+# The on-device speech runtime (sherpa-onnx over ONNX Runtime), fetched by
+# scripts/install-speech-runtime into third_party/speech-runtime. The build keeps a copy in its
+# own folder and installs one beside the program; the program loads the library with dlopen,
+# from the path in its settings, else the installed copy, else the build's (SherpaOnnxRuntime).
+include(GNUInstallDirs)
+set(ORLUNE_SPEECH_RUNTIME_DIR "${CMAKE_SOURCE_DIR}/third_party/speech-runtime"
+    CACHE PATH "Folder of the fetched speech runtime libraries")
+set(ORLUNE_SPEECH_RUNTIME_INSTALL_DIR "${CMAKE_INSTALL_FULL_LIBDIR}/orlune-vesk/speech-runtime")
+set(ORLUNE_SPEECH_RUNTIME_BUILD_DIR "${CMAKE_BINARY_DIR}/speech-runtime")
+set(_runtime_files
+    "${ORLUNE_SPEECH_RUNTIME_DIR}/libsherpa-onnx-c-api.so"
+    "${ORLUNE_SPEECH_RUNTIME_DIR}/libonnxruntime.so"
+    "${ORLUNE_SPEECH_RUNTIME_DIR}/LICENSE")
+set(_runtime_present ON)
+foreach(file ${_runtime_files})
+    if(NOT EXISTS "${file}")
+        set(_runtime_present OFF)
+    endif()
+endforeach()
+if(_runtime_present)
+    file(COPY ${_runtime_files} DESTINATION "${ORLUNE_SPEECH_RUNTIME_BUILD_DIR}")
+    install(FILES ${_runtime_files} DESTINATION "${ORLUNE_SPEECH_RUNTIME_INSTALL_DIR}")
+else()
+    message(STATUS "No speech runtime in ${ORLUNE_SPEECH_RUNTIME_DIR} (scripts/install-speech-runtime "
+        "fetches it): the neural speech engines report it missing")
+endif()
+set_source_files_properties(
+    "${CMAKE_SOURCE_DIR}/OrluneSpeech/SherpaOnnx/SherpaOnnxRuntime.cpp" PROPERTIES
+    COMPILE_DEFINITIONS
+        "ORLUNE_SPEECH_RUNTIME_INSTALL_DIR=\"${ORLUNE_SPEECH_RUNTIME_INSTALL_DIR}\";ORLUNE_SPEECH_RUNTIME_BUILD_DIR=\"${ORLUNE_SPEECH_RUNTIME_BUILD_DIR}\"")
