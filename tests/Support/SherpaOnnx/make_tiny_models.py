@@ -9,7 +9,9 @@ any spoken take decodes to "orlune" and silence to nothing. That proves features
 decoding run, not accuracy.
 
 OUT/ctc/model.onnx is an offline CTC model: a well-formed ONNX file of the wrong kind for the
-streaming recognizer.
+streaming recognizer. OUT/bad-graph/encoder.int8.onnx states the encoder's inputs, outputs and
+metadata but its graph uses an operator that does not exist: a damaged model only the runtime
+itself can tell.
 
 Usage: make_tiny_models.py OUT
 """
@@ -193,6 +195,12 @@ def joiner(rng):
     return helper.make_model(graph, opset_imports=OPSET)
 
 
+def bad_graph(rng):
+    model = encoder(rng)
+    model.graph.node[2].op_type = "NoSuchOperator"
+    return model
+
+
 def ctc():
     nodes = [helper.make_node("Identity", ["x"], ["log_probs"])]
     f = TensorProto.FLOAT
@@ -221,6 +229,10 @@ def main():
     wrong = os.path.join(out, "ctc")
     os.makedirs(wrong, exist_ok=True)
     save(ctc(), os.path.join(wrong, "model.onnx"))
+    damaged = os.path.join(out, "bad-graph")
+    os.makedirs(damaged, exist_ok=True)
+    # Not checked: the checker would refuse it, which is the point.
+    onnx.save(bad_graph(rng), os.path.join(damaged, "encoder.int8.onnx"))
 
 
 if __name__ == "__main__":

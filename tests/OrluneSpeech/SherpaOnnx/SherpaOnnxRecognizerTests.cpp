@@ -1,0 +1,281 @@
+// The streaming engine on the real speech runtime: the tiny transducer loaded through the
+// dlopen binding, fed 16 kHz audio from the tree's decoder (and, live, from the private sound
+// server's pipe source), decoded to the text its weights spell. A missing runtime, a model
+// without an export, and damaged or wrong models end in the engine's reason, never a crash.
+
+#include "Core/Async/Handle.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Errors/ErrorDescription.hpp"
+#include "Core/Errors/OrluneError.hpp"
+#include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxStreamingRecognizerKit.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechAudioTranscriber.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechTranscriber.hpp"
+#include "tests/Support/Audio/PulseTestServer.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
+#include "tests/Support/Audio/WatchedPulseEngine.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+#include "tests/Support/SherpaOnnx/TinySpeechModels.hpp"
+#include "tests/Support/Speech/TranscriptOutcome.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace orlune {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Manager = StreamingSpeechModelManager;
+using testsupport::SpeechFixtures;
+using testsupport::TinySpeechModels;
+
+constexpr auto kNemotron = StreamingSpeechModel::nemotron;
+
+Task<bool> granted() {
+    co_return true;
+}
+
+template <class T>
+T await(RunLoopExecutor& loop, Task<T> task) {
+    Handle<T> handle = spawn(loop, std::move(task));
+    loop.runUntil([&handle] { return handle.done(); });
+    return handle.get();
+}
+
+// The error's user-facing text, or "" when the task succeeds.
+template <class T>
+std::string failureOf(RunLoopExecutor& loop, Task<T> task) {
+    try {
+        await(loop, std::move(task));
+        return "";
+    } catch (...) {
+        return userFacingDescription(std::current_exception());
+    }
+}
+
+class SherpaOnnxRecognizerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        audio_ = SpeechFixtures::scratchFolder("sherpa-audio");
+        SpeechFixtures::speechWav("Please write this down, it is a test.", audio_ / "speech.wav",
+                                  16000, 1, 3.0);
+        // The decoder converts whatever it reads: 44.1 kHz stereo too.
+        SpeechFixtures::speechWav("Another short sentence.", audio_ / "stereo.wav", 44100, 2);
+        ASSERT_EQ(SpeechFixtures::run({"sox", "-n", "-r", "16000", "-c", "1",
+                                       (audio_ / "silence.wav").string(), "trim", "0", "2"}),
+                  0);
+    }
+    static void TearDownTestSuite() { fs::remove_all(audio_); }
+
+    void TearDown() override {
+        if (models_) {
+            await(loop_, models_->unload());
+        }
+        loop_.runUntil([] { return true; });
+    }
+
+    std::shared_ptr<SherpaOnnxStreamingRecognizerKit>
+    kit(SherpaOnnxRuntime::Opened runtime = TinySpeechModels::openRuntime()) {
+        SherpaOnnxStreamingRecognizerKit::Parts parts;
+        parts.runtime = std::move(runtime);
+        parts.executor = &workers_;
+        parts.threads = 1;
+        return std::make_shared<SherpaOnnxStreamingRecognizerKit>(std::move(parts));
+    }
+
+    std::shared_ptr<Manager> manager(std::shared_ptr<StreamingRecognizerKit> kit,
+                                     StreamingSpeechModel model = kNemotron) {
+        models_ = Manager::make({model, std::move(kit), &files_, std::nullopt});
+        return models_;
+    }
+
+    fs::path folder() const { return *files_.modelDirectory(kNemotron); }
+
+    // The installed tiny model prepared through the manager, as the workspace prepares it.
+    std::string prepare(bool allowDownload = false) {
+        return failureOf(loop_, models_->prepare(Manager::PrepareOptions{allowDownload}));
+    }
+
+    std::string transcribeFile(const fs::path& file) {
+        StreamingSpeechAudioTranscriber files(models_, true);
+        try {
+            return await(loop_, files.transcribe(file, "en-US", {}));
+        } catch (...) {
+            return "error: " + userFacingDescription(std::current_exception());
+        }
+    }
+
+    static inline fs::path audio_;
+    RunLoopExecutor loop_;
+    ThreadPool workers_{2};
+    testsupport::TempDirectory data_{"sherpa-recognizer"};
+    StreamingSpeechModelFiles files_{[path = data_.path()] { return path; }};
+    std::shared_ptr<Manager> models_;
+};
+
+TEST_F(SherpaOnnxRecognizerTest, TheTinyModelDecodesSpeechFromAFileToTheTextOfItsWeights) {
+    TinySpeechModels::install(folder());
+    manager(kit());
+    ASSERT_EQ(prepare(), "");
+    EXPECT_EQ(models_->state(), Manager::State::ready());
+
+    EXPECT_EQ(transcribeFile(audio_ / "speech.wav"), TinySpeechModels::kSpokenText);
+    // The recognizer is reset between transcriptions: the next file starts a new utterance.
+    EXPECT_EQ(transcribeFile(audio_ / "stereo.wav"), TinySpeechModels::kSpokenText);
+    // Silence decodes to nothing, which the file transcriber reports as no speech.
+    EXPECT_EQ(transcribeFile(audio_ / "silence.wav"),
+              "error: " +
+                  userFacingDescription(std::make_exception_ptr(OrluneError::noSpeechDetected())));
+}
+
+TEST_F(SherpaOnnxRecognizerTest, PartialTextArrivesWhileAudioIsDecoded) {
+    TinySpeechModels::install(folder());
+    manager(kit());
+    ASSERT_EQ(prepare(), "");
+    auto partials = std::make_shared<std::vector<std::string>>();
+    const Manager::Body body = [partials](Manager::Recognizer recognizer) -> Task<std::string> {
+        recognizer->setPartialTextHandler(
+            [partials](std::string text) { partials->push_back(std::move(text)); });
+        co_return co_await StreamingSpeechAudioTranscriber::streamWholeFile(audio_ / "speech.wav",
+                                                                            recognizer);
+    };
+    EXPECT_EQ(await(loop_, models_->withDecoder(body)), TinySpeechModels::kSpokenText);
+    // Told once, when the hypothesis changed, not for every chunk.
+    EXPECT_EQ(*partials, std::vector<std::string>{TinySpeechModels::kSpokenText});
+}
+
+TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeOrAnExportTheEngineSaysWhy) {
+    struct Case {
+        const char* name;
+        SherpaOnnxRuntime::Opened runtime;
+        StreamingSpeechModel model;
+        std::string reason;
+    };
+    const SherpaOnnxRuntime::Opened missing = SherpaOnnxRuntime::open(std::nullopt, {});
+    const SherpaOnnxRuntime::Opened lacking =
+        SherpaOnnxRuntime::open(fs::path(ORLUNE_FAKE_SPEECH_RUNTIMES) / "lacking", {});
+    const Case cases[] = {
+        {"no runtime", missing, kNemotron, missing.unavailableReason},
+        {"a runtime lacking a call", lacking, kNemotron, lacking.unavailableReason},
+        {"Parakeet has no export", TinySpeechModels::openRuntime(), StreamingSpeechModel::parakeet,
+         "Parakeet Unified (NVIDIA) has no export at its 320 ms setting that the on-device "
+         "speech runtime can run."},
+    };
+    for (const Case& c : cases) {
+        const auto made = kit(c.runtime);
+        EXPECT_EQ(made->unavailableReasonFor(c.model), c.reason) << c.name;
+        manager(made, c.model);
+        EXPECT_EQ(prepare(true), "Speech recognition is unavailable: " + c.reason) << c.name;
+        // The state keeps the first 140 characters of a long reason.
+        EXPECT_EQ(models_->state(),
+                  Manager::State::failed(Manager::failureText(
+                      std::make_exception_ptr(OrluneError::transcriberUnavailable(c.reason)))))
+            << c.name;
+    }
+    EXPECT_EQ(kit()->unavailableReasonFor(kNemotron), std::nullopt);
+}
+
+TEST_F(SherpaOnnxRecognizerTest, ADamagedOrWrongModelIsRefusedBeforeTheRuntimeCanEndTheProcess) {
+    const std::string refused = "Speech recognition is unavailable: Nemotron Streaming (NVIDIA) "
+                                "model files are missing or damaged: ";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a byte changed after the download",
+         [](const fs::path& f) {
+             std::fstream file(f / "joiner.int8.onnx", std::ios::in | std::ios::out);
+             file.seekp(40);
+             file.put('\x7f');
+         },
+         refused + "joiner.int8.onnx."},
+        {"a file missing", [](const fs::path& f) { fs::remove(f / "decoder.int8.onnx"); },
+         // The required files are looked for first.
+         "Speech recognition is unavailable: Nemotron Streaming (NVIDIA) is not downloaded yet. "
+         "Download it in Settings."},
+        {"no marker", [](const fs::path& f) { fs::remove(f / ".verified"); },
+         refused + ".verified."},
+        {"a model of the wrong kind, pinned as if downloaded",
+         [](const fs::path& f) {
+             fs::copy_file(TinySpeechModels::wrongKind(), f / "encoder.int8.onnx",
+                           fs::copy_options::overwrite_existing);
+             TinySpeechModels::pin(f);
+         },
+         refused + "encoder.int8.onnx."},
+        {"a graph the runtime cannot build, pinned as if downloaded",
+         [](const fs::path& f) {
+             fs::copy_file(TinySpeechModels::brokenEncoder(), f / "encoder.int8.onnx",
+                           fs::copy_options::overwrite_existing);
+             TinySpeechModels::pin(f);
+         },
+         // Only the runtime can tell; its error comes back through the binding as the folder's.
+         refused + "nemotron-streaming/560ms."},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder());
+        files_.invalidateDownloadCache(kNemotron);
+        TinySpeechModels::install(folder());
+        c.damage(folder());
+        manager(kit());
+        // Without consent nothing is replaced: the refusal is the answer.
+        EXPECT_EQ(prepare(false), c.reason) << c.name;
+        EXPECT_FALSE(models_->currentRecognizer()) << c.name;
+    }
+}
+
+TEST_F(SherpaOnnxRecognizerTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText) {
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
+    ORLUNE_REQUIRE_PULSE(server);
+    TinySpeechModels::install(folder());
+    manager(kit());
+    ASSERT_EQ(prepare(), "");
+    const fs::path raw = server->makeSpeech("Write this down for me, please.", 3.0, audio_);
+
+    auto started = std::make_shared<std::promise<void>>();
+    std::future<void> running = started->get_future();
+    StreamingSpeechTranscriber::Parts parts;
+    parts.model = kNemotron;
+    parts.models = models_;
+    parts.supported = true;
+    parts.prepareWhenMissing = false;
+    parts.requestMicrophone = granted;
+    parts.executor = &workers_;
+    parts.makeCapture = [started](std::shared_ptr<LiveAudioTap> tap) {
+        return std::make_unique<StreamingAudioCapture>(
+            std::move(tap), nullptr, std::make_unique<testsupport::WatchedPulseEngine>(started));
+    };
+    const auto transcriber = StreamingSpeechTranscriber::make(std::move(parts));
+    transcriber->beginRun();
+    std::thread player([&] {
+        if (running.wait_for(60s) == std::future_status::ready) {
+            testsupport::PulseFeeder feeder(server->fifo(), raw);
+            EXPECT_TRUE(feeder.wait());
+            std::this_thread::sleep_for(500ms); // let the last buffers through
+        }
+        transcriber->requestStop();
+    });
+    const testsupport::TranscriptOutcome outcome =
+        await(loop_, testsupport::drainTranscript(transcriber->transcribe("en-US")));
+    player.join();
+
+    EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
+    ASSERT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.back(), TranscriptEvent::finalized(TinySpeechModels::kSpokenText));
+    // The partial text came first, as the runtime decoded the take.
+    EXPECT_NE(std::find(outcome.events.begin(), outcome.events.end(),
+                        TranscriptEvent::volatile_(TinySpeechModels::kSpokenText)),
+              outcome.events.end());
+}
+
+} // namespace
+} // namespace orlune
