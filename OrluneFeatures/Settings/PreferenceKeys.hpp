@@ -36,6 +36,9 @@ struct PreferenceKeys {
     // Where the Moonshine speech library is (the file, or a folder holding libmoonshine.so);
     // unset, the system's library path is searched.
     static constexpr std::string_view moonshineLibraryPath = "orlune.settings.moonshineLibraryPath";
+    // Where the on-device speech runtime is (libsherpa-onnx-c-api.so, or a folder holding it);
+    // unset, the installed copy and then the build's are used.
+    static constexpr std::string_view speechRuntimePath = "orlune.settings.speechRuntimePath";
 
     // Online polishing, with the older single-provider keys it migrates from.
     static constexpr std::string_view polishingMode = "orlune.settings.polishing.mode";

@@ -5,6 +5,7 @@
 #include "OrluneData/Account/AppleAccountClient.hpp"
 #include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
 #include "OrluneFeatures/Workspace/NoOnlineSettings.hpp"
+#include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 
 #include <utility>
@@ -18,6 +19,9 @@ HeadlessWorkspaceAdapters::make(std::shared_ptr<SettingsStore> settings,
     rewrite.main = platform.main;
     rewrite.workers = platform.workers;
     Executor* const workers = platform.workers;
+    if (!platform.streamingKit && settings && workers != nullptr) {
+        platform.streamingKit = OnDeviceSpeechRuntime::kit(*settings, *workers);
+    }
     return OrluneWorkspaceAdapters(
         [] { return NoOnlineSettings::make(); },
         [settings = std::move(settings), workers]() -> std::shared_ptr<AppleAccountServicing> {

@@ -9,9 +9,10 @@ namespace orlune {
 
 // The workspace adapters of a program without a window or online services (a command-line
 // tool, a benchmark): NoOnlineSettings, the account client over the Secret Service keyring and
-// the private transport, this system's rewrite model (LocalRewriteModelAdapters), and a fake
-// engine that refuses, since no on-device engine but the system one can run here. Every
-// switch keeps its default; the host changes those it needs.
+// the private transport, this system's rewrite model (LocalRewriteModelAdapters), the
+// on-device speech runtime named in the settings or installed (OnDeviceSpeechRuntime) unless
+// `platform` brings a kit, and a fake engine that refuses as the last resort. Every switch keeps
+// its default; the host changes those it needs.
 struct HeadlessWorkspaceAdapters {
     HeadlessWorkspaceAdapters() = delete;
 

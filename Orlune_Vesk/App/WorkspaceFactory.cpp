@@ -12,6 +12,7 @@
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
 #include "OrluneFeatures/Workspace/LogindBackgroundActivity.hpp"
+#include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
 #include "OrluneFeatures/Workspace/OnlineSettingsAdapters.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "Orlune_Vesk/Audio/PulseAudioInputEnumerator.hpp"
@@ -52,6 +53,7 @@ WorkspaceFactory::makeAdapters(const Options& options,
     OrluneWorkspaceAdapters::Platform platform;
     platform.main = main;
     platform.workers = workers;
+    platform.streamingKit = OnDeviceSpeechRuntime::kit(*settingsStore, *workers);
     LocalRewriteModelAdapters::Parts rewrite;
     rewrite.main = main;
     rewrite.workers = workers;

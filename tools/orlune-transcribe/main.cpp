@@ -6,8 +6,10 @@
 // --engine online) by the online service a JSON profile describes (see OnlineProfile.hpp; the
 // key comes from the environment variable the profile names or from the Secret Service, never
 // from the command line). Moonshine's library is looked for where the setting
-// "orlune.settings.moonshineLibraryPath" points, then on the system's library path; its model
-// is downloaded only with --download. A developer tool.
+// "orlune.settings.moonshineLibraryPath" points, then on the system's library path; the
+// streaming engines' speech runtime where "orlune.settings.speechRuntimePath" points, then in
+// the install prefix and the build folder. A model is downloaded only with --download. A
+// developer tool.
 
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
@@ -15,8 +17,10 @@
 #include "Core/Engines/SpeechEngineKind.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Net/PrivateHTTPTransport.hpp"
+#include "Core/Settings/InMemorySettingsStore.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
 #include "OrluneSpeech/Engines/InstalledMemory.hpp"
 #include "OrluneSpeech/Engines/OfflineAudioTranscriberFactory.hpp"
 #include "OrluneSpeech/Engines/UnavailableAudioTranscriber.hpp"
@@ -28,7 +32,6 @@
 #include "OrluneSpeech/Online/OnlineTranscriptionRequest.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechAudioTranscriber.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
-#include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
 #include "tools/Support/CommandLine.hpp"
@@ -103,16 +106,21 @@ std::shared_ptr<AudioTranscribing> onlineTranscriber(std::shared_ptr<const Onlin
         profile->configuration, [profile] { return profileKey(profile); },
         std::make_shared<PrivateHTTPTransport>(transport), &reportProgress);
 }
-// The Moonshine library where the settings say, else on the system's library path.
-MoonshineSharedLibrary::Opened openMoonshineLibrary() {
-    std::optional<std::filesystem::path> configured;
+// The user's settings, or settings in memory (said) when they cannot be read.
+std::shared_ptr<SettingsStore> openSettings() {
     try {
-        const JsonFileSettingsStore settings(JsonFileSettingsStore::defaultPath());
-        if (const auto path = settings.string(PreferenceKeys::moonshineLibraryPath)) {
-            configured = *path;
-        }
+        return std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
     } catch (const std::exception& error) {
         err(std::string("orlune-transcribe: cannot read the settings: ") + error.what() + "\n");
+        return std::make_shared<InMemorySettingsStore>();
+    }
+}
+
+// The Moonshine library where the settings say, else on the system's library path.
+MoonshineSharedLibrary::Opened openMoonshineLibrary(const SettingsStore& settings) {
+    std::optional<std::filesystem::path> configured;
+    if (const auto path = settings.string(PreferenceKeys::moonshineLibraryPath)) {
+        configured = *path;
     }
     return MoonshineSharedLibrary::open(configured);
 }
@@ -181,6 +189,7 @@ int main(int argc, char** argv) {
     }
 
     ThreadPool workers(1);
+    const std::shared_ptr<SettingsStore> settings = openSettings();
     auto runtime = std::make_shared<PocketSphinxRuntime>();
     // Recognition of a long file takes minutes: its progress goes to standard error.
     auto progress = std::make_shared<tools::ProgressLines>();
@@ -189,7 +198,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<MoonshineModelManager> moonshine;
     if (const auto model = streamingSpeechModel(*kind)) {
         streaming = StreamingSpeechModelManager::make(
-            {*model, std::make_shared<UnavailableStreamingRecognizerKit>(), nullptr, std::nullopt});
+            {*model, OnDeviceSpeechRuntime::kit(*settings, workers), nullptr, std::nullopt});
     } else if (*kind == SpeechEngineKind::moonshine) {
         MoonshineModelManager::Parts parts;
         try {
@@ -198,7 +207,7 @@ int main(int argc, char** argv) {
             err(std::string("orlune-transcribe: ") + error.what() + "\n");
             return 1;
         }
-        MoonshineSharedLibrary::Opened opened = openMoonshineLibrary();
+        MoonshineSharedLibrary::Opened opened = openMoonshineLibrary(*settings);
         parts.library = std::move(opened.library);
         parts.libraryUnavailableReason = std::move(opened.unavailableReason);
         parts.executor = &workers;

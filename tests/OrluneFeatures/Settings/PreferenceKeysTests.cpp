@@ -31,6 +31,7 @@ TEST(PreferenceKeysTests, EveryKeyHasItsStoredText) {
         {PreferenceKeys::hotkeyShortcut, "orlune.settings.hotkey.shortcut"},
         {PreferenceKeys::consentedModelDownloads, "orlune.settings.consentedModelDownloads"},
         {PreferenceKeys::moonshineLibraryPath, "orlune.settings.moonshineLibraryPath"},
+        {PreferenceKeys::speechRuntimePath, "orlune.settings.speechRuntimePath"},
         {PreferenceKeys::polishingMode, "orlune.settings.polishing.mode"},
         {PreferenceKeys::onlineCleanupEnabled, "orlune.settings.onlineCleanup.enabled"},
         {PreferenceKeys::polishingProvider, "orlune.settings.polishing.provider"},

@@ -1,11 +1,13 @@
 // orlune-transcribe with the Moonshine and streaming engines, run as a user runs it: in a
-// private data and configuration folder, the Moonshine library chosen in the settings.
+// private data and configuration folder, the Moonshine library chosen in the settings, the
+// streaming engines on the build's speech runtime.
 
 #include "OrluneSpeech/Models/ModelFileDigest.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelFiles.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelManifest.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 #include "tests/Support/Process/RunShell.hpp"
+#include "tests/Support/SherpaOnnx/TinySpeechModels.hpp"
 
 #include <gtest/gtest.h>
 
@@ -121,16 +123,36 @@ TEST_F(MoonshineToolTest, AModelNotDownloadedIsNotFetchedUnlessAskedFor) {
     EXPECT_FALSE(fs::exists(home_ / "data" / "dev.eriverizav.ori" / "DudezuVere"));
 }
 
-TEST_F(MoonshineToolTest, TheStreamingEnginesSayWhyTheyCannotRunHere) {
-    for (const char* engine : {"nemotron", "parakeet"}) {
-        const ToolRun run = transcribe(engine);
-        EXPECT_EQ(run.exitCode, 1) << engine;
-        EXPECT_NE(run.messages.find("orlune-transcribe: Speech recognition is unavailable: No "
-                                    "runtime for the streaming speech models is installed on "
-                                    "this system.\n"),
-                  std::string::npos)
-            << run.messages;
+TEST_F(MoonshineToolTest, TheStreamingEnginesRunOnTheSpeechRuntimeOrSayWhyTheyCannot) {
+    // The build's runtime is found without a setting; Nemotron's model is not there yet, and
+    // Parakeet has no export for it.
+    const struct {
+        const char* engine;
+        const char* message;
+    } cases[] = {
+        {"nemotron", "orlune-transcribe: Speech recognition is unavailable: Nemotron Streaming "
+                     "(NVIDIA) is not downloaded yet. Download it in Settings.\n"},
+        {"parakeet", "orlune-transcribe: Speech recognition is unavailable: Parakeet Unified "
+                     "(NVIDIA) has no export at its 320 ms setting that the on-device speech "
+                     "runtime can run.\n"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = transcribe(c.engine);
+        EXPECT_EQ(run.exitCode, 1) << c.engine;
+        EXPECT_NE(run.messages.find(c.message), std::string::npos) << run.messages;
     }
+    EXPECT_FALSE(fs::exists(home_ / "data" / "dev.eriverizav.ori" / "NeuralSpeech"));
+}
+
+TEST_F(MoonshineToolTest, NemotronTranscribesWithTheModelInItsFolder) {
+    // The tiny stand-in for the export: any sound with a speech's energy spells its word.
+    testsupport::TinySpeechModels::install(home_ / "data" / "dev.eriverizav.ori" / "NeuralSpeech" /
+                                           "Models" / "nemotron-streaming" / "560ms");
+    const ToolRun run = transcribe("nemotron");
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    EXPECT_EQ(run.output, std::string(testsupport::TinySpeechModels::kSpokenText) + "\n");
+    EXPECT_NE(run.messages.find("with Nemotron Streaming (NVIDIA)"), std::string::npos)
+        << run.messages;
 }
 
 } // namespace
