@@ -41,14 +41,14 @@ public:
         std::filesystem::path destination;
         // The exact size the file must have: a byte more fails at once, fewer fail at the end.
         std::int64_t expectedBytes = 0;
+        // The bytes received so far, after every piece written and once more at the end; on the
+        // downloader's thread.
+        std::function<void(std::int64_t received)> onProgress;
         // For a file whose size is not known beforehand: the exact size is the one the host
         // states (X-Linked-Size on the way, else the final answer's Content-Length), and
         // expectedBytes is only the most it may be. A host that states no size, or more than
         // that, is refused before anything is written (incomplete, tooLarge).
         bool sizeFromHost = false;
-        // The bytes received so far, after every piece written and once more at the end; on the
-        // downloader's thread.
-        std::function<void(std::int64_t received)> onProgress;
     };
 
     // What the host said of the file besides its bytes.

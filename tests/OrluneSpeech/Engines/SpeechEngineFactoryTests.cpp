@@ -236,7 +236,7 @@ TEST(SpeechEngineFactory, WithoutAStreamingKitTheFallbackServes) {
     Rig rig;
     rig.systemAvailable = false;
     SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return false; },
-                                         [] { return true; }};
+                                         [](SpeechEngineKind) { return true; }};
     SpeechEngineFactory::Makers makers{[] { return std::make_shared<Labelled>("system"); },
                                        &SpeechEngineFactory::Makers::streamingKitUnavailable,
                                        [] { return std::make_shared<Labelled>("moonshine"); }};
@@ -266,7 +266,7 @@ TEST(SpeechEngineFactory, TheStreamingEngineOverThisPlatformsKitHandsTheTakeOn) 
         executor, {TranscriptEvent::finalized("system words")}, std::chrono::nanoseconds(0)));
     // The factory believes a runtime is there; this platform's kit then fails the model's load.
     SpeechEngineFactory::Environment env{[] { return 16 * kGiB; }, [] { return true; },
-                                         [] { return true; }};
+                                         [](SpeechEngineKind) { return true; }};
     SpeechEngineFactory::Makers makers{
         [system] { return system; },
         [&executor, nemotron](SpeechEngineKind, std::shared_ptr<SpeechTranscribing> fallback)
@@ -290,6 +290,36 @@ TEST(SpeechEngineFactory, TheStreamingEngineOverThisPlatformsKitHandsTheTakeOn) 
     EXPECT_EQ(nemotron->state(), StreamingSpeechModelManager::State::failed(
                                      std::string("Speech recognition is unavailable: ") +
                                      UnavailableStreamingRecognizerKit::kReason));
+}
+
+// A runtime that can run one of the two models: the other is passed over as if it had no
+// runtime, for the first launch, a request for it and what serves it.
+TEST(SpeechEngineFactory, ARuntimeForOneModelOnlyLeavesTheOtherOut) {
+    class NemotronOnlyKit final : public StreamingRecognizerKit {
+    public:
+        std::optional<std::string> unavailableReason() const override { return std::nullopt; }
+        std::optional<std::string> unavailableReasonFor(StreamingSpeechModel model) const override {
+            if (model == StreamingSpeechModel::parakeet) {
+                return std::string("no export");
+            }
+            return std::nullopt;
+        }
+        std::shared_ptr<StreamingRecognizer> makeRecognizer(StreamingSpeechModel) override {
+            return nullptr;
+        }
+    };
+    const auto kit = std::make_shared<NemotronOnlyKit>();
+    const auto system = std::make_shared<PocketSphinxRuntime>();
+    const SpeechEngineFactory large(
+        SpeechEngineFactory::Environment::withMemory(16 * kGiB, system, kit), {});
+    EXPECT_EQ(large.defaultEngineKind(), SpeechEngineKind::nemotron);
+    EXPECT_FALSE(large.isSupported(SpeechEngineKind::parakeet));
+    EXPECT_EQ(large.servingKind(SpeechEngineKind::parakeet), SpeechEngineKind::nemotron);
+    // Below Nemotron's floor Parakeet's would do, but it has no runtime: the system engine.
+    const SpeechEngineFactory small(
+        SpeechEngineFactory::Environment::withMemory(6 * kGiB, system, kit), {});
+    EXPECT_EQ(small.defaultEngineKind(), SpeechEngineKind::appleSpeechAnalyzer);
+    EXPECT_EQ(small.servingKind(SpeechEngineKind::parakeet), SpeechEngineKind::appleSpeechAnalyzer);
 }
 
 TEST(SpeechEngineFactory, ThisMachineHasTheSystemEngineAndNoStreamingRuntime) {

@@ -154,6 +154,66 @@ TEST_F(ModelDownloaderTest, WrongAnswersAndWrongSizesFail) {
     EXPECT_TRUE(shorter.progress.empty());
 }
 
+// A file whose size is not known beforehand takes the size the host states, within a limit.
+TEST_F(ModelDownloaderTest, ASizeFromTheHostIsTheLinkedSizeElseTheContentLengthWithinTheLimit) {
+    const std::string body = bytes(3000);
+    const std::string size = std::to_string(body.size());
+    LoopbackHTTPServer host([&](httplib::Server& server) {
+        server.Get("/file", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "application/octet-stream");
+        });
+        server.Get("/linked", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/file");
+            response.set_header("X-Linked-Size", size);
+        });
+        server.Get("/overstated", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "/file");
+            response.set_header("X-Linked-Size", std::to_string(body.size() + 10));
+        });
+        server.Get("/unstated", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("application/octet-stream",
+                                                  [&](std::size_t offset, httplib::DataSink& sink) {
+                                                      if (offset == 0) {
+                                                          sink.write(body.data(), body.size());
+                                                      } else {
+                                                          sink.done();
+                                                      }
+                                                      return true;
+                                                  });
+        });
+    });
+    struct Case {
+        const char* path;
+        std::int64_t limit;
+        std::optional<Failure::Kind> failure;
+    };
+    const Case cases[] = {
+        {"/file", 1'000'000, std::nullopt},
+        {"/linked", 1'000'000, std::nullopt},
+        {"/file", 2999, Failure::Kind::tooLarge},
+        {"/overstated", 1'000'000, Failure::Kind::incomplete},
+        {"/unstated", 1'000'000, Failure::Kind::incomplete},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file_);
+        ModelDownloader::Request request{host.url(c.path), file_, c.limit, {}, true};
+        RunLoopExecutor loop;
+        Handle<ModelDownloader::Result> handle = spawn(loop, downloader_.download(request));
+        loop.runUntil([&handle] { return handle.done(); });
+        std::exception_ptr error;
+        try {
+            const ModelDownloader::Result result = handle.get();
+            EXPECT_EQ(result.bytes, static_cast<std::int64_t>(body.size())) << c.path;
+            EXPECT_EQ(contents(file_), body) << c.path;
+        } catch (...) {
+            error = std::current_exception();
+        }
+        EXPECT_EQ(kindOf(error), c.failure) << c.path << " limit " << c.limit;
+    }
+}
+
 TEST_F(ModelDownloaderTest, OnlyHttpsUnlessTheLoopbackTestSwitchIsOn) {
     std::atomic<int> requests{0};
     LoopbackHTTPServer host([&](httplib::Server& server) {
