@@ -29,7 +29,9 @@ TEST(StreamingSpeechModel, ConstantsOfTheTwoModels) {
     EXPECT_EQ(streamingSpeechModel(SpeechEngineKind::moonshine), std::nullopt);
     EXPECT_EQ(requiredFiles(M::parakeet).front(),
               "parakeet_unified_encoder_streaming_70_2_2_int8.mlmodelc");
-    EXPECT_EQ(requiredFiles(M::nemotron).size(), 7U);
+    EXPECT_EQ(requiredFiles(M::nemotron),
+              (std::vector<std::string>{"encoder.int8.onnx", "decoder.int8.onnx",
+                                        "joiner.int8.onnx", "tokens.txt"}));
 }
 
 TEST(StreamingSpeechModel, MemoryFloorsAndReasons) {
