@@ -1,6 +1,5 @@
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 
-#include "Core/Base/FileDescriptor.hpp"
 #include "Core/Json/Json.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Json/JsonDecodingError.hpp"
@@ -8,6 +7,7 @@
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
+#include "Core/Paths/SmallFile.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -75,25 +75,6 @@ std::string utcStamp() {
     return std::string(buffer, n);
 }
 
-// Reads at most `limit` + 1 bytes, so that a larger file shows as larger.
-bool readCapped(int fd, std::size_t limit, std::string& out) {
-    char chunk[8192];
-    while (out.size() <= limit) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 } // namespace
 
 std::filesystem::path JsonFileSettingsStore::defaultPath() {
@@ -113,39 +94,27 @@ void JsonFileSettingsStore::open() {
         refuse("its folder is not a private folder of this user (" + folderError.message() + ")");
         return;
     }
-    // O_NONBLOCK: opening a FIFO put in the file's place must not hang the start.
-    FileDescriptor file(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.valid()) {
-        if (errno == ENOENT) {
-            opening_ = Opening::absent;
-            return;
-        }
-        refuse("it cannot be opened (" + lastErrorText() + ")");
+    // A FIFO put in the file's place must not hang the start; the owner is checked on the open
+    // descriptor, so the file read is the file whose owner was checked.
+    const SmallFile::Options reading{
+        .maximumBytes = kMaximumFileBytes, .followLinks = true, .requireOwner = true};
+    const SmallFile file = SmallFile::read(path_, reading);
+    switch (file.status) {
+    case SmallFile::Status::ok:
+        break;
+    case SmallFile::Status::missing:
+        opening_ = Opening::absent;
         return;
-    }
-    struct stat info {};
-    if (::fstat(file.get(), &info) != 0) {
-        refuse("it cannot be inspected (" + lastErrorText() + ")");
-        return;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        refuse("it is not a regular file");
-        return;
-    }
-    // Checked on the open descriptor: the file read is the file whose owner was checked.
-    if (info.st_uid != ::geteuid()) {
-        refuse("it belongs to another user");
-        return;
-    }
-    std::string text;
-    if (!readCapped(file.get(), kMaximumFileBytes, text)) {
-        refuse("it cannot be read (" + lastErrorText() + ")");
-        return;
-    }
-    if (text.size() > kMaximumFileBytes) {
+    case SmallFile::Status::tooLarge:
         keepAside("it is larger than any settings file");
         return;
+    case SmallFile::Status::notRegular:
+    case SmallFile::Status::otherOwner:
+    case SmallFile::Status::failed:
+        refuse(file.reason(reading));
+        return;
     }
+    const std::string& text = file.bytes;
     // The project's parser: the ordered document's own one walks an object's members for every
     // key, so a file of many keys took minutes to open.
     Json json;

@@ -3,6 +3,7 @@
 #include "Cleanup/ModelCache/ModelCacheInspector.hpp"
 #include "Core/Paths/FolderEntries.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
+#include "Core/Paths/SmallFile.hpp"
 #include "Models/Cache/ModelCacheError.hpp"
 
 #include <fcntl.h>
@@ -166,7 +167,9 @@ ModelCacheHealth ModelFolder::health() const {
 }
 
 FileDescriptor ModelFolder::openFile(const std::string& name) const {
-    FileDescriptor file(::openat(descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // O_NONBLOCK: a FIFO in the folder must not hang a check; it is refused below.
+    FileDescriptor file(
+        ::openat(descriptor(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (!file.valid()) {
         return file;
     }
@@ -178,28 +181,11 @@ FileDescriptor ModelFolder::openFile(const std::string& name) const {
 }
 
 std::optional<std::string> ModelFolder::readFile(const std::string& name, std::size_t limit) const {
-    const FileDescriptor file = openFile(name);
-    if (!file.valid()) {
+    SmallFile file = SmallFile::readAt(descriptor(), name, {.maximumBytes = limit});
+    if (!file.ok()) {
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const auto got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return std::nullopt;
-        }
-        if (got == 0) {
-            return bytes;
-        }
-        if (bytes.size() + static_cast<std::size_t>(got) > limit) {
-            return std::nullopt;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    return std::move(file.bytes);
 }
 
 void ModelFolder::writeFileAtomically(const std::string& name, std::string_view bytes) const {

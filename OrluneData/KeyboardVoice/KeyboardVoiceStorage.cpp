@@ -1,9 +1,9 @@
 #include "OrluneData/KeyboardVoice/KeyboardVoiceStorage.hpp"
 
-#include "Core/Base/FileDescriptor.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Json/JsonDecodingError.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
+#include "Core/Paths/SmallFile.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -76,29 +76,23 @@ KeyboardVoiceStorage::Lock KeyboardVoiceStorage::acquireLock() const {
 }
 
 std::optional<KeyboardVoiceEnvelope> KeyboardVoiceStorage::readEnvelope() const {
-    const auto path = directory_ / envelopeFileName;
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ENOENT) {
-            return std::nullopt;
-        }
-        throwErrno();
+    // Never through a link, never waiting on a FIFO while the lock is held, never more than an
+    // envelope can be.
+    const SmallFile file =
+        SmallFile::read(directory_ / envelopeFileName, {.maximumBytes = maximumEnvelopeBytes});
+    switch (file.status) {
+    case SmallFile::Status::ok:
+        break;
+    case SmallFile::Status::missing:
+        return std::nullopt;
+    case SmallFile::Status::notRegular:
+    case SmallFile::Status::tooLarge:
+        throw KeyboardVoiceError::corruptData();
+    case SmallFile::Status::otherOwner:
+    case SmallFile::Status::failed:
+        throw std::system_error(file.error, std::generic_category());
     }
-    std::string bytes;
-    char buffer[16384];
-    for (;;) {
-        const auto got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throwErrno();
-        }
-        if (got == 0) {
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-    }
+    const std::string& bytes = file.bytes;
     KeyboardVoiceEnvelope envelope;
     try {
         envelope = decodeJsonText<KeyboardVoiceEnvelope>(bytes);

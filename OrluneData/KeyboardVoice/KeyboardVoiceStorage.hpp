@@ -5,6 +5,7 @@
 #include "Core/KeyboardVoice/KeyboardVoiceError.hpp"
 
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,9 @@ public:
     // Where an unreadable envelope is kept for inspection when a new session replaces it (one
     // copy, the latest).
     static constexpr const char* setAsideFileName = "voice-session.unreadable.json";
+    // Far above any valid envelope (texts of at most 100,000 bytes, 1,024 ids, every byte escaped
+    // six-fold at worst); a larger file is refused unread.
+    static constexpr std::size_t maximumEnvelopeBytes = 4u << 20;
 
     // What a locked access does with a file that cannot be decoded or breaks the rules.
     enum class UnreadableFile {
@@ -76,7 +80,8 @@ public:
     }
 
     // The envelope in the file, or none when there is no file. Throws corruptData or
-    // unsupportedVersion for a file it cannot use; other failures as std::system_error.
+    // unsupportedVersion for a file it cannot use (anything but a regular file, and a file
+    // above maximumEnvelopeBytes, is corrupt); other failures as std::system_error.
     std::optional<KeyboardVoiceEnvelope> readEnvelope() const;
     // Writes the envelope atomically: a 0600 temporary file written and fsynced, then renamed.
     void writeEnvelope(const KeyboardVoiceEnvelope& envelope) const;

@@ -6,47 +6,12 @@
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
+#include "Core/Paths/SmallFile.hpp"
 
-#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
-#include <sstream>
 
 namespace orlune {
-
-namespace {
-
-enum class ReadResult { ok, missing, failed };
-
-ReadResult readWholeFile(const std::filesystem::path& path, std::string& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
-    }
-    out.clear();
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ::close(fd);
-            return ReadResult::failed;
-        }
-        if (n == 0) {
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return ReadResult::ok;
-}
-
-} // namespace
 
 const char* FileNoteSyncJournalStore::Failure::what() const noexcept {
     switch (kind_) {
@@ -94,17 +59,24 @@ Task<void> FileNoteSyncJournalStore::save(NoteSyncJournal journal) {
 }
 
 NoteSyncJournal FileNoteSyncJournalStore::loadLocked() {
-    std::string bytes;
-    switch (readWholeFile(url_, bytes)) {
-    case ReadResult::missing:
+    // Never through a link, never waiting on a FIFO, never more than a journal can be.
+    const SmallFile file = SmallFile::read(url_, {.maximumBytes = maximumFileBytes});
+    switch (file.status) {
+    case SmallFile::Status::ok:
+        break;
+    case SmallFile::Status::missing:
         fileState_ = FileState::usable;
         return NoteSyncJournal();
-    case ReadResult::failed:
+    case SmallFile::Status::tooLarge:
+        fileState_ = FileState::unusable;
+        throw Failure(Failure::Kind::corrupt);
+    case SmallFile::Status::notRegular:
+    case SmallFile::Status::otherOwner:
+    case SmallFile::Status::failed:
         fileState_ = FileState::unusable;
         throw Failure(Failure::Kind::unreadable);
-    case ReadResult::ok:
-        break;
     }
+    const std::string& bytes = file.bytes;
     try {
         NoteSyncJournal journal = decodeJsonText<NoteSyncJournal>(bytes);
         fileState_ = FileState::usable;

@@ -2,6 +2,7 @@
 
 #include "Core/NoteSync/NoteSyncJournalStoring.hpp"
 
+#include <cstddef>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -32,6 +33,9 @@ public:
 
     static constexpr const char* kDefaultFolder = "NoteSync";
     static constexpr const char* kDefaultFileName = "note-sync-journal.json";
+    // About twice the journal of a library of 100,000 notes; a larger file is corrupt and never
+    // read whole.
+    static constexpr std::size_t maximumFileBytes = 64u << 20;
 
     // Touches no file.
     FileNoteSyncJournalStore(std::filesystem::path directory, const std::string& filename);
@@ -43,7 +47,8 @@ public:
     // Where the last unusable journal file was moved, if one was.
     std::optional<std::filesystem::path> setAsidePath() const;
 
-    // The empty journal when there is no file; Failure(unreadable) or Failure(corrupt).
+    // The empty journal when there is no file; Failure(unreadable) (anything but a regular file
+    // included) or Failure(corrupt) (a file above maximumFileBytes included).
     Task<NoteSyncJournal> load() override;
     // Failure(unwritable) when any step fails; the previous file then stays intact.
     Task<void> save(NoteSyncJournal journal) override;

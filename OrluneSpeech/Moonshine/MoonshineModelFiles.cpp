@@ -1,8 +1,8 @@
 #include "OrluneSpeech/Moonshine/MoonshineModelFiles.hpp"
 
 #include "Core/Async/Cancellation.hpp"
-#include "Core/Base/FileDescriptor.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
+#include "Core/Paths/SmallFile.hpp"
 #include "OrluneSpeech/Models/ModelFileDigest.hpp"
 
 #include <fcntl.h>
@@ -30,31 +30,26 @@ bool isDigest(std::string_view s) {
 }
 
 std::string readMarker(const fs::path& file) {
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!fd.valid()) {
-        throw fs::filesystem_error("cannot read the model marker", file,
-                                   std::error_code(errno, std::generic_category()));
+    const SmallFile marker = SmallFile::read(file, {.maximumBytes = kMarkerLimit});
+    int code = EINVAL;
+    switch (marker.status) {
+    case SmallFile::Status::ok:
+        return marker.bytes;
+    case SmallFile::Status::tooLarge:
+        // Not a marker; the parse that follows refuses it.
+        return {};
+    case SmallFile::Status::missing:
+        code = ENOENT;
+        break;
+    case SmallFile::Status::failed:
+        code = marker.error;
+        break;
+    case SmallFile::Status::notRegular:
+    case SmallFile::Status::otherOwner:
+        break;
     }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            throw fs::filesystem_error("cannot read the model marker", file,
-                                       std::error_code(errno, std::generic_category()));
-        }
-        if (n == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-        if (text.size() > kMarkerLimit) {
-            break;
-        }
-    }
-    return text;
+    throw fs::filesystem_error("cannot read the model marker", file,
+                               std::error_code(code, std::generic_category()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Core/Json/JsonCoding.hpp"
 #include "OrluneData/KeyboardVoice/KeyboardVoiceStore.hpp"
+#include "tests/Support/Files/FifoTrap.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,36 @@ TEST_F(StoreFixture, ANewSessionReplacesACorruptFileAndKeepsItAside) {
     EXPECT_EQ(errorOf([&] { store.startKeyboardSession(300, kDisclosure, at(2)); }),
               Kind::unsupportedVersion);
     EXPECT_EQ(readAll(file), newer.dump());
+}
+
+// A FIFO in the envelope's place is refused at once, even while the lock is held: a reader
+// waiting on it would stall both processes. A new session keeps it aside like any unreadable
+// file.
+TEST_F(StoreFixture, AFifoInPlaceOfTheFileIsRefusedWithoutWaiting) {
+    store.startKeyboardSession(300, kDisclosure, kStart);
+    fs::remove(file);
+    const testsupport::FifoTrap fifo(file);
+    std::optional<Kind> error;
+    EXPECT_TRUE(
+        fifo.returnsWithoutAWriter([&] { error = errorOf([&] { store.snapshot(at(1)); }); }));
+    EXPECT_EQ(error, Kind::corruptData);
+    EXPECT_TRUE(
+        fifo.returnsWithoutAWriter([&] { store.startKeyboardSession(300, kDisclosure, at(1)); }));
+    EXPECT_EQ(fs::status(dir / KeyboardVoiceStorage::setAsideFileName).type(), fs::file_type::fifo);
+    EXPECT_TRUE(store.snapshot(at(1.5)).has_value());
+}
+
+// No valid envelope comes near the cap; a larger file is refused without being read whole.
+TEST_F(StoreFixture, AFileLargerThanAnyEnvelopeIsRefused) {
+    store.startKeyboardSession(300, kDisclosure, kStart);
+    const std::string valid = readAll(file);
+    ASSERT_TRUE(store.snapshot(at(1)).has_value());
+    // Still valid JSON: only its size is wrong.
+    writeAll(file, valid + std::string(KeyboardVoiceStorage::maximumEnvelopeBytes, ' '));
+    EXPECT_EQ(errorOf([&] { store.snapshot(at(1)); }), Kind::corruptData);
+    // A sparse file of 3 GiB costs no more than that.
+    fs::resize_file(file, 3ULL << 30);
+    EXPECT_EQ(errorOf([&] { store.snapshot(at(1)); }), Kind::corruptData);
 }
 
 TEST_F(StoreFixture, LinksAndForeignFoldersAreRefused) {

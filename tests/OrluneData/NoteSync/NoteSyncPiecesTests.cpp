@@ -1,6 +1,7 @@
 #include "Core/Json/JsonCoding.hpp"
 #include "OrluneData/CloudRecords/RecordValueSealer.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
+#include "tests/Support/Files/FifoTrap.hpp"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,47 @@ TEST_F(JournalFile, CorruptUnreadableAndUnwritable) {
         ADD_FAILURE();
     } catch (const FileNoteSyncJournalStore::Failure& f) {
         EXPECT_EQ(f.kind(), FileNoteSyncJournalStore::Failure::Kind::unwritable);
+    }
+}
+
+// A FIFO in the journal's place is unreadable at once (a status must not hang on it) and is
+// moved aside by the next save like any unreadable journal.
+TEST_F(JournalFile, AFifoInPlaceOfTheJournalIsUnreadableWithoutWaiting) {
+    std::filesystem::create_directories(folder);
+    const testsupport::FifoTrap fifo(store.url());
+    std::optional<FileNoteSyncJournalStore::Failure::Kind> kind;
+    EXPECT_TRUE(fifo.returnsWithoutAWriter([&] {
+        try {
+            await(store.load());
+        } catch (const FileNoteSyncJournalStore::Failure& f) {
+            kind = f.kind();
+        }
+    }));
+    EXPECT_EQ(kind, FileNoteSyncJournalStore::Failure::Kind::unreadable);
+    EXPECT_TRUE(fifo.returnsWithoutAWriter([&] { await(store.save(NoteSyncJournal())); }));
+    ASSERT_TRUE(store.setAsidePath().has_value());
+    EXPECT_EQ(std::filesystem::status(*store.setAsidePath()).type(),
+              std::filesystem::file_type::fifo);
+    EXPECT_TRUE(await(store.load()).mutations.empty());
+}
+
+// Larger than any journal is corrupt, and is never read whole: a sparse 3 GiB file included.
+TEST_F(JournalFile, AJournalLargerThanTheCapIsCorrupt) {
+    NoteSyncJournal j;
+    j.activeScope = "s";
+    await(store.save(j));
+    const std::string valid = readFile(store.url());
+    // Valid JSON still: only the size is wrong.
+    std::ofstream(store.url(), std::ios::trunc)
+        << valid << std::string(FileNoteSyncJournalStore::maximumFileBytes, ' ');
+    for (int sparse = 0; sparse < 2; ++sparse) {
+        try {
+            await(store.load());
+            ADD_FAILURE() << "loaded";
+        } catch (const FileNoteSyncJournalStore::Failure& f) {
+            EXPECT_EQ(f.kind(), FileNoteSyncJournalStore::Failure::Kind::corrupt);
+        }
+        std::filesystem::resize_file(store.url(), 3ULL << 30);
     }
 }
 
