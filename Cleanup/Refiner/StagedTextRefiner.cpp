@@ -40,15 +40,15 @@ std::string describe(const PolishOutcome& outcome) {
 }
 
 void logClosingLine(const std::optional<PolishReport>& report,
-                    const std::vector<std::string>& applied) {
+                    const std::vector<RefinedText::Stage>& applied) {
     if (report) {
         OrluneLog::cleanup().notice("polish: " + std::string(displayName(report->engine)) +
                                     " \u2192 " + describe(report->outcome));
         return;
     }
     std::string stages;
-    for (const std::string& entry : applied) {
-        stages.append(stages.empty() ? "" : ", ").append(entry);
+    for (const RefinedText::Stage& entry : applied) {
+        stages.append(stages.empty() ? "" : ", ").append(entry.text());
     }
     OrluneLog::cleanup().notice("polish: no generative engine ran; stages: " +
                                 (stages.empty() ? std::string("none") : stages));
@@ -67,7 +67,7 @@ bool isCancellation(const std::exception_ptr& error) {
 Task<RefinedText> runStages(std::vector<std::shared_ptr<RefinementStage>> stages, std::string text,
                             StylePreset style) {
     std::string current = std::move(text);
-    std::vector<std::string> applied;
+    std::vector<RefinedText::Stage> applied;
     std::optional<PolishReport> report;
     for (const std::shared_ptr<RefinementStage>& stage : stages) {
         std::optional<std::string> produced;
@@ -85,7 +85,7 @@ Task<RefinedText> runStages(std::vector<std::shared_ptr<RefinementStage>> stages
             if (isCancellation(error) || isCancelled()) {
                 throw Cancelled();
             }
-            applied.push_back(stage->name() + ": failed");
+            applied.emplace_back(stage->name(), true);
             if (const std::optional<PolishEngine> engine = stage->polishEngine()) {
                 report = PolishReport{*engine, PolishOutcome::failed(userFacingDescription(error))};
             }

@@ -18,7 +18,8 @@ public:
 
     using TextRefining::refine;
 
-    // Never fails because of a stage: a failing stage is recorded as "<name>: failed" and the
+    // Never fails because of a stage: a failing stage is recorded as failed (its entry reads
+    // "<name>: failed") and the
     // text keeps its previous value. Throws Cancelled only, when the caller is cancelled and a
     // stage fails (or a stage itself reports cancellation); partial results are dropped then.
     Task<RefinedText> refine(std::string text, StylePreset style) override;

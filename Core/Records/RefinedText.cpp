@@ -11,21 +11,20 @@ namespace orlune {
 namespace {
 
 constexpr std::string_view kSeparator = " \u00B7 ";
-constexpr std::string_view kFailedSuffix = ": failed";
 constexpr std::string_view kAppliedMarker = "\u00BB applied:";
 
-std::string ruleBasedSummary(const std::vector<std::string>& stages) {
-    const auto ran = std::count_if(stages.begin(), stages.end(), [](const std::string& s) {
-        return !s.ends_with(kFailedSuffix);
-    });
+std::string ruleBasedSummary(const std::vector<RefinedText::Stage>& stages) {
+    const auto ran = std::count_if(stages.begin(), stages.end(),
+                                   [](const RefinedText::Stage& s) { return !s.failed; });
     if (ran == 0) {
         return "Checked on-device \u00B7 no changes";
     }
     std::string detail;
     for (const auto& stage : stages) {
-        if (stage.find(kAppliedMarker) != std::string::npos) {
+        const std::string entry = stage.text();
+        if (entry.find(kAppliedMarker) != std::string::npos) {
             detail += detail.empty() ? kSeparator : std::string_view(", ");
-            detail += stage;
+            detail += entry;
         }
     }
     std::string out = "Cleaned on-device \u00B7 ";
@@ -53,6 +52,15 @@ std::string RefinedText::summary() const {
         return name + " unavailable \u00B7 kept on-device cleanup";
     }
     return {};
+}
+
+std::vector<std::string> RefinedText::appliedStageTexts() const {
+    std::vector<std::string> out;
+    out.reserve(appliedStages.size());
+    for (const Stage& stage : appliedStages) {
+        out.push_back(stage.text());
+    }
+    return out;
 }
 
 bool RefinedText::polishedByAppleIntelligence() const {

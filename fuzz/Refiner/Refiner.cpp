@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     for (const auto& stage : result.appliedStages) {
-        if (stage.ends_with(": failed")) {
+        if (stage.failed) {
             std::abort();
         }
     }

@@ -348,7 +348,7 @@ int run(int argc, char** argv) {
                                                         {.online = std::move(online)});
     const orlune::RefinedText result = orlune::runBlocking(refiner.refine(text, style));
     std::string applied;
-    for (const auto& stage : result.appliedStages) {
+    for (const auto& stage : result.appliedStageTexts()) {
         applied += (applied.empty() ? "" : ", ") + stage;
     }
     std::cout << result.text << "\n"

@@ -159,7 +159,7 @@ TEST(GenerativeStages, TimeOutInTheRefinerKeepsTheRuleTextAndReportsFailed) {
     EXPECT_EQ(
         handle.get(),
         (RefinedText{"teh cat",
-                     {"llm: failed"},
+                     {{"llm", true}},
                      PolishReport{PolishEngine::onDeviceModel,
                                   PolishOutcome::failed("The on-device polish took too long.")}}));
 }

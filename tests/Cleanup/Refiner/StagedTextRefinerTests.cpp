@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
             "failingRuleIsRecordedAndTheNextRuns",
             {failing("numbers", std::nullopt, std::make_exception_ptr(std::runtime_error("boom"))),
              rule("punctuation", {{kSource, kRuled}})},
-            RefinedText{kRuled, {"numbers: failed", "punctuation"}},
+            RefinedText{kRuled, {{"numbers", true}, "punctuation"}},
             "polish: no generative engine ran; stages: numbers: failed, punctuation"},
         PipelineCase{
             "generativeUnchanged",
@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                               std::make_exception_ptr(
                                   ScriptedError("generic", std::string("Say \"hi\" \\ later"))))},
                      RefinedText{kSource,
-                                 {"llm: failed"},
+                                 {{"llm", true}},
                                  PolishReport{PolishEngine::anthropic,
                                               PolishOutcome::failed("Say \"hi\" \\ later")}},
                      "polish: Anthropic \u2192 failed(\"Say \\\"hi\\\" \\\\ later\")"},
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
             {failing("llm", PolishEngine::gemini,
                      std::make_exception_ptr(ScriptedError("Rate limited.")))},
             RefinedText{kSource,
-                        {"llm: failed"},
+                        {{"llm", true}},
                         PolishReport{PolishEngine::gemini, PolishOutcome::failed("Rate limited.")}},
             "polish: Gemini \u2192 failed(\"Rate limited.\")"},
         PipelineCase{
@@ -198,7 +198,8 @@ TEST(StagedTextRefiner, EveryStageSeesThePreviousOutputAndTheStyle) {
 TEST(StagedTextRefiner, RecordsTheNameTheStageGivesAfterItsRun) {
     auto stage = rule("dictionary", {{"teh", "the"}});
     stage->renameAfterRun = true;
-    EXPECT_EQ(refine({stage}, "teh").appliedStages, std::vector<std::string>{"dictionary (ran)"});
+    EXPECT_EQ(refine({stage}, "teh").appliedStageTexts(),
+              std::vector<std::string>{"dictionary (ran)"});
 }
 
 TEST(StagedTextRefiner, CanonicallyEqualAnswerCountsAsUnchanged) {

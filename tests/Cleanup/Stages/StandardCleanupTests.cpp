@@ -109,9 +109,20 @@ TEST(StandardCleanup, DictationsEndToEnd) {
         const RefinedText result =
             runBlocking(refiner.refine(c.raw, StylePreset(c.style, c.style, std::nullopt)));
         EXPECT_EQ(result.text, c.text);
-        EXPECT_EQ(result.appliedStages, c.applied);
+        EXPECT_EQ(result.appliedStageTexts(), c.applied);
         EXPECT_FALSE(result.polishReport.has_value());
     }
+}
+
+// A custom word is the user's text: one that ends like a failed stage's entry still counts as
+// the change it made.
+TEST(StandardCleanup, AWordThatReadsLikeAFailureIsStillAFix) {
+    auto refiner = StandardCleanup::makeRefiner({}, {word("Status: failed", "status failed")});
+    const RefinedText result = runBlocking(refiner.refine(
+        "the status failed again", StylePreset("standard", "standard", std::nullopt)));
+    EXPECT_EQ(result.text, "the Status: failed again");
+    EXPECT_EQ(result.summary(),
+              "Cleaned on-device \u00B7 1 fix \u00B7 dictionary \u00bb applied: Status: failed");
 }
 
 TEST(DictionaryStage, NamesDescribeTheRun) {
@@ -164,9 +175,9 @@ TEST(DictionaryStage, InterleavedRefinementsRecordTheirOwnTerms) {
     auto cluster = spawn(executor, refiner->refine("a kubernetes cluster", StylePreset::formal()));
     executor.runUntilIdle();
     ASSERT_TRUE(phone.done() && cluster.done());
-    EXPECT_EQ(phone.get().appliedStages,
+    EXPECT_EQ(phone.get().appliedStageTexts(),
               std::vector<std::string>{"dictionary \u00bb applied: iPhone"});
-    EXPECT_EQ(cluster.get().appliedStages,
+    EXPECT_EQ(cluster.get().appliedStageTexts(),
               std::vector<std::string>{"dictionary \u00bb applied: Kubernetes"});
 }
 

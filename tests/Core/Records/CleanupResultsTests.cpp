@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SummaryCase{"nothingDone", RefinedText{"t"}, "Checked on-device \u00B7 no changes"},
         SummaryCase{"oneStage", RefinedText{"t", {"whitespace"}}, "Cleaned on-device \u00B7 1 fix"},
-        SummaryCase{"onlyFailed", RefinedText{"t", {"snippets: failed"}},
+        SummaryCase{"onlyFailed", RefinedText{"t", {{"snippets", true}}},
                     "Checked on-device \u00B7 no changes"},
         SummaryCase{"dictionaryDetail",
                     RefinedText{"t", {"dictionary \u00BB applied: Kubernetes", "whitespace"}},
@@ -85,9 +85,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "Kubernetes"},
         SummaryCase{
             "failedNotCounted",
-            RefinedText{"t", {"a", "b: failed", "c \u00BB applied: X", "d \u00BB applied: Y"}},
+            RefinedText{"t", {"a", {"b", true}, "c \u00BB applied: X", "d \u00BB applied: Y"}},
             "Cleaned on-device \u00B7 3 fixes \u00B7 c \u00BB applied: X, d \u00BB "
             "applied: Y"},
+        // A name is only a name: the user's word in the dictionary entry ends like a failure.
+        SummaryCase{"nameEndingLikeAFailure",
+                    RefinedText{"t", {"dictionary \u00BB applied: Build: failed"}},
+                    "Cleaned on-device \u00B7 1 fix \u00B7 dictionary \u00BB applied: Build: "
+                    "failed"},
         SummaryCase{"changed", reported(PolishEngine::openAI, PolishOutcome::changed()),
                     "Polished with OpenAI \u00B7 text changed"},
         SummaryCase{"unchanged", reported(PolishEngine::gemini, PolishOutcome::unchanged()),
