@@ -165,6 +165,14 @@ Task<void> ModelHubDownloader::run(std::shared_ptr<ModelHubDownloader> self, std
     if (files.empty()) {
         throw ModelDownloadError::noModelFiles();
     }
+    // The sizes are the hub's word: one no model file can have is refused before a folder is
+    // made or a byte fetched. Below the cap each, the few hundred thousand names an 8 MiB list
+    // can hold add up far below the range of the progress count.
+    for (const ModelHubListing::File& file : files) {
+        if (file.size && *file.size > FileDownload::largestFileBytes) {
+            throw ModelDownloadError::unreadableListing();
+        }
+    }
 
     const ModelFolder folder = ModelFolder::create(self->layout_, repoID);
     // The old record goes first: a download that stops half-way leaves a folder no load trusts.

@@ -16,7 +16,8 @@ class CurlMultiLoop;
 // https into the model cache, without an access token:
 // 1. GET <endpoint>/api/models/<repo>/revision/main?blobs=true lists the files of the revision
 //    "main" with the commit it points at, their sizes and, for large-file storage, their
-//    SHA-256 ("lfs.sha256");
+//    SHA-256 ("lfs.sha256"); a list that gives a model file a size above
+//    FileDownload::largestFileBytes is refused before anything else is fetched;
 // 2. every model file is fetched from <endpoint>/<repo>/resolve/<commit>/<name> (so all come
 //    from that one commit), following redirects to https only, into "<name>.part", checked
 //    against the listed size and digest, and renamed into place;

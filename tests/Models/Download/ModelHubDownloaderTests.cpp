@@ -8,6 +8,7 @@
 #include "Models/Cache/ModelDownloadRecord.hpp"
 #include "Models/Cache/ModelFolder.hpp"
 #include "Models/Cache/ModelFolderVerifier.hpp"
+#include "Models/Download/FileDownload.hpp"
 #include "Models/Download/ModelDownloadError.hpp"
 #include "Models/Download/ModelHubDownloader.hpp"
 #include "Models/Download/ModelHubListing.hpp"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -160,6 +162,34 @@ TEST_F(Download, RefusesAFileOfAnotherSizeThanListed) {
     }
 }
 
+// Sizes come from the hub: one above the largest model file, or several whose sum would overflow
+// the progress count, are refused before anything is fetched or a folder made.
+TEST_F(Download, RefusesListedSizesNoModelFileHasBeforeFetching) {
+    const std::int64_t huge = std::int64_t{1} << 62;
+    struct Case {
+        const char* name;
+        std::vector<std::optional<std::int64_t>> sizes;
+    };
+    const std::vector<Case> cases = {
+        {"aboveTheCap", {std::nullopt, std::nullopt, FileDownload::largestFileBytes + 1}},
+        {"sumOverflows", {huge, huge, huge}},
+        {"largest", {std::nullopt, std::nullopt, std::numeric_limits<std::int64_t>::max()}},
+    };
+    for (const Case& c : cases) {
+        auto files = modelFiles();
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            files[i].listedSize = c.sizes[i];
+            files[i].lfs = false;
+        }
+        FakeModelHub hub(files);
+        EXPECT_EQ(failure<ModelDownloadError>(downloader(hub)),
+                  "The model hub's list of files could not be read.")
+            << c.name;
+        EXPECT_EQ(hub.requests().size(), 1u) << c.name;
+        EXPECT_FALSE(fs::exists(folder)) << c.name;
+    }
+}
+
 TEST_F(Download, FollowsRedirectsOnlyToHttps) {
     std::atomic<int> plainHits{0};
     LoopbackHTTPServer plain([&](httplib::Server& s) {
@@ -295,6 +325,8 @@ TEST(ModelHubListing, ChoosesPlainModelFileNames) {
          R"({"sha":"0123456789abcdef0123456789abcdef01234567"})",
          R"({"sha":"0123456789abcdef0123456789abcdef01234567","siblings":[{"size":1}]})",
          R"({"sha":"0123456789abcdef0123456789abcdef01234567","siblings":[{"rfilename":"a.json","size":-1}]})",
+         R"({"sha":"0123456789abcdef0123456789abcdef01234567","siblings":[{"rfilename":"a.json","size":18446744073709551615}]})",
+         R"({"sha":"0123456789abcdef0123456789abcdef01234567","siblings":[{"rfilename":"a.json","size":1e30}]})",
          R"({"sha":"0123456789abcdef0123456789abcdef01234567","siblings":[{"rfilename":"a.json","lfs":{"sha256":"x"}}]})"}) {
         EXPECT_THROW(ModelHubListing::parse(bad), ModelDownloadError) << bad;
     }
