@@ -6,6 +6,7 @@
 #include "Core/Base/FileDescriptor.hpp"
 #include "Core/Net/CurlErrorMapping.hpp"
 #include "Core/Net/URLError.hpp"
+#include "Core/Paths/PrivateDirectory.hpp"
 #include "Core/Text/CaseMapping.hpp"
 
 #include <curl/curl.h>
@@ -109,7 +110,10 @@ struct ModelDownloader::Transfer {
     // Every hop's headers, in order, for the host's report.
     std::vector<Header> allHeaders;
 
-    FileDescriptor file;
+    // The destination's folder and the new file made in it, renamed over the destination once
+    // complete; removed on every other end.
+    FileDescriptor folder;
+    std::optional<TemporaryFile> temporary;
     std::vector<char> piece;
     std::int64_t received = 0;
     // The size the file must have; for sizeFromHost fixed by the final answer's headers.
@@ -128,7 +132,8 @@ struct ModelDownloader::Transfer {
         }
         std::size_t done = 0;
         while (done < piece.size()) {
-            const ssize_t n = ::write(file.get(), piece.data() + done, piece.size() - done);
+            const ssize_t n =
+                ::write(temporary->file.get(), piece.data() + done, piece.size() - done);
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -142,19 +147,52 @@ struct ModelDownloader::Transfer {
         piece.clear();
     }
 
+    [[noreturn]] void failWrite(const char* what) const {
+        throw std::filesystem::filesystem_error(what, request.destination,
+                                                std::error_code(errno, std::generic_category()));
+    }
+
+    // A new file beside the destination: whatever is at the destination (a link, a file with
+    // other names) is replaced by the rename at the end, never written through.
     void openFile() {
-        if (file.valid()) {
+        if (temporary) {
             return;
         }
-        // Never through a link put in its place.
-        file = FileDescriptor(::open(request.destination.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!file.valid()) {
-            throw std::filesystem::filesystem_error(
-                "cannot create the model file", request.destination,
-                std::error_code(errno, std::generic_category()));
+        const std::filesystem::path parent = request.destination.has_parent_path()
+                                                 ? request.destination.parent_path()
+                                                 : std::filesystem::path(".");
+        folder = FileDescriptor(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder.valid()) {
+            failWrite("cannot open the model folder");
+        }
+        std::error_code error;
+        temporary =
+            createTemporaryFile(folder.get(), request.destination.filename().string(), error);
+        if (!temporary) {
+            throw std::filesystem::filesystem_error("cannot create the model file",
+                                                    request.destination, error);
         }
         piece.reserve(kPieceBytes);
+    }
+
+    // Syncs the complete file and renames it over the destination.
+    void putInPlace() {
+        if (::fsync(temporary->file.get()) != 0 || !temporary->file.close()) {
+            failWrite("cannot write the model file");
+        }
+        if (::renameat(folder.get(), temporary->name.c_str(), folder.get(),
+                       request.destination.filename().c_str()) != 0) {
+            failWrite("cannot put the model file in place");
+        }
+        temporary.reset();
+        ::fsync(folder.get());
+    }
+
+    void discardFile() {
+        if (temporary) {
+            ::unlinkat(folder.get(), temporary->name.c_str(), 0);
+            temporary.reset();
+        }
     }
 
     void progress() {
@@ -345,6 +383,15 @@ struct ModelDownloader::Transfer {
     }
 
     Result perform() {
+        try {
+            return performOnce();
+        } catch (...) {
+            discardFile();
+            throw;
+        }
+    }
+
+    Result performOnce() {
         std::string url = request.url;
         for (int hops = 0;; ++hops) {
             if (!allowed(url)) {
@@ -372,12 +419,8 @@ struct ModelDownloader::Transfer {
                                                          std::to_string(received) + " of " +
                                                          std::to_string(expected) + " bytes");
         }
+        putInPlace();
         progress();
-        if (!file.close()) {
-            throw std::filesystem::filesystem_error(
-                "cannot write the model file", request.destination,
-                std::error_code(errno, std::generic_category()));
-        }
         Result result;
         result.bytes = received;
         for (const Header& h : allHeaders) {

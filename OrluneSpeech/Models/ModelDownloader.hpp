@@ -16,9 +16,10 @@ namespace orlune {
 
 // Fetches model files over libcurl, apart from the private transport: plain GETs over https
 // only, redirects followed by hand and only to https, the body written straight to a new file
-// in pieces of 1 MiB (never held whole), progress after every piece, cancellable. It adds no
-// header, keeps no cookies, reads no netrc and retries nothing. Each download blocks one of the
-// downloader's own threads; the awaiting task is free meanwhile. Thread-safe.
+// in pieces of 1 MiB (never held whole) and renamed into place, progress after every piece,
+// cancellable. It adds no header, keeps no cookies, reads no netrc and retries nothing. Each
+// download blocks one of the downloader's own threads; the awaiting task is free meanwhile.
+// Thread-safe.
 class ModelDownloader {
 public:
     static constexpr std::size_t kPieceBytes = 1'048'576;
@@ -36,8 +37,9 @@ public:
 
     struct Request {
         std::string url;
-        // Made anew (replacing a file, never following a link in its place) once the 200 answer
-        // arrives.
+        // Written as a new file (0600) beside it once the 200 answer arrives, and renamed over
+        // it when complete: a link or another name of a file in its place is replaced, never
+        // written through.
         std::filesystem::path destination;
         // The exact size the file must have: a byte more fails at once, fewer fail at the end.
         std::int64_t expectedBytes = 0;
@@ -92,8 +94,8 @@ public:
     // Downloads `request.url` to `request.destination`. Throws Failure: badStatus for a final
     // answer other than 200, tooLarge, incomplete, insecureURL for a URL (or redirect) that is
     // not https, tooManyRedirects. Cancelling the awaiting task aborts the transfer and throws
-    // Cancelled; whatever was written stays for the caller to remove. The downloader must
-    // outlive the returned task.
+    // Cancelled. A download that does not complete leaves the destination as it was and removes
+    // its new file. The downloader must outlive the returned task.
     Task<Result> download(Request request);
 
     const Options& options() const { return options_; }

@@ -265,18 +265,52 @@ TEST_F(ModelDownloaderTest, RedirectsAreFollowedAndTheirDigestKept) {
     EXPECT_EQ(contents(file_), body);
 }
 
-TEST_F(ModelDownloaderTest, ALinkAtTheDestinationIsNotFollowed) {
+// The file is made anew and renamed into place: a symbolic or a hard link at the destination is
+// replaced, and what it led to keeps its bytes.
+TEST_F(ModelDownloaderTest, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
     LoopbackHTTPServer host([&](httplib::Server& server) {
         server.Get("/file", [&](const httplib::Request&, httplib::Response& response) {
             response.set_content("fresh", "application/octet-stream");
         });
     });
     const auto victim = folder_.path() / "victim";
-    std::ofstream(victim) << "keep me";
-    std::filesystem::create_symlink(victim, file_);
-    const Fetched run = fetch(downloader_, host.url("/file"), file_, 5);
-    EXPECT_THROW(std::rethrow_exception(run.error), std::filesystem::filesystem_error);
-    EXPECT_EQ(contents(victim), "keep me");
+    for (const bool hard : {false, true}) {
+        std::filesystem::remove(file_);
+        std::ofstream(victim, std::ios::trunc) << "keep me";
+        if (hard) {
+            std::filesystem::create_hard_link(victim, file_);
+        } else {
+            std::filesystem::create_symlink(victim, file_);
+        }
+        const Fetched run = fetch(downloader_, host.url("/file"), file_, 5);
+        EXPECT_TRUE(run.result.has_value()) << hard;
+        EXPECT_EQ(contents(victim), "keep me") << hard;
+        EXPECT_EQ(std::filesystem::symlink_status(file_).type(),
+                  std::filesystem::file_type::regular)
+            << hard;
+        EXPECT_EQ(contents(file_), "fresh") << hard;
+        EXPECT_EQ(std::filesystem::hard_link_count(file_), 1u) << hard;
+    }
+}
+
+// A download that fails leaves the destination as it was and nothing beside it.
+TEST_F(ModelDownloaderTest, AFailedDownloadLeavesTheOldFileAndNoTemporaryOne) {
+    LoopbackHTTPServer host([&](httplib::Server& server) {
+        server.Get("/file", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content("too long for it", "application/octet-stream");
+        });
+    });
+    std::ofstream(file_) << "old";
+    EXPECT_EQ(kindOf(fetch(downloader_, host.url("/file"), file_, 5).error),
+              Failure::Kind::tooLarge);
+    EXPECT_EQ(kindOf(fetch(downloader_, host.url("/file"), file_, 50).error),
+              Failure::Kind::incomplete);
+    EXPECT_EQ(contents(file_), "old");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"encoder.ort"});
 }
 
 TEST_F(ModelDownloaderTest, CancellingStopsTheTransfer) {
