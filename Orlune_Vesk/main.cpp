@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -69,22 +70,40 @@ int main(int argc, char** argv) {
         }
     });
     if (!service.publish()) {
-        if (bus.isConnected()) {
-            // Another instance holds the name (and the hot key): hand it the command.
-            if (!command) {
+        if (!bus.isConnected()) {
+            err("orlune-vesk: no session bus; \"orlune-vesk --toggle\" cannot reach this "
+                "instance.\n");
+        } else {
+            using HandOff = orlune::DictationCommandService::HandOff;
+            const HandOff handOff = orlune::DictationCommandService::handOff(bus, command);
+            switch (handOff.kind) {
+            case HandOff::Kind::forwarded:
+                return 0;
+            case HandOff::Kind::alreadyRunning:
                 err("orlune-vesk: Orlune is already running.\n");
                 return 0;
-            }
-            QString error;
-            if (!orlune::DictationCommandService::forward(bus, *command, &error)) {
-                err("orlune-vesk: the running Orlune refused the command: " + error.toStdString() +
-                    "\n");
+            case HandOff::Kind::refused:
+                err("orlune-vesk: the running Orlune refused the command: " +
+                    handOff.error.toStdString() + "\n");
                 return 1;
+            case HandOff::Kind::squatter:
+                // Not ours: it gets no command, and its presence does not stop this start.
+                err("orlune-vesk: the D-Bus name " +
+                    std::string(orlune::DictationCommandService::kServiceName) +
+                    " is held by a process of another user (" +
+                    (handOff.ownerUid ? "uid " + std::to_string(*handOff.ownerUid)
+                                      : std::string("uid unknown")) +
+                    "); it is not obeyed, and Orlune starts without its D-Bus commands.\n");
+                break;
+            case HandOff::Kind::noOwner:
+                // The owner went meanwhile (an instance that just quit): take the name now.
+                if (!service.publish()) {
+                    err("orlune-vesk: the D-Bus name could not be taken; Orlune starts without "
+                        "its D-Bus commands.\n");
+                }
+                break;
             }
-            return 0;
         }
-        err("orlune-vesk: no session bus; \"orlune-vesk --toggle\" cannot reach this "
-            "instance.\n");
     }
 
     int status = 0;

@@ -14,18 +14,21 @@ DictationCommandService::DictationCommandService(QDBusConnection bus, Handler ha
     , handler_(std::move(handler))
     , uidOf_(std::move(uidOf)) {
     if (!uidOf_) {
-        uidOf_ = [this](const QString& sender) -> std::optional<uid_t> {
-            QDBusConnectionInterface* iface = bus_.interface();
-            if (iface == nullptr) {
-                return std::nullopt;
-            }
-            const QDBusReply<uint> reply = iface->serviceUid(sender);
-            if (!reply.isValid()) {
-                return std::nullopt;
-            }
-            return static_cast<uid_t>(reply.value());
-        };
+        uidOf_ = [this](const QString& sender) { return busUid(bus_, sender); };
     }
+}
+
+std::optional<uid_t> DictationCommandService::busUid(const QDBusConnection& bus,
+                                                     const QString& name) {
+    QDBusConnectionInterface* iface = bus.interface();
+    if (iface == nullptr) {
+        return std::nullopt;
+    }
+    const QDBusReply<uint> reply = iface->serviceUid(name);
+    if (!reply.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<uid_t>(reply.value());
 }
 
 DictationCommandService::~DictationCommandService() {
@@ -50,19 +53,40 @@ bool DictationCommandService::publish() {
     return true;
 }
 
-bool DictationCommandService::forward(QDBusConnection bus, DictationCommand command,
-                                      QString* error) {
+DictationCommandService::HandOff
+DictationCommandService::handOff(QDBusConnection bus, std::optional<DictationCommand> command,
+                                 const UidLookup& uidOf) {
+    HandOff out;
+    QDBusConnectionInterface* iface = bus.interface();
+    if (iface == nullptr) {
+        return out;
+    }
+    const QDBusReply<QString> owner = iface->serviceOwner(QString::fromUtf8(kServiceName));
+    if (!owner.isValid() || owner.value().isEmpty()) {
+        return out;
+    }
+    const QString unique = owner.value();
+    out.ownerUid = uidOf ? uidOf(unique) : busUid(bus, unique);
+    // Whoever else holds the name learns nothing and is obeyed in nothing.
+    if (!out.ownerUid || *out.ownerUid != ::getuid()) {
+        out.kind = HandOff::Kind::squatter;
+        return out;
+    }
+    if (!command) {
+        out.kind = HandOff::Kind::alreadyRunning;
+        return out;
+    }
     QDBusMessage call = QDBusMessage::createMethodCall(
-        kServiceName, kObjectPath, kInterface,
-        QString::fromUtf8(DictationCommands::methodName(command).data()));
+        unique, kObjectPath, kInterface,
+        QString::fromUtf8(DictationCommands::methodName(*command).data()));
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        if (error != nullptr) {
-            *error = reply.errorMessage();
-        }
-        return false;
+        out.kind = HandOff::Kind::refused;
+        out.error = reply.errorMessage();
+        return out;
     }
-    return true;
+    out.kind = HandOff::Kind::forwarded;
+    return out;
 }
 
 void DictationCommandService::Toggle() {

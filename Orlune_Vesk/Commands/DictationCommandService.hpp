@@ -31,6 +31,9 @@ public:
     // The uid behind a caller's bus name; none when the bus cannot say.
     using UidLookup = std::function<std::optional<uid_t>(const QString& sender)>;
 
+    // The uid behind a bus name (unique or well-known), as the bus reports it.
+    static std::optional<uid_t> busUid(const QDBusConnection& bus, const QString& name);
+
     // The uid lookup defaults to asking the bus.
     DictationCommandService(QDBusConnection bus, Handler handler, UidLookup uidOf = {});
     ~DictationCommandService() override;
@@ -39,8 +42,31 @@ public:
     // running instance) or the bus cannot be reached; nothing stays exported then.
     bool publish();
 
-    // Sends `command` to the instance that owns the name; true when it accepted it.
-    static bool forward(QDBusConnection bus, DictationCommand command, QString* error = nullptr);
+    // What a start does when another process owns the name.
+    struct HandOff {
+        enum class Kind {
+            // The owner is this user's running instance and took `command`.
+            forwarded,
+            // The owner is this user's running instance; there was no command to give it.
+            alreadyRunning,
+            // The owner is this user's, but refused the command (`error` says why).
+            refused,
+            // The owner is not this user's process (or its uid is unknown): it is told nothing.
+            squatter,
+            // Nobody owns the name any more: start here.
+            noOwner,
+        };
+        Kind kind = Kind::noOwner;
+        // The owner's uid, when the bus gave one.
+        std::optional<uid_t> ownerUid;
+        QString error;
+    };
+
+    // Looks up the name's owner and checks its uid against ours before anything is sent; the
+    // command then goes to the owner's unique name, so a name that changes hands meanwhile
+    // cannot divert it. `uidOf` defaults to asking the bus.
+    static HandOff handOff(QDBusConnection bus, std::optional<DictationCommand> command,
+                           const UidLookup& uidOf = {});
 
 public Q_SLOTS:
     Q_SCRIPTABLE void Toggle();

@@ -3,6 +3,9 @@
 
 #include "Orlune_Vesk/Commands/DictationCommandService.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+#include "tests/Support/Process/PipedChild.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <fstream>
+#include <string>
 #include <vector>
 
 extern char** environ;
@@ -98,6 +103,103 @@ TEST_F(CommandServiceTest, TheToggleOptionIsHandedToTheRunningInstance) {
     EXPECT_EQ(runApplication({}), 0);
     EXPECT_EQ(received_.size(), 2u);
     EXPECT_EQ(runApplication({"--bogus"}), 2);
+}
+
+// The name's owner is checked before anything is sent: one of another uid (or of a uid the bus
+// will not tell) is reported and told nothing; this user's instance without a command is
+// reported as running.
+TEST_F(CommandServiceTest, TheOwnersUidIsCheckedBeforeAnythingIsSent) {
+    ORLUNE_REQUIRE_DESKTOP();
+    QDBusConnection second = otherConnection(QStringLiteral("second-start"));
+    using Kind = DictationCommandService::HandOff::Kind;
+    struct Case {
+        const char* name;
+        std::optional<uid_t> ownerUid;
+        std::optional<DictationCommand> command;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"otherUser", ::getuid() + 1, DictationCommand::toggle, Kind::squatter},
+        {"otherUserWithoutCommand", ::getuid() + 1, std::nullopt, Kind::squatter},
+        {"unknownUid", std::nullopt, DictationCommand::cancel, Kind::squatter},
+        {"ours", ::getuid(), std::nullopt, Kind::alreadyRunning},
+    };
+    for (const Case& c : cases) {
+        const auto handOff = DictationCommandService::handOff(
+            second, c.command, [&c](const QString&) { return c.ownerUid; });
+        EXPECT_EQ(handOff.kind, c.kind) << c.name;
+        EXPECT_EQ(handOff.ownerUid, c.ownerUid) << c.name;
+    }
+    spinFor(100ms);
+    EXPECT_TRUE(received_.empty());
+    service_.reset();
+    EXPECT_TRUE(spinUntil([&] {
+        return DictationCommandService::handOff(second, DictationCommand::toggle).kind ==
+               Kind::noOwner;
+    }));
+    QDBusConnection::disconnectFromBus(QStringLiteral("second-start"));
+}
+
+// A process of another user that took the name on a bus both can reach: `orlune-vesk --toggle`
+// says so and gives it nothing, and starts Orlune itself instead of leaving.
+TEST(CommandServiceSquatter, AnotherUsersProcessHoldingTheNameIsReportedNeverObeyed) {
+    ORLUNE_REQUIRE_DESKTOP();
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root can run a process of another user";
+    }
+    // A bus of the test's own that lets every user in, on an abstract socket (no file modes).
+    testsupport::TempDirectory dir("orlune-squatter-bus");
+    const auto config = dir.path() / "bus.conf";
+    std::ofstream(config)
+        << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:abstract=)"
+        << dir.path().string() << R"(/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*"/>
+    <allow receive_sender="*"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
+    const auto deadline = [] { return testsupport::PipedChild::Clock::now() + 30s; };
+    testsupport::PipedChild bus("/usr/bin/dbus-daemon", {"--config-file=" + config.string(),
+                                                         "--nofork", "--print-address=1"});
+    std::string address;
+    bus.readLines(
+        deadline(), [&](const std::string& line) { address = line; }, 1);
+    ASSERT_FALSE(address.empty());
+
+    testsupport::PipedChild squatter(ORLUNE_TEST_BUS_SQUATTER, {address, "65534"});
+    std::vector<std::string> obeyed;
+    bool ready = false;
+    squatter.readLines(
+        deadline(), [&](const std::string& line) { ready = line == "ready"; }, 1);
+    ASSERT_TRUE(ready);
+
+    const testsupport::ScopedEnvironment environment({{"DBUS_SESSION_BUS_ADDRESS", address}});
+    testsupport::PipedChild second(
+        "/bin/sh", {"-c", std::string("exec ") + ORLUNE_VESK_BINARY + " --toggle 2>&1"});
+    bool reported = false;
+    const auto until = deadline();
+    while (!reported && second.readLines(
+                            until,
+                            [&](const std::string& line) {
+                                reported =
+                                    line.find("held by a process of another user (uid 65534)") !=
+                                    std::string::npos;
+                            },
+                            1) > 0) {
+    }
+    (void)second.killAndWait();
+    squatter.readLines(testsupport::PipedChild::Clock::now() + 1s,
+                       [&](const std::string& line) { obeyed.push_back(line); });
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(obeyed.empty()) << obeyed.front();
 }
 
 TEST(CommandService, CallersOfAnotherUserAreRefused) {
