@@ -22,8 +22,12 @@ struct CloudRecord {
     std::optional<std::string> changeTag;
     // The values that only the client can read (sealed before they leave the machine).
     std::map<std::string, CloudRecordValue> encryptedValues;
-    // Set by the client when the stored values could not be opened (another key, damage).
-    bool valuesUnreadable = false;
+    // Whether the client could open the stored values: sealed with another key than this
+    // machine's, or damaged (changed, cut short, too large, not values at all).
+    enum class Readability { readable, otherKey, damaged };
+    Readability readability = Readability::readable;
+
+    bool valuesUnreadable() const { return readability != Readability::readable; }
 
     // {"title":{"s":…},"createdAt":{"d":…},"pinned":{"i":…}}: the values as stored.
     static std::string encodeValues(const std::map<std::string, CloudRecordValue>& values);

@@ -1,14 +1,18 @@
 #include "OrluneData/CloudRecords/PostgresCloudRecordService.hpp"
 
+#include "Core/Base/CHandle.hpp"
 #include "Core/Base/Sha256.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Services/SecureCredentialStore.hpp"
 #include "OrluneData/CloudRecords/PostgresCloudRecordSchema.hpp"
+#include "OrluneData/CloudRecords/PostgresConnectionPolicy.hpp"
 #include "OrluneData/CloudRecords/StoredRecordRequests.hpp"
 
 #include <libpq-fe.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace orlune {
@@ -57,47 +61,95 @@ CloudRecordError statementError(PGconn* conn, const PGresult* result) {
     return CloudRecordError(CloudRecordError::internalError, message);
 }
 
-class Result {
+// One row of an answer, read in single-row mode.
+class Row {
 public:
-    explicit Result(PGresult* r)
+    explicit Row(const PGresult* r)
         : r_(r) {}
-    Result(const Result&) = delete;
-    Result& operator=(const Result&) = delete;
-    ~Result() { PQclear(r_); }
 
-    int rows() const { return PQntuples(r_); }
-    bool isNull(int row, int column) const { return PQgetisnull(r_, row, column) != 0; }
-    std::string text(int row, int column) const { return PQgetvalue(r_, row, column); }
-    std::optional<std::string> optionalText(int row, int column) const {
-        if (isNull(row, column)) {
+    bool isNull(int column) const { return PQgetisnull(r_, 0, column) != 0; }
+    std::string text(int column) const { return PQgetvalue(r_, 0, column); }
+    std::optional<std::string> optionalText(int column) const {
+        if (isNull(column)) {
             return std::nullopt;
         }
-        return text(row, column);
+        return text(column);
     }
-    std::int64_t int64(int row, int column) const { return std::stoll(text(row, column)); }
-    std::int64_t affected() const {
-        const char* n = PQcmdTuples(r_);
-        return n && *n ? std::stoll(n) : 0;
+    std::int64_t int64(int column) const { return std::stoll(text(column)); }
+    std::size_t bytes() const {
+        std::size_t total = 0;
+        for (int c = 0; c < PQnfields(r_); ++c) {
+            total += static_cast<std::size_t>(PQgetlength(r_, 0, c));
+        }
+        return total;
     }
 
 private:
-    PGresult* r_;
+    const PGresult* r_;
 };
 
-// Runs one statement with its values bound as text parameters.
-std::unique_ptr<Result> run(PGconn* conn, const char* sql, const Params& params = {}) {
+using Result = CHandle<PGresult, PQclear>;
+// Takes each row as it arrives; false once the caller has all it wants (the rest of the answer
+// is read and dropped, a row at a time).
+using RowSink = std::function<bool(const Row&)>;
+
+// The server sent more rows than the statement can give: a hostile or broken server. The rest
+// is not read; the connection is dropped (and made again by the next call).
+[[noreturn]] void abandon(PGconn* conn, const std::string& why) {
+    PQreset(conn);
+    throw CloudRecordError(CloudRecordError::internalError, why);
+}
+
+// Runs one statement with its values bound as text parameters, reading its answer one row at a
+// time: at most `maxRows` rows (the statement's own LIMIT, or what its key allows), so no answer
+// is ever held whole. Returns the number of rows a command changed.
+std::int64_t run(PGconn* conn, const char* sql, const Params& params = {}, int maxRows = 0,
+                 const RowSink& onRow = {}) {
     std::vector<const char*> values;
     for (const auto& p : params) {
         values.push_back(p ? p->c_str() : nullptr);
     }
-    PGresult* raw = PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                                 nullptr, nullptr, 0);
-    auto result = std::make_unique<Result>(raw);
-    const ExecStatusType status = raw ? PQresultStatus(raw) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        throw statementError(conn, raw);
+    if (PQsendQueryParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                          nullptr, nullptr, 0) != 1 ||
+        PQsetSingleRowMode(conn) != 1) {
+        throw statementError(conn, nullptr);
     }
-    return result;
+    std::optional<CloudRecordError> failure;
+    std::int64_t affected = 0;
+    int rows = 0;
+    bool wanted = true;
+    while (true) {
+        const Result result(PQgetResult(conn));
+        if (!result) {
+            break;
+        }
+        switch (PQresultStatus(result.get())) {
+        case PGRES_SINGLE_TUPLE:
+            if (++rows > maxRows) {
+                abandon(conn, "the server answered with more rows than the statement gives");
+            }
+            if (wanted && onRow) {
+                wanted = onRow(Row(result.get()));
+            }
+            break;
+        case PGRES_TUPLES_OK:
+            break;
+        case PGRES_COMMAND_OK: {
+            const char* n = PQcmdTuples(result.get());
+            affected = n && *n ? std::stoll(n) : 0;
+            break;
+        }
+        default:
+            if (!failure) {
+                failure = statementError(conn, result.get());
+            }
+            break;
+        }
+    }
+    if (failure) {
+        throw *failure;
+    }
+    return affected;
 }
 
 // Rolls back unless committed.
@@ -111,7 +163,11 @@ public:
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction() {
         if (open_) {
-            PQclear(PQexec(conn_, "ROLLBACK"));
+            try {
+                run(conn_, "ROLLBACK");
+            } catch (const std::exception&) {
+                // The connection is gone or was dropped; the server rolls back by itself.
+            }
         }
     }
     void commit() {
@@ -135,28 +191,37 @@ Zone requireZone(PGconn* conn, const std::string& zone, bool lock) {
                              "WHERE owner = current_user AND name = $1 FOR UPDATE"
                            : "SELECT epoch, present, next_seq FROM orlune_cloud_zones "
                              "WHERE owner = current_user AND name = $1";
-    const auto r = run(conn, sql, {zone});
-    requireLiveZone(r->rows() > 0, r->rows() > 0 && r->text(0, 1) == "t");
-    return Zone{r->int64(0, 0), r->int64(0, 2)};
+    std::optional<Zone> found;
+    bool present = false;
+    run(conn, sql, {zone}, 1, [&](const Row& row) {
+        found = Zone{row.int64(0), row.int64(2)};
+        present = row.text(1) == "t";
+        return true;
+    });
+    requireLiveZone(found.has_value(), present);
+    return *found;
 }
 
 std::optional<CloudRecord> liveRecord(PGconn* conn, const std::string& zone,
                                       const std::string& name) {
-    const auto r = run(conn,
-                       "SELECT type, tag, payload FROM orlune_cloud_records WHERE owner = "
-                       "current_user AND zone = $1 AND name = $2 AND payload IS NOT NULL",
-                       {zone, name});
-    if (r->rows() == 0) {
-        return std::nullopt;
-    }
-    return recordFrom(name, r->text(0, 0), r->optionalText(0, 1), r->text(0, 2));
+    std::optional<CloudRecord> found;
+    run(conn,
+        "SELECT type, tag, payload FROM orlune_cloud_records WHERE owner = "
+        "current_user AND zone = $1 AND name = $2 AND payload IS NOT NULL",
+        {zone, name}, 1, [&](const Row& row) {
+            found = row.bytes() > maximumRecordBytes
+                        ? oversizedRecord(name, row.text(0), row.optionalText(1))
+                        : recordFrom(name, row.text(0), row.optionalText(1), row.text(2));
+            return true;
+        });
+    return found;
 }
 
 // Deletes the live record at feed position `seq`, while its tag is the one asked for; whether a
 // row matched.
 bool deleteRow(PGconn* conn, const std::string& zone, const CloudRecordService::Deletion& d,
                std::int64_t seq) {
-    const auto done =
+    const std::int64_t done =
         d.ifChangeTag ? run(conn,
                             "UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $4 "
                             "WHERE owner = current_user AND zone = $1 AND name = $2 AND tag = $3 "
@@ -167,7 +232,7 @@ bool deleteRow(PGconn* conn, const std::string& zone, const CloudRecordService::
                             "WHERE owner = current_user AND zone = $1 AND name = $2 "
                             "AND payload IS NOT NULL",
                             {zone, d.recordName, std::to_string(seq)});
-    return done->affected() == 1;
+    return done == 1;
 }
 
 // Saves the record under `tag` at feed position `seq`, over the live one of its change tag (or,
@@ -175,7 +240,7 @@ bool deleteRow(PGconn* conn, const std::string& zone, const CloudRecordService::
 bool saveRow(PGconn* conn, const std::string& zone, const CloudRecord& record,
              const std::string& tag, std::int64_t seq) {
     const std::string payload = CloudRecord::encodeValues(record.encryptedValues);
-    const auto done =
+    const std::int64_t done =
         record.changeTag
             ? run(conn,
                   "UPDATE orlune_cloud_records SET type = $3, tag = $5, payload = $6, "
@@ -190,7 +255,7 @@ bool saveRow(PGconn* conn, const std::string& zone, const CloudRecord& record,
                   "tag = EXCLUDED.tag, payload = EXCLUDED.payload, seq = EXCLUDED.seq "
                   "WHERE orlune_cloud_records.payload IS NULL",
                   {zone, record.recordName, record.recordType, tag, payload, std::to_string(seq)});
-    return done->affected() == 1;
+    return done == 1;
 }
 
 // A written row takes its feed position; a write that matched no row is answered with what the
@@ -225,57 +290,105 @@ PostgresCloudRecordService::optionsFrom(const std::string& connection,
     return options;
 }
 
-PostgresCloudRecordService::PostgresCloudRecordService(Options options)
-    : options_(std::move(options))
-    , connection_(std::make_unique<Connection>()) {
-    char* error = nullptr;
-    PQconninfoOption* parsed = PQconninfoParse(options_.connection.c_str(), &error);
-    if (!parsed) {
-        PQfreemem(error);
-        throw std::invalid_argument("the PostgreSQL connection string does not parse");
-    }
-    bool hasPassword = false;
-    for (PQconninfoOption* o = parsed; o->keyword; ++o) {
-        if (std::string_view(o->keyword) == "password" && o->val && *o->val) {
-            hasPassword = true;
-        }
-    }
-    PQconninfoFree(parsed);
-    if (hasPassword) {
-        // A password in the string would end up in settings, logs and shell history.
-        throw std::invalid_argument(
-            "the PostgreSQL connection string holds a password; keep it in the Secret Service");
-    }
+namespace {
+
+// A connection as the connection policy allows it; throws std::invalid_argument for a string it
+// refuses, CloudRecordError when the server cannot be reached or refuses the login.
+PGconn* connect(const PostgresCloudRecordService::Options& options) {
+    const PostgresConnectionPolicy policy =
+        PostgresConnectionPolicy::check(options.connection, options.password.has_value());
     std::vector<const char*> keys = {"dbname"};
-    std::vector<const char*> values = {options_.connection.c_str()};
-    if (options_.password) {
+    std::vector<const char*> values = {options.connection.c_str()};
+    for (const auto& [key, value] : policy.additions) {
+        keys.push_back(key.c_str());
+        values.push_back(value.c_str());
+    }
+    if (options.password) {
         keys.push_back("password");
-        values.push_back(options_.password->c_str());
+        values.push_back(options.password->c_str());
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    connection_->conn = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (PQstatus(connection_->conn) != CONNECTION_OK) {
-        throw connectionError(connection_->conn);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const CloudRecordError error = connectionError(conn);
+        PQfinish(conn);
+        throw error;
     }
-    PGconn* conn = connection_->conn;
+    return conn;
+}
+
+// Runs a script of several statements (no parameters, no rows).
+void runScript(PGconn* conn, std::string_view script) {
+    if (PQsendQuery(conn, std::string(script).c_str()) != 1 || PQsetSingleRowMode(conn) != 1) {
+        throw statementError(conn, nullptr);
+    }
+    std::optional<CloudRecordError> failure;
+    while (true) {
+        const Result result(PQgetResult(conn));
+        if (!result) {
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            abandon(conn, "the server answered a script with rows");
+        }
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && !failure) {
+            failure = statementError(conn, result.get());
+        }
+    }
+    if (failure) {
+        throw *failure;
+    }
+}
+
+const char* const kSetUpHint = "run \"orlune-note-sync --postgres CONNECTION setup\" once as the "
+                               "database's owner";
+
+} // namespace
+
+void PostgresCloudRecordService::setUp(const Options& options) {
+    Connection connection;
+    connection.conn = connect(options);
+    PGconn* conn = connection.conn;
     Transaction tx(conn);
-    // Two machines starting together must not race to create the tables.
-    run(conn, "SELECT pg_advisory_xact_lock(7400126419)");
-    PQclear(PQexec(conn, "SET LOCAL client_min_messages = warning"));
-    const auto schema = PQexec(conn, std::string(kPostgresCloudRecordSchema).c_str());
-    const bool ok = schema && PQresultStatus(schema) == PGRES_COMMAND_OK;
-    if (!ok) {
-        const CloudRecordError e = statementError(conn, schema);
-        PQclear(schema);
-        throw e;
+    // Two owners setting up together must not race to make the tables.
+    run(conn, "SELECT pg_advisory_xact_lock(7400126419)", {}, 1);
+    run(conn, "SET LOCAL client_min_messages = warning");
+    runScript(conn, kPostgresCloudRecordSchema);
+    tx.commit();
+}
+
+PostgresCloudRecordService::PostgresCloudRecordService(Options options)
+    : options_(std::move(options))
+    , connection_(std::make_unique<Connection>()) {
+    connection_->conn = connect(options_);
+    PGconn* conn = connection_->conn;
+    // A run never changes the schema; it only checks that the owner's set-up made it.
+    int tables = 0;
+    bool sharedOpenly = false;
+    run(conn, std::string(kPostgresCloudRecordSchemaCheck).c_str(), {}, 3, [&](const Row& row) {
+        ++tables;
+        // Tables of another role without row-level security would show this role every row.
+        sharedOpenly = sharedOpenly || (row.text(1) != "t" && row.text(2) != "t");
+        return true;
+    });
+    if (tables < 3) {
+        throw CloudRecordError(CloudRecordError::permissionFailure,
+                               std::string("the PostgreSQL database has no note sync tables: ") +
+                                   kSetUpHint);
     }
-    PQclear(schema);
+    if (sharedOpenly) {
+        throw CloudRecordError(
+            CloudRecordError::permissionFailure,
+            std::string("the note sync tables of this PostgreSQL database are shared without "
+                        "row-level security: ") +
+                kSetUpHint);
+    }
     run(conn,
         "INSERT INTO orlune_cloud_meta (owner, key, value) VALUES (current_user, 'user_id', $1) "
         "ON CONFLICT DO NOTHING",
         {"_" + Uuid::random().uuidString()});
-    tx.commit();
 }
 
 PostgresCloudRecordService::~PostgresCloudRecordService() = default;
@@ -299,12 +412,18 @@ Task<CloudRecordService::AccountStatus> PostgresCloudRecordService::accountStatu
 
 Task<std::string> PostgresCloudRecordService::userRecordName() {
     co_return guarded([](PGconn* conn) {
-        const auto r = run(conn, "SELECT current_user, value FROM orlune_cloud_meta "
-                                 "WHERE owner = current_user AND key = 'user_id'");
-        if (r->rows() == 0) {
+        std::optional<std::string> name;
+        run(conn,
+            "SELECT current_user, value FROM orlune_cloud_meta "
+            "WHERE owner = current_user AND key = 'user_id'",
+            {}, 1, [&](const Row& row) {
+                name = row.text(0) + ":" + row.text(1);
+                return true;
+            });
+        if (!name) {
             throw CloudRecordError(CloudRecordError::notAuthenticated, "no user id");
         }
-        return r->text(0, 0) + ":" + r->text(0, 1);
+        return *name;
     });
 }
 
@@ -374,18 +493,20 @@ PostgresCloudRecordService::zoneChanges(std::string zone,
     co_return guarded([&zone, &token, pageSize](PGconn* conn) {
         const Zone z = requireZone(conn, zone, false);
         const std::int64_t after = sequenceAfter(token, z.epoch);
-        const auto r = run(conn,
-                           "SELECT name, type, tag, payload, seq FROM orlune_cloud_records "
-                           "WHERE owner = current_user AND zone = $1 AND seq > $2 "
-                           "ORDER BY seq LIMIT $3",
-                           {zone, std::to_string(after), std::to_string(pageSize + 1)});
         ZoneChangePage page(z.epoch, after, pageSize);
-        for (int row = 0; row < r->rows(); ++row) {
-            if (!page.add(r->text(row, 0), r->text(row, 1), r->optionalText(row, 2),
-                          r->optionalText(row, 3), r->int64(row, 4))) {
-                break;
-            }
-        }
+        // One row at a time, never more than the page asked for: a server that floods the
+        // answer is cut off, and a full page drops the rest a row at a time.
+        run(conn,
+            "SELECT name, type, tag, payload, seq FROM orlune_cloud_records "
+            "WHERE owner = current_user AND zone = $1 AND seq > $2 "
+            "ORDER BY seq LIMIT $3",
+            {zone, std::to_string(after), std::to_string(pageSize + 1)}, pageSize + 1,
+            [&page](const Row& row) {
+                const bool oversized = row.bytes() > maximumRecordBytes;
+                return page.add(row.text(0), row.text(1), row.optionalText(2),
+                                oversized ? std::nullopt : row.optionalText(3), row.int64(4),
+                                oversized);
+            });
         return std::move(page).finish();
     });
 }

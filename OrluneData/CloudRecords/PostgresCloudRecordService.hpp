@@ -15,10 +15,14 @@ class SecureCredentialStore;
 
 // The record service on a PostgreSQL server a user runs for several machines, over libpq. The
 // connection string (URL or key=value form) says the host, TLS mode and certificate; it must
-// not hold a password: the password comes from the Secret Service. The account is the database
-// role plus a user id kept in the database. Conditional saves are UPDATE … WHERE tag = $n in one
+// not hold a password: the password comes from the Secret Service, and goes only where the
+// connection policy allows (PostgresConnectionPolicy). The account is the database role plus a
+// user id kept in the database; row-level security keeps each role to its own rows, so several
+// accounts can share one database. Conditional saves are UPDATE … WHERE tag = $n in one
 // transaction that holds the zone's row, whose sequence numbers the change feed. All SQL is
-// parameterised. Calls block briefly on the caller's thread; thread-safe.
+// parameterised; every answer is read a row at a time and never past what the statement can
+// give, so a hostile server cannot make the client buffer a flood. Calls block briefly on the
+// caller's thread; thread-safe.
 class PostgresCloudRecordService final : public CloudRecordService {
 public:
     struct Options {
@@ -27,10 +31,17 @@ public:
         int pageSize = 200;
     };
 
-    // Connects and creates the schema. Throws std::invalid_argument for a connection string
-    // that holds a password or does not parse, CloudRecordError when the server cannot be
-    // reached or refuses the login.
+    // Connects and checks that the schema was set up (setUp); changes no schema. Throws
+    // std::invalid_argument for a connection string the connection policy refuses
+    // (PostgresConnectionPolicy), CloudRecordError when the server cannot be reached or refuses
+    // the login, or permissionFailure when the tables are missing or shared without row-level
+    // security.
     explicit PostgresCloudRecordService(Options options);
+
+    // The one-time set-up the database's owner runs (`orlune-note-sync setup`): makes the
+    // tables, their row-level security policies and the grants that let other roles of the
+    // database keep their own notes there. Idempotent. Throws as the constructor does.
+    static void setUp(const Options& options);
     ~PostgresCloudRecordService() override;
     PostgresCloudRecordService(const PostgresCloudRecordService&) = delete;
     PostgresCloudRecordService& operator=(const PostgresCloudRecordService&) = delete;

@@ -70,13 +70,13 @@ void SealingCloudRecordService::openInPlace(const RecordValueSealer& sealer, Clo
     }
     record.encryptedValues.clear();
     if (!plain) {
-        record.valuesUnreadable = true;
+        record.readability = CloudRecord::Readability::damaged;
         return;
     }
     try {
         record.encryptedValues = CloudRecord::decodeValues(*plain);
     } catch (const std::exception&) {
-        record.valuesUnreadable = true;
+        record.readability = CloudRecord::Readability::damaged;
     }
 }
 

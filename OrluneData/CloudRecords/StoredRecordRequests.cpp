@@ -42,8 +42,18 @@ CloudRecord recordFrom(const std::string& name, const std::string& type,
     try {
         record.encryptedValues = CloudRecord::decodeValues(payload);
     } catch (const std::exception&) {
-        record.valuesUnreadable = true;
+        record.readability = CloudRecord::Readability::damaged;
     }
+    return record;
+}
+
+CloudRecord oversizedRecord(const std::string& name, const std::string& type,
+                            std::optional<std::string> tag) {
+    CloudRecord record;
+    record.recordName = name;
+    record.recordType = type;
+    record.changeTag = std::move(tag);
+    record.readability = CloudRecord::Readability::damaged;
     return record;
 }
 
@@ -90,7 +100,7 @@ modifyEach(const std::vector<CloudRecord>& saving,
         if (!r.error) {
             CloudRecord saved = record;
             saved.changeTag = tag;
-            saved.valuesUnreadable = false;
+            saved.readability = CloudRecord::Readability::readable;
             r.saved = std::move(saved);
         }
         result.saves.push_back(std::move(r));
@@ -119,14 +129,18 @@ ZoneChangePage::ZoneChangePage(std::int64_t epoch, std::int64_t after, int pageS
     , pageSize_(pageSize) {}
 
 bool ZoneChangePage::add(std::string name, const std::string& type, std::optional<std::string> tag,
-                         const std::optional<std::string>& payload, std::int64_t seq) {
-    if (static_cast<int>(changes_.changes.size()) == pageSize_) {
+                         const std::optional<std::string>& payload, std::int64_t seq,
+                         bool oversized) {
+    if (static_cast<int>(changes_.changes.size()) == pageSize_ || bytes_ >= maximumPageBytes) {
         changes_.moreComing = true;
         return false;
     }
     CloudRecordService::ZoneChange change;
     change.recordName = std::move(name);
-    if (payload) {
+    if (oversized || (payload && payload->size() > maximumRecordBytes)) {
+        change.record = oversizedRecord(change.recordName, type, std::move(tag));
+    } else if (payload) {
+        bytes_ += payload->size();
         change.record = recordFrom(change.recordName, type, std::move(tag), *payload);
     }
     last_ = seq;

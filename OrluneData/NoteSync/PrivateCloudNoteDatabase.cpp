@@ -61,7 +61,7 @@ PrivateCloudNoteDatabase::PrivateCloudNoteDatabase(std::shared_ptr<CloudRecordSe
     , strand_(executor) {}
 
 std::optional<SyncableNote> PrivateCloudNoteDatabase::decodeNote(const CloudRecord& record) {
-    if (record.recordType != kRecordType || record.valuesUnreadable) {
+    if (record.recordType != kRecordType || record.valuesUnreadable()) {
         return std::nullopt;
     }
     const auto id = Uuid::parse(record.recordName);

@@ -52,8 +52,10 @@ std::optional<std::pair<std::string, std::string>> freshServer() {
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     PQclear(PQexec(conn, ("CREATE SCHEMA " + schema).c_str()));
     PQfinish(conn);
-    return std::make_pair(std::string(url) + "&options=-csearch_path%3D" + schema,
-                          std::string(password));
+    const std::string connection = std::string(url) + "&options=-csearch_path%3D" + schema;
+    // The owner's one-time set-up of the tables.
+    PostgresCloudRecordService::setUp({connection, std::string(password)});
+    return std::make_pair(connection, std::string(password));
 }
 
 struct BenchMachine {

@@ -4,7 +4,8 @@
 # certificate made per run. A test role and database with a fresh password are made per run.
 # Exports ORLUNE_TEST_POSTGRES_URL (no password in it), ORLUNE_TEST_POSTGRES_TLS_URL (the same
 # server over TLS, verified against the run's certificate) and ORLUNE_TEST_POSTGRES_PASSWORD,
-# which the tests put into the private keyring.
+# which the tests put into the private keyring, and ORLUNE_TEST_POSTGRES_OTHER_URL and
+# ORLUNE_TEST_POSTGRES_OTHER_PASSWORD for a second role (another account) in the same database.
 # PostgreSQL refuses to run as root: as root (CI), the server runs as the "postgres" user of
 # the Debian package, which may then pass through (not list) the service folder.
 
@@ -56,11 +57,13 @@ postgres_start() {
     fi
     head -n 1 "$dir/data/postmaster.pid" >"$ORLUNE_SERVICE_DIR/postgres.pid"
 
-    # A fresh password per run, handed over on stdin only.
-    local password
+    # Fresh passwords per run, handed over on stdin only. The second role is another account
+    # sharing the test database (row-level security keeps each to its own rows).
+    local password other
     password=$(head -c 24 /dev/urandom | base64 | tr -d '+/=')
-    if ! printf "CREATE ROLE orlune_test LOGIN PASSWORD '%s';\nCREATE DATABASE orlune_test OWNER orlune_test;\n" \
-        "$password" | postgres_as_owner "$postgres_bin/psql" -q -X -v ON_ERROR_STOP=1 \
+    other=$(head -c 24 /dev/urandom | base64 | tr -d '+/=')
+    if ! printf "CREATE ROLE orlune_test LOGIN PASSWORD '%s';\nCREATE ROLE orlune_test_other LOGIN PASSWORD '%s';\nCREATE DATABASE orlune_test OWNER orlune_test;\n" \
+        "$password" "$other" | postgres_as_owner "$postgres_bin/psql" -q -X -v ON_ERROR_STOP=1 \
         -h "$dir/socket" -p "$port" -d postgres >"$dir/setup.log" 2>&1; then
         echo "postgres: the test role could not be made" >&2
         cat "$dir/setup.log" >&2 || true
@@ -70,6 +73,8 @@ postgres_start() {
     export ORLUNE_TEST_POSTGRES_URL="postgresql://orlune_test@127.0.0.1:$port/orlune_test?sslmode=disable"
     export ORLUNE_TEST_POSTGRES_TLS_URL="postgresql://orlune_test@127.0.0.1:$port/orlune_test?sslmode=verify-full&sslrootcert=$dir/server.crt"
     export ORLUNE_TEST_POSTGRES_PASSWORD=$password
+    export ORLUNE_TEST_POSTGRES_OTHER_URL="postgresql://orlune_test_other@127.0.0.1:$port/orlune_test?sslmode=disable"
+    export ORLUNE_TEST_POSTGRES_OTHER_PASSWORD=$other
     return 0
 }
 
@@ -79,5 +84,6 @@ postgres_stop() {
         postgres_as_owner "$postgres_bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
     fi
     orlune_kill_pidfile postgres
-    unset ORLUNE_TEST_POSTGRES_URL ORLUNE_TEST_POSTGRES_TLS_URL ORLUNE_TEST_POSTGRES_PASSWORD
+    unset ORLUNE_TEST_POSTGRES_URL ORLUNE_TEST_POSTGRES_TLS_URL ORLUNE_TEST_POSTGRES_PASSWORD \
+        ORLUNE_TEST_POSTGRES_OTHER_URL ORLUNE_TEST_POSTGRES_OTHER_PASSWORD
 }

@@ -9,6 +9,8 @@
 //   enable [--claim]    switch sync on; --claim hands the changes made while it was off over
 //   disable             switch sync off
 //   run                 one sync run: pull, merge, push
+//   setup               make the PostgreSQL server's tables and row-level security (once, as the
+//                       database's owner; every account of the database then keeps its own rows)
 //   password            read the PostgreSQL password from standard input into the Secret Service
 //   key export          print this account's note key, to import it on another machine
 //   key import          read the account's note key from standard input
@@ -48,7 +50,7 @@ using namespace orlune;
 
 constexpr const char* kUsage =
     "usage: orlune-note-sync [--sqlite FILE | --postgres CONNECTION] "
-    "(status | enable [--claim] | disable | run | password | key export | key import)\n";
+    "(status | enable [--claim] | disable | run | setup | password | key export | key import)\n";
 
 void out(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -174,6 +176,17 @@ int runTool(const Arguments& a) {
             readSecretLine(), PostgresCloudRecordService::passwordAccount(*a.postgres));
         err(stored ? "stored in the Secret Service\n" : "the Secret Service could not store it\n");
         return stored ? 0 : 1;
+    }
+
+    if (verb == "setup") {
+        if (!a.postgres) {
+            err("setup: give --postgres CONNECTION\n");
+            return 2;
+        }
+        PostgresCloudRecordService::setUp(
+            PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
+        out("the note sync tables are set up\n");
+        return 0;
     }
 
     std::shared_ptr<CloudRecordService> records;

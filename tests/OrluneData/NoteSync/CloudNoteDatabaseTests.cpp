@@ -296,6 +296,8 @@ TEST(PostgresConnection, TlsAsTheConnectionStringSays) {
     PostgresCloudRecordService::Options options;
     options.connection = tls;
     options.password = password;
+    // Over TLS the password goes only into SCRAM bound to the channel, which the server offers.
+    PostgresCloudRecordService::setUp(options);
     auto service = std::make_shared<PostgresCloudRecordService>(options);
     EXPECT_EQ(runUntilIdle(executor, service->userRecordName()).rfind("orlune_test:", 0), 0u);
 

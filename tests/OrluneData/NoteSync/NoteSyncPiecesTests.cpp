@@ -1,5 +1,6 @@
 #include "Core/Json/JsonCoding.hpp"
 #include "OrluneData/CloudRecords/RecordValueSealer.hpp"
+#include "OrluneData/CloudRecords/StoredRecordRequests.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
 #include "tests/Support/Files/FifoTrap.hpp"
 
@@ -144,6 +145,30 @@ TEST_F(JournalFile, EnableKeepsAnUnreadableJournalAside) {
     ASSERT_TRUE(aside.has_value());
     EXPECT_EQ(readFile(*aside), "{not json");
     EXPECT_TRUE(d.run(m.journal->load()).activeScope.has_value());
+}
+
+// A feed page ends early once its records hold the page's bytes, whatever its count allows;
+// one record above the record cap is kept as unreadable without its bytes.
+TEST(ZoneChangePageTest, ThePageIsBoundedByItsBytes) {
+    const std::string fifth(storedrecords::maximumPageBytes / 4 + 1, 'x');
+    storedrecords::ZoneChangePage page(1, 0, 100);
+    int added = 0;
+    while (page.add("R" + std::to_string(added), "OrluneNote", "t", fifth, added + 1)) {
+        ++added;
+    }
+    EXPECT_EQ(added, 4);
+    const auto changes = std::move(page).finish();
+    EXPECT_TRUE(changes.moreComing);
+    EXPECT_EQ(changes.changes.size(), 4u);
+
+    storedrecords::ZoneChangePage one(1, 0, 100);
+    EXPECT_TRUE(one.add("Big", "OrluneNote", "t",
+                        std::string(storedrecords::maximumRecordBytes + 1, 'x'), 1));
+    EXPECT_TRUE(one.add("Next", "OrluneNote", "t", std::string(R"({})"), 2));
+    const auto two = std::move(one).finish();
+    ASSERT_EQ(two.changes.size(), 2u);
+    EXPECT_EQ(two.changes[0].record->readability, CloudRecord::Readability::damaged);
+    EXPECT_EQ(two.changes[1].record->readability, CloudRecord::Readability::readable);
 }
 
 TEST(RecordValueSealerTest, OpensOnlyWhatItSealedForTheSameRecord) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Base/Uuid.hpp"
 #include "Core/Credentials/SecretServiceCredentialStore.hpp"
 #include "OrluneData/CloudRecords/PostgresCloudRecordService.hpp"
 #include "OrluneData/CloudRecords/SqliteCloudRecordService.hpp"
@@ -52,10 +53,16 @@ public:
         }
     }
 
+    // The PostgreSQL server's connection string (its schema on the search path), and that
+    // schema's name.
+    const std::string& connection() const { return connection_; }
+    const std::string& schema() const { return schema_; }
+
 private:
     Backend backend_ = Backend::sqlite;
     std::filesystem::path file_;
     std::string connection_;
+    std::string schema_;
     std::shared_ptr<SecretServiceCredentialStore> keyring_;
 };
 
@@ -88,16 +95,23 @@ inline std::unique_ptr<RecordServer> RecordServer::make(Backend backend,
         const char* values[] = {url, password, nullptr};
         PGconn* conn = PQconnectdbParams(keys, values, 1);
         EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-        PGresult* r = PQexec(conn, ("CREATE SCHEMA " + lowered).c_str());
+        // Usable by every role of the database, as its public schema is.
+        PGresult* r = PQexec(
+            conn, ("CREATE SCHEMA " + lowered + "; GRANT USAGE ON SCHEMA " + lowered + " TO PUBLIC")
+                      .c_str());
         EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
         PQclear(r);
         PQfinish(conn);
     }
+    server->schema_ = lowered;
     server->connection_ = std::string(url) + "&options=-csearch_path%3D" + lowered;
     server->keyring_ =
         std::make_shared<SecretServiceCredentialStore>("dev.eriverizav.ori.test-notesync");
     EXPECT_TRUE(server->keyring_->writeVerified(
         std::string(password), PostgresCloudRecordService::passwordAccount(server->connection_)));
+    // The owner's one-time set-up; every connection after it only reads and writes rows.
+    PostgresCloudRecordService::setUp(
+        PostgresCloudRecordService::optionsFrom(server->connection_, *server->keyring_));
     return server;
 }
 
