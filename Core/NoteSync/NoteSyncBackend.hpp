@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Task.hpp"
+#include "Core/Base/Uuid.hpp"
 #include "Core/NoteSync/NoteSyncPushResult.hpp"
 #include "Core/NoteSync/PendingNoteChange.hpp"
 #include "Core/NoteSync/RemoteNoteChanges.hpp"
@@ -23,6 +24,10 @@ public:
     virtual Task<RemoteNoteChanges>
     fetchChanges(std::optional<std::vector<std::uint8_t>> cursor) = 0;
     virtual Task<std::vector<NoteSyncPushResult>> push(std::vector<PendingNoteChange> changes) = 0;
+    // The server's records of these notes now, for the ones kept aside as unreadable: readable
+    // ones in `records`, the rest in `unreadable`; a note without a record is in neither. No
+    // cursor, no more.
+    virtual Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) = 0;
 };
 
 } // namespace orlune

@@ -123,6 +123,7 @@ Task<NoteSyncStatus> NoteSyncEngine::currentStatus(Self self) {
     status.scope = self->journal_.activeScope;
     status.pendingCount =
         static_cast<int>(self->journal_.pendingChanges(*status.scope, notes).size());
+    status.unreadable = self->journal_.unreadableCounts(*status.scope);
     co_return status;
 }
 

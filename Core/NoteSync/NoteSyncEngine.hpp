@@ -82,13 +82,21 @@ private:
     // The run.
     static Task<NoteSyncOutcome> runSteps(Self self, std::string scope);
     static Task<void> pull(Self self, std::string scope, NoteSyncTally& tally);
+    // Merges a page of records (the feed's or the records asked for again), and keeps aside
+    // the ones that cannot be read.
+    static Task<void> mergePage(Self self, const RemoteNoteChanges& page, std::string scope,
+                                NoteSyncTally& tally);
+    // Asks again for the notes kept aside as unreadable (batchSize at a time, at most maxRounds
+    // requests): the ones now readable are merged, the ones gone are forgotten.
+    static Task<void> retryUnreadable(Self self, std::string scope, NoteSyncTally& tally);
     static Task<void> push(Self self, std::string scope, NoteSyncTally& tally);
     static Task<NotesByID> localNotesByID(Self self);
     Tracked trackedRevisions(const std::vector<Uuid>& ids, const std::string& scope) const;
     static NoteSyncError syncError(std::exception_ptr error);
 
-    // The merge step for one server record.
-    static Task<void> merge(Self self, RemoteNoteRecord record, std::string scope,
+    // The merge step for one server record. False, with the refusal logged and counted, for a
+    // record older than the version this machine acknowledged: it changes nothing.
+    static Task<bool> merge(Self self, RemoteNoteRecord record, std::string scope,
                             NotesByID& localNotes, const Tracked& tracked, NoteSyncTally& tally);
     bool isUnchanged(Uuid id, const std::string& scope, const Tracked& tracked) const;
     static Task<bool> preserveConflictCopy(Self self, Note copy, NotesByID& localNotes);

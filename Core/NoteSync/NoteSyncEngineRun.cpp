@@ -41,6 +41,7 @@ Task<NoteSyncOutcome> NoteSyncEngine::runSteps(Self self, std::string scope) {
             co_return NoteSyncOutcome::stopped(NoteSyncError::accountChanged(), true);
         }
         co_await pull(self, scope, tally);
+        co_await retryUnreadable(self, scope, tally);
         co_await push(self, scope, tally);
     } catch (...) {
         failure = std::current_exception();
@@ -52,7 +53,7 @@ Task<NoteSyncOutcome> NoteSyncEngine::runSteps(Self self, std::string scope) {
     }
     if (!failure) {
         self->finishRun(self->clock_->now(), std::nullopt);
-        co_return NoteSyncOutcome::completed(tally);
+        co_return NoteSyncOutcome::completed(tally, self->journal_.unreadableCounts(scope));
     }
     const NoteSyncError error = syncError(failure);
     self->finishRun(std::nullopt, error);
@@ -128,16 +129,7 @@ Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tal
             cursor.reset();
             continue;
         }
-        NotesByID localNotes = co_await localNotesByID(self);
-        std::vector<Uuid> ids;
-        ids.reserve(page->records.size());
-        for (const RemoteNoteRecord& record : page->records) {
-            ids.push_back(record.noteID);
-        }
-        const Tracked tracked = self->trackedRevisions(ids, scope);
-        for (const RemoteNoteRecord& record : page->records) {
-            co_await merge(self, record, scope, localNotes, tracked, tally);
-        }
+        co_await mergePage(self, *page, scope, tally);
         if (page->cursor) {
             self->journal_.cursors[scope] = *page->cursor;
         } else {
@@ -152,6 +144,58 @@ Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tal
             co_return;
         }
         cursor = page->cursor;
+    }
+}
+
+Task<void> NoteSyncEngine::mergePage(Self self, const RemoteNoteChanges& page, std::string scope,
+                                     NoteSyncTally& tally) {
+    NotesByID localNotes = co_await localNotesByID(self);
+    std::vector<Uuid> ids;
+    ids.reserve(page.records.size());
+    for (const RemoteNoteRecord& record : page.records) {
+        ids.push_back(record.noteID);
+    }
+    const Tracked tracked = self->trackedRevisions(ids, scope);
+    for (const RemoteNoteRecord& record : page.records) {
+        co_await merge(self, record, scope, localNotes, tracked, tally);
+        // Read at last, whatever the merge made of it: no longer kept aside.
+        self->journal_.unreadable[scope].erase(record.noteID);
+    }
+    for (const UnreadableNoteRecord& unreadable : page.unreadable) {
+        self->journal_.unreadable[scope][unreadable.noteID] = unreadable.reason;
+    }
+    if (self->journal_.unreadable[scope].empty()) {
+        self->journal_.unreadable.erase(scope);
+    }
+    tally.refused += page.refused;
+}
+
+Task<void> NoteSyncEngine::retryUnreadable(Self self, std::string scope, NoteSyncTally& tally) {
+    const auto kept = self->journal_.unreadable.find(scope);
+    if (kept == self->journal_.unreadable.end()) {
+        co_return;
+    }
+    std::vector<Uuid> waiting;
+    for (const auto& [id, reason] : kept->second) {
+        waiting.push_back(id);
+    }
+    for (int round = 0; round < self->maxRounds_; ++round) {
+        const std::size_t start = static_cast<std::size_t>(round) * self->batchSize_;
+        if (start >= waiting.size()) {
+            break;
+        }
+        checkCancellation();
+        const std::size_t end =
+            std::min(waiting.size(), start + static_cast<std::size_t>(self->batchSize_));
+        std::vector<Uuid> asked(waiting.begin() + static_cast<std::ptrdiff_t>(start),
+                                waiting.begin() + static_cast<std::ptrdiff_t>(end));
+        const RemoteNoteChanges answer = co_await self->backend_->fetchNotes(asked);
+        // A note the server no longer holds leaves nothing to wait for.
+        for (const Uuid& id : asked) {
+            self->journal_.unreadable[scope].erase(id);
+        }
+        co_await mergePage(self, answer, scope, tally);
+        co_await applySaveRule(self);
     }
 }
 
@@ -199,7 +243,8 @@ Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tal
                         return c.noteID == accepted->noteID;
                     });
                 if (change != batch.end()) {
-                    self->journal_.markAccepted(scope, *change, accepted->version);
+                    self->journal_.markAccepted(scope, *change, accepted->version,
+                                                accepted->serial);
                     ++tally.pushed;
                     progress = true;
                 }
@@ -214,8 +259,11 @@ Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tal
                 refusedAny = true;
             } else {
                 const auto& conflict = std::get<NoteSyncPushResult::Conflict>(result.value());
-                co_await merge(self, conflict.record, scope, localNotes, tracked, tally);
-                progress = true;
+                // A refused record leaves the change where it was: sending it again would only
+                // meet the same record.
+                const bool merged =
+                    co_await merge(self, conflict.record, scope, localNotes, tracked, tally);
+                progress = progress || merged;
             }
         }
         co_await applySaveRule(self);

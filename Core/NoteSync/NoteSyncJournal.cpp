@@ -107,6 +107,7 @@ NoteSyncJournal::pendingChanges(const std::string& scope, const std::vector<Note
         }
         if (const Receipt* r = receipt(id, scope)) {
             change.remoteVersion = r->remoteVersion;
+            change.remoteSerial = r->serial;
         }
         out.push_back(std::move(change));
     }
@@ -118,22 +119,26 @@ NoteSyncJournal::pendingChanges(const std::string& scope, const std::vector<Note
 }
 
 void NoteSyncJournal::markAccepted(const std::string& scope, const PendingNoteChange& change,
-                                   const std::string& version) {
+                                   const std::string& version, std::int64_t serial) {
     if (!mutationInScope(change.noteID, scope)) {
         return;
     }
-    receipts[scope][change.noteID] = Receipt{change.revision, version};
+    const std::int64_t acknowledged = acknowledgedSerial(change.noteID, scope);
+    receipts[scope][change.noteID] =
+        Receipt{change.revision, version, std::max(acknowledged, serial)};
 }
 
 void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, bool deleted,
-                                        const std::string& scope, bool keepPending) {
+                                        const std::string& scope, bool keepPending,
+                                        std::int64_t serial) {
     if (scope.empty()) {
         return;
     }
+    const std::int64_t acknowledged = std::max(acknowledgedSerial(id, scope), serial);
     if (!keepPending) {
         const Uuid revision = Uuid::random();
         mutations[id] = Mutation{revision, scope, deleted};
-        receipts[scope][id] = Receipt{revision, version};
+        receipts[scope][id] = Receipt{revision, version, acknowledged};
         return;
     }
     const Mutation* mutation = mutationInScope(id, scope);
@@ -144,7 +149,7 @@ void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, boo
     if (const Receipt* r = receipt(id, scope); r && r->localRevision != mutation->revision) {
         localRevision = r->localRevision;
     }
-    receipts[scope][id] = Receipt{localRevision, version};
+    receipts[scope][id] = Receipt{localRevision, version, acknowledged};
 }
 
 bool NoteSyncJournal::isDeleted(Uuid id, const std::string& scope) const {
@@ -179,6 +184,23 @@ std::optional<std::string> NoteSyncJournal::acknowledgedVersion(Uuid id,
     return r->remoteVersion;
 }
 
+std::int64_t NoteSyncJournal::acknowledgedSerial(Uuid id, const std::string& scope) const {
+    const Receipt* r = receipt(id, scope);
+    return r ? r->serial : 0;
+}
+
+UnreadableNoteCounts NoteSyncJournal::unreadableCounts(const std::string& scope) const {
+    UnreadableNoteCounts counts;
+    const auto it = unreadable.find(scope);
+    if (it == unreadable.end()) {
+        return counts;
+    }
+    for (const auto& [id, reason] : it->second) {
+        ++(reason == UnreadableNoteReason::otherKey ? counts.otherKey : counts.damaged);
+    }
+    return counts;
+}
+
 namespace {
 
 Json mutationJson(const NoteSyncJournal::Mutation& m) {
@@ -202,6 +224,7 @@ Json receiptJson(const NoteSyncJournal::Receipt& r) {
     return JsonObjectWriter()
         .put("localRevision", r.localRevision)
         .put("remoteVersion", r.remoteVersion)
+        .put("serial", r.serial > 0 ? std::optional<std::int64_t>(r.serial) : std::nullopt)
         .take();
 }
 
@@ -210,7 +233,22 @@ NoteSyncJournal::Receipt receiptFromJson(const Json& json) {
     NoteSyncJournal::Receipt r;
     r.localRevision = reader.required<Uuid>("localRevision");
     r.remoteVersion = reader.required<std::string>("remoteVersion");
+    r.serial = reader.optional<std::int64_t>("serial").value_or(0);
+    if (r.serial < 0) {
+        throw JsonDecodingError("a receipt's serial is negative");
+    }
     return r;
+}
+
+UnreadableNoteReason reasonFromJson(const Json& json) {
+    if (!json.is_string()) {
+        throw JsonDecodingError("an unreadable note's reason is not a text");
+    }
+    const auto reason = fromRaw<UnreadableNoteReason>(json.get<std::string>());
+    if (!reason) {
+        throw JsonDecodingError("an unreadable note's reason is unknown");
+    }
+    return *reason;
 }
 
 const Json& requiredObject(const Json& parent, std::string_view key) {
@@ -270,6 +308,20 @@ Json NoteSyncJournal::toJson() const {
         cursorsJson[scope] = base64Encoded(bytes);
     }
     out["cursors"] = std::move(cursorsJson);
+    Json unreadableJson = Json::object();
+    for (const auto& [scope, byNote] : unreadable) {
+        if (byNote.empty()) {
+            continue;
+        }
+        Json inner = Json::object();
+        for (const auto& [id, reason] : byNote) {
+            inner[id.uuidString()] = std::string(rawValue(reason));
+        }
+        unreadableJson[scope] = std::move(inner);
+    }
+    if (!unreadableJson.empty()) {
+        out["unreadable"] = std::move(unreadableJson);
+    }
     return out;
 }
 
@@ -290,6 +342,11 @@ NoteSyncJournal NoteSyncJournal::fromJson(const Json& json) {
             throw JsonDecodingError("cursor of \"" + scope + "\" is not Base64");
         }
         out.cursors[scope] = std::move(*bytes);
+    }
+    if (json.contains("unreadable")) {
+        for (const auto& [scope, inner] : requiredObject(json, "unreadable").items()) {
+            out.unreadable[scope] = noteMapFromJson<UnreadableNoteReason>(inner, reasonFromJson);
+        }
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/Json/Json.hpp"
 #include "Core/NoteSync/PendingNoteChange.hpp"
+#include "Core/NoteSync/UnreadableNoteRecord.hpp"
 #include "Core/Records/Note.hpp"
 
 #include <cstdint>
@@ -14,9 +15,9 @@
 namespace orlune {
 
 // The sync engine's memory between runs: the latest local revision of every known note, per
-// account scope the server version last acknowledged for each note and the pull cursor, and the
-// scope sync is bound to. A note is pending while its revision has no matching receipt. A plain
-// value; no operation fails.
+// account scope the server version last acknowledged for each note, the pull cursor and the
+// notes whose server records cannot be read here, and the scope sync is bound to. A note is
+// pending while its revision has no matching receipt. A plain value; no operation fails.
 struct NoteSyncJournal {
     struct Mutation {
         // A new random UUID on every recorded change.
@@ -31,6 +32,9 @@ struct NoteSyncJournal {
         Uuid localRevision;
         // Sent as the base of the next push of the note.
         std::string remoteVersion;
+        // The highest record serial acknowledged for the note; never goes down, and a server
+        // record of a lower one is refused.
+        std::int64_t serial = 0;
         bool operator==(const Receipt&) const = default;
     };
 
@@ -38,6 +42,9 @@ struct NoteSyncJournal {
     std::map<Uuid, Mutation> mutations;
     std::map<std::string, std::map<Uuid, Receipt>> receipts;
     std::map<std::string, std::vector<std::uint8_t>> cursors;
+    // Per scope, the notes whose server records this machine could not read, kept aside until
+    // a run reads them (or finds them gone).
+    std::map<std::string, std::map<Uuid, UnreadableNoteReason>> unreadable;
 
     // Records a saved note; nothing when `previous` is given, the note is tracked and only
     // updatedAt moved. A new note binds to the active scope, an edit keeps its mutation's.
@@ -54,21 +61,28 @@ struct NoteSyncJournal {
                                                   const std::vector<Note>& notes) const;
     // Files the receipt of an accepted push when the note's mutation is in `scope`.
     void markAccepted(const std::string& scope, const PendingNoteChange& change,
-                      const std::string& version);
+                      const std::string& version, std::int64_t serial = 0);
     // After a server record was handled: with `keepPending` false the note is acknowledged at
-    // `version`; with true its pending change stays pending, now based on `version`.
+    // `version`; with true its pending change stays pending, now based on `version`. Either way
+    // `serial` is acknowledged, when it is above the one acknowledged before.
     void noteRemoteVersion(Uuid id, const std::string& version, bool deleted,
-                           const std::string& scope, bool keepPending);
+                           const std::string& scope, bool keepPending, std::int64_t serial = 0);
 
     bool isDeleted(Uuid id, const std::string& scope) const;
     bool hasPendingEdit(Uuid id, const std::string& scope) const;
     bool hasPendingDeletion(Uuid id, const std::string& scope) const;
     std::optional<Uuid> trackedRevision(Uuid id, const std::string& scope) const;
     std::optional<std::string> acknowledgedVersion(Uuid id, const std::string& scope) const;
+    // The highest record serial acknowledged for the note in `scope`; 0 when none.
+    std::int64_t acknowledgedSerial(Uuid id, const std::string& scope) const;
+    // How many notes of `scope` are kept aside, by reason.
+    UnreadableNoteCounts unreadableCounts(const std::string& scope) const;
 
-    // The stored form: {"activeScope"?, "mutations", "receipts", "cursors"}; note-id maps are
-    // objects keyed by the upper-case UUID text, cursors standard padded Base64. Decoding is
-    // strict and throws JsonDecodingError on the first deviation.
+    // The stored form: {"activeScope"?, "mutations", "receipts", "cursors", "unreadable"?};
+    // note-id maps are objects keyed by the upper-case UUID text, cursors standard padded Base64;
+    // a receipt's "serial" and "unreadable" are written only when there is something to say, so
+    // a journal without either reads as before. Decoding is strict and throws JsonDecodingError
+    // on the first deviation.
     Json toJson() const;
     static NoteSyncJournal fromJson(const Json& json);
 

@@ -2,6 +2,7 @@
 
 #include "Core/NoteSync/NoteSyncError.hpp"
 #include "Core/NoteSync/NoteSyncTally.hpp"
+#include "Core/NoteSync/UnreadableNoteRecord.hpp"
 
 #include <variant>
 
@@ -10,8 +11,10 @@ namespace orlune {
 // How one sync run ended.
 class NoteSyncOutcome {
 public:
+    // Completed, though `unreadable` notes may wait, kept aside: the rest went through.
     struct Completed {
         NoteSyncTally tally;
+        UnreadableNoteCounts unreadable;
         bool operator==(const Completed&) const = default;
     };
     // Not finished, may be tried again later; `pending` changes still wait.
@@ -31,8 +34,8 @@ public:
         bool operator==(const Disabled&) const = default;
     };
 
-    static NoteSyncOutcome completed(NoteSyncTally tally) {
-        return NoteSyncOutcome(Completed{tally});
+    static NoteSyncOutcome completed(NoteSyncTally tally, UnreadableNoteCounts unreadable = {}) {
+        return NoteSyncOutcome(Completed{tally, unreadable});
     }
     static NoteSyncOutcome deferred(int pending, NoteSyncError reason) {
         return NoteSyncOutcome(Deferred{pending, std::move(reason)});

@@ -3,6 +3,7 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/NoteSync/RemoteNoteRecord.hpp"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -11,10 +12,12 @@ namespace orlune {
 // The server's answer to one pushed change.
 class NoteSyncPushResult {
 public:
-    // Stored; `version` is the record's new server version.
+    // Stored; `version` is the record's new server version, `serial` the serial it was sealed
+    // with.
     struct Accepted {
         Uuid noteID;
         std::string version;
+        std::int64_t serial = 0;
         bool operator==(const Accepted&) const = default;
     };
     // The server holds another version than the change was based on.
@@ -29,8 +32,8 @@ public:
         bool operator==(const Rejected&) const = default;
     };
 
-    static NoteSyncPushResult accepted(Uuid noteID, std::string version) {
-        return NoteSyncPushResult(Accepted{noteID, std::move(version)});
+    static NoteSyncPushResult accepted(Uuid noteID, std::string version, std::int64_t serial = 0) {
+        return NoteSyncPushResult(Accepted{noteID, std::move(version), serial});
     }
     static NoteSyncPushResult conflict(RemoteNoteRecord record) {
         return NoteSyncPushResult(Conflict{std::move(record)});

@@ -2,6 +2,7 @@
 
 #include "Core/Base/Date.hpp"
 #include "Core/NoteSync/NoteSyncError.hpp"
+#include "Core/NoteSync/UnreadableNoteRecord.hpp"
 
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@ struct NoteSyncStatus {
     int pendingCount = 0;
     std::optional<Date> lastSyncedAt;
     std::optional<NoteSyncError> lastFailure;
+    // Notes whose server records this machine cannot read, kept aside, by reason.
+    UnreadableNoteCounts unreadable;
 
     // Sync switched off: nothing enabled, pending or remembered.
     static NoteSyncStatus disabled() { return {}; }

@@ -14,6 +14,9 @@ struct NoteSyncTally {
     int conflictsPreserved = 0;
     // Local changes the server refused.
     int rejected = 0;
+    // Server records this machine refused, each logged: a sealed value older than the version
+    // it acknowledged, or a deletion without a sealed tombstone.
+    int refused = 0;
 
     bool operator==(const NoteSyncTally&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/NoteSync/SyncableNote.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,9 @@ struct PendingNoteChange {
     std::optional<SyncableNote> content;
     // The server version the change is based on; absent when none is known.
     std::optional<std::string> remoteVersion;
+    // The highest record serial this machine acknowledged for the note: the write numbers
+    // itself past it.
+    std::int64_t remoteSerial = 0;
 
     bool operator==(const PendingNoteChange&) const = default;
 };

@@ -3,6 +3,7 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/NoteSync/SyncableNote.hpp"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ struct RemoteNoteRecord {
     std::optional<SyncableNote> content;
     // Opaque server version; only compared and sent back as a change's remoteVersion.
     std::string version;
+    // The writers' count of the record's versions, sealed with it (each write numbers itself
+    // past the version it replaced), so a server cannot pass an old version off as new; 0 for a
+    // record of the earlier format, which had none.
+    std::int64_t serial = 0;
 
     bool isDeletion() const { return !content.has_value(); }
     bool operator==(const RemoteNoteRecord&) const = default;

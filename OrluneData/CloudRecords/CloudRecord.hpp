@@ -16,6 +16,10 @@ using CloudRecordValue = std::variant<std::string, Date, std::int64_t>;
 
 // One record of a zone as the record service holds it.
 struct CloudRecord {
+    // The integer value that counts a record's versions. Its writers set it; the sealing layer
+    // binds it into the seal, so an old value cannot pass for a newer one.
+    static constexpr const char* serialKey = "serial";
+
     std::string recordType;
     std::string recordName;
     // Assigned by the service on every save; absent on a record that was never saved.

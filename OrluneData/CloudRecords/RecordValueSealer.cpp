@@ -3,6 +3,7 @@
 #include "Core/Base/Base64.hpp"
 #include "Core/Base/CHandle.hpp"
 #include "Core/Base/SecureRandom.hpp"
+#include "Core/Base/Sha256.hpp"
 
 #include <openssl/evp.h>
 
@@ -43,6 +44,13 @@ std::optional<RecordValueSealer::Key> RecordValueSealer::keyFromText(std::string
     Key key{};
     std::copy(bytes->begin(), bytes->end(), key.begin());
     return key;
+}
+
+std::string RecordValueSealer::keyID() const {
+    std::string input = "orlune.note-key-id";
+    input += '\x01';
+    input.append(reinterpret_cast<const char*>(key_.data()), key_.size());
+    return sha256Hex(input).substr(0, 16);
 }
 
 std::string RecordValueSealer::seal(std::string_view plaintext,

@@ -23,6 +23,11 @@ public:
     static std::string keyText(const Key& key);
     static std::optional<Key> keyFromText(std::string_view text);
 
+    // 16 lower-case hexadecimal digits of a SHA-256 over the key: names the key in what it
+    // seals (telling a value sealed with another key from a damaged one) and reveals nothing
+    // of it.
+    std::string keyID() const;
+
     // Throws std::runtime_error only if OpenSSL cannot encrypt at all.
     std::string seal(std::string_view plaintext, std::string_view associatedData) const;
     // None when the text was not sealed with this key and associated data, or was changed.

@@ -2,18 +2,9 @@
 
 #include "Core/NoteSync/NoteSyncError.hpp"
 #include "Core/Services/SecureCredentialStore.hpp"
+#include "OrluneData/CloudRecords/SealedRecordValues.hpp"
 
 namespace orlune {
-
-namespace {
-
-constexpr const char* kSealedKey = "sealed";
-
-std::string associatedData(const CloudRecord& record) {
-    return record.recordType + '\x01' + record.recordName;
-}
-
-} // namespace
 
 SealingCloudRecordService::SealingCloudRecordService(std::shared_ptr<CloudRecordService> inner,
                                                      std::shared_ptr<SecureCredentialStore> keys)
@@ -60,33 +51,13 @@ Task<RecordValueSealer> SealingCloudRecordService::sealer(SealingCloudRecordServ
     co_return *self->sealer_;
 }
 
-void SealingCloudRecordService::openInPlace(const RecordValueSealer& sealer, CloudRecord& record) {
-    const auto it = record.encryptedValues.find(kSealedKey);
-    std::optional<std::string> plain;
-    if (record.encryptedValues.size() == 1 && it != record.encryptedValues.end()) {
-        if (const auto* text = std::get_if<std::string>(&it->second)) {
-            plain = sealer.open(*text, associatedData(record));
-        }
-    }
-    record.encryptedValues.clear();
-    if (!plain) {
-        record.readability = CloudRecord::Readability::damaged;
-        return;
-    }
-    try {
-        record.encryptedValues = CloudRecord::decodeValues(*plain);
-    } catch (const std::exception&) {
-        record.readability = CloudRecord::Readability::damaged;
-    }
-}
-
-void SealingCloudRecordService::openInPlace(const RecordValueSealer& sealer,
+void SealingCloudRecordService::openInPlace(const RecordValueSealer& sealer, std::string_view zone,
                                             std::optional<CloudRecordError>& error) {
     if (!error || !error->serverRecord()) {
         return;
     }
     CloudRecord server = *error->serverRecord();
-    openInPlace(sealer, server);
+    SealedRecordValues::open(sealer, zone, server);
     error = CloudRecordError(error->code(), "the record changed on the server", server);
 }
 
@@ -105,11 +76,10 @@ Task<void> SealingCloudRecordService::saveZone(std::string zone) {
 Task<std::vector<CloudRecordService::FetchedRecord>>
 SealingCloudRecordService::fetchRecords(std::string zone, std::vector<std::string> names) {
     const RecordValueSealer s = co_await sealer(this);
-    std::vector<FetchedRecord> fetched =
-        co_await inner_->fetchRecords(std::move(zone), std::move(names));
+    std::vector<FetchedRecord> fetched = co_await inner_->fetchRecords(zone, std::move(names));
     for (FetchedRecord& f : fetched) {
         if (f.record) {
-            openInPlace(s, *f.record);
+            SealedRecordValues::open(s, zone, *f.record);
         }
     }
     co_return fetched;
@@ -121,12 +91,10 @@ SealingCloudRecordService::modifyRecords(std::string zone, std::vector<CloudReco
     const RecordValueSealer s = co_await sealer(this);
     std::vector<CloudRecord> sealed = saving;
     for (CloudRecord& record : sealed) {
-        const std::string plain = CloudRecord::encodeValues(record.encryptedValues);
-        record.encryptedValues.clear();
-        record.encryptedValues[kSealedKey] = s.seal(plain, associatedData(record));
+        SealedRecordValues::seal(s, zone, record);
     }
     ModifyResult result =
-        co_await inner_->modifyRecords(std::move(zone), std::move(sealed), std::move(deleting));
+        co_await inner_->modifyRecords(zone, std::move(sealed), std::move(deleting));
     for (SaveResult& r : result.saves) {
         if (r.saved) {
             // The caller's own values, now under the server's new tag.
@@ -139,10 +107,10 @@ SealingCloudRecordService::modifyRecords(std::string zone, std::vector<CloudReco
                 }
             }
         }
-        openInPlace(s, r.error);
+        openInPlace(s, zone, r.error);
     }
     for (DeleteResult& r : result.deletions) {
-        openInPlace(s, r.error);
+        openInPlace(s, zone, r.error);
     }
     co_return result;
 }
@@ -151,10 +119,10 @@ Task<CloudRecordService::ZoneChanges>
 SealingCloudRecordService::zoneChanges(std::string zone,
                                        std::optional<std::vector<std::uint8_t>> token) {
     const RecordValueSealer s = co_await sealer(this);
-    ZoneChanges changes = co_await inner_->zoneChanges(std::move(zone), std::move(token));
+    ZoneChanges changes = co_await inner_->zoneChanges(zone, std::move(token));
     for (ZoneChange& change : changes.changes) {
         if (change.record) {
-            openInPlace(s, *change.record);
+            SealedRecordValues::open(s, zone, *change.record);
         }
     }
     co_return changes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Async/Task.hpp"
+#include "Core/Base/Uuid.hpp"
 #include "Core/NoteSync/RemoteNoteChanges.hpp"
 #include "OrluneData/NoteSync/CloudNoteWrite.hpp"
 #include "OrluneData/NoteSync/CloudNoteWriteResult.hpp"
@@ -23,6 +24,9 @@ public:
     fetchChanges(std::optional<std::vector<std::uint8_t>> cursor) = 0;
     // One result per note the server reported on; every save names the version it expects.
     virtual Task<std::vector<CloudNoteWriteResult>> write(std::vector<CloudNoteWrite> writes) = 0;
+    // The server's records of these notes now: readable ones, unreadable ones, none for a note
+    // without a record (as NoteSyncBackend::fetchNotes).
+    virtual Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) = 0;
 };
 
 } // namespace orlune

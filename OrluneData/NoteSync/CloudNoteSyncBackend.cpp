@@ -13,7 +13,7 @@ const char* const kRefusedFallback = "The sync server refused the change";
 NoteSyncPushResult translated(const CloudNoteWriteResult& result) {
     const auto& value = result.value();
     if (const auto* saved = std::get_if<CloudNoteWriteResult::Saved>(&value)) {
-        return NoteSyncPushResult::accepted(saved->noteID, saved->version);
+        return NoteSyncPushResult::accepted(saved->noteID, saved->version, saved->serial);
     }
     if (const auto* changed = std::get_if<CloudNoteWriteResult::ServerRecordChanged>(&value)) {
         return NoteSyncPushResult::conflict(changed->record);
@@ -52,6 +52,25 @@ CloudNoteSyncBackend::push(std::vector<PendingNoteChange> changes) {
     return pushChunks(database_, maxWritesPerRequest_, std::move(changes));
 }
 
+Task<RemoteNoteChanges> CloudNoteSyncBackend::fetchNotes(std::vector<Uuid> ids) {
+    return fetchChunks(database_, maxWritesPerRequest_, std::move(ids));
+}
+
+Task<RemoteNoteChanges> CloudNoteSyncBackend::fetchChunks(std::shared_ptr<CloudNoteDatabase> db,
+                                                          int chunkSize, std::vector<Uuid> ids) {
+    RemoteNoteChanges out;
+    for (std::size_t start = 0; start < ids.size(); start += chunkSize) {
+        const std::size_t end = std::min(ids.size(), start + static_cast<std::size_t>(chunkSize));
+        std::vector<Uuid> chunk(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                                ids.begin() + static_cast<std::ptrdiff_t>(end));
+        const RemoteNoteChanges part = co_await db->fetchNotes(std::move(chunk));
+        out.records.insert(out.records.end(), part.records.begin(), part.records.end());
+        out.unreadable.insert(out.unreadable.end(), part.unreadable.begin(), part.unreadable.end());
+        out.refused += part.refused;
+    }
+    co_return out;
+}
+
 Task<std::vector<NoteSyncPushResult>>
 CloudNoteSyncBackend::pushChunks(std::shared_ptr<CloudNoteDatabase> db, int chunkSize,
                                  std::vector<PendingNoteChange> changes) {
@@ -65,6 +84,7 @@ CloudNoteSyncBackend::pushChunks(std::shared_ptr<CloudNoteDatabase> db, int chun
             w.noteID = changes[i].noteID;
             w.content = changes[i].content;
             w.expectedVersion = changes[i].remoteVersion;
+            w.baseSerial = changes[i].remoteSerial;
             writes.push_back(std::move(w));
         }
         const std::vector<CloudNoteWriteResult> results = co_await db->write(std::move(writes));

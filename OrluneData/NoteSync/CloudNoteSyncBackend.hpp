@@ -22,12 +22,16 @@ public:
     Task<RemoteNoteChanges> fetchChanges(std::optional<std::vector<std::uint8_t>> cursor) override;
     // A failure of any request ends the push; later chunks are not sent.
     Task<std::vector<NoteSyncPushResult>> push(std::vector<PendingNoteChange> changes) override;
+    // In requests of at most `maxWritesPerRequest` notes, one after another.
+    Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) override;
 
 private:
     static Task<std::string> scopeOf(std::shared_ptr<CloudNoteDatabase> database);
     static Task<std::vector<NoteSyncPushResult>> pushChunks(std::shared_ptr<CloudNoteDatabase> db,
                                                             int chunkSize,
                                                             std::vector<PendingNoteChange> changes);
+    static Task<RemoteNoteChanges> fetchChunks(std::shared_ptr<CloudNoteDatabase> db, int chunkSize,
+                                               std::vector<Uuid> ids);
 
     const std::shared_ptr<CloudNoteDatabase> database_;
     const int maxWritesPerRequest_;

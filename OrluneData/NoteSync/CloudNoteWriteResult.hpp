@@ -4,6 +4,7 @@
 #include "Core/NoteSync/NoteSyncError.hpp"
 #include "Core/NoteSync/RemoteNoteRecord.hpp"
 
+#include <cstdint>
 #include <string>
 #include <variant>
 
@@ -12,10 +13,12 @@ namespace orlune {
 // What became of one write.
 class CloudNoteWriteResult {
 public:
-    // `version` is the record's new change tag, "deleted" for a deletion.
+    // `version` is the record's new change tag ("deleted" for a deletion of a note the server
+    // did not hold), `serial` the serial it was sealed with.
     struct Saved {
         Uuid noteID;
         std::string version;
+        std::int64_t serial = 0;
         bool operator==(const Saved&) const = default;
     };
     // The server holds another version than expected: what it holds.
@@ -30,8 +33,8 @@ public:
     };
     using Value = std::variant<Saved, ServerRecordChanged, Failed>;
 
-    static CloudNoteWriteResult saved(Uuid id, std::string version) {
-        return CloudNoteWriteResult(Saved{id, std::move(version)});
+    static CloudNoteWriteResult saved(Uuid id, std::string version, std::int64_t serial = 0) {
+        return CloudNoteWriteResult(Saved{id, std::move(version), serial});
     }
     static CloudNoteWriteResult serverRecordChanged(RemoteNoteRecord record) {
         return CloudNoteWriteResult(ServerRecordChanged{std::move(record)});

@@ -3,6 +3,9 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/SwitchTo.hpp"
 #include "Core/Errors/ErrorTypeName.hpp"
+#include "Core/Log/OrluneLog.hpp"
+
+#include <algorithm>
 
 namespace orlune {
 
@@ -60,15 +63,40 @@ PrivateCloudNoteDatabase::PrivateCloudNoteDatabase(std::shared_ptr<CloudRecordSe
     : service_(std::move(service))
     , strand_(executor) {}
 
-std::optional<SyncableNote> PrivateCloudNoteDatabase::decodeNote(const CloudRecord& record) {
-    if (record.recordType != kRecordType || record.valuesUnreadable()) {
-        return std::nullopt;
-    }
+PrivateCloudNoteDatabase::Decoded PrivateCloudNoteDatabase::decode(const CloudRecord& record) {
+    Decoded out;
     const auto id = Uuid::parse(record.recordName);
+    if (record.recordType != kRecordType || !id) {
+        return out;
+    }
+    out.kind = Decoded::Kind::unreadable;
+    if (record.readability == CloudRecord::Readability::otherKey) {
+        out.reason = UnreadableNoteReason::otherKey;
+        return out;
+    }
+    if (record.valuesUnreadable()) {
+        return out;
+    }
+    if (const auto serial = record.encryptedValues.find(CloudRecord::serialKey);
+        serial != record.encryptedValues.end()) {
+        const auto* n = std::get_if<std::int64_t>(&serial->second);
+        if (n == nullptr || *n < 0) {
+            return out;
+        }
+        out.serial = *n;
+    }
+    if (const auto deleted = record.encryptedValues.find(kDeletedKey);
+        deleted != record.encryptedValues.end()) {
+        const auto* n = std::get_if<std::int64_t>(&deleted->second);
+        if (n != nullptr && *n != 0) {
+            out.kind = Decoded::Kind::tombstone;
+            return out;
+        }
+    }
     const auto createdAt = dateValue(record, "createdAt");
     const auto updatedAt = dateValue(record, "updatedAt");
-    if (!id || !createdAt || !updatedAt) {
-        return std::nullopt;
+    if (!createdAt || !updatedAt) {
+        return out;
     }
     SyncableNote note;
     note.id = *id;
@@ -83,11 +111,15 @@ std::optional<SyncableNote> PrivateCloudNoteDatabase::decodeNote(const CloudReco
             note.pinned = *i != 0;
         }
     }
-    return note;
+    out.kind = Decoded::Kind::note;
+    out.note = std::move(note);
+    return out;
 }
 
-void PrivateCloudNoteDatabase::encode(const SyncableNote& note, CloudRecord& record) {
+void PrivateCloudNoteDatabase::encode(const SyncableNote& note, std::int64_t serial,
+                                      CloudRecord& record) {
     auto& values = record.encryptedValues;
+    values.erase(kDeletedKey);
     values["title"] = note.title;
     values["body"] = note.body;
     if (note.rawBody) {
@@ -98,6 +130,15 @@ void PrivateCloudNoteDatabase::encode(const SyncableNote& note, CloudRecord& rec
     values["createdAt"] = note.createdAt;
     values["updatedAt"] = note.updatedAt;
     values["pinned"] = static_cast<std::int64_t>(note.pinned ? 1 : 0);
+    values[CloudRecord::serialKey] = serial;
+}
+
+void PrivateCloudNoteDatabase::encodeTombstone(std::int64_t serial, CloudRecord& record) {
+    // Nothing of the note stays on the server, sealed or not.
+    record.encryptedValues.clear();
+    record.encryptedValues[kDeletedKey] = std::int64_t{1};
+    record.encryptedValues[CloudRecord::serialKey] = serial;
+    record.readability = CloudRecord::Readability::readable;
 }
 
 NoteSyncError PrivateCloudNoteDatabase::syncError(const std::exception_ptr& error) {
@@ -206,6 +247,49 @@ Task<void> PrivateCloudNoteDatabase::ensureZone(Self self) {
     self->zoneReady_ = exists;
 }
 
+namespace {
+
+const Logger& log() {
+    return OrluneLog::category("sync");
+}
+
+// Files one decoded record of the zone into a page: readable notes and tombstones as records,
+// note records that cannot be read apart, anything else left out.
+void file(const CloudRecord& record, RemoteNoteChanges& out) {
+    const PrivateCloudNoteDatabase::Decoded decoded = PrivateCloudNoteDatabase::decode(record);
+    const auto id = Uuid::parse(record.recordName);
+    switch (decoded.kind) {
+    case PrivateCloudNoteDatabase::Decoded::Kind::note:
+    case PrivateCloudNoteDatabase::Decoded::Kind::tombstone:
+        out.records.push_back(
+            RemoteNoteRecord{*id, decoded.note, versionOf(record), decoded.serial});
+        break;
+    case PrivateCloudNoteDatabase::Decoded::Kind::unreadable:
+        out.unreadable.push_back(UnreadableNoteRecord{*id, decoded.reason});
+        break;
+    case PrivateCloudNoteDatabase::Decoded::Kind::foreign:
+        break;
+    }
+}
+
+// The answer to a write that cannot go ahead: the server's record is one this machine cannot
+// read, or no note record at all, and the writer never acknowledged its version.
+CloudNoteWriteResult refusedOver(Uuid id, const PrivateCloudNoteDatabase::Decoded& existing) {
+    const bool otherKey = existing.kind == PrivateCloudNoteDatabase::Decoded::Kind::unreadable &&
+                          existing.reason == UnreadableNoteReason::otherKey;
+    return CloudNoteWriteResult::failed(
+        id, NoteSyncError::backend(otherKey ? "the server's copy of this note is sealed with "
+                                              "another note key"
+                                            : "the server's copy of this note is damaged",
+                                   true));
+}
+
+} // namespace
+
+Task<RemoteNoteChanges> PrivateCloudNoteDatabase::fetchNotes(std::vector<Uuid> ids) {
+    return fetchNotesOnStrand(shared_from_this(), std::move(ids));
+}
+
 Task<RemoteNoteChanges>
 PrivateCloudNoteDatabase::fetchOnStrand(Self self,
                                         std::optional<std::vector<std::uint8_t>> cursor) {
@@ -225,30 +309,156 @@ PrivateCloudNoteDatabase::fetchOnStrand(Self self,
     RemoteNoteChanges out;
     out.cursor = changes.token;
     out.hasMore = changes.moreComing;
-    std::optional<std::vector<std::uint8_t>> before = cursor;
     for (const auto& change : changes.changes) {
-        const auto id = Uuid::parse(change.recordName);
-        if (!change.record) {
-            if (id) {
-                out.records.push_back(RemoteNoteRecord{*id, std::nullopt, kDeletedVersion});
-            }
-            before = change.tokenAfter;
+        if (change.record) {
+            file(*change.record, out);
             continue;
         }
-        const auto note = decodeNote(*change.record);
-        if (!note && id && change.record->recordType == kRecordType) {
-            // A note this machine cannot read now (damaged, or sealed with another key): the
-            // page ends before it and the next run asks again, instead of passing it for good.
-            out.cursor = before;
-            out.hasMore = false;
-            break;
+        if (!Uuid::parse(change.recordName)) {
+            continue;
         }
-        if (note) {
-            out.records.push_back(RemoteNoteRecord{note->id, note, versionOf(*change.record)});
-        }
-        before = change.tokenAfter;
+        // Machines delete a note with a sealed tombstone; a row the server emptied by itself
+        // says nothing a machine wrote.
+        ++out.refused;
+        log().error("The sync server reported note " + change.recordName +
+                    " deleted without a sealed deletion; the deletion was refused");
     }
     co_return out;
+}
+
+Task<RemoteNoteChanges> PrivateCloudNoteDatabase::fetchNotesOnStrand(Self self,
+                                                                     std::vector<Uuid> ids) {
+    co_await switchTo(self->strand_);
+    RemoteNoteChanges out;
+    if (ids.empty()) {
+        co_return out;
+    }
+    std::vector<std::string> names;
+    for (const Uuid& id : ids) {
+        names.push_back(id.uuidString());
+    }
+    std::exception_ptr failure;
+    std::vector<CloudRecordService::FetchedRecord> fetched;
+    try {
+        co_await ensureZone(self);
+        fetched = co_await self->service_->fetchRecords(kZoneName, std::move(names));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        self->rethrowMapped(failure);
+    }
+    for (const auto& f : fetched) {
+        if (f.record) {
+            file(*f.record, out);
+        }
+    }
+    co_return out;
+}
+
+Task<PrivateCloudNoteDatabase::Plan>
+PrivateCloudNoteDatabase::plan(Self self, const std::vector<CloudNoteWrite>& writes) {
+    std::vector<std::string> names;
+    for (const CloudNoteWrite& w : writes) {
+        names.push_back(w.noteID.uuidString());
+    }
+    const std::vector<CloudRecordService::FetchedRecord> fetched =
+        co_await self->service_->fetchRecords(kZoneName, names);
+    Plan out;
+    for (const CloudNoteWrite& w : writes) {
+        const std::string name = w.noteID.uuidString();
+        std::optional<CloudRecord> existing;
+        for (const auto& f : fetched) {
+            if (f.recordName == name && f.record) {
+                existing = f.record;
+            }
+        }
+        const auto expected = expectedTag(w.expectedVersion);
+        const bool deletion = !w.content.has_value();
+        std::optional<CloudNoteWriteResult> answer;
+        std::optional<CloudRecord> record;
+        if (!existing) {
+            if (deletion) {
+                // Nothing on the server to delete.
+                answer = CloudNoteWriteResult::saved(w.noteID, kDeletedVersion, w.baseSerial);
+            } else {
+                // A new note, or one whose record the server no longer holds: only a sealed
+                // tombstone deletes a note, so the content is saved anew.
+                record = CloudRecord{kRecordType, name, std::nullopt, {}};
+                encode(*w.content, w.baseSerial + 1, *record);
+            }
+        } else {
+            const Decoded current = decode(*existing);
+            const bool matches = existing->changeTag == expected;
+            const std::int64_t next = std::max(w.baseSerial, current.serial) + 1;
+            if (current.kind == Decoded::Kind::tombstone && deletion) {
+                // Deleted already, by this machine or another.
+                answer =
+                    CloudNoteWriteResult::saved(w.noteID, versionOf(*existing), current.serial);
+            } else if (matches && (current.kind == Decoded::Kind::note ||
+                                   current.kind == Decoded::Kind::tombstone)) {
+                record = *existing;
+                if (deletion) {
+                    encodeTombstone(next, *record);
+                } else {
+                    encode(*w.content, next, *record);
+                }
+            } else if (matches) {
+                // The writer acknowledged this very version, so it knew what it held: it may
+                // go, though this machine cannot read it now (a key imported since, damage).
+                record = CloudRecord{kRecordType, name, existing->changeTag, {}};
+                if (deletion) {
+                    encodeTombstone(w.baseSerial + 1, *record);
+                } else {
+                    encode(*w.content, w.baseSerial + 1, *record);
+                }
+            } else if (current.kind == Decoded::Kind::note ||
+                       current.kind == Decoded::Kind::tombstone) {
+                answer = CloudNoteWriteResult::serverRecordChanged(
+                    RemoteNoteRecord{w.noteID, current.note, versionOf(*existing), current.serial});
+            } else {
+                answer = refusedOver(w.noteID, current);
+            }
+        }
+        out.answers.push_back(std::move(answer));
+        if (record) {
+            out.saving.emplace_back(out.records.size());
+            out.records.push_back(std::move(*record));
+        } else {
+            out.saving.emplace_back(std::nullopt);
+        }
+    }
+    co_return out;
+}
+
+CloudNoteWriteResult
+PrivateCloudNoteDatabase::savedAnswer(const CloudNoteWrite& write, const CloudRecord& sent,
+                                      const CloudRecordService::SaveResult& result) {
+    std::int64_t serial = 0;
+    if (const auto it = sent.encryptedValues.find(CloudRecord::serialKey);
+        it != sent.encryptedValues.end()) {
+        serial = std::get<std::int64_t>(it->second);
+    }
+    if (result.saved) {
+        return CloudNoteWriteResult::saved(write.noteID, versionOf(*result.saved), serial);
+    }
+    if (result.error && result.error->code() == CloudRecordError::serverRecordChanged &&
+        result.error->serverRecord()) {
+        // Changed between the fetch and the save.
+        const CloudRecord& server = *result.error->serverRecord();
+        const Decoded current = decode(server);
+        if (current.kind == Decoded::Kind::tombstone && !write.content) {
+            return CloudNoteWriteResult::saved(write.noteID, versionOf(server), current.serial);
+        }
+        if (current.kind == Decoded::Kind::note || current.kind == Decoded::Kind::tombstone) {
+            return CloudNoteWriteResult::serverRecordChanged(
+                RemoteNoteRecord{write.noteID, current.note, versionOf(server), current.serial});
+        }
+        return refusedOver(write.noteID, current);
+    }
+    const CloudRecordError error =
+        result.error.value_or(CloudRecordError(CloudRecordError::internalError, "no result"));
+    return CloudNoteWriteResult::failed(write.noteID, syncError(std::make_exception_ptr(error)));
 }
 
 Task<std::vector<CloudNoteWriteResult>>
@@ -258,151 +468,45 @@ PrivateCloudNoteDatabase::writeOnStrand(Self self, std::vector<CloudNoteWrite> w
     if (writes.empty()) {
         co_return out;
     }
-    std::vector<CloudNoteWrite> deletions;
-    std::vector<CloudNoteWrite> saves;
-    for (CloudNoteWrite& w : writes) {
-        if (w.content) {
-            saves.push_back(std::move(w));
-        } else {
-            deletions.push_back(std::move(w));
-        }
-    }
     std::exception_ptr failure;
     try {
         co_await ensureZone(self);
-        std::vector<CloudNoteWriteResult> a = co_await deleteRecords(self, std::move(deletions));
-        PreparedSaves prepared = co_await prepareSaves(self, std::move(saves));
-        std::vector<CloudNoteWriteResult> c =
-            co_await saveRecords(self, std::move(prepared.records));
-        out = std::move(a);
-        out.insert(out.end(), prepared.early.begin(), prepared.early.end());
-        out.insert(out.end(), c.begin(), c.end());
+        Plan planned = co_await plan(self, writes);
+        CloudRecordService::ModifyResult modified;
+        if (!planned.records.empty()) {
+            std::vector<CloudRecordService::Deletion> none;
+            std::vector<CloudRecord> saving = planned.records;
+            modified = co_await self->service_->modifyRecords(kZoneName, std::move(saving),
+                                                              std::move(none));
+        }
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            if (planned.answers[i] || !planned.saving[i]) {
+                continue;
+            }
+            const CloudRecord& sent = planned.records[*planned.saving[i]];
+            const auto result =
+                std::find_if(modified.saves.begin(), modified.saves.end(),
+                             [&sent](const auto& r) { return r.recordName == sent.recordName; });
+            if (result != modified.saves.end()) {
+                planned.answers[i] = savedAnswer(writes[i], sent, *result);
+            }
+        }
+        // Deletions first, then the answers found before saving, then the saves.
+        const auto take = [&](const auto& wanted) {
+            for (std::size_t i = 0; i < writes.size(); ++i) {
+                if (planned.answers[i] && wanted(i)) {
+                    out.push_back(*planned.answers[i]);
+                }
+            }
+        };
+        take([&](std::size_t i) { return !writes[i].content; });
+        take([&](std::size_t i) { return writes[i].content && !planned.saving[i]; });
+        take([&](std::size_t i) { return writes[i].content && planned.saving[i]; });
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
         self->rethrowMapped(failure);
-    }
-    co_return out;
-}
-
-Task<std::vector<CloudNoteWriteResult>>
-PrivateCloudNoteDatabase::deleteRecords(Self self, std::vector<CloudNoteWrite> writes) {
-    std::vector<CloudNoteWriteResult> out;
-    if (writes.empty()) {
-        co_return out;
-    }
-    std::vector<CloudRecordService::Deletion> deleting;
-    for (const CloudNoteWrite& w : writes) {
-        // Conditional on the version the deletion was based on, so that a deletion never
-        // erases an edit another machine made since.
-        deleting.push_back({w.noteID.uuidString(), expectedTag(w.expectedVersion)});
-    }
-    std::vector<CloudRecord> none;
-    const CloudRecordService::ModifyResult result =
-        co_await self->service_->modifyRecords(kZoneName, std::move(none), std::move(deleting));
-    for (const auto& r : result.deletions) {
-        const auto id = Uuid::parse(r.recordName);
-        if (!id) {
-            continue;
-        }
-        if (!r.error || r.error->code() == CloudRecordError::unknownItem) {
-            out.push_back(CloudNoteWriteResult::saved(*id, kDeletedVersion));
-            continue;
-        }
-        if (r.error->code() == CloudRecordError::serverRecordChanged && r.error->serverRecord()) {
-            if (const auto note = decodeNote(*r.error->serverRecord())) {
-                out.push_back(CloudNoteWriteResult::serverRecordChanged(
-                    RemoteNoteRecord{*id, note, versionOf(*r.error->serverRecord())}));
-                continue;
-            }
-        }
-        out.push_back(
-            CloudNoteWriteResult::failed(*id, syncError(std::make_exception_ptr(*r.error))));
-    }
-    co_return out;
-}
-
-Task<PrivateCloudNoteDatabase::PreparedSaves>
-PrivateCloudNoteDatabase::prepareSaves(Self self, std::vector<CloudNoteWrite> writes) {
-    PreparedSaves out;
-    if (writes.empty()) {
-        co_return out;
-    }
-    std::vector<std::string> names;
-    for (const CloudNoteWrite& w : writes) {
-        names.push_back(w.noteID.uuidString());
-    }
-    const std::vector<CloudRecordService::FetchedRecord> fetched =
-        co_await self->service_->fetchRecords(kZoneName, names);
-    for (const CloudNoteWrite& w : writes) {
-        if (!w.content) {
-            continue;
-        }
-        const std::string name = w.noteID.uuidString();
-        std::optional<CloudRecord> existing;
-        for (const auto& f : fetched) {
-            if (f.recordName == name && f.record) {
-                existing = f.record;
-            }
-        }
-        const auto expected = expectedTag(w.expectedVersion);
-        if (existing) {
-            const auto note = decodeNote(*existing);
-            if (existing->changeTag == expected && note) {
-                CloudRecord record = *existing;
-                encode(*w.content, record);
-                out.records.push_back(std::move(record));
-            } else if (note) {
-                out.early.push_back(CloudNoteWriteResult::serverRecordChanged(
-                    RemoteNoteRecord{note->id, note, versionOf(*existing)}));
-            } else {
-                out.early.push_back(CloudNoteWriteResult::serverRecordChanged(
-                    RemoteNoteRecord{w.noteID, std::nullopt, kDeletedVersion}));
-            }
-        } else if (expected) {
-            out.early.push_back(CloudNoteWriteResult::serverRecordChanged(
-                RemoteNoteRecord{w.noteID, std::nullopt, kDeletedVersion}));
-        } else {
-            CloudRecord record;
-            record.recordType = kRecordType;
-            record.recordName = w.content->id.uuidString();
-            encode(*w.content, record);
-            out.records.push_back(std::move(record));
-        }
-    }
-    co_return out;
-}
-
-Task<std::vector<CloudNoteWriteResult>>
-PrivateCloudNoteDatabase::saveRecords(Self self, std::vector<CloudRecord> records) {
-    std::vector<CloudNoteWriteResult> out;
-    if (records.empty()) {
-        co_return out;
-    }
-    std::vector<CloudRecordService::Deletion> none;
-    const CloudRecordService::ModifyResult result =
-        co_await self->service_->modifyRecords(kZoneName, std::move(records), std::move(none));
-    for (const auto& r : result.saves) {
-        const auto id = Uuid::parse(r.recordName);
-        if (!id) {
-            continue;
-        }
-        if (r.saved) {
-            out.push_back(CloudNoteWriteResult::saved(*id, versionOf(*r.saved)));
-            continue;
-        }
-        if (r.error && r.error->code() == CloudRecordError::serverRecordChanged &&
-            r.error->serverRecord()) {
-            if (const auto note = decodeNote(*r.error->serverRecord())) {
-                out.push_back(CloudNoteWriteResult::serverRecordChanged(
-                    RemoteNoteRecord{note->id, note, versionOf(*r.error->serverRecord())}));
-                continue;
-            }
-        }
-        const CloudRecordError error =
-            r.error.value_or(CloudRecordError(CloudRecordError::internalError, "no result"));
-        out.push_back(CloudNoteWriteResult::failed(*id, syncError(std::make_exception_ptr(error))));
     }
     co_return out;
 }

@@ -98,10 +98,11 @@ Arguments parse(int argc, char** argv) {
     }
     const std::string& verb = a.command[0];
     const bool known = verb == "status" || verb == "enable" || verb == "disable" || verb == "run" ||
-                       verb == "password" || verb == "key";
+                       verb == "setup" || verb == "password" || verb == "key";
     if (!known) {
-        throw tools::unknownValue("the command", verb,
-                                  {"status", "enable", "disable", "run", "password", "key"});
+        throw tools::unknownValue(
+            "the command", verb,
+            {"status", "enable", "disable", "run", "setup", "password", "key"});
     }
     if (verb == "key" &&
         (a.command.size() != 2 || (a.command[1] != "export" && a.command[1] != "import"))) {
@@ -132,12 +133,29 @@ std::optional<std::string> missingServer(const std::filesystem::path& file) {
            "; check the path given to --sqlite, or make the server with enable";
 }
 
+// The notes kept aside, and why, with what the user can do; empty when none waits.
+std::string describe(const UnreadableNoteCounts& unreadable) {
+    std::string text;
+    if (unreadable.otherKey > 0) {
+        text += "waiting for this account's note key: " + std::to_string(unreadable.otherKey) +
+                " notes sealed with another key (import the key with \"key import\"; a note a "
+                "machine sealed with a key of its own reads again once that machine edits it "
+                "after importing)\n";
+    }
+    if (unreadable.damaged > 0) {
+        text += "damaged on the server: " + std::to_string(unreadable.damaged) +
+                " note records, kept aside\n";
+    }
+    return text;
+}
+
 std::string describe(const NoteSyncStatus& status) {
     std::string text = status.isEnabled ? "sync: on\n" : "sync: off\n";
     if (status.scope) {
         text += "account: " + *status.scope + "\n";
     }
     text += "pending changes: " + std::to_string(status.pendingCount) + "\n";
+    text += describe(status.unreadable);
     if (status.lastFailure) {
         text += "last failure: " + status.lastFailure->userMessage() + "\n";
     }
@@ -148,10 +166,17 @@ std::string describe(const NoteSyncOutcome& outcome) {
     const auto& v = outcome.value();
     if (const auto* c = std::get_if<NoteSyncOutcome::Completed>(&v)) {
         const NoteSyncTally& t = c->tally;
-        return "completed: " + std::to_string(t.pushed) + " pushed, " + std::to_string(t.merged) +
-               " merged, " + std::to_string(t.deletedLocally) + " deleted here, " +
-               std::to_string(t.conflictsPreserved) + " conflict copies, " +
-               std::to_string(t.rejected) + " refused\n";
+        std::string text = "completed: " + std::to_string(t.pushed) + " pushed, " +
+                           std::to_string(t.merged) + " merged, " +
+                           std::to_string(t.deletedLocally) + " deleted here, " +
+                           std::to_string(t.conflictsPreserved) + " conflict copies, " +
+                           std::to_string(t.rejected) + " refused by the server\n";
+        if (t.refused > 0) {
+            text += "refused from the server: " + std::to_string(t.refused) +
+                    " records older than this machine's or deleted without a seal (see the "
+                    "log)\n";
+        }
+        return text + describe(c->unreadable);
     }
     if (const auto* d = std::get_if<NoteSyncOutcome::Deferred>(&v)) {
         return "deferred (" + std::to_string(d->pending) + " waiting): " + d->reason.userMessage() +

@@ -1,4 +1,5 @@
 #include "Core/Async/Handle.hpp"
+#include "Core/Log/LogCapture.hpp"
 #include "Core/NoteSync/NoteSyncMerge.hpp"
 #include "tests/Core/NoteSync/NoteSyncFakes.hpp"
 
@@ -506,6 +507,202 @@ TEST(NoteSyncEngineJournal, CorruptJournalIsNotWrittenUntilEnabled) {
     EXPECT_EQ(f.journal->saves, 1);
     f.journal->failLoad = false;
     EXPECT_TRUE(f.sync().isCompleted());
+}
+
+} // namespace
+} // namespace orlune
+
+namespace orlune {
+namespace {
+
+using namespace notesynctest;
+
+RemoteNoteRecord sealedNote(const Note& base, std::string body, std::string version,
+                            std::int64_t serial) {
+    SyncableNote content = SyncableNote::from(base);
+    content.body = std::move(body);
+    return RemoteNoteRecord{base.id, content, std::move(version), serial};
+}
+
+// A note record the machine cannot read is kept aside, with its reason, and never holds up the
+// records after it; every run asks for it again, and once it reads (or is gone) it waits no
+// longer.
+TEST(NoteSyncEngineUnreadable, KeptAsideReportedAndAskedForAgain) {
+    EngineFixture f;
+    f.enable();
+    const Note before = note("before");
+    const Note sealedElsewhere = note("sealed elsewhere");
+    const Note damaged = note("damaged");
+    const Note after = note("after");
+    f.backend->onFetch = [&](const std::optional<Bytes>& cursor) -> RemoteNoteChanges {
+        if (cursor) {
+            return {{}, cursorOf(1), false};
+        }
+        RemoteNoteChanges page{{sealedNote(before, "b", "t1", 1), sealedNote(after, "a", "t4", 1)},
+                               cursorOf(1),
+                               false};
+        page.unreadable = {{sealedElsewhere.id, UnreadableNoteReason::otherKey},
+                           {damaged.id, UnreadableNoteReason::damaged}};
+        return page;
+    };
+    f.backend->onFetchNotes = [&](const std::vector<Uuid>& ids) {
+        RemoteNoteChanges out;
+        for (const Uuid& id : ids) {
+            if (id == sealedElsewhere.id) {
+                out.unreadable.push_back({id, UnreadableNoteReason::otherKey});
+            } else if (id == damaged.id) {
+                out.unreadable.push_back({id, UnreadableNoteReason::damaged});
+            }
+        }
+        return out;
+    };
+    const NoteSyncOutcome first = f.sync();
+    ASSERT_TRUE(first.isCompleted());
+    EXPECT_EQ(std::get<NoteSyncOutcome::Completed>(first.value()).unreadable,
+              (UnreadableNoteCounts{1, 1}));
+    EXPECT_TRUE(f.store->notes.contains(before.id));
+    EXPECT_TRUE(f.store->notes.contains(after.id));
+    EXPECT_EQ(f.journal->stored().cursors.at("scope-A"), cursorOf(1));
+    EXPECT_EQ(f.status().unreadable, (UnreadableNoteCounts{1, 1}));
+
+    // The key arrives: the record reads; the damaged one is gone from the server.
+    f.backend->onFetchNotes = [&](const std::vector<Uuid>& ids) {
+        RemoteNoteChanges out;
+        for (const Uuid& id : ids) {
+            if (id == sealedElsewhere.id) {
+                out.records.push_back(sealedNote(sealedElsewhere, "readable now", "t2", 1));
+            }
+        }
+        return out;
+    };
+    f.backend->noteFetches.clear();
+    const NoteSyncOutcome second = f.sync();
+    ASSERT_EQ(f.backend->noteFetches.size(), 1u);
+    EXPECT_EQ(f.backend->noteFetches[0].size(), 2u);
+    EXPECT_EQ(std::get<NoteSyncOutcome::Completed>(second.value()).unreadable,
+              UnreadableNoteCounts{});
+    EXPECT_EQ(f.store->notes.at(sealedElsewhere.id).body, "readable now");
+    EXPECT_EQ(f.status().unreadable, UnreadableNoteCounts{});
+    f.backend->noteFetches.clear();
+    f.sync();
+    EXPECT_TRUE(f.backend->noteFetches.empty());
+}
+
+// Asking again is bounded like the rest of a run: batchSize notes a request, maxRounds requests.
+TEST(NoteSyncEngineUnreadable, AskingAgainIsBounded) {
+    EngineFixture f({2, 2});
+    f.enable();
+    std::vector<UnreadableNoteRecord> five;
+    for (int i = 0; i < 5; ++i) {
+        five.push_back({Uuid::random(), UnreadableNoteReason::otherKey});
+    }
+    f.backend->onFetch = [&](const std::optional<Bytes>&) {
+        RemoteNoteChanges page;
+        page.unreadable = five;
+        return page;
+    };
+    f.backend->onFetchNotes = [&](const std::vector<Uuid>& ids) {
+        RemoteNoteChanges out;
+        for (const Uuid& id : ids) {
+            out.unreadable.push_back({id, UnreadableNoteReason::otherKey});
+        }
+        return out;
+    };
+    f.sync();
+    ASSERT_EQ(f.backend->noteFetches.size(), 2u);
+    EXPECT_EQ(f.backend->noteFetches[0].size(), 2u);
+    EXPECT_EQ(f.status().unreadable.otherKey, 5);
+}
+
+// A sealed version older than the one this machine acknowledged is refused, logged and
+// counted; the same or a newer one merges as always.
+TEST(NoteSyncEngineSerials, AnOlderSealedVersionIsRefused) {
+    EngineFixture f;
+    f.enable();
+    const Note n = note("n");
+    std::vector<RemoteNoteRecord> feed = {sealedNote(n, "v5", "t5", 5)};
+    f.backend->onFetch = [&](const std::optional<Bytes>&) {
+        return RemoteNoteChanges{feed, std::nullopt, false};
+    };
+    EXPECT_EQ(tallyOf(f.sync()).merged, 1);
+    EXPECT_EQ(f.journal->stored().receipts.at("scope-A").at(n.id).serial, 5);
+
+    struct Case {
+        const char* name;
+        RemoteNoteRecord record;
+        int refused;
+        std::string body;
+    };
+    RemoteNoteRecord deletion{n.id, std::nullopt, "t-del", 3};
+    const std::vector<Case> cases = {
+        {"replayedOldValue", sealedNote(n, "v3", "t-old", 3), 1, "v5"},
+        {"oldTombstone", deletion, 1, "v5"},
+        {"formerFormat", sealedNote(n, "v0", "t-zero", 0), 1, "v5"},
+        {"sameVersionAgain", sealedNote(n, "v5", "t5-copy", 5), 0, "v5"},
+        {"newer", sealedNote(n, "v6", "t6", 6), 0, "v6"},
+    };
+    for (const Case& c : cases) {
+        feed = {c.record};
+        LogCapture capture;
+        const NoteSyncTally tally = tallyOf(f.sync());
+        EXPECT_EQ(tally.refused, c.refused) << c.name;
+        EXPECT_EQ(capture.records("sync").size(), static_cast<std::size_t>(c.refused)) << c.name;
+        ASSERT_TRUE(f.store->notes.contains(n.id)) << c.name;
+        EXPECT_EQ(f.store->notes.at(n.id).body, c.body) << c.name;
+    }
+}
+
+// A push conflict with a refused record does not send the change again in the same run: the
+// same record would answer it.
+TEST(NoteSyncEngineSerials, ARefusedConflictEndsThePush) {
+    EngineFixture f({10, 5});
+    f.enable();
+    const Note n = note("n");
+    f.backend->onFetch = [&](const std::optional<Bytes>&) {
+        return RemoteNoteChanges{{sealedNote(n, "v5", "t5", 5)}, std::nullopt, false};
+    };
+    f.sync();
+    f.backend->onFetch = {};
+    Note edited = f.store->notes.at(n.id);
+    edited.body = "edited";
+    edited.updatedAt = at(900);
+    f.save(edited);
+    f.backend->onPush = [&](const std::vector<PendingNoteChange>& batch) {
+        EXPECT_EQ(batch.at(0).remoteSerial, 5);
+        return std::vector<NoteSyncPushResult>{
+            NoteSyncPushResult::conflict(sealedNote(n, "v2", "t-old", 2))};
+    };
+    f.backend->pushes.clear();
+    const NoteSyncTally tally = tallyOf(f.sync());
+    EXPECT_EQ(f.backend->pushes.size(), 1u);
+    EXPECT_EQ(tally.refused, 1);
+    EXPECT_EQ(f.store->notes.at(n.id).body, "edited");
+    EXPECT_EQ(f.status().pendingCount, 1);
+}
+
+// An accepted push acknowledges the serial the change was sealed with, and the next change is
+// based on it.
+TEST(NoteSyncEngineSerials, AcceptedPushesAcknowledgeTheirSerial) {
+    EngineFixture f;
+    f.enable();
+    const Note n = note("n");
+    f.save(n);
+    std::int64_t next = 1;
+    f.backend->onPush = [&](const std::vector<PendingNoteChange>& batch) {
+        std::vector<NoteSyncPushResult> out;
+        for (const auto& c : batch) {
+            EXPECT_EQ(c.remoteSerial, next - 1);
+            out.push_back(NoteSyncPushResult::accepted(c.noteID, "v" + std::to_string(next), next));
+        }
+        ++next;
+        return out;
+    };
+    f.sync();
+    Note edited = n;
+    edited.body = "again";
+    f.save(edited);
+    f.sync();
+    EXPECT_EQ(f.journal->stored().receipts.at("scope-A").at(n.id).serial, 2);
 }
 
 } // namespace

@@ -152,7 +152,10 @@ public:
     std::optional<NoteSyncError> scopeError;
     std::function<RemoteNoteChanges(const std::optional<Bytes>&)> onFetch;
     std::function<std::vector<NoteSyncPushResult>(const std::vector<PendingNoteChange>&)> onPush;
+    // The answer to asking again for notes kept aside; nothing by default.
+    std::function<RemoteNoteChanges(const std::vector<Uuid>&)> onFetchNotes;
     std::vector<std::optional<Bytes>> fetches;
+    std::vector<std::vector<Uuid>> noteFetches;
     std::vector<std::vector<PendingNoteChange>> pushes;
     int scopeCalls = 0;
     std::optional<CompletionSource<void>> fetchGate;
@@ -190,6 +193,13 @@ public:
             co_return onPush(changes);
         }
         co_return acceptAll(changes);
+    }
+    Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) override {
+        noteFetches.push_back(ids);
+        if (!onFetchNotes) {
+            co_return RemoteNoteChanges{};
+        }
+        co_return onFetchNotes(ids);
     }
 };
 

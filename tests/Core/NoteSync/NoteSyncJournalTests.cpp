@@ -127,6 +127,23 @@ TEST(NoteSyncJournalReceipts, NoteRemoteVersion) {
     EXPECT_EQ(j.pendingChanges(kScope, {n}).at(0).remoteVersion, "r2");
 }
 
+// The acknowledged serial only ever rises, whatever acknowledges it.
+TEST(NoteSyncJournalReceipts, TheAcknowledgedSerialNeverFalls) {
+    NoteSyncJournal j;
+    j.activeScope = kScope;
+    const Note n = note("a");
+    j.recordChange(n, std::nullopt);
+    const PendingNoteChange change = j.pendingChanges(kScope, {n}).at(0);
+    j.markAccepted(kScope, change, "v4", 4);
+    EXPECT_EQ(j.acknowledgedSerial(n.id, kScope), 4);
+    j.noteRemoteVersion(n.id, "v2", false, kScope, false, 2);
+    EXPECT_EQ(j.acknowledgedSerial(n.id, kScope), 4);
+    j.noteRemoteVersion(n.id, "v9", false, kScope, true, 9);
+    EXPECT_EQ(j.acknowledgedSerial(n.id, kScope), 9);
+    j.recordChange(note("other"), std::nullopt);
+    EXPECT_EQ(j.acknowledgedSerial(n.id, "another scope"), 0);
+}
+
 TEST(NoteSyncJournalJson, RoundTripAndRefusals) {
     NoteSyncJournal empty;
     const std::string text = encodeJsonText(empty);
@@ -142,11 +159,20 @@ TEST(NoteSyncJournalJson, RoundTripAndRefusals) {
     j.recordChange(note("unbound"), n);
     j.receipts[kScope][n.id] = {Uuid::random(), "tag"};
     j.cursors[kScope] = {0, 1, 2, 250};
+    // Without serials or notes kept aside the stored form is the one earlier versions wrote.
+    const std::string plain = encodeJsonText(j);
+    EXPECT_EQ(plain.find("serial"), std::string::npos);
+    EXPECT_EQ(plain.find("unreadable"), std::string::npos);
+    j.receipts[kScope][Uuid::random()] = {Uuid::random(), "tag2", 7};
+    j.unreadable[kScope][Uuid::random()] = UnreadableNoteReason::otherKey;
+    j.unreadable[kScope][Uuid::random()] = UnreadableNoteReason::damaged;
     const auto again = decodeJsonText<NoteSyncJournal>(encodeJsonText(j));
     EXPECT_EQ(again.activeScope, j.activeScope);
     EXPECT_EQ(again.mutations, j.mutations);
     EXPECT_EQ(again.receipts, j.receipts);
     EXPECT_EQ(again.cursors, j.cursors);
+    EXPECT_EQ(again.unreadable, j.unreadable);
+    EXPECT_EQ(again.unreadableCounts(kScope), (UnreadableNoteCounts{1, 1}));
 
     const std::string lower = R"({"mutations":{"5b9e2c10-3f4a-4d6b-8e1f-0a2b3c4d5e6f":)"
                               R"({"revision":"5b9e2c10-3f4a-4d6b-8e1f-0a2b3c4d5e6f",)"
@@ -159,6 +185,9 @@ TEST(NoteSyncJournalJson, RoundTripAndRefusals) {
         R"({"mutations":[],"receipts":{},"cursors":{}})",
         R"({"mutations":{"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F":{"revision":"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F"}},"receipts":{},"cursors":{}})",
         R"({"mutations":{},"receipts":{}})",
+        R"({"mutations":{},"receipts":{"s":{"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F":{"localRevision":"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F","remoteVersion":"v","serial":-1}}},"cursors":{}})",
+        R"({"mutations":{},"receipts":{},"cursors":{},"unreadable":{"s":{"5B9E2C10-3F4A-4D6B-8E1F-0A2B3C4D5E6F":"lost"}}})",
+        R"({"mutations":{},"receipts":{},"cursors":{},"unreadable":[]})",
     };
     for (const std::string& bad : refused) {
         EXPECT_THROW(decodeJsonText<NoteSyncJournal>(bad), JsonDecodingError) << bad;

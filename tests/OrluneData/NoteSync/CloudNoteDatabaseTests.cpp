@@ -1,5 +1,6 @@
 #include "Core/Async/CompletionSource.hpp"
 #include "Core/Async/Handle.hpp"
+#include "Core/Log/LogCapture.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
 #include "tests/OrluneData/NoteSync/RecordServiceBackends.hpp"
 
@@ -49,6 +50,9 @@ struct DatabaseFixture : ::testing::TestWithParam<Backend> {
         while (true) {
             RemoteNoteChanges page = run(db->fetchChanges(cursor));
             all.records.insert(all.records.end(), page.records.begin(), page.records.end());
+            all.unreadable.insert(all.unreadable.end(), page.unreadable.begin(),
+                                  page.unreadable.end());
+            all.refused += page.refused;
             all.cursor = page.cursor;
             if (!page.hasMore) {
                 return all;
@@ -95,18 +99,21 @@ TEST_P(DatabaseFixture, ConditionalSaves) {
     const auto& changed = std::get<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value());
     EXPECT_EQ(changed.record.content, n);
     EXPECT_EQ(changed.record.version, v1);
-    // The current tag updates in place and gives a new tag.
-    r = write({{n.id, other, v1}});
+    EXPECT_EQ(changed.record.serial, 1);
+    // The current tag updates in place and gives a new tag, one serial further.
+    r = write({{n.id, other, v1, 1}});
     const auto& saved = std::get<CloudNoteWriteResult::Saved>(r.at(0).value());
     EXPECT_NE(saved.version, v1);
+    EXPECT_EQ(saved.serial, 2);
     // A stale tag never overwrites.
     r = write({{n.id, n, v1}});
     EXPECT_TRUE(std::holds_alternative<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value()));
-    // An expected version for a record that is gone.
+    // A record the server no longer holds was not deleted by any machine (that takes a sealed
+    // tombstone): the content is saved anew, past the serial the writer acknowledged.
     const SyncableNote gone = content("g", "g");
-    r = write({{gone.id, gone, std::string("tag")}});
-    EXPECT_EQ(std::get<CloudNoteWriteResult::ServerRecordChanged>(r.at(0).value()).record,
-              (RemoteNoteRecord{gone.id, std::nullopt, "deleted"}));
+    r = write({{gone.id, gone, std::string("tag"), 4}});
+    EXPECT_EQ(std::get<CloudNoteWriteResult::Saved>(r.at(0).value()).serial, 5);
+    EXPECT_EQ(run(db->fetchNotes({gone.id})).records.at(0).content, gone);
 }
 
 TEST_P(DatabaseFixture, RawBodyIsRemovedAndOtherKeysSurvive) {
@@ -139,7 +146,11 @@ TEST_P(DatabaseFixture, DeletionsOrderAndMissingRecords) {
                           {stale.id, stale, std::nullopt},
                           {missing.id, std::nullopt, std::nullopt}});
     ASSERT_EQ(r.size(), 4u);
-    EXPECT_EQ(r[0], CloudNoteWriteResult::saved(a.id, "deleted"));
+    // A deletion is a sealed tombstone with a version of its own.
+    const auto& deleted = std::get<CloudNoteWriteResult::Saved>(r[0].value());
+    EXPECT_EQ(deleted.noteID, a.id);
+    EXPECT_NE(deleted.version, va);
+    EXPECT_EQ(deleted.serial, 2);
     EXPECT_EQ(r[1], CloudNoteWriteResult::saved(missing.id, "deleted"));
     EXPECT_TRUE(std::holds_alternative<CloudNoteWriteResult::ServerRecordChanged>(r[2].value()));
     EXPECT_TRUE(std::holds_alternative<CloudNoteWriteResult::Saved>(r[3].value()));
@@ -167,7 +178,8 @@ TEST_P(DatabaseFixture, FeedPagesCursorsAndForeignRecords) {
     foreign.recordType = "Other";
     foreign.recordName = Uuid::random().uuidString();
     run(raw->modifyRecords("OrluneNotes", {foreign}, {}));
-    write({{notes[0].id, std::nullopt, std::nullopt}});
+    const auto first = run(db->fetchNotes({notes[0].id})).records.at(0).version;
+    write({{notes[0].id, std::nullopt, first}});
     const RemoteNoteChanges all = fetchAll();
     // Five notes and one deletion; the foreign record is not a note; the deleted note shows
     // once, as its deletion.
@@ -182,8 +194,9 @@ TEST_P(DatabaseFixture, FeedPagesCursorsAndForeignRecords) {
     EXPECT_TRUE(run(db->fetchChanges(all.cursor)).records.empty());
 }
 
-// A note record that cannot be read ends the page before it; it is retried, never passed.
-TEST_P(DatabaseFixture, UnreadableNoteStopsTheCursorBeforeIt) {
+// A note record that cannot be read is listed apart and never holds up the records after it;
+// asked for by id, it is still unreadable, and a note without a record is neither.
+TEST_P(DatabaseFixture, AnUnreadableNoteDoesNotHoldUpTheFeed) {
     const SyncableNote first = content("first", "b");
     saveNew(first);
     CloudRecord broken;
@@ -193,13 +206,66 @@ TEST_P(DatabaseFixture, UnreadableNoteStopsTheCursorBeforeIt) {
     run(raw->modifyRecords("OrluneNotes", {broken}, {}));
     const SyncableNote after = content("after", "b");
     saveNew(after);
-    const RemoteNoteChanges page = run(db->fetchChanges(std::nullopt));
-    ASSERT_EQ(page.records.size(), 1u);
-    EXPECT_EQ(page.records[0].noteID, first.id);
-    EXPECT_FALSE(page.hasMore);
-    const RemoteNoteChanges again = run(db->fetchChanges(page.cursor));
-    EXPECT_TRUE(again.records.empty());
-    EXPECT_EQ(again.cursor, page.cursor);
+    const RemoteNoteChanges all = fetchAll();
+    ASSERT_EQ(all.records.size(), 2u);
+    EXPECT_EQ(all.records[0].noteID, first.id);
+    EXPECT_EQ(all.records[1].noteID, after.id);
+    ASSERT_EQ(all.unreadable.size(), 1u);
+    EXPECT_EQ(all.unreadable[0], (UnreadableNoteRecord{*Uuid::parse(broken.recordName),
+                                                       UnreadableNoteReason::damaged}));
+    EXPECT_TRUE(run(db->fetchChanges(all.cursor)).records.empty());
+
+    const Uuid none = Uuid::random();
+    const RemoteNoteChanges asked =
+        run(db->fetchNotes({*Uuid::parse(broken.recordName), after.id, none}));
+    EXPECT_EQ(asked.unreadable, all.unreadable);
+    ASSERT_EQ(asked.records.size(), 1u);
+    EXPECT_EQ(asked.records[0].content, after);
+}
+
+// Only a sealed tombstone deletes a note: a row the server emptied by itself is refused.
+TEST_P(DatabaseFixture, DeletionsAreTombstonesAndAServersOwnDeletionIsRefused) {
+    const SyncableNote kept = content("kept", "b");
+    const std::string tag = saveNew(kept);
+    const SyncableNote gone = content("gone", "b");
+    const std::string goneTag = saveNew(gone);
+    write({{gone.id, std::nullopt, goneTag, 1}});
+    run(raw->modifyRecords("OrluneNotes", {}, {{kept.id.uuidString(), tag}}));
+    LogCapture capture;
+    const RemoteNoteChanges all = fetchAll();
+    EXPECT_EQ(all.refused, 1);
+    ASSERT_EQ(all.records.size(), 1u);
+    EXPECT_EQ(all.records[0].noteID, gone.id);
+    EXPECT_TRUE(all.records[0].isDeletion());
+    EXPECT_EQ(all.records[0].serial, 2);
+    ASSERT_EQ(capture.records("sync").size(), 1u);
+    EXPECT_NE(capture.records("sync")[0].message.find(kept.id.uuidString()), std::string::npos);
+    // The tombstone keeps nothing of the note.
+    const auto stored = run(raw->fetchRecords("OrluneNotes", {gone.id.uuidString()}));
+    EXPECT_EQ(stored.at(0).record->encryptedValues.size(), 2u);
+    // Deleting it again is done already.
+    const auto again = write({{gone.id, std::nullopt, std::nullopt}});
+    EXPECT_EQ(std::get<CloudNoteWriteResult::Saved>(again.at(0).value()).version,
+              all.records[0].version);
+}
+
+// A write over a record this machine cannot read goes ahead only where the writer acknowledged
+// that very version.
+TEST_P(DatabaseFixture, WritesOverAnUnreadableRecord) {
+    run(raw->saveZone("OrluneNotes"));
+    const SyncableNote n = content("t", "b");
+    CloudRecord broken;
+    broken.recordType = "OrluneNote";
+    broken.recordName = n.id.uuidString();
+    broken.encryptedValues["title"] = std::string("no dates");
+    const auto saved = run(raw->modifyRecords("OrluneNotes", {broken}, {}));
+    const std::string tag = *saved.saves.at(0).saved->changeTag;
+    auto r = write({{n.id, n, std::string("another")}});
+    EXPECT_EQ(std::get<CloudNoteWriteResult::Failed>(r.at(0).value()).error,
+              NoteSyncError::backend("the server's copy of this note is damaged", true));
+    r = write({{n.id, n, tag, 3}});
+    EXPECT_EQ(std::get<CloudNoteWriteResult::Saved>(r.at(0).value()).serial, 4);
+    EXPECT_EQ(run(db->fetchNotes({n.id})).records.at(0).content, n);
 }
 
 // A zone deleted on the server is made again rather than reported as expired forever.

@@ -45,17 +45,20 @@ public:
 // through the sealing layer (with the account's key from `keys`), the fault decorator and the
 // cloud note database.
 struct Machine {
-    std::shared_ptr<InMemoryDictationStore> library = std::make_shared<InMemoryDictationStore>();
+    std::shared_ptr<InMemoryDictationStore> library;
     std::shared_ptr<FaultInjectingCloudRecordService> service;
     std::shared_ptr<PrivateCloudNoteDatabase> database;
     std::shared_ptr<FileNoteSyncJournalStore> journal;
     std::shared_ptr<NoteSyncEngine> engine;
     std::shared_ptr<SyncRecordingDictationStore> store;
 
+    // `kept` is the library of an earlier run of this machine, when it restarts.
     Machine(std::shared_ptr<CloudRecordService> records,
             std::shared_ptr<SecureCredentialStore> keys, const std::filesystem::path& folder,
-            Executor& executor, NoteSyncEngine::Limits limits = {50, 20})
-        : service(std::make_shared<FaultInjectingCloudRecordService>(
+            Executor& executor, NoteSyncEngine::Limits limits = {50, 20},
+            std::shared_ptr<InMemoryDictationStore> kept = nullptr)
+        : library(kept ? std::move(kept) : std::make_shared<InMemoryDictationStore>())
+        , service(std::make_shared<FaultInjectingCloudRecordService>(
               std::make_shared<SealingCloudRecordService>(std::move(records), std::move(keys))))
         , database(std::make_shared<PrivateCloudNoteDatabase>(service, executor))
         , journal(std::make_shared<FileNoteSyncJournalStore>(folder / "NoteSync",

@@ -1,3 +1,4 @@
+#include "Core/Log/LogCapture.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
 #include "tests/OrluneData/NoteSync/RecordServiceBackends.hpp"
 
@@ -185,24 +186,122 @@ TEST_P(TwoMachines, TheServerHoldsNoReadableNoteText) {
     EXPECT_EQ(stored.find("Secret"), std::string::npos);
 }
 
-// A machine without the account's key cannot read the notes: the feed stops before them and is
-// read again once the key is there, instead of passing them for good.
-TEST_P(TwoMachines, NotesSealedWithAnotherKeyWaitForTheKey) {
-    d.save(*a, newNote("one", "1"));
-    d.save(*a, newNote("two", "2"));
+// A machine that turned sync on before it had the account's key seals with a key of its own.
+// Its records do not hold up the ones after them on the other machines: they wait, kept aside,
+// and every run says how many and why. Once it has the key it reads the others' notes, and its
+// own edits reach them again.
+TEST_P(TwoMachines, NotesSealedWithAnotherKeyWaitWithoutHoldingUpTheRest) {
+    const Note first = d.save(*a, newNote("one", "1"));
     converge();
     auto otherKeys = std::make_shared<InMemorySecureCredentialStore>();
-    Machine c(server->open(), otherKeys, dir.path() / "c", d.executor);
-    ASSERT_TRUE(d.run(c.engine->enable(true)).isEnabled);
-    sync(c);
-    EXPECT_TRUE(d.notes(c).empty());
+    auto c = std::make_unique<Machine>(server->open(), otherKeys, dir.path() / "c", d.executor);
+    ASSERT_TRUE(d.run(c->engine->enable(true)).isEnabled);
+    const Note ownKey = d.save(*c, newNote("sealed with c's own key", "c"));
+    const NoteSyncOutcome onC = d.run(c->engine->sync());
+    ASSERT_TRUE(onC.isCompleted());
+    EXPECT_EQ(std::get<NoteSyncOutcome::Completed>(onC.value()).unreadable,
+              (UnreadableNoteCounts{1, 0}));
+    const Note after = d.save(*a, newNote("after it", "2"));
+    sync(*a);
+    const NoteSyncOutcome onB = d.run(b->engine->sync());
+    ASSERT_TRUE(onB.isCompleted());
+    EXPECT_EQ(std::get<NoteSyncOutcome::Completed>(onB.value()).unreadable,
+              (UnreadableNoteCounts{1, 0}));
+    EXPECT_EQ(d.run(b->engine->status()).unreadable, (UnreadableNoteCounts{1, 0}));
+    const auto onMachineB = contents(*b);
+    EXPECT_EQ(onMachineB.size(), 2u);
+    EXPECT_TRUE(std::any_of(onMachineB.begin(), onMachineB.end(),
+                            [&](const SyncableNote& n) { return n.id == after.id; }));
+
+    // The key is imported on c; a fresh service instance picks it up.
     const std::string identity = d.run(server->open()->userRecordName());
     const std::string account = SealingCloudRecordService::keyAccount(identity);
-    // The key is imported on c; a fresh service instance picks it up.
     otherKeys->write(keys->read(account), account);
-    Machine c2(server->open(), otherKeys, dir.path() / "c", d.executor);
-    sync(c2);
-    EXPECT_EQ(d.notes(c2).size(), 2u);
+    c = std::make_unique<Machine>(server->open(), otherKeys, dir.path() / "c", d.executor,
+                                  NoteSyncEngine::Limits{50, 20}, c->library);
+    sync(*c);
+    EXPECT_EQ(contents(*c).size(), 3u);
+    // What c sealed with its own key no longer opens anywhere, c included.
+    EXPECT_EQ(d.run(c->engine->status()).unreadable, (UnreadableNoteCounts{1, 0}));
+    // c's own edit goes over the record only it knew, now under the account's key.
+    edit(*c, ownKey, "edited on c", 700);
+    sync(*c);
+    sync(*b);
+    sync(*a);
+    EXPECT_EQ(contents(*a), contents(*b));
+    sync(*c);
+    EXPECT_EQ(contents(*a), contents(*c));
+    for (Machine* m : {a.get(), b.get(), c.get()}) {
+        EXPECT_EQ(d.run(m->engine->status()).unreadable, UnreadableNoteCounts{});
+    }
+    (void)first;
+}
+
+// The record server stores and orders the records; it cannot decide what a note says. An old
+// sealed value replayed as new and a row it empties by itself are refused, logged and counted
+// on both machines; a sealed value moved from another note does not open there and waits
+// aside. The notes after the tampering still come through.
+TEST_P(TwoMachines, ATamperingServerCanNeitherRollBackNorDeleteANote) {
+    const auto raw = server->open();
+    const std::string zone = "OrluneNotes";
+    const auto stored = [&](const Uuid& id) {
+        return *d.run(raw->fetchRecords(zone, {id.uuidString()})).at(0).record;
+    };
+    struct Tamper {
+        const char* name;
+        // The note, its first sealed record, and another note's current record.
+        std::function<void(const Note&, CloudRecord, CloudRecord)> apply;
+        int refused;
+        UnreadableNoteCounts unreadable;
+    };
+    const std::vector<Tamper> tampers = {
+        {"replayTheFirstVersion",
+         [&](const Note& n, CloudRecord first, CloudRecord) {
+             first.changeTag = stored(n.id).changeTag;
+             d.run(raw->modifyRecords(zone, {first}, {}));
+         },
+         1,
+         {}},
+        {"emptyTheRow",
+         [&](const Note& n, CloudRecord, CloudRecord) {
+             d.run(raw->modifyRecords(zone, {}, {{n.id.uuidString(), stored(n.id).changeTag}}));
+         },
+         1,
+         {}},
+        {"moveAnotherNotesRecord",
+         [&](const Note& n, CloudRecord, CloudRecord other) {
+             other.recordName = n.id.uuidString();
+             other.changeTag = stored(n.id).changeTag;
+             d.run(raw->modifyRecords(zone, {other}, {}));
+         },
+         0, UnreadableNoteCounts{0, 1}},
+    };
+    const Note bystander = sharedNote("bystander");
+    for (const Tamper& t : tampers) {
+        SCOPED_TRACE(t.name);
+        const Note n = sharedNote(t.name);
+        const CloudRecord first = stored(n.id);
+        edit(*a, n, "second version", 400);
+        converge();
+        t.apply(n, first, stored(bystander.id));
+        const Note after = d.save(*a, newNote(std::string("after ") + t.name, "later"));
+        for (Machine* m : {a.get(), b.get()}) {
+            LogCapture capture;
+            const NoteSyncOutcome outcome = d.run(m->engine->sync());
+            ASSERT_TRUE(outcome.isCompleted());
+            const auto& completed = std::get<NoteSyncOutcome::Completed>(outcome.value());
+            EXPECT_EQ(completed.tally.refused, t.refused);
+            EXPECT_EQ(completed.unreadable, t.unreadable);
+            EXPECT_EQ(capture.records("sync").size(), static_cast<std::size_t>(t.refused));
+            const auto notes = d.notes(*m);
+            const auto kept = std::find_if(notes.begin(), notes.end(),
+                                           [&](const Note& x) { return x.id == n.id; });
+            ASSERT_NE(kept, notes.end());
+            EXPECT_EQ(kept->body, "second version");
+            EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                                    [&](const Note& x) { return x.id == after.id; }));
+        }
+    }
 }
 
 // A keyring that cannot be asked while `reachable` is false; the keys it holds stay.

@@ -1,5 +1,6 @@
 #include "Core/Json/JsonCoding.hpp"
 #include "OrluneData/CloudRecords/RecordValueSealer.hpp"
+#include "OrluneData/CloudRecords/SealedRecordValues.hpp"
 #include "OrluneData/CloudRecords/StoredRecordRequests.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
 #include "tests/Support/Files/FifoTrap.hpp"
@@ -197,6 +198,86 @@ TEST(RecordValueSealerTest, OpensOnlyWhatItSealedForTheSameRecord) {
     EXPECT_FALSE(RecordValueSealer::keyFromText("c2hvcnQ=").has_value());
 }
 
+// The sealed form binds zone, type, name and serial, and names its key: whatever a server
+// changes reads as damaged or another key's, never as another version of the record.
+TEST(SealedRecordValuesTest, WhatTheServerChangesDoesNotOpen) {
+    const RecordValueSealer sealer(RecordValueSealer::randomKey());
+    CloudRecord sealed{"OrluneNote",
+                       "A",
+                       std::string("tag"),
+                       {{"title", std::string("t")}, {CloudRecord::serialKey, std::int64_t{3}}}};
+    const auto values = sealed.encryptedValues;
+    SealedRecordValues::seal(sealer, "OrluneNotes", sealed);
+    ASSERT_EQ(sealed.encryptedValues.size(), 1u);
+    const std::string text = std::get<std::string>(sealed.encryptedValues.begin()->second);
+    EXPECT_EQ(text.rfind("2." + sealer.keyID() + ".3.", 0), 0u) << text;
+
+    using Readability = CloudRecord::Readability;
+    const auto opened = [&](CloudRecord r, std::string_view zone = "OrluneNotes",
+                            const RecordValueSealer* with = nullptr) {
+        SealedRecordValues::open(with ? *with : sealer, zone, r);
+        return r;
+    };
+    const auto withText = [&](std::string t) {
+        CloudRecord r = sealed;
+        r.encryptedValues = {{"sealed", std::move(t)}};
+        return r;
+    };
+    const CloudRecord back = opened(sealed);
+    EXPECT_EQ(back.readability, Readability::readable);
+    EXPECT_EQ(back.encryptedValues, values);
+
+    const RecordValueSealer other(RecordValueSealer::randomKey());
+    CloudRecord renamed = sealed;
+    renamed.recordName = "B";
+    std::string raisedSerial = text;
+    raisedSerial.replace(raisedSerial.find(".3.") + 1, 1, "9");
+    struct Case {
+        const char* name;
+        CloudRecord record;
+        std::string_view zone;
+        const RecordValueSealer* sealer;
+        Readability readability;
+    };
+    const std::vector<Case> cases = {
+        {"anotherKey", sealed, "OrluneNotes", &other, Readability::otherKey},
+        {"anotherRecord", renamed, "OrluneNotes", nullptr, Readability::damaged},
+        {"anotherZone", sealed, "Elsewhere", nullptr, Readability::damaged},
+        {"anotherSerial", withText(raisedSerial), "OrluneNotes", nullptr, Readability::damaged},
+        {"cutShort", withText(text.substr(0, text.size() - 4)), "OrluneNotes", nullptr,
+         Readability::damaged},
+        {"noHeader", withText("2.zz.1.AAAA"), "OrluneNotes", nullptr, Readability::damaged},
+        {"negativeSerial", withText("2." + sealer.keyID() + ".-1.AAAA"), "OrluneNotes", nullptr,
+         Readability::damaged},
+        {"twoValues",
+         CloudRecord{
+             "OrluneNote", "A", std::nullopt, {{"sealed", text}, {"title", std::string("plain")}}},
+         "OrluneNotes", nullptr, Readability::damaged},
+        {"notText", CloudRecord{"OrluneNote", "A", std::nullopt, {{"sealed", std::int64_t{1}}}},
+         "OrluneNotes", nullptr, Readability::damaged},
+        {"earlierFormatOfAnotherKey",
+         withText(other.seal(CloudRecord::encodeValues({{"title", std::string("t")}}),
+                             "OrluneNote\x01"
+                             "A")),
+         "OrluneNotes", nullptr, Readability::otherKey},
+    };
+    for (const Case& c : cases) {
+        const CloudRecord r = opened(c.record, c.zone, c.sealer);
+        EXPECT_EQ(r.readability, c.readability) << c.name;
+        EXPECT_TRUE(r.encryptedValues.empty()) << c.name;
+    }
+
+    // A value of the earlier format opens, with serial 0 (a serial inside it is not trusted).
+    const CloudRecord earlier = opened(
+        withText(sealer.seal(CloudRecord::encodeValues({{"title", std::string("old")},
+                                                        {CloudRecord::serialKey, std::int64_t{7}}}),
+                             "OrluneNote\x01"
+                             "A")));
+    EXPECT_EQ(earlier.readability, Readability::readable);
+    EXPECT_EQ(earlier.encryptedValues,
+              (std::map<std::string, CloudRecordValue>{{"title", std::string("old")}}));
+}
+
 struct RecordingDatabase final : CloudNoteDatabase {
     std::string identity = "user";
     std::vector<std::vector<CloudNoteWrite>> writes;
@@ -218,12 +299,22 @@ struct RecordingDatabase final : CloudNoteDatabase {
         }
         co_return out;
     }
+    std::vector<std::vector<Uuid>> noteFetches;
+    Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) override {
+        noteFetches.push_back(ids);
+        RemoteNoteChanges out;
+        for (const Uuid& id : ids) {
+            out.unreadable.push_back({id, UnreadableNoteReason::otherKey});
+        }
+        co_return out;
+    }
 };
 
 std::vector<PendingNoteChange> changes(int n) {
     std::vector<PendingNoteChange> out;
     for (int i = 0; i < n; ++i) {
-        out.push_back({Uuid::random(), Uuid::random(), content("c", "b"), std::string("base")});
+        out.push_back(
+            {Uuid::random(), Uuid::random(), content("c", "b"), std::string("base"), 4 + i});
     }
     return out;
 }
@@ -236,9 +327,25 @@ TEST(CloudNoteSyncBackendPush, ChunksTranslationAndFailures) {
     ASSERT_EQ(db->writes.size(), 3u);
     EXPECT_EQ(db->writes[2].size(), 1u);
     EXPECT_EQ(db->writes[0][0].expectedVersion, "base");
+    EXPECT_EQ(db->writes[2][0].baseSerial, 8);
     EXPECT_TRUE(await(backend.push({})).empty());
     EXPECT_EQ(db->writes.size(), 3u);
     EXPECT_EQ(CloudNoteSyncBackend(db, 0).maxWritesPerRequest(), 1);
+
+    db->answer = [](const CloudNoteWrite& w) {
+        return CloudNoteWriteResult::saved(w.noteID, "v", w.baseSerial + 1);
+    };
+    const auto sealed = changes(1);
+    EXPECT_EQ(await(backend.push(sealed)).at(0),
+              NoteSyncPushResult::accepted(sealed[0].noteID, "v", 5));
+
+    std::vector<Uuid> ids(5);
+    for (Uuid& id : ids) {
+        id = Uuid::random();
+    }
+    const RemoteNoteChanges asked = await(backend.fetchNotes(ids));
+    EXPECT_EQ(db->noteFetches.size(), 3u);
+    EXPECT_EQ(asked.unreadable.size(), 5u);
 
     db->answer = [](const CloudNoteWrite& w) {
         return CloudNoteWriteResult::failed(w.noteID, NoteSyncError::offline());
