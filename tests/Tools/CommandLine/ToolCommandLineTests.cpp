@@ -150,8 +150,8 @@ TEST(ToolCommandLines, ABadValueIsNamedInTheError) {
         {"orlune-note-sync",
          {"sync"},
          2,
-         "orlune-note-sync: the command takes status, enable, disable, run, password or key, "
-         "not \"sync\"\n"},
+         "orlune-note-sync: the command takes status, enable, disable, run, setup, password or "
+         "key, not \"sync\"\n"},
         {"orlune-note-sync",
          {"run", "--claim"},
          2,
