@@ -7,6 +7,13 @@ function(_orlune_sources out folder)
     set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# Installs a program in the programs' folder and lists it in ORLUNE_INSTALLED_PROGRAMS (what an
+# install needs built).
+function(_orlune_install_program target)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    set_property(GLOBAL APPEND PROPERTY ORLUNE_INSTALLED_PROGRAMS ${target})
+endfunction()
+
 # orlune_module(<target> <folder> DEPS <libs...>)
 function(orlune_module target folder)
     cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
@@ -27,7 +34,7 @@ endfunction()
 
 # orlune_application(<exe> <folder> DEPS <libs...>): everything under the folder but its
 # main.cpp is the static library <exe>-shell (what the tests of tests/<folder>/ link); main.cpp
-# alone makes the executable.
+# alone makes the executable, which `cmake --install` puts in the programs' folder.
 function(orlune_application target folder)
     cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
     _orlune_sources(srcs ${folder})
@@ -42,11 +49,12 @@ function(orlune_application target folder)
     target_link_libraries(${target}-shell PUBLIC ${M_DEPS} PRIVATE orlune_warnings)
     add_executable(${target} "${entry}")
     target_link_libraries(${target} PRIVATE ${target}-shell orlune_warnings)
+    _orlune_install_program(${target})
 endfunction()
 
-# Each folder tools/<name>/ becomes the executable <name>. An optional tools/<name>/tool.cmake,
-# read before the target is made, may set TOOL_NEEDS_UI to ON: the tool then links OrluneUI
-# (with AUTOMOC) and is built only when ORLUNE_BUILD_UI is on.
+# Each folder tools/<name>/ becomes the executable <name>, installed beside the application. An
+# optional tools/<name>/tool.cmake, read before the target is made, may set TOOL_NEEDS_UI to ON:
+# the tool then links OrluneUI (with AUTOMOC) and is built only when ORLUNE_BUILD_UI is on.
 function(orlune_tools root)
     cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
     file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*")
@@ -68,6 +76,7 @@ function(orlune_tools root)
                     set_target_properties(${name} PROPERTIES AUTOMOC ON)
                     target_link_libraries(${name} PRIVATE OrluneUI)
                 endif()
+                _orlune_install_program(${name})
             endif()
         endif()
     endforeach()
