@@ -126,6 +126,10 @@ function(_orlune_test_module_target out module)
         set(target OrluneFeatures)
     elseif(module STREQUAL "Orlune_Vesk")
         set(target orlune-vesk-shell)
+    elseif(module STREQUAL "Packaging")
+        # What `cmake --install` puts in place, read as a desktop reads it (Qt's icon theme
+        # lookup, the kit's assets lookup).
+        set(target OrluneUI)
     elseif(module STREQUAL "Acceptance")
         # The built application is driven from outside; what a journey reads back (the library)
         # it reads through the engine modules.
@@ -240,7 +244,7 @@ function(orlune_tests root)
         endif()
         # The Qt front end's tests exist only where the front end is built.
         if((module STREQUAL "OrluneUI" OR module STREQUAL "Orlune_Vesk" OR
-            module STREQUAL "Acceptance") AND NOT ORLUNE_BUILD_UI)
+            module STREQUAL "Acceptance" OR module STREQUAL "Packaging") AND NOT ORLUNE_BUILD_UI)
             continue()
         endif()
         _orlune_test_module_target(module_target ${module})
