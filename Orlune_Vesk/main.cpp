@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
+    // The name is also the class in every window's WM_CLASS, which the desktop entry names as
+    // its StartupWMClass; the desktop file name is the entry's id, the app id on Wayland.
     QApplication::setApplicationName(QStringLiteral("Orlune"));
     QApplication::setDesktopFileName(QStringLiteral("dev.eriverizav.ori"));
     QApplication::setQuitOnLastWindowClosed(false);

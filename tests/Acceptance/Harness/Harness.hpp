@@ -21,7 +21,8 @@
 //   Accessible.hpp   Element (role, name, id, states, text, value, actions, focus, path),
 //                    Match, find / findAll / waitFor / focused, applications, dumpTree.
 //   Keyboard.hpp     key combinations and typing through XTest.
-//   Screen.hpp       screenshots, top-level windows by pid and title, the X input focus.
+//   Screen.hpp       screenshots, top-level windows by pid and title (and WM_CLASS), the X
+//                    input focus.
 //   TrayHost.hpp     the desktop's tray: an application's StatusNotifierItem and its menu.
 //   Application.hpp  any program on the desktop (a foreign application too: started with its
 //                    own environment, its output, its accessible tree, its window, its text

@@ -102,6 +102,13 @@ std::vector<Window> windows() {
         if (entry.title.empty()) {
             entry.title = textProperty(c, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING);
         }
+        // WM_CLASS is two texts, each ended by a NUL: the instance, then the class.
+        const std::string wmClass = textProperty(c, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+        if (const std::size_t end = wmClass.find('\0'); end != std::string::npos) {
+            entry.instanceName = wmClass.substr(0, end);
+            const std::string rest = wmClass.substr(end + 1);
+            entry.className = rest.substr(0, rest.find('\0'));
+        }
         out.push_back(std::move(entry));
     }
     return out;

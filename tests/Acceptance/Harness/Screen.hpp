@@ -16,11 +16,14 @@ namespace screen {
 // Saves what the root window shows as a PNG file; false when it could not.
 bool saveScreenshot(const std::filesystem::path& file);
 
-// A mapped top-level window, with the pid and title its client set.
+// A mapped top-level window, with the pid, title and WM_CLASS (instance and class) its client
+// set.
 struct Window {
     std::uint32_t id = 0;
     pid_t pid = 0;
     std::string title;
+    std::string instanceName;
+    std::string className;
 };
 std::vector<Window> windows();
 // The first mapped window of process `pid` (with this title when given).

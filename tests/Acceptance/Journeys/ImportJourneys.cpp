@@ -10,11 +10,26 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 
 namespace orlune::acceptance {
 namespace {
 
 using desktoptest::spinUntil;
+
+// A key of the group [Desktop Entry] in the desktop entry the install puts in place.
+std::string desktopEntryValue(const std::string& key) {
+    std::ifstream in(ORLUNE_SOURCE_DIR "/data/dev.eriverizav.ori.desktop");
+    bool inEntry = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with('[')) {
+            inEntry = line == "[Desktop Entry]";
+        } else if (inEntry && line.starts_with(key + "=")) {
+            return line.substr(key.size() + 1);
+        }
+    }
+    return {};
+}
 
 // The panel's title, as a person reads it.
 const std::string kPanel = "Choose audio recordings to transcribe and clean up.";
@@ -71,6 +86,20 @@ TEST_F(ImportJourney, ImportAudioFileBringsARecordingIntoTheLibrary) {
         << "nothing arrived in the library";
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_FALSE(saved[0].text().empty());
+}
+
+TEST_F(ImportJourney, ItsWindowsCarryTheClassThatItsDesktopEntryNames) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_TRUE(openPanel());
+    std::optional<screen::Window> window;
+    ASSERT_TRUE(spinUntil([&] {
+        window = screen::findWindow(app_->pid());
+        return window.has_value();
+    })) << "the panel is no window of the application's";
+    // On X11 a desktop ties a window to its menu entry by WM_CLASS alone.
+    EXPECT_EQ(window->className, desktopEntryValue("StartupWMClass"));
+    EXPECT_EQ(window->instanceName, desktopEntryValue("Exec"));
+    EXPECT_TRUE(keyboard_.press("Escape"));
 }
 
 TEST_F(ImportJourney, TheImportPanelPassesTheAccessibilityAudit) {
