@@ -119,13 +119,12 @@ TEST(HeadlessDictationTests, ATakeSpokenIntoThePipeSourceEndsInTheHistoryWithIts
     EXPECT_TRUE(workspace->audioURL(saved.audio));
 
     // What the application does after a save: the steps after the save, then the history.
-    workspace->finalizeDictation(saved);
+    // Awaited to its end: a finalizing left suspended when the test returns keeps the
+    // workspace alive past it.
+    Handle<void> finalized = spawn(main, workspace->finalizeDictationNow(saved));
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    main.runUntil([&] {
-        const auto& listed = workspace->dictations();
-        return (!listed.empty() && listed.front().title) ||
-               std::chrono::steady_clock::now() > deadline;
-    });
+    main.runUntil([&] { return finalized.done() || std::chrono::steady_clock::now() > deadline; });
+    ASSERT_TRUE(finalized.done());
     ASSERT_EQ(workspace->dictations().size(), 1U);
     const Dictation& listed = workspace->dictations().front();
     EXPECT_EQ(listed.id, saved.id);
