@@ -45,6 +45,7 @@ void reportOnce(std::string_view name, const QString& why) {
 
 const std::vector<std::pair<std::string_view, SymbolImage>>& OrluneSymbols::table() {
     static const std::vector<std::pair<std::string_view, SymbolImage>> entries{
+        {"accessibility", {"person-arms-spread", false}},
         {"arrow.2.squarepath", {"swap", false}},
         {"arrow.clockwise", {"arrow-clockwise", false}},
         {"arrow.down.circle", {"arrow-circle-down", false}},
@@ -95,6 +96,7 @@ const std::vector<std::pair<std::string_view, SymbolImage>>& OrluneSymbols::tabl
         {"sparkles", {"sparkle", true}},
         {"square.and.arrow.up", {"export", false}},
         {"square.grid.2x2", {"squares-four", false}},
+        {"stop.fill", {"stop", true}},
         {"text.append", {"rows-plus-bottom", false}},
         {"text.justify.left", {"text-align-left", false}},
         {"text.word.spacing", {"text-aa", false}},
@@ -103,6 +105,7 @@ const std::vector<std::pair<std::string_view, SymbolImage>>& OrluneSymbols::tabl
         {"tray", {"tray", false}},
         {"tray.full", {"tray-arrow-down", true}},
         {"wand.and.sparkles", {"magic-wand", false}},
+        {"wand.and.stars", {"magic-wand", true}},
         {"waveform.badge.magnifyingglass", {"waveform", false}},
         {"xmark", {"x", false}},
         {"xmark.circle.fill", {"x-circle", true}},

@@ -6,8 +6,11 @@
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
+#include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
-#include "Orlune_Vesk/App/TrayDictation.hpp"
+#include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
+#include "Orlune_Vesk/Tray/TrayDictation.hpp"
+#include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
@@ -62,6 +65,9 @@ DesktopApplication::DesktopApplication()
 
 DesktopApplication::~DesktopApplication() {
     observations_.clear();
+    // The panel observes the controller and the monitor: it goes first.
+    delete panel_;
+    panel_ = nullptr;
     hotKeyController_.reset();
     dictation_.reset();
     model_.reset();
@@ -105,7 +111,9 @@ void DesktopApplication::start() {
         .coordinator = model_->recording(),
         .driver = std::make_shared<DictationSessionDriver>(Executor::main()),
         .settings = settings,
-        .targets = std::make_shared<DesktopPasteboard>(desktop),
+        // The panel's takes go to what had the focus before the panel took it.
+        .targets = targets_ =
+            std::make_shared<TrayPanelTargets>(std::make_shared<DesktopPasteboard>(desktop)),
         .reloadHistory = [history = std::weak_ptr<OrluneWorkspace>(
                               workspace)] { return reloadHistoryOf(history); },
         .permissions = {},
@@ -174,7 +182,8 @@ void DesktopApplication::start() {
         .sendKeptUploadAgain = [this] { dictation_->sendKeptUploadAgain(); },
         .discardKeptUpload = [this] { dictation_->discardKeptUpload(); },
         .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
-        .quit = [] { QApplication::quit(); },
+        .quit = [this] { quit(); },
+        .activated = [this](const QRect& icon) { activateTray(icon); },
     });
     observations_.push_back(
         model_->observe(DesktopAppModel::Property::audioImportStatus, [this] { updateTray(); }));
@@ -219,6 +228,71 @@ void DesktopApplication::start() {
     } else {
         say("orlune-vesk: ready; the shortcut is not active: " + status.message());
     }
+}
+
+void DesktopApplication::quit() {
+    QApplication::quit();
+}
+
+void DesktopApplication::activateTray(const QRect& iconGeometry) {
+    if (panel_ == nullptr) {
+        makePanel();
+    }
+    if (panel_->isVisible()) {
+        panel_->close();
+        return;
+    }
+    if (panelOpening_) {
+        return;
+    }
+    panelOpening_ = true;
+    spawn(Executor::main(), openPanel(this, iconGeometry));
+}
+
+Task<void> DesktopApplication::openPanel(QPointer<DesktopApplication> self, QRect iconGeometry) {
+    if (!self) {
+        co_return;
+    }
+    // What has the focus is read before the panel takes it.
+    Task<void> capturing = self->targets_->panelOpening();
+    co_await std::move(capturing);
+    if (self) {
+        self->panelOpening_ = false;
+        self->panel_->openAt(iconGeometry);
+    }
+}
+
+void DesktopApplication::makePanel() {
+    const std::weak_ptr<DesktopAppModel> weakModel = model_;
+    MenuBarPanel::Options options{
+        .permissions = permissions_,
+        .usesLiveEngine =
+            [weakModel] {
+                const auto model = weakModel.lock();
+                return model && model->hasSupportedEngine();
+            },
+        .activeMicName =
+            [weakModel]() -> std::optional<std::string> {
+                const auto model = weakModel.lock();
+                return model ? model->settings().activeMicName() : std::nullopt;
+            },
+        // No main window yet: the panel offers none.
+        .onOpenWindow = {},
+        .onQuit = [this] { quit(); },
+        .requestAccessibility = {},
+        .privacySettings = PrivacySettings::desktop(),
+        .makeTransformer =
+            [workspace = std::weak_ptr<OrluneWorkspace>(model_->workspace())]()
+            -> std::shared_ptr<Transforming> {
+            const auto owner = workspace.lock();
+            return owner ? makeTransformRunner(owner) : nullptr;
+        },
+        .screenHeights = {},
+    };
+    auto* content = new MenuBarPanel(dictation_, std::move(options));
+    panel_ = new TrayPanelWindow(content, TrayPanelWindow::Hooks{
+                                              .closed = [this] { targets_->panelClosed(); },
+                                          });
 }
 
 void DesktopApplication::perform(DictationCommand command) {

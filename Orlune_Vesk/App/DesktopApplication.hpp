@@ -5,12 +5,15 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/App/TrayMenu.hpp"
+#include "Orlune_Vesk/Tray/TrayMenu.hpp"
+#include "Orlune_Vesk/Tray/TrayPanelTargets.hpp"
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 
 #include <QObject>
+#include <QPointer>
+#include <QRect>
 #include <memory>
 #include <vector>
 
@@ -18,11 +21,12 @@ namespace orlune {
 
 class AppearanceMonitor;
 class MotionPreference;
+class TrayPanelWindow;
 
 // The running application: the root model (the workspace and the recording coordinator), the
 // quick dictation controller, the global hot key and its controller, the permission monitor
-// behind the delegate, and the tray. Built once on the GUI thread after the main executor is set;
-// lives until the process ends.
+// behind the delegate, the tray and its panel (made the first time the icon is activated).
+// Built once on the GUI thread after the main executor is set; lives until the process ends.
 class DesktopApplication final : public QObject {
     Q_OBJECT
 
@@ -40,8 +44,17 @@ public:
     const std::shared_ptr<QuickDictationController>& dictation() const { return dictation_; }
     const std::shared_ptr<DesktopAppModel>& model() const { return model_; }
 
+    // The tray icon's activation: opens the panel at the icon (or the pointer) once what has
+    // the focus is captured, or closes it. Nothing while it is being opened.
+    void activateTray(const QRect& iconGeometry);
+    // The panel's window; null until the icon was first activated.
+    TrayPanelWindow* panelWindow() const { return panel_; }
+
 private:
     void updateTray();
+    void makePanel();
+    static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);
+    void quit();
     void loadWorkspace();
 
     std::unique_ptr<ThreadPool> workers_;
@@ -53,7 +66,10 @@ private:
     GlobalHotkeySettings* hotkey_ = nullptr;
     std::shared_ptr<RecordingHotKeyController> hotKeyController_;
     std::shared_ptr<DictationPermissionMonitor> permissions_;
+    std::shared_ptr<TrayPanelTargets> targets_;
     std::unique_ptr<TrayMenu> tray_;
+    TrayPanelWindow* panel_ = nullptr;
+    bool panelOpening_ = false;
     std::vector<Subscription> observations_;
 };
 

@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/App/TrayMenu.hpp"
+#include "Orlune_Vesk/Tray/TrayMenu.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 
 #include <gtest/gtest.h>

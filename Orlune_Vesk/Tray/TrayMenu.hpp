@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -13,9 +14,10 @@ namespace orlune {
 // The application's icon in the desktop's tray (a StatusNotifierItem where the desktop hosts
 // one, else the XEmbed tray) and its menu: a status line, start or finish a dictation, cancel
 // it, "Send again" and "Discard" while a failed upload's recording is kept, "Import Audio
-// File…", and quit. Without a tray the menu still exists (so the rest of the
-// application is the same); the application says once that it runs without an icon. GUI
-// thread.
+// File…", and quit. Activating the icon (a left click where the desktop passes it on) opens
+// the panel; the menu stays for desktops that show only the menu. Without a tray the menu
+// still exists (so the rest of the application is the same); the application says once that
+// it runs without an icon. GUI thread.
 class TrayMenu final : public QObject {
     Q_OBJECT
 
@@ -27,6 +29,9 @@ public:
         std::function<void()> discardKeptUpload;
         std::function<void()> importAudio;
         std::function<void()> quit;
+        // The icon was activated; `iconGeometry` is where the tray host shows it, empty when
+        // the host does not say.
+        std::function<void(const QRect& iconGeometry)> activated;
     };
 
     explicit TrayMenu(Actions actions, QObject* parent = nullptr);
@@ -45,6 +50,9 @@ public:
     void setKeptUpload(bool offered, bool actionable);
 
     QMenu* menu() const { return menu_; }
+
+    // What a left click on the icon does: runs the activation action with the icon's place.
+    void activate();
 
 private:
     Actions actions_;

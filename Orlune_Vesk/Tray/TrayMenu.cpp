@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/App/TrayMenu.hpp"
+#include "Orlune_Vesk/Tray/TrayMenu.hpp"
 
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 
@@ -109,9 +109,24 @@ bool TrayMenu::show() {
         icon_ = new QSystemTrayIcon(trayIcon());
         icon_->setToolTip(QStringLiteral("Orlune"));
         icon_->setContextMenu(menu_);
+        connect(icon_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    // The context menu opens by itself; a click or a double click opens the
+                    // panel.
+                    if (reason == QSystemTrayIcon::Trigger ||
+                        reason == QSystemTrayIcon::DoubleClick) {
+                        activate();
+                    }
+                });
     }
     icon_->show();
     return true;
+}
+
+void TrayMenu::activate() {
+    if (actions_.activated) {
+        actions_.activated(icon_ != nullptr ? icon_->geometry() : QRect());
+    }
 }
 
 void TrayMenu::setStatus(const QString& status) {
