@@ -24,6 +24,9 @@ struct OrluneColors {
     static constexpr KitColor accent = KitColor::dynamic("#B0D8BD", "#32634B");
     static constexpr KitColor info = KitColor::dynamic("#A0CEB5", "#285B49");
     static constexpr KitColor infoWash = KitColor::dynamic("#294638", "#E0EBDD");
+    // Text on a solid accent fill: onPrimary in the light appearance; the dark canvas in the
+    // dark one, whose accent is too light for onPrimary to be read on it.
+    static constexpr KitColor onAccent = KitColor::dynamic("#14251E", "#FFFCF5");
     static constexpr KitColor confirmFill = KitColor::dynamic("#C4E5CC", "#B6DABD");
     static constexpr KitColor danger = KitColor::dynamic("#FF998B", "#B8423B");
     static constexpr KitColor warning = KitColor::dynamic("#EAC38E", "#82511F");

@@ -52,7 +52,8 @@ OrluneFeedbackBanner::OrluneFeedbackBanner(OrluneFeedbackTone tone, QString titl
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->setAlignment(Qt::AlignTop);
+    // No alignment of the row itself: an aligned layout is held to its maximum size, which
+    // knows nothing of wrapped text, and a message of several lines would be cut.
 
     auto* glyph = new SymbolView(std::string(symbolName(tone)), OrluneIconSize::md,
                                  OrluneIconWeight::standard, tint(tone), this);

@@ -45,7 +45,7 @@ void MenuBarActionButton::paintButton(QPainter& p, const QRectF& rect) {
     p.fillPath(KitShapes::roundedRect(rect, OrluneRadius::lg),
                resolve(prominent_ ? OrluneColors::accent : OrluneColors::surface));
     IconTitle::paintCentered(p, rect, symbol_, title_, labelFont(),
-                             resolve(prominent_ ? OrluneColors::onPrimary
+                             resolve(prominent_ ? OrluneColors::onAccent
                                                 : OrluneColors::textPrimary),
                              1.0);
 }

@@ -9,7 +9,7 @@ namespace orlune {
 
 // Copy and Paste under the tray panel's result: the title led by its symbol in sans 14
 // semibold, centred across the full width, padded 8 above and below, in a rounded rectangle of
-// radius 16 — on the accent colour with the on-primary label when prominent, on the surface
+// radius 16 — on the accent colour with the on-accent label when prominent, on the surface
 // with the primary text otherwise. Silent press; its focus ring is a capsule. GUI thread.
 class MenuBarActionButton final : public KitButton {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Content/IconTitle.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
@@ -88,8 +89,12 @@ MenuBarPanel::~MenuBarPanel() {
 }
 
 void MenuBarPanel::build() {
+    // The scroll area reaches a focus ring's width into the side padding, and its content is
+    // inset by as much: every part sits 22 from the edges, and the rings of the controls
+    // inside are not cut at the scroll area's edges.
+    constexpr int ring = static_cast<int>(FocusRing::kOffset);
     auto* frame = new QVBoxLayout(this);
-    frame->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    frame->setContentsMargins(kPadding - ring, kPadding, kPadding - ring, kPadding);
     frame->setSpacing(kSpacing);
 
     scroll_ = new QScrollArea(this);
@@ -103,7 +108,7 @@ void MenuBarPanel::build() {
     auto* body = new QWidget;
     body->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(ring, 0, ring, ring);
     column->setSpacing(kSpacing);
 
     auto* header = new QHBoxLayout;
@@ -176,11 +181,13 @@ void MenuBarPanel::build() {
     column->addWidget(messages_);
     column->addStretch(1);
     scroll_->setWidget(body);
+    // The panel's canvas shows through (setWidget fills the content's background).
+    body->setAutoFillBackground(false);
     frame->addWidget(scroll_);
 
     actions_ = new QWidget(this);
     auto* actions = new QHBoxLayout(actions_);
-    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setContentsMargins(ring, 0, ring, 0);
     actions->setSpacing(12);
     copy_ = new MenuBarActionButton(QStringLiteral("Copy"), "doc.on.doc", false,
                                     [this] { copyResult(); }, actions_);
@@ -196,9 +203,13 @@ void MenuBarPanel::build() {
 
     auto* divider = new KitCard({.fill = OrluneColors::divider, .radius = 0}, this);
     divider->setFixedHeight(1);
-    frame->addWidget(divider);
+    auto* dividerRow = new QHBoxLayout;
+    dividerRow->setContentsMargins(ring, 0, ring, 0);
+    dividerRow->addWidget(divider);
+    frame->addLayout(dividerRow);
 
     auto* footer = new QHBoxLayout;
+    footer->setContentsMargins(ring, 0, ring, 0);
     openWindow_ = new KitTextButton(QStringLiteral("Open Orlune"), sans(14, QFont::DemiBold),
                                     OrluneColors::info, options_.onOpenWindow, this);
     openWindow_->setPressStyle(PressableButtonStyle::silent());
@@ -215,7 +226,7 @@ void MenuBarPanel::build() {
     footer->addWidget(quit_);
     frame->addLayout(footer);
 
-    PlatformLook::applyToWidget(scroll_, KitEnvironment::appearance(this));
+    PlatformLook::applyToWidget(scroll_->verticalScrollBar(), KitEnvironment::appearance(this));
 }
 
 void MenuBarPanel::observe() {
@@ -466,7 +477,8 @@ void MenuBarPanel::hideEvent(QHideEvent* event) {
 
 bool MenuBarPanel::event(QEvent* event) {
     if (event->type() == KitEnvironment::changedEventType()) {
-        PlatformLook::applyToWidget(scroll_, KitEnvironment::appearance(this));
+        PlatformLook::applyToWidget(scroll_->verticalScrollBar(),
+                                    KitEnvironment::appearance(this));
         update();
     }
     return QWidget::event(event);

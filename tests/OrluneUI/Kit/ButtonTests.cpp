@@ -1,8 +1,10 @@
 #include "KitTestSupport.hpp"
 #include "OrluneUI/Kit/FloatingActionButton.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
+#include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
+#include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneIconButton.hpp"
 #include "OrluneUI/Kit/OrluneSize.hpp"
 #include "OrluneUI/Kit/OrluneTabBar.hpp"
@@ -306,6 +308,22 @@ TEST(FocusRing, FollowsKeyboardFocusWithoutMovingAnythingAndSimulatedFocusShowsI
     EXPECT_TRUE(b->focusRing()->isShowing());
     KitEnvironment::setSimulatedFocus(&w.root, false);
     EXPECT_FALSE(a->focusRing()->isShowing());
+}
+
+TEST(KitTextButton, ALeadingSymbolTakesRoomButTheTitleAloneNamesIt) {
+    Window w;
+    const QFont font = OrluneFonts::sans(13, QFont::DemiBold, TextStyle::body);
+    KitTextButton plain("Back to your words", font, OrluneColors::info, nullptr, &w.root);
+    KitTextButton led("Back to your words", font, OrluneColors::info, nullptr, &w.root);
+    led.setSymbol("arrow.uturn.backward");
+    EXPECT_EQ(led.symbol(), "arrow.uturn.backward");
+    // The symbol's box (1.2 of the font's size) and its gap come before the title.
+    const double box = font.pointSizeF() / 0.75 * 1.2;
+    EXPECT_NEAR(led.sizeHint().width() - plain.sizeHint().width(), box + 6, 1.0);
+    EXPECT_EQ(spoken(&led).name, "Back to your words");
+    EXPECT_EQ(spoken(&led).children, 0);
+    led.setSymbol({});
+    EXPECT_EQ(led.sizeHint(), plain.sizeHint());
 }
 
 } // namespace

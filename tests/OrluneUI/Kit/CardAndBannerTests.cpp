@@ -176,6 +176,20 @@ TEST(OrluneFeedbackBanner, ALongMessageGrowsTheCardAndIsShownInFull) {
                                  OrluneFeedbackActionLayout::stacked, nullptr);
     EXPECT_GT(longOne.layout()->totalHeightForWidth(320),
               shortOne.layout()->totalHeightForWidth(320) + 100);
+
+    // Laid out in a window, with its action below, the message gets the height it wraps to.
+    auto* column = new QVBoxLayout(&w.root);
+    auto* placed =
+        new OrluneFeedbackBanner(OrluneFeedbackTone::warning, "Failed", longText, QString("Fix"),
+                                 OrluneFeedbackActionLayout::stacked, [] {}, &w.root);
+    column->addWidget(placed);
+    column->addStretch(1);
+    w.show();
+    for (int pass = 0; pass < 4; ++pass) {
+        QApplication::processEvents();
+    }
+    QWidget* texts = placed->textBlock();
+    EXPECT_GE(texts->height(), texts->heightForWidth(texts->width()));
 }
 
 ModelAvailability availability(Status status, std::optional<std::string> size = std::nullopt) {

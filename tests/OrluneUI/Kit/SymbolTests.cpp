@@ -43,7 +43,10 @@ const std::vector<std::string>& namesInUse() {
         "bubble.left.and.text.bubble.right", "list.bullet.rectangle",
         "point.3.connected.trianglepath.dotted",
         // audio player, daily statistics
-        "play.fill", "pause.fill", "clock.badge.checkmark", "flame.fill"};
+        "play.fill", "pause.fill", "clock.badge.checkmark", "flame.fill",
+        // the tray panel: the stop of its record button, its accessibility notice, the cleanup
+        // summary
+        "stop.fill", "accessibility", "wand.and.stars"};
     return names;
 }
 
