@@ -57,10 +57,13 @@ MenuBarReshapeSection::MenuBarReshapeSection(std::shared_ptr<QuickDictationContr
     if (const std::optional<OpenReshapeSettingsAction> settings =
             OpenReshapeSettingsAction::find(this)) {
         options.onOpenSettings = [weakPreview, settings = *settings] {
+            // The reset rebuilds the preview and with it the button running this: nothing of
+            // this closure is used after it.
+            const OpenReshapeSettingsAction open = settings;
             if (const auto p = weakPreview.lock()) {
                 p->reset();
             }
-            settings();
+            open();
         };
     }
     options.textActions = [this](const std::string& result, QWidget* host) -> QWidget* {
