@@ -55,7 +55,7 @@ void TrayPanelWindow::openAt(const QRect& iconGeometry) {
 
 QPoint TrayPanelWindow::placement(const QRect& anchor, const QSize& size,
                                   const QRect& available) {
-    int x = anchor.center().x() - size.width() / 2;
+    int x = anchor.x() + anchor.width() / 2 - size.width() / 2;
     int y = anchor.center().y() < available.center().y() ? anchor.bottom() + 1 + kGap
                                                           : anchor.top() - kGap - size.height();
     // Inside the available area; a window larger than it starts at its top left.

@@ -258,4 +258,17 @@ bool TrayHost::click(const std::string& label) {
     return false;
 }
 
+bool TrayHost::activate(int x, int y) {
+    if (itemService_.empty()) {
+        return false;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(itemService_),
+                                                       QStringLiteral("/StatusNotifierItem"),
+                                                       kItemInterface, QStringLiteral("Activate"));
+    call << x << y;
+    // Not waited for, as a click is not: what it opens takes the focus on its own.
+    QDBusConnection::sessionBus().asyncCall(call);
+    return true;
+}
+
 } // namespace orlune::acceptance

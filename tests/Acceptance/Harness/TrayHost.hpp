@@ -48,6 +48,9 @@ public:
     // Clicks the visible, enabled entry with this label; false when there is none. The
     // application handles the click after this returns (a dialog it opens runs on its own).
     bool click(const std::string& label);
+    // A left click on the icon, as a panel passes it on: the item's Activate with the screen
+    // point clicked. False without a registered icon; handled after this returns.
+    bool activate(int x, int y);
 
 private:
     struct Watcher;
