@@ -66,8 +66,9 @@ void KitTextButton::paintButton(QPainter& painter, const QRectF& rect) {
     const double x = rect.center().x() - content / 2;
     OrluneSymbols::paint(painter, QRectF(x, rect.top(), box, rect.height()), symbol_,
                          font_.pointSizeF() / 0.75, font_.weight(), color);
-    KitPainting::drawLine(painter, QRectF(x + box + kSymbolGap, rect.top(), text + 1, rect.height()),
-                          title_, font_, color, Qt::AlignLeft | Qt::AlignVCenter);
+    KitPainting::drawLine(painter,
+                          QRectF(x + box + kSymbolGap, rect.top(), text + 1, rect.height()), title_,
+                          font_, color, Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 } // namespace orlune

@@ -2,18 +2,18 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
+#include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
-#include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
-#include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
-#include "Orlune_Vesk/Tray/TrayDictation.hpp"
-#include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
+#include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
+#include "Orlune_Vesk/Tray/TrayDictation.hpp"
+#include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
 
 #include <QApplication>
 #include <cstdio>
@@ -271,19 +271,17 @@ void DesktopApplication::makePanel() {
                 const auto model = weakModel.lock();
                 return model && model->hasSupportedEngine();
             },
-        .activeMicName =
-            [weakModel]() -> std::optional<std::string> {
-                const auto model = weakModel.lock();
-                return model ? model->settings().activeMicName() : std::nullopt;
-            },
+        .activeMicName = [weakModel]() -> std::optional<std::string> {
+            const auto model = weakModel.lock();
+            return model ? model->settings().activeMicName() : std::nullopt;
+        },
         // No main window yet: the panel offers none.
         .onOpenWindow = {},
         .onQuit = [this] { quit(); },
         .requestAccessibility = {},
         .privacySettings = PrivacySettings::desktop(),
-        .makeTransformer =
-            [workspace = std::weak_ptr<OrluneWorkspace>(model_->workspace())]()
-            -> std::shared_ptr<Transforming> {
+        .makeTransformer = [workspace = std::weak_ptr<OrluneWorkspace>(
+                                model_->workspace())]() -> std::shared_ptr<Transforming> {
             const auto owner = workspace.lock();
             return owner ? makeTransformRunner(owner) : nullptr;
         },

@@ -5,11 +5,11 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/Tray/TrayMenu.hpp"
-#include "Orlune_Vesk/Tray/TrayPanelTargets.hpp"
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
+#include "Orlune_Vesk/Tray/TrayMenu.hpp"
+#include "Orlune_Vesk/Tray/TrayPanelTargets.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -43,9 +43,9 @@ std::optional<std::string> SoundSettings::choose(const std::vector<std::string>&
                                                  const std::vector<std::string>& currentDesktops) {
     for (const bool ownDesktop : {true, false}) {
         for (const Entry& entry : entries()) {
-            const bool fits = ownDesktop ? !entry.desktop.empty() &&
-                                               contains(currentDesktops, entry.desktop)
-                                         : entry.desktop.empty();
+            const bool fits =
+                ownDesktop ? !entry.desktop.empty() && contains(currentDesktops, entry.desktop)
+                           : entry.desktop.empty();
             if (fits && contains(installed, entry.desktopId)) {
                 return std::string(entry.desktopId);
             }

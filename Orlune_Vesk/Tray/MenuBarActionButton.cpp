@@ -44,10 +44,9 @@ QSize MenuBarActionButton::minimumSizeHint() const {
 void MenuBarActionButton::paintButton(QPainter& p, const QRectF& rect) {
     p.fillPath(KitShapes::roundedRect(rect, OrluneRadius::lg),
                resolve(prominent_ ? OrluneColors::accent : OrluneColors::surface));
-    IconTitle::paintCentered(p, rect, symbol_, title_, labelFont(),
-                             resolve(prominent_ ? OrluneColors::onAccent
-                                                : OrluneColors::textPrimary),
-                             1.0);
+    IconTitle::paintCentered(
+        p, rect, symbol_, title_, labelFont(),
+        resolve(prominent_ ? OrluneColors::onAccent : OrluneColors::textPrimary), 1.0);
 }
 
 } // namespace orlune

@@ -5,8 +5,8 @@
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Content/IconTitle.hpp"
-#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
@@ -121,8 +121,8 @@ void MenuBarPanel::build() {
     header->addWidget(pill_, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    permissionNotice_ = new PermissionNotice(options_.permissions->permission(),
-                                             options_.privacySettings, body);
+    permissionNotice_ =
+        new PermissionNotice(options_.permissions->permission(), options_.privacySettings, body);
     column->addWidget(permissionNotice_);
 
     record_ = new MenuBarRecordButton(
@@ -149,12 +149,12 @@ void MenuBarPanel::build() {
                                        OrluneColors::accent, messages_);
     KitAccessibility::setIdentifier(engineNotice_, QStringLiteral("recording.engineNotice"));
     messages->addWidget(engineNotice_);
-    resultCard_ = new KitCard({.fill = OrluneColors::surface, .radius = OrluneRadius::lg},
-                              messages_);
+    resultCard_ =
+        new KitCard({.fill = OrluneColors::surface, .radius = OrluneRadius::lg}, messages_);
     auto* resultLayout = new QVBoxLayout(resultCard_);
     resultLayout->setContentsMargins(12, 12, 12, 12);
-    resultText_ = new KitLabel(QString(), sans(14, QFont::Normal), OrluneColors::textPrimary,
-                               resultCard_);
+    resultText_ =
+        new KitLabel(QString(), sans(14, QFont::Normal), OrluneColors::textPrimary, resultCard_);
     KitAccessibility::setIdentifier(resultText_, QStringLiteral("tray.panel.result"));
     resultLayout->addWidget(resultText_);
     messages->addWidget(resultCard_);
@@ -173,8 +173,8 @@ void MenuBarPanel::build() {
     KitAccessibility::setIdentifier(accessibilityNotice_,
                                     QStringLiteral("tray.panel.accessibilityNotice"));
     if (options_.requestAccessibility) {
-        KitTextButton* turnOn =
-            accessibilityNotice_->addButton(qs(kAccessibilityAction), options_.requestAccessibility);
+        KitTextButton* turnOn = accessibilityNotice_->addButton(qs(kAccessibilityAction),
+                                                                options_.requestAccessibility);
         KitAccessibility::setIdentifier(turnOn, QStringLiteral("tray.panel.turnOnAccessibility"));
     }
     messages->addWidget(accessibilityNotice_);
@@ -189,11 +189,11 @@ void MenuBarPanel::build() {
     auto* actions = new QHBoxLayout(actions_);
     actions->setContentsMargins(ring, 0, ring, 0);
     actions->setSpacing(12);
-    copy_ = new MenuBarActionButton(QStringLiteral("Copy"), "doc.on.doc", false,
-                                    [this] { copyResult(); }, actions_);
+    copy_ = new MenuBarActionButton(
+        QStringLiteral("Copy"), "doc.on.doc", false, [this] { copyResult(); }, actions_);
     KitAccessibility::setIdentifier(copy_, QStringLiteral("tray.panel.copy"));
-    paste_ = new MenuBarActionButton(QStringLiteral("Paste"), "arrow.down.doc", true,
-                                     [this] { pasteResult(); }, actions_);
+    paste_ = new MenuBarActionButton(
+        QStringLiteral("Paste"), "arrow.down.doc", true, [this] { pasteResult(); }, actions_);
     KitAccessibility::setIdentifier(paste_, QStringLiteral("tray.panel.paste"));
     paste_->setToolTip(qs(kPasteHelp));
     KitAccessibility::setHint(paste_, qs(kPasteHelp));
@@ -257,10 +257,8 @@ void MenuBarPanel::observe() {
          {GlobalHotkeySettings::Property::enabled, GlobalHotkeySettings::Property::shortcut}) {
         observations_.push_back(hotkey.observe(property, [this] { refresh(); }));
     }
-    observations_.push_back(
-        options_.permissions->observablePermission().observe([this](const DictationPermission&) {
-            refresh();
-        }));
+    observations_.push_back(options_.permissions->observablePermission().observe(
+        [this](const DictationPermission&) { refresh(); }));
     // The application's activation refreshes the permission, as the panel's showing does.
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) {
@@ -360,9 +358,8 @@ void MenuBarPanel::applyFailure() {
             // Opens what fixes the permission the selected engine lacks at the moment of the
             // click.
             KitTextButton* settings = failure_->addButton(
-                qs(*settingsTitle),
-                [open = options_.privacySettings.open,
-                 weak = std::weak_ptr<QuickDictationController>(controller_)] {
+                qs(*settingsTitle), [open = options_.privacySettings.open,
+                                     weak = std::weak_ptr<QuickDictationController>(controller_)] {
                     const auto c = weak.lock();
                     if (open && c) {
                         open(c->permissionStatus());
@@ -477,8 +474,7 @@ void MenuBarPanel::hideEvent(QHideEvent* event) {
 
 bool MenuBarPanel::event(QEvent* event) {
     if (event->type() == KitEnvironment::changedEventType()) {
-        PlatformLook::applyToWidget(scroll_->verticalScrollBar(),
-                                    KitEnvironment::appearance(this));
+        PlatformLook::applyToWidget(scroll_->verticalScrollBar(), KitEnvironment::appearance(this));
         update();
     }
     return QWidget::event(event);

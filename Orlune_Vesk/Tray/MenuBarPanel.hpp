@@ -81,7 +81,8 @@ public:
     static constexpr int kPadding = 22;
     static constexpr int kSpacing = 16;
 
-    static constexpr const char* kAccessibilityTitle = "Copied \u2014 auto-paste needs Accessibility";
+    static constexpr const char* kAccessibilityTitle =
+        "Copied \u2014 auto-paste needs Accessibility";
     static constexpr const char* kAccessibilityMessage =
         "Turn on the desktop's accessibility (system settings \u25B8 Accessibility) to paste "
         "dictation into other apps automatically. Your text is already copied \u2014 paste it "

@@ -30,9 +30,8 @@ QFont titleFont() {
 
 MenuBarRecordButton::MenuBarRecordButton(std::function<void()> action, QWidget* parent)
     : KitButton(parent)
-    , waveform_(new WaveformView(WaveformView::Source::levels({}),
-                                 OrluneWaveformMetrics::menuBar, WaveformView::defaultColors(),
-                                 this)) {
+    , waveform_(new WaveformView(WaveformView::Source::levels({}), OrluneWaveformMetrics::menuBar,
+                                 WaveformView::defaultColors(), this)) {
     setAction(std::move(action));
     setPressStyle(PressableButtonStyle::silent());
     setFocusRing(OrluneRadius::lg);
@@ -62,12 +61,12 @@ double MenuBarRecordButton::textWidth(double width) {
 }
 
 int MenuBarRecordButton::heightForWidth(int width) const {
-    const double text = KitPainting::wrappedHeight(QString::fromStdString(content_.title),
-                                                   titleFont(), textWidth(width)) +
-                        kTitleGap +
-                        KitPainting::lineSize(QString::fromStdString(content_.subtitle),
-                                              OrluneFonts::caption2())
-                            .height();
+    const double text =
+        KitPainting::wrappedHeight(QString::fromStdString(content_.title), titleFont(),
+                                   textWidth(width)) +
+        kTitleGap +
+        KitPainting::lineSize(QString::fromStdString(content_.subtitle), OrluneFonts::caption2())
+            .height();
     return static_cast<int>(std::ceil(kPadding * 2 + std::max(kIcon, text)));
 }
 

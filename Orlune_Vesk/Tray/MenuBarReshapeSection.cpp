@@ -92,15 +92,15 @@ MenuBarReshapeSection::MenuBarReshapeSection(std::shared_ptr<QuickDictationContr
     previewView_ = new ReshapePreview(preview_->state(), std::move(options), this);
     column->addWidget(previewView_);
 
-    back_ = new KitTextButton(QStringLiteral("Back to your words"),
-                              OrluneFonts::sans(13, QFont::DemiBold, TextStyle::body),
-                              OrluneColors::info,
-                              [weakPreview] {
-                                  if (const auto p = weakPreview.lock()) {
-                                      p->reset();
-                                  }
-                              },
-                              this);
+    back_ = new KitTextButton(
+        QStringLiteral("Back to your words"),
+        OrluneFonts::sans(13, QFont::DemiBold, TextStyle::body), OrluneColors::info,
+        [weakPreview] {
+            if (const auto p = weakPreview.lock()) {
+                p->reset();
+            }
+        },
+        this);
     back_->setSymbol("arrow.uturn.backward");
     back_->setPressStyle(PressableButtonStyle::silent());
     back_->setFocusRing(OrluneRadius::lg);

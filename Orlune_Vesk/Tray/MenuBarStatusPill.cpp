@@ -51,8 +51,8 @@ void MenuBarStatusPill::setPill(const MenuBarPanelContent::StatusPill& pill) {
 }
 
 QSize MenuBarStatusPill::sizeHint() const {
-    const QSizeF text = KitPainting::lineSize(QString::fromStdString(pill_.text),
-                                              OrluneFonts::caption2());
+    const QSizeF text =
+        KitPainting::lineSize(QString::fromStdString(pill_.text), OrluneFonts::caption2());
     return QSize(static_cast<int>(std::ceil(kPaddingX * 2 + kDot + kSpacing + text.width())),
                  static_cast<int>(std::ceil(kPaddingY * 2 + std::max(kDot, text.height()))));
 }

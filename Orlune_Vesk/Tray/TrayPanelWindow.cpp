@@ -53,11 +53,10 @@ void TrayPanelWindow::openAt(const QRect& iconGeometry) {
     activateWindow();
 }
 
-QPoint TrayPanelWindow::placement(const QRect& anchor, const QSize& size,
-                                  const QRect& available) {
+QPoint TrayPanelWindow::placement(const QRect& anchor, const QSize& size, const QRect& available) {
     int x = anchor.x() + anchor.width() / 2 - size.width() / 2;
     int y = anchor.center().y() < available.center().y() ? anchor.bottom() + 1 + kGap
-                                                          : anchor.top() - kGap - size.height();
+                                                         : anchor.top() - kGap - size.height();
     // Inside the available area; a window larger than it starts at its top left.
     x = std::max(available.left(), std::min(x, available.right() + 1 - size.width()));
     y = std::max(available.top(), std::min(y, available.bottom() + 1 - size.height()));
@@ -107,7 +106,7 @@ void TrayPanelWindow::checkFocus() {
         return;
     }
     const QWindow* focus = QGuiApplication::focusWindow();
-    if (focus != nullptr && isOwnWindow(focus)) {
+    if (focus != nullptr && focus->isVisible() && isOwnWindow(focus)) {
         hadFocus_ = true;
         return;
     }
@@ -118,6 +117,21 @@ void TrayPanelWindow::checkFocus() {
     if (hadFocus_) {
         close();
     }
+}
+
+void TrayPanelWindow::regainFocus() {
+    if (!isVisible()) {
+        return;
+    }
+    const QWindow* focus = QGuiApplication::focusWindow();
+    if (focus != nullptr && focus->isVisible()) {
+        return;
+    }
+    // A menu or dialog of its own closed and left the focus nowhere: it comes back here, as a
+    // window manager gives it back to the dialog's parent. Until it has arrived there is no
+    // focus to lose.
+    hadFocus_ = false;
+    activateWindow();
 }
 
 void TrayPanelWindow::keyPressEvent(QKeyEvent* event) {
@@ -132,9 +146,22 @@ void TrayPanelWindow::keyPressEvent(QKeyEvent* event) {
 void TrayPanelWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     place();
+    // While it shows: a dialog of its own that closes may leave the focus nowhere.
+    qApp->installEventFilter(this);
+}
+
+bool TrayPanelWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Hide && watched != this) {
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget != nullptr && widget->isWindow() && isOwnWindow(widget->windowHandle())) {
+            QTimer::singleShot(0, this, [this] { regainFocus(); });
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TrayPanelWindow::hideEvent(QHideEvent* event) {
+    qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
     hadFocus_ = false;
     if (hooks_.closed) {

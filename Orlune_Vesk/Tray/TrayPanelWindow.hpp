@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -16,7 +15,8 @@ class MenuBarPanel;
 // is, else at the pointer, beside that point (below it in the upper half of the screen, above
 // it in the lower half) and kept inside the screen's available area. It takes the focus and
 // closes when the focus goes to another application or to a window that is not its own (its
-// menus and dialogs keep it open), and on Escape. GUI thread.
+// menus and dialogs keep it open; a dialog of its own that closes gives the focus back to it),
+// and on Escape. GUI thread.
 class TrayPanelWindow final : public QWidget {
     Q_OBJECT
 
@@ -46,10 +46,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void place();
     void checkFocus();
+    void regainFocus();
     bool isOwnWindow(const QWindow* window) const;
 
     MenuBarPanel* panel_;

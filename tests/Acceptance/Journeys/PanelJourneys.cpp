@@ -68,6 +68,24 @@ protected:
         spinFor(300ms); // the last buffers reach the recogniser
     }
 
+    // Dictates from the panel's record button; the saved text.
+    std::string dictate(Element record, const std::string& words) {
+        const std::filesystem::path speech = server_->makeSpeech(words, 4.0, home_.path());
+        EXPECT_TRUE(record.act("Press"));
+        const Element stop = waitFor(app_->process().accessible(), kStop, 60s);
+        EXPECT_TRUE(stop) << "the record button started no take";
+        speak(speech);
+        EXPECT_TRUE(stop.act("Press"));
+        std::vector<Dictation> saved;
+        spinUntil(
+            [&] {
+                saved = library();
+                return !saved.empty();
+            },
+            180s);
+        return saved.empty() ? std::string() : saved.back().text();
+    }
+
     std::optional<testsupport::PulseTestServer> server_;
     std::unique_ptr<Application> window_;
     Element field_;
@@ -158,6 +176,37 @@ TEST_F(PanelJourney, EscapeAndAClickElsewhereCloseThePanel) {
     ASSERT_TRUE(record);
     ASSERT_TRUE(tray_.activate(640, 12));
     EXPECT_TRUE(panelClosed()) << "a second click on the icon left the panel open";
+}
+
+TEST_F(PanelJourney, TheReshapeMenuAndItsPromptKeepThePanelOpen) {
+    Element record = openPanel(640, 12);
+    ASSERT_TRUE(record);
+    const std::string text = dictate(record, "go forward ten meters");
+    ASSERT_FALSE(text.empty());
+    const Element app = app_->process().accessible();
+    const Element reshape = waitFor(app, {.name = "Reshape"}, 30s);
+    ASSERT_TRUE(reshape) << "no reshape section after the take";
+
+    // Its menu is the panel's own: the panel stays open while it shows. Qt leaves pop-up menus
+    // out of the tree (a screen reader follows them by their focus), so the keyboard picks the
+    // first entry, "Rewrite…".
+    ASSERT_TRUE(reshape.act("Press"));
+    spinFor(500ms);
+    EXPECT_TRUE(find(app, kRecord)) << "the menu closed the panel";
+    ASSERT_TRUE(keyboard_.press("Down"));
+    ASSERT_TRUE(keyboard_.press("Return"));
+    // So is the prompt it asks with, which takes the focus.
+    const Element prompt = waitFor(app, {.role = "dialog", .name = "Rewrite"});
+    ASSERT_TRUE(prompt) << "the rewrite prompt did not open";
+    spinFor(500ms);
+    EXPECT_TRUE(find(app, kRecord)) << "the prompt closed the panel";
+    // Escape closes the prompt alone, then the panel.
+    ASSERT_TRUE(keyboard_.press("Escape"));
+    ASSERT_TRUE(spinUntil([&] { return !find(app, {.role = "dialog", .name = "Rewrite"}); }));
+    spinFor(500ms);
+    EXPECT_TRUE(find(app, kRecord)) << "closing the prompt closed the panel";
+    ASSERT_TRUE(keyboard_.press("Escape"));
+    EXPECT_TRUE(panelClosed());
 }
 
 } // namespace

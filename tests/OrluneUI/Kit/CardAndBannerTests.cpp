@@ -179,9 +179,9 @@ TEST(OrluneFeedbackBanner, ALongMessageGrowsTheCardAndIsShownInFull) {
 
     // Laid out in a window, with its action below, the message gets the height it wraps to.
     auto* column = new QVBoxLayout(&w.root);
-    auto* placed =
-        new OrluneFeedbackBanner(OrluneFeedbackTone::warning, "Failed", longText, QString("Fix"),
-                                 OrluneFeedbackActionLayout::stacked, [] {}, &w.root);
+    auto* placed = new OrluneFeedbackBanner(
+        OrluneFeedbackTone::warning, "Failed", longText, QString("Fix"),
+        OrluneFeedbackActionLayout::stacked, [] {}, &w.root);
     column->addWidget(placed);
     column->addStretch(1);
     w.show();

@@ -1,9 +1,9 @@
 // What the tray's dictation items start, beside the shortcut's machinery as the application
 // wires it. No Qt here: the rule is the controller's and the hot key's.
 
-#include "Orlune_Vesk/Tray/TrayDictation.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
+#include "Orlune_Vesk/Tray/TrayDictation.hpp"
 #include "tests/OrluneFeatures/QuickDictation/QuickDictationRig.hpp"
 
 #include <gtest/gtest.h>

@@ -77,10 +77,10 @@ TEST(MenuBarPanelContent, TheRecordButtonFollowsPhaseAndPermission) {
     const std::vector<Case> cases{
         {P::authorized, std::nullopt, false, "mic.fill", dictate, true, dictate, "", false},
         {P::undetermined, std::nullopt, false, "mic.fill", dictate, true, dictate, "", false},
-        {P::microphoneDenied, std::nullopt, false, "mic.fill", "Microphone access required",
-         false, dictate, micHint, false},
-        {P::speechDenied, std::nullopt, false, "mic.fill", "Speech access required", false,
-         dictate, speechHint, false},
+        {P::microphoneDenied, std::nullopt, false, "mic.fill", "Microphone access required", false,
+         dictate, micHint, false},
+        {P::speechDenied, std::nullopt, false, "mic.fill", "Speech access required", false, dictate,
+         speechHint, false},
         {P::authorized, Phase::listening, false, "stop.fill", "Listening\u2026", true,
          "Stop dictation", "", true},
         {P::authorized, Phase::listening, true, "stop.fill", "Recording \u00B7 Finish to upload",
@@ -89,8 +89,8 @@ TEST(MenuBarPanelContent, TheRecordButtonFollowsPhaseAndPermission) {
         {P::authorized, Phase::paused, false, "mic.fill", dictate, true, dictate, "", false},
         {P::authorized, Phase::transcribing, true, "mic.fill",
          "Uploading \u00B7 transcribing audio\u2026", false, dictate, "", false},
-        {P::authorized, Phase::finalizing, false, "mic.fill", "Polishing\u2026", false, dictate,
-         "", false},
+        {P::authorized, Phase::finalizing, false, "mic.fill", "Polishing\u2026", false, dictate, "",
+         false},
         {P::authorized, Phase::idle, false, "mic.fill", dictate, true, dictate, "", false},
         {P::authorized, Phase::done, false, "mic.fill", dictate, true, dictate, "", false},
         {P::authorized, Phase::failed, false, "mic.fill", dictate, true, dictate, "", false},
@@ -229,7 +229,7 @@ TEST(MenuBarPanelContent, TheScrollHeightFollowsTheSmallestScreen) {
         double height;
     };
     const std::vector<Case> cases{
-        {{900}, 460}, {{640}, 460}, {{600}, 420}, {{200}, 44},
+        {{900}, 460}, {{640}, 460},       {{600}, 420}, {{200}, 44},
         {{}, 460},    {{1000, 600}, 420}, {{641}, 460}, {{224}, 44},
     };
     for (const Case& c : cases) {

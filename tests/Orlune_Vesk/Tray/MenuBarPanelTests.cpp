@@ -44,8 +44,8 @@ TEST(MenuBarPanel, WithoutATakeItIsReadyAndSaysHowToStart) {
     PanelRig r;
     MenuBarPanel* p = r.panel;
     EXPECT_EQ(p->width(), 368);
-    EXPECT_EQ(p->statusPill()->pill(), (MenuBarPanelContent::StatusPill{"Ready", Tint::accent,
-                                                                          Tint::accent}));
+    EXPECT_EQ(p->statusPill()->pill(),
+              (MenuBarPanelContent::StatusPill{"Ready", Tint::accent, Tint::accent}));
     EXPECT_EQ(spoken(p->statusPill()).name, "Ready");
 
     MenuBarRecordButton* record = p->recordButton();
@@ -98,8 +98,8 @@ TEST(MenuBarPanel, ATakeFromThePanelWaitsToBeCopiedAndIsTypedNowhere) {
     EXPECT_FALSE(r.controller->automaticallyInserts());
 
     // Listening.
-    EXPECT_EQ(p->statusPill()->pill(), (MenuBarPanelContent::StatusPill{"Listening", Tint::danger,
-                                                                          Tint::accent}));
+    EXPECT_EQ(p->statusPill()->pill(),
+              (MenuBarPanelContent::StatusPill{"Listening", Tint::danger, Tint::accent}));
     MenuBarRecordButton* record = p->recordButton();
     EXPECT_EQ(record->content().symbol, "stop.fill");
     EXPECT_EQ(record->content().title, "Listening\u2026");
@@ -140,8 +140,8 @@ TEST(MenuBarPanel, ATakeFromThePanelWaitsToBeCopiedAndIsTypedNowhere) {
     EXPECT_EQ(r.window.clipboard->texts, std::vector<std::string>{"HELLO THERE"});
     pressAccessibly(p->pasteButton());
     r.settle();
-    EXPECT_EQ(target.prepareIntents, std::vector<TextInsertionIntent>{
-                                         TextInsertionIntent::explicitPaste});
+    EXPECT_EQ(target.prepareIntents,
+              std::vector<TextInsertionIntent>{TextInsertionIntent::explicitPaste});
     EXPECT_EQ(target.inserts, std::vector<std::string>{"HELLO THERE"});
     // How the paste went shows as the status line.
     ASSERT_TRUE(p->statusLine()->isVisible());
@@ -210,8 +210,8 @@ TEST(MenuBarPanel, APausedTakeCanStillBeFinished) {
     r.controller->session()->pause();
     r.settle();
     ASSERT_EQ(r.controller->session()->state().phase.kind(), Phase::paused);
-    EXPECT_EQ(p->statusPill()->pill(), (MenuBarPanelContent::StatusPill{"Listening", Tint::accent,
-                                                                          Tint::accent}));
+    EXPECT_EQ(p->statusPill()->pill(),
+              (MenuBarPanelContent::StatusPill{"Listening", Tint::accent, Tint::accent}));
     EXPECT_EQ(p->recordButton()->content().symbol, "mic.fill");
     EXPECT_EQ(p->recordButton()->content().title, "Dictate, then copy");
     ASSERT_TRUE(p->recordButton()->isEnabled());
@@ -224,8 +224,8 @@ TEST(MenuBarPanel, APausedTakeCanStillBeFinished) {
 TEST(MenuBarPanel, AFailedTakeShowsOnlyItsFailure) {
     PanelRig r;
     MenuBarPanel* p = r.panel;
-    r.rig.scripts.push_back({{S::emit(E::volatile_("half a sentence")),
-                              S::fail(OrluneError::recordingInterrupted())}});
+    r.rig.scripts.push_back(
+        {{S::emit(E::volatile_("half a sentence")), S::fail(OrluneError::recordingInterrupted())}});
     pressAccessibly(p->recordButton());
     r.settle();
     ASSERT_TRUE(r.controller->failurePresentation());
@@ -268,7 +268,8 @@ TEST(MenuBarPanel, AFailureOverADeniedMicrophoneOpensWhatFixesItWhereSomethingDo
         // With a button the card's parts are read, so the button stays reachable.
         EXPECT_GT(spoken(card).children, 0);
         pressAccessibly(card->buttons()[0]);
-        EXPECT_EQ(r.opened, std::vector<DictationPermission>{DictationPermission::microphoneDenied});
+        EXPECT_EQ(r.opened,
+                  std::vector<DictationPermission>{DictationPermission::microphoneDenied});
     }
 }
 
@@ -278,8 +279,8 @@ TEST(MenuBarPanel, ADeniedPermissionShowsItsNoticeAndHoldsTheButton) {
     r.current = DictationPermission::microphoneDenied;
     spawn(r.rig.executor, r.monitor->refresh(false));
     r.settle();
-    EXPECT_EQ(p->statusPill()->pill(), (MenuBarPanelContent::StatusPill{
-                                           "Needs access", Tint::danger, Tint::warning}));
+    EXPECT_EQ(p->statusPill()->pill(),
+              (MenuBarPanelContent::StatusPill{"Needs access", Tint::danger, Tint::warning}));
     ASSERT_TRUE(p->permissionNotice()->isVisible());
     OrluneFeedbackBanner* banner = p->permissionNotice()->banner();
     ASSERT_NE(banner, nullptr);
