@@ -8,6 +8,7 @@
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
+#include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
@@ -278,7 +279,13 @@ void DesktopApplication::makePanel() {
         // No main window yet: the panel offers none.
         .onOpenWindow = {},
         .onQuit = [this] { quit(); },
-        .requestAccessibility = {},
+        // The desktop's accessibility switch, asked over the panel so that it stays open.
+        .requestAccessibility =
+            [this] {
+                if (panel_ != nullptr) {
+                    spawn(Executor::main(), AccessibilitySwitch::requestAccessibility(panel_));
+                }
+            },
         .privacySettings = PrivacySettings::desktop(),
         .makeTransformer = [workspace = std::weak_ptr<OrluneWorkspace>(
                                 model_->workspace())]() -> std::shared_ptr<Transforming> {
