@@ -6,6 +6,7 @@
 #include "OrluneUI/Kit/OrluneFeedbackBanner.hpp"
 
 #include <QVBoxLayout>
+#include <string>
 
 namespace orlune {
 
@@ -50,10 +51,14 @@ void PermissionNotice::rebuild() {
             actionTitle = QString::fromStdString(*title);
         }
     }
+    // The shared presentation names the other platform's per-app switch; here the
+    // microphone is refused when the sound server is missing or offers none.
+    const std::string message =
+        permission_ == DictationPermission::microphoneDenied ? kMicrophoneMissing : shown.message;
     const DictationPermission permission = permission_;
     banner_ = new OrluneFeedbackBanner(
         OrluneFeedbackTone::warning, QString::fromStdString(shown.title),
-        QString::fromStdString(shown.message), actionTitle, OrluneFeedbackActionLayout::stacked,
+        QString::fromStdString(message), actionTitle, OrluneFeedbackActionLayout::stacked,
         [open = settings_.open, permission] {
             if (open) {
                 open(permission);

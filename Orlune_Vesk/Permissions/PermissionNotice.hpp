@@ -10,13 +10,19 @@ namespace orlune {
 class OrluneFeedbackBanner;
 
 // The notice of a denied dictation permission: the failure presentation of a refused
-// microphone for that permission (its title and message) in the kit's warning banner, with
+// microphone for that permission (its title and message; for the microphone, what is missing
+// here) in the kit's warning banner, with
 // the button of `settings` where it has one for the permission. Shows nothing (and takes no
 // room) for a permission that is not denied. GUI thread.
 class PermissionNotice final : public QWidget {
     Q_OBJECT
 
 public:
+    // What a refused microphone means on this desktop.
+    static constexpr const char* kMicrophoneMissing =
+        "No sound server answers, or it offers no microphone. Start the sound server or "
+        "connect a microphone to dictate.";
+
     PermissionNotice(DictationPermission permission, PrivacySettings settings,
                      QWidget* parent = nullptr);
 

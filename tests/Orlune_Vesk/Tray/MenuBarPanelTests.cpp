@@ -284,6 +284,10 @@ TEST(MenuBarPanel, ADeniedPermissionShowsItsNoticeAndHoldsTheButton) {
     ASSERT_TRUE(p->permissionNotice()->isVisible());
     OrluneFeedbackBanner* banner = p->permissionNotice()->banner();
     ASSERT_NE(banner, nullptr);
+    // It says what is missing on this desktop, not where a per-app switch would be.
+    EXPECT_EQ(spoken(banner->textBlock()).name,
+              QStringLiteral("Microphone access is off, ") +
+                  QString::fromUtf8(PermissionNotice::kMicrophoneMissing));
     ASSERT_NE(banner->button(), nullptr);
     pressAccessibly(banner->button());
     EXPECT_EQ(r.opened, std::vector<DictationPermission>{DictationPermission::microphoneDenied});
