@@ -12,9 +12,15 @@
 namespace orlune {
 
 SpeechEngineFactory OfflineSpeechComposing::engineProbes() const {
-    return SpeechEngineFactory(SpeechEngineFactory::Environment::withMemory(
-                                   installedMemory(), systemSpeechRuntime(), streamingKit()),
-                               {});
+    SpeechEngineFactory::Environment environment = SpeechEngineFactory::Environment::withMemory(
+        installedMemory(), systemSpeechRuntime(), streamingKit());
+    environment.streamingModelInstalled = [nemotron = nemotronModels(),
+                                           parakeet = parakeetModels()](SpeechEngineKind model) {
+        const std::shared_ptr<StreamingSpeechModelManager>& manager =
+            model == SpeechEngineKind::nemotron ? nemotron : parakeet;
+        return manager && manager->isInstalled();
+    };
+    return SpeechEngineFactory(std::move(environment), {});
 }
 
 bool OfflineSpeechComposing::hasSupportedEngine() {
@@ -33,15 +39,22 @@ void OfflineSpeechComposing::installOfflineTranscriberFactory() {
     makers.serving = [probes = engineProbes()](SpeechEngineKind kind) {
         return probes.servingKind(kind);
     };
-    makers.streaming = [nemotron = nemotronModels(), parakeet = parakeetModels()](
-                           SpeechEngineKind model,
-                           bool supported) -> OfflineAudioTranscriberFactory::Transcriber {
+    makers.streaming =
+        [nemotron = nemotronModels(), parakeet = parakeetModels(), runtime = systemSpeechRuntime()](
+            SpeechEngineKind model, bool supported) -> OfflineAudioTranscriberFactory::Transcriber {
         std::shared_ptr<StreamingSpeechModelManager> manager =
             model == SpeechEngineKind::nemotron ? nemotron : parakeet;
         if (!manager) {
             return std::make_shared<UnavailableAudioTranscriber>(transcriptionEngine(model));
         }
-        return std::make_shared<StreamingSpeechAudioTranscriber>(std::move(manager), supported);
+        // The live take's fallback: the system engine serves while the model is not loaded;
+        // without it the file fails with the model's own reason.
+        std::shared_ptr<AudioTranscribing> fallback;
+        if (runtime && !runtime->unavailableReason()) {
+            fallback = std::make_shared<SystemAudioFileTranscriber>(runtime);
+        }
+        return std::make_shared<StreamingSpeechAudioTranscriber>(std::move(manager), supported,
+                                                                 std::move(fallback));
     };
     makers.moonshine = [moonshine =
                             moonshineModels()]() -> OfflineAudioTranscriberFactory::Transcriber {

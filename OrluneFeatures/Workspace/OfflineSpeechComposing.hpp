@@ -29,16 +29,18 @@ public:
     // The runtime of the two streaming models; null when there is none.
     virtual std::shared_ptr<const StreamingRecognizerKit> streamingKit() const = 0;
 
-    // This machine's engine decisions (which engine runs, which serves a request), without the
-    // makers of live transcribers.
+    // This machine's engine decisions (which engine runs, which serves a request, which one a
+    // first launch stores: a streaming model only when its manager has it installed), without
+    // the makers of live transcribers.
     SpeechEngineFactory engineProbes() const;
 
     // Moonshine and the online engine always; otherwise whether this machine runs the system
     // engine, Nemotron or Parakeet, whichever of them is selected.
     bool hasSupportedEngine();
     // Gives the settings the whole-file transcribers of the three managers and the system
-    // engine, each for the engine that serves the asked one here (as for a live take),
-    // replacing an earlier factory.
+    // engine, each for the engine that serves the asked one here (as for a live take, the
+    // system engine also serving while a streaming model is not loaded), replacing an earlier
+    // factory.
     void installOfflineTranscriberFactory();
 };
 

@@ -156,10 +156,13 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     keptUploads_ = std::make_shared<KeptUploadRecordings>();
     style_ = std::make_shared<StyleViewModel>(settingsStore_, StylePreset::builtIns());
 
-    // 5. A first launch stores the preferred engine before anything reads it.
+    // 5. A first launch stores the preferred engine before anything reads it; the probes read
+    // the model folders only then.
     if (!settingsStore_->string(PreferenceKeys::speechEngine)) {
-        settingsStore_->setString(std::string(rawValue(adapters_.preferredSpeechEngine)),
-                                  PreferenceKeys::speechEngine);
+        const SpeechEngineKind preferred = adapters_.preferredSpeechEngine
+                                               ? *adapters_.preferredSpeechEngine
+                                               : engineProbes().defaultEngineKind();
+        settingsStore_->setString(std::string(rawValue(preferred)), PreferenceKeys::speechEngine);
     }
     // 6 and 7.
     const TranscriptionEngine initial =

@@ -32,14 +32,13 @@ OrluneWorkspaceAdapters::OrluneWorkspaceAdapters(MakeOnlineSettings makeOnlineSe
     const std::uint64_t memory = platform.installedMemory();
     const std::shared_ptr<const SystemSpeechRuntime> runtime = platform.systemSpeech;
     // The runtime the workspace will use: without a kit of the host's, this system's, which has
-    // none. A first launch stores an engine that can run here, not one memory alone allows.
+    // none.
     std::shared_ptr<const StreamingRecognizerKit> kit = platform.streamingKit;
     if (!kit) {
         kit = std::make_shared<UnavailableStreamingRecognizerKit>();
     }
     const SpeechEngineFactory probes(
         SpeechEngineFactory::Environment::withMemory(memory, runtime, kit), {});
-    preferredSpeechEngine = probes.defaultEngineKind();
     availability = [memory, probes](SpeechEngineKind kind) {
         return EngineAvailability::make(
             kind, [&probes](SpeechEngineKind each) { return probes.isSupported(each); },

@@ -108,10 +108,11 @@ struct OrluneWorkspaceAdapters {
     std::shared_ptr<AudioInputEnumerating> audioInputEnumerator;
     // 10.
     std::shared_ptr<NetworkCostReporting> networkCost;
-    // 11. Written as the stored engine at a first launch: the best engine that can run here
-    // (a streaming model needs its runtime as well as its memory floor: nemotron at 8 GiB,
-    // parakeet at 4 GiB), else the system speech engine.
-    SpeechEngineKind preferredSpeechEngine = SpeechEngineKind::appleSpeechAnalyzer;
+    // 11. Written as the stored engine at a first launch; absent: the best engine that can
+    // serve here now (a streaming model needs its runtime, its memory floor — nemotron 8 GiB,
+    // parakeet 4 GiB — and its model installed, since a download needs consent), else the
+    // system speech engine.
+    std::optional<SpeechEngineKind> preferredSpeechEngine;
     // 12. The engine the settings report first; absent: asked of the engine factory.
     std::optional<TranscriptionEngine> initialEngine;
     // 13. The settings' availability of each engine; from the machine's probes by default.

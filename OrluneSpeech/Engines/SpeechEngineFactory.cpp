@@ -24,7 +24,8 @@ SpeechEngineFactory::Environment::withMemory(std::uint64_t memory,
             [kit = std::move(kit)](SpeechEngineKind model) {
                 const auto streaming = streamingSpeechModel(model);
                 return kit && streaming && !kit->unavailableReasonFor(*streaming);
-            }};
+            },
+            {}};
 }
 
 SpeechEngineFactory::Transcriber
@@ -81,7 +82,14 @@ bool SpeechEngineFactory::isSupported(SpeechEngineKind kind) const {
 }
 
 SpeechEngineKind SpeechEngineFactory::defaultEngineKind() const {
-    return bestStreamingModel().value_or(SpeechEngineKind::appleSpeechAnalyzer);
+    const std::uint64_t memory = environment_.installedMemory();
+    for (const SpeechEngineKind model : {SpeechEngineKind::nemotron, SpeechEngineKind::parakeet}) {
+        if (runs(model, memory) && environment_.streamingModelInstalled &&
+            environment_.streamingModelInstalled(model)) {
+            return model;
+        }
+    }
+    return SpeechEngineKind::appleSpeechAnalyzer;
 }
 
 std::optional<SpeechEngineKind> SpeechEngineFactory::servingKind(SpeechEngineKind kind) const {

@@ -40,9 +40,12 @@ public:
         // Whether a runtime for that streaming model (nemotron or parakeet) is there; none
         // when empty.
         std::function<bool(SpeechEngineKind model)> streamingRuntimeAvailable;
+        // Whether that streaming model is on disk and passes its check, so that it can serve
+        // without a download; none when empty. Asked only for a first launch's choice.
+        std::function<bool(SpeechEngineKind model)> streamingModelInstalled;
 
         // This machine: its installed memory and the two runtimes' availability probes (no
-        // streaming runtime when `kit` is null).
+        // streaming runtime when `kit` is null); no model counts as installed.
         static Environment onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime,
                                          std::shared_ptr<const StreamingRecognizerKit> kit);
         // The same with a memory figure read once (it does not change while a process runs).
@@ -70,9 +73,10 @@ public:
 
     // Whether the kind can run on this machine at all.
     bool isSupported(SpeechEngineKind kind) const;
-    // The engine a first launch selects: nemotron where it runs (its runtime and 8 GiB), else
-    // parakeet where it runs (4 GiB), else the system speech engine (without asking whether it
-    // is available: its unavailability then says what is missing).
+    // The engine a first launch selects: nemotron where it runs (its runtime and 8 GiB) and its
+    // model is installed, else parakeet likewise (4 GiB), else the system speech engine (without
+    // asking whether it is available: its unavailability then says what is missing). A model
+    // that still needs a download is never chosen: downloading it needs the user's consent.
     SpeechEngineKind defaultEngineKind() const;
     // The engine that serves a request for `kind` here, as make decides it: the kind itself
     // where it runs, else the same fallbacks; none where only make's last resort is left.

@@ -2,6 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Errors/OrluneError.hpp"
+#include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "OrluneSpeech/Engines/InstalledMemory.hpp"
 #include "OrluneSpeech/Files/SpeechModelAudioFile.hpp"
@@ -13,34 +14,49 @@
 namespace orlune {
 
 StreamingSpeechAudioTranscriber::StreamingSpeechAudioTranscriber(
-    std::shared_ptr<StreamingSpeechModelManager> models, std::optional<bool> supported)
+    std::shared_ptr<StreamingSpeechModelManager> models, std::optional<bool> supported,
+    std::shared_ptr<AudioTranscribing> fallback)
     : models_(std::move(models))
-    , supported_(false) {
+    , supported_(false)
+    , fallback_(std::move(fallback)) {
     if (!models_) {
         throw std::invalid_argument("StreamingSpeechAudioTranscriber needs a manager");
     }
     supported_ = supported.value_or(fits(models_->model(), InstalledMemory::bytes()));
+    served_ =
+        std::make_shared<std::atomic<TranscriptionEngine>>(transcriptionEngine(models_->model()));
 }
 
 TranscriptionEngine StreamingSpeechAudioTranscriber::engine() const {
-    return transcriptionEngine(models_->model());
+    return served_->load();
 }
 
 Task<std::string> StreamingSpeechAudioTranscriber::transcribe(std::filesystem::path file,
                                                               std::string localeIdentifier,
-                                                              std::vector<std::string>) {
-    return run(models_, supported_, std::move(file), std::move(localeIdentifier));
+                                                              std::vector<std::string> vocabulary) {
+    return run(models_, supported_, fallback_, served_, std::move(file),
+               std::move(localeIdentifier), std::move(vocabulary));
 }
 
-Task<std::string>
-StreamingSpeechAudioTranscriber::run(std::shared_ptr<StreamingSpeechModelManager> models,
-                                     bool supported, std::filesystem::path file,
-                                     std::string localeIdentifier) {
+Task<std::string> StreamingSpeechAudioTranscriber::run(
+    std::shared_ptr<StreamingSpeechModelManager> models, bool supported,
+    std::shared_ptr<AudioTranscribing> fallback, Served served, std::filesystem::path file,
+    std::string localeIdentifier, std::vector<std::string> vocabulary) {
     checkCancellation();
     if (!supported || !streamingModelSupportsLocale(localeIdentifier)) {
         throw OrluneError::transcriberUnavailable(std::string(displayName(models->model())) +
                                                   " needs English and a supported device.");
     }
+    if (fallback && !models->currentRecognizer()) {
+        // As for a live take: a model that still loads (or waits for a consented download)
+        // does not make the file fail while another engine can serve it.
+        OrluneLog::speech().notice(std::string(rawValue(models->model())) +
+                                   " not loaded; using fallback");
+        served->store(fallback->engine());
+        co_return co_await fallback->transcribe(std::move(file), std::move(localeIdentifier),
+                                                std::move(vocabulary));
+    }
+    served->store(transcriptionEngine(models->model()));
     StreamingSpeechModelManager::Body body =
         [file](std::shared_ptr<StreamingRecognizer> recognizer) {
             return streamWholeFile(file, std::move(recognizer));

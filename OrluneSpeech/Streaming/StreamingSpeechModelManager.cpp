@@ -12,6 +12,7 @@
 #include <array>
 #include <charconv>
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
@@ -62,6 +63,24 @@ StreamingSpeechModelManager::State StreamingSpeechModelManager::state() const {
 StreamingSpeechModelManager::Recognizer StreamingSpeechModelManager::currentRecognizer() const {
     std::lock_guard lock(lock_);
     return recognizer_;
+}
+
+bool StreamingSpeechModelManager::isInstalled() const {
+    if (currentRecognizer()) {
+        return true;
+    }
+    const std::optional<std::filesystem::path> folder = files_.modelDirectory(model_);
+    if (!folder) {
+        return false;
+    }
+    try {
+        manifest_.verify(model_, *folder);
+        return true;
+    } catch (const OrluneError&) {
+        return false;
+    } catch (const std::filesystem::filesystem_error&) {
+        return false;
+    }
 }
 
 bool StreamingSpeechModelManager::isDecoderInUse() const {

@@ -68,6 +68,9 @@ public:
     State state() const;
     // The loaded recognizer, if any.
     Recognizer currentRecognizer() const;
+    // Whether the model can serve without a download: loaded, or its folder passes the manifest
+    // that loads are checked against. Blocks while it reads the folder.
+    bool isInstalled() const;
 
     // Returns the loaded recognizer, preparing it first when needed; onState (may be empty)
     // receives `ready` once for a loaded model, else the states of the preparation it joins.

@@ -42,7 +42,8 @@ std::shared_ptr<StreamingSpeechTranscriber> StreamingSpeechTranscriber::make(Par
 }
 
 StreamingSpeechTranscriber::StreamingSpeechTranscriber(Parts parts)
-    : parts_(std::move(parts)) {
+    : parts_(std::move(parts))
+    , served_(transcriptionEngine(parts_.model)) {
     if (!parts_.models || parts_.executor == nullptr) {
         throw std::invalid_argument("StreamingSpeechTranscriber needs a manager and an executor");
     }
@@ -57,7 +58,7 @@ StreamingSpeechTranscriber::StreamingSpeechTranscriber(Parts parts)
 }
 
 TranscriptionEngine StreamingSpeechTranscriber::engine() const {
-    return transcriptionEngine(parts_.model);
+    return served_.load();
 }
 
 bool StreamingSpeechTranscriber::isBusy() const {
@@ -125,6 +126,11 @@ Task<void> StreamingSpeechTranscriber::runTake(std::weak_ptr<StreamingSpeechTran
             }
         }
         fallbackReason = std::string(displayName(model)) + " is not ready yet.";
+    }
+    if (const auto self = weak.lock()) {
+        const bool handedOver = fallbackReason && self->parts_.fallback;
+        self->served_.store(handedOver ? self->parts_.fallback->engine()
+                                       : transcriptionEngine(self->parts_.model));
     }
     if (fallbackReason) {
         co_await fallbackTake(weak, take, *fallbackReason);

@@ -6,6 +6,7 @@
 #include "OrluneSpeech/Capture/LiveTakeSlot.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -56,7 +57,8 @@ public:
     static std::shared_ptr<StreamingSpeechTranscriber> make(Parts parts);
 
     using SpeechTranscribing::transcribe;
-    // The model's engine: nemotron or parakeet.
+    // The model's engine (nemotron or parakeet), or the fallback's once the fallback has run
+    // the latest take: what the dictation of that take records.
     TranscriptionEngine engine() const override;
     // Starts the take at once. `vocabulary` is not used by the model; the fallback gets it.
     Stream<TranscriptEvent> transcribe(std::string localeIdentifier,
@@ -85,6 +87,7 @@ private:
 
     Parts parts_;
     LiveTakeSlot slot_;
+    std::atomic<TranscriptionEngine> served_;
 };
 
 } // namespace orlune

@@ -13,6 +13,7 @@
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneFeatures/Workspace/RewriteModelLifecycle.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
 #include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SpeechAnalyzer.hpp"
 #include "tests/OrluneFeatures/Account/AccountFakes.hpp"
@@ -22,6 +23,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -211,6 +214,8 @@ struct WorkspaceRig {
     std::vector<std::shared_ptr<ScriptedPreparer>> preparers;
     std::uint64_t memory = 16 * kGiB;
     bool systemSpeech = true;
+    // The system speech runtime; a stub that is there (or not, by systemSpeech) when null.
+    std::shared_ptr<SystemSpeechRuntime> systemRuntime;
     // The streaming models' runtime; this system's (none) when null.
     std::shared_ptr<StreamingRecognizerKit> streamingKit;
     int fallbacks = 0;
@@ -227,7 +232,8 @@ struct WorkspaceRig {
         OrluneWorkspaceAdapters::Platform platform;
         platform.main = &main;
         platform.workers = &workers;
-        platform.systemSpeech = std::make_shared<StubSpeechRuntime>(systemSpeech);
+        platform.systemSpeech =
+            systemRuntime ? systemRuntime : std::make_shared<StubSpeechRuntime>(systemSpeech);
         platform.installedMemory = [this] { return memory; };
         platform.streamingKit = streamingKit;
         platform.moonshineLibrary = [] {
@@ -277,6 +283,22 @@ struct WorkspaceRig {
         return OrluneWorkspace::make(store, settingsStore, audioStore, degraded, std::move(a));
     }
     std::shared_ptr<OrluneWorkspace> make() { return make(adapters()); }
+
+    // Puts a streaming model's files into the data folder, as a finished download leaves them.
+    static void installModel(StreamingSpeechModel model) {
+        const std::filesystem::path folder =
+            *StreamingSpeechModelFiles::shared().modelDirectory(model);
+        for (const std::string& name : requiredFiles(model)) {
+            const std::filesystem::path path = folder / name;
+            if (name.ends_with(".mlmodelc")) {
+                std::filesystem::create_directories(path);
+                std::ofstream(path / "weights.bin") << "weights";
+            } else {
+                std::filesystem::create_directories(path.parent_path());
+                std::ofstream(path) << "model";
+            }
+        }
+    }
 
     // Runs the main executor (and waits for the workers' hops back) until `done`.
     template <class Done>

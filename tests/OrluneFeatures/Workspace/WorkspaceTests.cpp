@@ -4,14 +4,19 @@
 
 #include "Core/Async/Handle.hpp"
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
+#include "OrluneFeatures/Import/AudioFileImporter.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
+#include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "tests/OrluneFeatures/Fakes/HeldDictationStore.hpp"
 #include "tests/OrluneFeatures/Workspace/WorkspaceRig.hpp"
+#include "tests/Support/Audio/SpeechFixtures.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace orlune::workspacetest {
 namespace {
@@ -41,25 +46,45 @@ Task<bool> answer(bool value, int* calls) {
     co_return value;
 }
 
-// A first launch stores the best engine that can run here: a streaming model only where its
-// runtime is there (this system has none, however much memory it has).
+// A first launch stores the best engine that can serve here now: a streaming model only where
+// its runtime is there (this system has none, however much memory it has) and its model is
+// installed, since a download needs the user's consent. The settings then show that engine and
+// imports use it.
 TEST(WorkspaceTests, AFirstLaunchStoresThePreferredEngineAndALaterLaunchKeepsTheStoredOne) {
+    using M = StreamingSpeechModel;
     struct Case {
         std::uint64_t memory;
         bool streamingRuntime;
+        std::vector<M> installed;
         const char* written;
+        TranscriptionEngine imports;
     };
-    for (const Case& c : {Case{16 * kGiB, true, "nemotron"}, Case{6 * kGiB, true, "parakeet"},
-                          Case{3 * kGiB, true, "appleSpeechAnalyzer"},
-                          Case{16 * kGiB, false, "appleSpeechAnalyzer"}}) {
+    const TranscriptionEngine system = TranscriptionEngine::appleSpeechAnalyzer;
+    for (const Case& c : {
+             Case{16 * kGiB, true, {M::nemotron}, "nemotron", TranscriptionEngine::nemotron},
+             Case{6 * kGiB,
+                  true,
+                  {M::nemotron, M::parakeet},
+                  "parakeet",
+                  TranscriptionEngine::parakeet},
+             Case{3 * kGiB, true, {M::nemotron, M::parakeet}, "appleSpeechAnalyzer", system},
+             Case{16 * kGiB, false, {M::nemotron, M::parakeet}, "appleSpeechAnalyzer", system},
+             // A fresh install with the runtime and the memory, nothing downloaded.
+             Case{16 * kGiB, true, {}, "appleSpeechAnalyzer", system},
+             Case{16 * kGiB, true, {M::parakeet}, "parakeet", TranscriptionEngine::parakeet},
+         }) {
         WorkspaceRig rig;
         rig.memory = c.memory;
         if (c.streamingRuntime) {
             rig.streamingKit = std::make_shared<RunningStreamingKit>();
         }
+        for (const M model : c.installed) {
+            WorkspaceRig::installModel(model);
+        }
         const auto first = rig.make();
         EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), c.written);
         EXPECT_EQ(rawValue(first->settings().speechEngine()), c.written);
+        EXPECT_EQ(first->settings().makeAudioTranscriber()->engine(), c.imports) << c.written;
 
         rig.settingsStore->setString(std::string("moonshine"), PreferenceKeys::speechEngine);
         rig.memory = 16 * kGiB;
@@ -67,6 +92,27 @@ TEST(WorkspaceTests, AFirstLaunchStoresThePreferredEngineAndALaterLaunchKeepsThe
         EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), "moonshine");
         EXPECT_EQ(second->settings().speechEngine(), SpeechEngineKind::moonshine);
     }
+}
+
+// The fresh install of a machine with the speech runtime and memory enough for Nemotron, whose
+// model is not downloaded: the settings name the system engine that serves live takes, imports
+// and re-transcription, not a model that cannot serve until the user downloads it.
+TEST(WorkspaceTests, AFreshInstallWithTheRuntimeAndNoModelShowsTheSystemEngine) {
+    WorkspaceRig rig;
+    rig.streamingKit = std::make_shared<RunningStreamingKit>();
+    const auto workspace = rig.make();
+    SettingsViewModel& settings = workspace->settings();
+    const std::string system(displayName(SpeechEngineKind::appleSpeechAnalyzer));
+    EXPECT_EQ(settings.speechEngine(), SpeechEngineKind::appleSpeechAnalyzer);
+    EXPECT_EQ(settings.speechEngineName(), system);
+    EXPECT_EQ(settings.engine(), TranscriptionEngine::appleSpeechAnalyzer);
+    EXPECT_EQ(settings.selectedEngineAvailability().engine, SpeechEngineKind::appleSpeechAnalyzer);
+    EXPECT_EQ(workspace->makeTranscriber()->engine(), TranscriptionEngine::appleSpeechAnalyzer);
+    EXPECT_EQ(workspace->makeAudioFileImporter().transcriber->engine(),
+              TranscriptionEngine::appleSpeechAnalyzer);
+    // Nemotron stays one choice away, with its download offered.
+    settings.setSpeechEngine(SpeechEngineKind::nemotron);
+    EXPECT_EQ(settings.speechEngine(), SpeechEngineKind::nemotron);
 }
 
 // An engine stored by an earlier launch (or build) that cannot run here: the settings show the
@@ -108,10 +154,63 @@ TEST(WorkspaceTests, AStoredEngineThatCannotRunFallsBackAlikeEverywhereAndTheSet
     rig.settingsStore->setString(std::string("nemotron"), PreferenceKeys::speechEngine);
     const auto workspace = rig.make();
     EXPECT_EQ(workspace->settings().speechEngine(), SpeechEngineKind::parakeet);
+    // Parakeet's file transcriber, which hands files to the system engine until it is loaded.
     EXPECT_EQ(workspace->settings().makeAudioTranscriber()->engine(),
               TranscriptionEngine::parakeet);
     workspace->settings().setTranscriptionLocale("de-DE");
     EXPECT_EQ(workspace->settings().speechEngine(), SpeechEngineKind::appleSpeechAnalyzer);
+}
+
+// A streaming engine the user chose whose model is not loaded (here: not downloaded yet): an
+// import goes to the system engine, as a live take does, and the dictation records the engine
+// that made it. Only where no system engine can serve does it fail with the model's reason.
+TEST(WorkspaceTests, AnImportThroughAStreamingModelThatIsNotLoadedFallsBackAsALiveTakeDoes) {
+    struct Case {
+        bool systemSpeech;
+        std::string failure;
+    };
+    for (const Case& c :
+         {Case{true, ""}, Case{false, "Speech recognition is unavailable: Nemotron Streaming "
+                                      "(NVIDIA) is not ready yet."}}) {
+        WorkspaceRig rig;
+        rig.streamingKit = std::make_shared<RunningStreamingKit>();
+        if (c.systemSpeech) {
+            rig.systemRuntime = std::make_shared<PocketSphinxRuntime>();
+        } else {
+            rig.systemSpeech = false;
+        }
+        rig.settingsStore->setString(std::string("nemotron"), PreferenceKeys::speechEngine);
+        const std::filesystem::path wav = rig.folder.path() / "go forward.wav";
+        ASSERT_EQ(testsupport::SpeechFixtures::run(
+                      {"sox", "-t", "raw", "-r", "16000", "-e", "signed", "-b", "16", "-c", "1",
+                       testsupport::SpeechFixtures::kGoForward.string(), wav.string()}),
+                  0);
+        const auto workspace = rig.make();
+        EXPECT_EQ(workspace->settings().speechEngine(), SpeechEngineKind::nemotron);
+
+        const AudioFileImporter importer = workspace->makeAudioFileImporter();
+        Handle<std::vector<AudioFileImportOutcome>> imported =
+            spawn(rig.main, importer.importFiles({wav}, "en-US", {}, StylePreset::standard()));
+        // PocketSphinx decodes on its own thread; a loaded sanitizer build may take a while.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!imported.done() && std::chrono::steady_clock::now() < until) {
+            if (rig.main.runUntilIdle() == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        ASSERT_TRUE(imported.done());
+        const std::vector<AudioFileImportOutcome> outcomes = imported.get();
+        ASSERT_EQ(outcomes.size(), 1u);
+        if (c.failure.empty()) {
+            ASSERT_TRUE(outcomes[0].succeeded()) << outcomes[0].failureText();
+            EXPECT_EQ(outcomes[0].dictation()->engine, TranscriptionEngine::appleSpeechAnalyzer);
+            EXPECT_NE(outcomes[0].dictation()->rawText.find("forward"), std::string::npos)
+                << outcomes[0].dictation()->rawText;
+            EXPECT_TRUE(rig.log.contains("speech", "nemotron not loaded; using fallback"));
+        } else {
+            EXPECT_EQ(outcomes[0].failureText(), c.failure);
+        }
+    }
 }
 
 // The settings show the system engine for a locale Moonshine does not speak, and the take uses

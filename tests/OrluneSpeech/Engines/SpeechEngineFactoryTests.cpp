@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace orlune {
 namespace {
@@ -54,6 +56,8 @@ struct Rig {
     std::uint64_t memory = 16 * kGiB;
     bool systemAvailable = true;
     bool streamingRuntime = true;
+    // The streaming models whose files are on disk and pass their check.
+    std::vector<SpeechEngineKind> installed{SpeechEngineKind::nemotron, SpeechEngineKind::parakeet};
     int fallbackCalls = 0;
     int memoryReads = 0;
 
@@ -63,7 +67,11 @@ struct Rig {
                                                  return memory;
                                              },
                                              [this] { return systemAvailable; },
-                                             [this](SpeechEngineKind) { return streamingRuntime; }};
+                                             [this](SpeechEngineKind) { return streamingRuntime; },
+                                             [this](SpeechEngineKind model) {
+                                                 return std::ranges::find(installed, model) !=
+                                                        installed.end();
+                                             }};
         SpeechEngineFactory::Makers makers{
             [] { return std::make_shared<Labelled>("system"); },
             [](SpeechEngineKind model, std::shared_ptr<SpeechTranscribing> fallback) {
@@ -179,6 +187,46 @@ INSTANTIATE_TEST_SUITE_P(
                       SupportCase{k4 - 1, true, false, false, true, K::appleSpeechAnalyzer},
                       // The default does not ask for availability.
                       SupportCase{3 * kGiB, false, false, false, false, K::appleSpeechAnalyzer}));
+
+// A first launch stores a streaming model only where it can serve without a download (its files
+// on disk and checked): downloading needs the user's consent, which a first launch does not
+// give. Nothing else changes: a request for a model that is not installed still makes it, and
+// its live transcriber hands over until the model is loaded.
+TEST(SpeechEngineFactory, AFirstLaunchPicksOnlyAnInstalledStreamingModel) {
+    struct Case {
+        std::uint64_t memory;
+        bool streamingRuntime;
+        std::vector<K> installed;
+        K defaultKind;
+    };
+    const Case cases[] = {
+        {16 * kGiB, true, {}, K::appleSpeechAnalyzer},
+        {16 * kGiB, true, {K::nemotron}, K::nemotron},
+        {16 * kGiB, true, {K::parakeet}, K::parakeet},
+        {k8 - 1, true, {K::nemotron}, K::appleSpeechAnalyzer},
+        {k8 - 1, true, {K::nemotron, K::parakeet}, K::parakeet},
+        {k4 - 1, true, {K::nemotron, K::parakeet}, K::appleSpeechAnalyzer},
+        {16 * kGiB, false, {K::nemotron, K::parakeet}, K::appleSpeechAnalyzer},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.memory = c.memory;
+        rig.streamingRuntime = c.streamingRuntime;
+        rig.installed = c.installed;
+        const SpeechEngineFactory factory = rig.factory();
+        EXPECT_EQ(factory.defaultEngineKind(), c.defaultKind)
+            << c.memory << " bytes, " << c.installed.size() << " installed";
+        EXPECT_EQ(factory.isSupported(K::nemotron), c.streamingRuntime && c.memory >= k8);
+    }
+    Rig rig;
+    rig.installed.clear();
+    EXPECT_EQ(describe(rig.factory().make(K::nemotron, {}, rig.fallback())), "nemotron(system)");
+    EXPECT_EQ(rig.factory().servingKind(K::nemotron), K::nemotron);
+    // The probes of a machine know of no installed model until they are told.
+    const SpeechEngineFactory told(
+        SpeechEngineFactory::Environment::withMemory(16 * kGiB, nullptr, nullptr), {});
+    EXPECT_EQ(told.defaultEngineKind(), K::appleSpeechAnalyzer);
+}
 
 // Without a streaming runtime no streaming model runs, whatever the memory: its takes go where
 // those of a machine below the floors go, and a first launch does not pick one.
@@ -310,14 +358,18 @@ TEST(SpeechEngineFactory, ARuntimeForOneModelOnlyLeavesTheOtherOut) {
     };
     const auto kit = std::make_shared<NemotronOnlyKit>();
     const auto system = std::make_shared<PocketSphinxRuntime>();
-    const SpeechEngineFactory large(
-        SpeechEngineFactory::Environment::withMemory(16 * kGiB, system, kit), {});
+    const auto environment = [&kit, &system](std::uint64_t memory) {
+        SpeechEngineFactory::Environment both =
+            SpeechEngineFactory::Environment::withMemory(memory, system, kit);
+        both.streamingModelInstalled = [](SpeechEngineKind) { return true; };
+        return both;
+    };
+    const SpeechEngineFactory large(environment(16 * kGiB), {});
     EXPECT_EQ(large.defaultEngineKind(), SpeechEngineKind::nemotron);
     EXPECT_FALSE(large.isSupported(SpeechEngineKind::parakeet));
     EXPECT_EQ(large.servingKind(SpeechEngineKind::parakeet), SpeechEngineKind::nemotron);
     // Below Nemotron's floor Parakeet's would do, but it has no runtime: the system engine.
-    const SpeechEngineFactory small(
-        SpeechEngineFactory::Environment::withMemory(6 * kGiB, system, kit), {});
+    const SpeechEngineFactory small(environment(6 * kGiB), {});
     EXPECT_EQ(small.defaultEngineKind(), SpeechEngineKind::appleSpeechAnalyzer);
     EXPECT_EQ(small.servingKind(SpeechEngineKind::parakeet), SpeechEngineKind::appleSpeechAnalyzer);
 }

@@ -1,10 +1,11 @@
-// Whole files through a streaming model: the language and device checks, the text, and a
-// cancelled transcription giving the model back.
+// Whole files through a streaming model: the language and device checks, the text, the fallback
+// while the model is not loaded, and a cancelled transcription giving the model back.
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ManualExecutor.hpp"
 #include "Core/Errors/OrluneError.hpp"
+#include "Core/Log/LogCapture.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechAudioTranscriber.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
@@ -21,6 +22,26 @@ using Manager = StreamingSpeechModelManager;
 using testsupport::FakeStreamingRecognizerKit;
 using testsupport::SpeechFixtures;
 using testsupport::StreamingRecognizerScript;
+
+// A file engine that answers at once and keeps what it was asked.
+class AnsweringFileTranscriber final : public AudioTranscribing {
+public:
+    TranscriptionEngine engine() const override { return TranscriptionEngine::appleSpeechAnalyzer; }
+    Task<std::string> transcribe(std::filesystem::path file, std::string localeIdentifier,
+                                 std::vector<std::string> vocabulary) override {
+        files.push_back(file);
+        locales.push_back(localeIdentifier);
+        vocabularies.push_back(vocabulary);
+        return answer();
+    }
+
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> locales;
+    std::vector<std::vector<std::string>> vocabularies;
+
+private:
+    static Task<std::string> answer() { co_return "system words"; }
+};
 
 std::string outcomeOf(const Handle<std::string>& handle) {
     EXPECT_TRUE(handle.done());
@@ -69,6 +90,7 @@ protected:
 
     static inline std::filesystem::path folder_;
     static inline std::filesystem::path tone_;
+    LogCapture log_;
     ManualExecutor executor_;
     testsupport::TempDirectory data_{"streaming-file-models"};
     StreamingSpeechModelFiles files_{[path = data_.path()] { return path; }};
@@ -113,6 +135,39 @@ TEST_F(StreamingSpeechAudioTranscriberTest, NoTextIsNoSpeechAndNoModelIsNotReady
     EXPECT_EQ(outcomeOf(transcribe("en-US")), OrluneError::noSpeechDetected().errorDescription());
     EXPECT_EQ(outcomeOf(transcribe("en-US", true, folder_)), "Choose a local audio file.");
     EXPECT_FALSE(models_->isDecoderInUse());
+}
+
+// As a live take does, a file that arrives while the model is not loaded goes to the fallback,
+// with the vocabulary, and a dictation made from it records the fallback's engine; once the
+// model is loaded the same transcriber uses it again. Only the model's own refusals stay.
+TEST_F(StreamingSpeechAudioTranscriberTest, WhileTheModelIsNotLoadedTheFallbackServesTheFile) {
+    const auto fallback = std::make_shared<AnsweringFileTranscriber>();
+    StreamingSpeechAudioTranscriber transcriber(models_, true, fallback);
+    EXPECT_EQ(transcriber.engine(), TranscriptionEngine::parakeet);
+
+    Handle<std::string> first =
+        spawn(executor_, transcriber.transcribe(tone_, "en-US", {"Orlune"}));
+    executor_.runUntilIdle();
+    EXPECT_EQ(outcomeOf(first), "text:system words");
+    EXPECT_EQ(transcriber.engine(), TranscriptionEngine::appleSpeechAnalyzer);
+    EXPECT_EQ(fallback->files, std::vector<std::filesystem::path>{tone_});
+    EXPECT_EQ(fallback->locales, std::vector<std::string>{"en-US"});
+    EXPECT_EQ(fallback->vocabularies, std::vector<std::vector<std::string>>{{"Orlune"}});
+    EXPECT_EQ(script_->count("feed"), 0);
+    EXPECT_TRUE(log_.contains("speech", "parakeet not loaded; using fallback"));
+
+    Handle<std::string> german = spawn(executor_, transcriber.transcribe(tone_, "de-DE", {}));
+    executor_.runUntilIdle();
+    EXPECT_EQ(outcomeOf(german), "Speech recognition is unavailable: Parakeet Unified (NVIDIA) "
+                                 "needs English and a supported device.");
+    EXPECT_EQ(fallback->files.size(), 1u);
+
+    loadModel();
+    Handle<std::string> loaded = spawn(executor_, transcriber.transcribe(tone_, "en-US", {}));
+    executor_.runUntilIdle();
+    EXPECT_EQ(outcomeOf(loaded), "text: hello file ");
+    EXPECT_EQ(transcriber.engine(), TranscriptionEngine::parakeet);
+    EXPECT_EQ(fallback->files.size(), 1u);
 }
 
 TEST_F(StreamingSpeechAudioTranscriberTest, CancellingPartWayGivesTheModelBack) {

@@ -277,6 +277,38 @@ TEST_F(StreamingSpeechModelManagerTest, PinnedSizesAndDigestsAreChecked) {
     EXPECT_THROW(manifest.verify(StreamingSpeechModel::parakeet, folder()), OrluneError);
 }
 
+// Installed means able to serve without a download: loaded, or a folder that passes the same
+// manifest a load is checked against (a link, a missing file or a wrong pinned size does not).
+TEST_F(StreamingSpeechModelManagerTest, InstalledIsAFolderThatPassesItsManifestOrALoadedModel) {
+    EXPECT_FALSE(manager_->isInstalled());
+    installModel();
+    EXPECT_TRUE(manager_->isInstalled());
+
+    StreamingSpeechModelManifest pinned =
+        StreamingSpeechModelManifest::standard(StreamingSpeechModel::parakeet);
+    for (auto& entry : pinned.entries) {
+        if (entry.name == "metadata.json") {
+            entry.size = 1'000'000;
+        }
+    }
+    EXPECT_FALSE(makeManager(pinned)->isInstalled());
+
+    const auto vocab = folder() / "vocab.json";
+    std::filesystem::remove(vocab);
+    EXPECT_FALSE(manager_->isInstalled());
+    std::ofstream(data_.path() / "elsewhere.json") << "{}";
+    std::filesystem::create_symlink(data_.path() / "elsewhere.json", vocab);
+    EXPECT_FALSE(manager_->isInstalled());
+    EXPECT_EQ(script_->count("download"), 0);
+
+    std::filesystem::remove(vocab);
+    std::ofstream(vocab) << "{}";
+    files_.invalidateDownloadCache(StreamingSpeechModel::parakeet);
+    ASSERT_TRUE(loaded().get());
+    std::filesystem::remove_all(folder());
+    EXPECT_TRUE(manager_->isInstalled());
+}
+
 TEST_F(StreamingSpeechModelManagerTest, ALongFailureTextIsCut) {
     script_->loadFailures = {std::make_exception_ptr(std::runtime_error(std::string(200, 'x')))};
     Handle<Manager::Recognizer> handle = prepare(true, nullptr);

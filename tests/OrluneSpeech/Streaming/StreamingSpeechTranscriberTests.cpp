@@ -320,6 +320,8 @@ TEST_F(StreamingSpeechTranscriberTest, AModelNotLoadedYetIsLoadedForTheNextTake)
     executor_.runUntilIdle();
     EXPECT_EQ(served->events.back(), E::finalized("system words"));
     EXPECT_EQ(models_->state(), Manager::State::ready());
+    // The dictation of that take records the engine that heard it.
+    EXPECT_EQ(transcriber->engine(), TranscriptionEngine::appleSpeechAnalyzer);
 
     const auto live = start(*transcriber);
     speak(2);
@@ -327,6 +329,7 @@ TEST_F(StreamingSpeechTranscriberTest, AModelNotLoadedYetIsLoadedForTheNextTake)
     executor_.runUntilIdle();
     EXPECT_EQ(live->events.back(), E::finalized("hello world."));
     EXPECT_EQ(fallback_->beginRuns, 1);
+    EXPECT_EQ(transcriber->engine(), TranscriptionEngine::nemotron);
 }
 
 TEST_F(StreamingSpeechTranscriberTest, TheBackgroundLoadNeverDownloads) {
