@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <optional>
 
@@ -50,15 +48,6 @@ protected:
 TEST_F(ImportJourney, ImportAudioFileBringsARecordingIntoTheLibrary) {
     const std::filesystem::path recording = home_.path() / "go forward.wav";
     testsupport::SpeechFixtures::speechWav("go forward ten meters", recording, 16000, 1, 3.0);
-    // The system engine, chosen as a user would: where the speech runtime and the memory allow
-    // it, a fresh install picks Nemotron, whose model is not downloaded here and cannot be.
-    const std::filesystem::path config = home_.path() / "config" / "dev.eriverizav.ori";
-    std::filesystem::create_directories(config);
-    ::chmod((home_.path() / "config").c_str(), 0700);
-    ::chmod(config.c_str(), 0700);
-    std::ofstream(config / "settings.json")
-        << "{\"orlune.settings.speechEngine\": \"appleSpeechAnalyzer\"}";
-    ::chmod((config / "settings.json").c_str(), 0600);
     ASSERT_NO_FATAL_FAILURE(startApplication());
     const Element panel = openPanel();
     ASSERT_TRUE(panel);
