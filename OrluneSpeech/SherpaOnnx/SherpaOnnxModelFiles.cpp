@@ -225,6 +225,25 @@ SherpaOnnxModelMarker SherpaOnnxModelFiles::verify(StreamingSpeechModel model,
     return *marker;
 }
 
+bool SherpaOnnxModelFiles::isInstalled(const SherpaOnnxModelExport& exported,
+                                       const fs::path& folder) {
+    std::error_code error;
+    if (fs::symlink_status(folder, error).type() != fs::file_type::directory || error) {
+        return false;
+    }
+    const std::optional<std::string> text = readMarker(folder / kMarkerName);
+    const std::optional<SherpaOnnxModelMarker> marker =
+        text ? SherpaOnnxModelMarker::parse(*text, exported) : std::nullopt;
+    if (!marker || (exported.pinsRevision() && marker->revision != exported.revision)) {
+        return false;
+    }
+    return std::all_of(exported.files.begin(), exported.files.end(), [&](const std::string& name) {
+        struct stat info {};
+        return ::lstat((folder / name).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+               info.st_size == marker->files.at(name).size;
+    });
+}
+
 Task<void> SherpaOnnxModelFiles::install(StreamingSpeechModel model, SherpaOnnxModelExport exported,
                                          std::shared_ptr<ModelDownloader> downloader,
                                          fs::path folder, std::int64_t totalBytes,

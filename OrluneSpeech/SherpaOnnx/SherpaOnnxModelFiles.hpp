@@ -55,6 +55,11 @@ public:
                                         const SherpaOnnxModelExport& exported,
                                         const std::filesystem::path& folder);
 
+    // verify without the digests: the marker matches the export and every file is a regular
+    // file of its pinned size. For deciding whether the model is there without reading it all.
+    static bool isInstalled(const SherpaOnnxModelExport& exported,
+                            const std::filesystem::path& folder);
+
     // Downloads every file of the export into a new "staging-<UUID>" folder beside `folder`
     // (removing those that interrupted installs left), each at most fileLimitBytes and exactly
     // the size the hub states, checked against the digest the hub reports (recorded as hashed

@@ -1,6 +1,7 @@
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxStreamingRecognizerKit.hpp"
 
 #include "OrluneSpeech/Models/ModelDownloader.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxModelFiles.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxStreamingRecognizer.hpp"
 #include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 
@@ -51,6 +52,13 @@ SherpaOnnxStreamingRecognizerKit::unavailableReasonFor(StreamingSpeechModel mode
             std::string(displayName(model)) + " has no export for the speech runtime.");
     }
     return std::nullopt;
+}
+
+bool SherpaOnnxStreamingRecognizerKit::holdsInstalledModel(
+    StreamingSpeechModel model, const std::filesystem::path& folder) const {
+    const auto exported = parts_.exports.find(model);
+    return exported != parts_.exports.end() &&
+           SherpaOnnxModelFiles::isInstalled(exported->second, folder);
 }
 
 std::shared_ptr<StreamingRecognizer>

@@ -37,6 +37,9 @@ public:
 
     std::optional<std::string> unavailableReason() const override;
     std::optional<std::string> unavailableReasonFor(StreamingSpeechModel model) const override;
+    // The export's marker and files of their pinned sizes (SherpaOnnxModelFiles::isInstalled).
+    bool holdsInstalledModel(StreamingSpeechModel model,
+                             const std::filesystem::path& folder) const override;
     std::shared_ptr<StreamingRecognizer> makeRecognizer(StreamingSpeechModel model) override;
 
 private:

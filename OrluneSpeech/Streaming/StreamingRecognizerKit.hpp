@@ -3,6 +3,7 @@
 #include "OrluneSpeech/Streaming/StreamingRecognizer.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ public:
     // when it can.
     virtual std::optional<std::string> unavailableReasonFor(StreamingSpeechModel) const {
         return unavailableReason();
+    }
+    // Whether `folder` holds what this kit records of a complete, checked download of the
+    // model, judged without reading the whole model (a load checks the rest). True for a kit
+    // that records nothing beyond the files.
+    virtual bool holdsInstalledModel(StreamingSpeechModel, const std::filesystem::path&) const {
+        return true;
     }
     // A new recognizer of the model's variant, not loaded yet.
     virtual std::shared_ptr<StreamingRecognizer> makeRecognizer(StreamingSpeechModel model) = 0;

@@ -75,7 +75,7 @@ bool StreamingSpeechModelManager::isInstalled() const {
     }
     try {
         manifest_.verify(model_, *folder);
-        return true;
+        return kit_->holdsInstalledModel(model_, *folder);
     } catch (const OrluneError&) {
         return false;
     } catch (const std::filesystem::filesystem_error&) {

@@ -69,7 +69,8 @@ public:
     // The loaded recognizer, if any.
     Recognizer currentRecognizer() const;
     // Whether the model can serve without a download: loaded, or its folder passes the manifest
-    // that loads are checked against. Blocks while it reads the folder.
+    // that loads are checked against and holds the kit's record of a complete download. Blocks
+    // while it reads the folder (never the whole model).
     bool isInstalled() const;
 
     // Returns the loaded recognizer, preparing it first when needed; onState (may be empty)

@@ -177,6 +177,26 @@ TEST_F(SherpaOnnxDownloadTest, AConsentedPrepareDownloadsPinsAndLoadsTheExport) 
     EXPECT_EQ(hub_.revisions().size(), 4U);
 }
 
+// Whether the model is there, as a first launch asks it, without hashing the model: the marker
+// of a complete download and every file at its pinned size. The digests wait for the load.
+TEST_F(SherpaOnnxDownloadTest, InstalledMeansTheMarkerAndEveryFileAtItsPinnedSize) {
+    EXPECT_FALSE(manager()->isInstalled());
+    ASSERT_EQ(prepare(), "");
+    Handle<void> unloaded = spawn(loop_, models_->unload());
+    loop_.runUntil([&unloaded] { return unloaded.done(); });
+    EXPECT_TRUE(manager()->isInstalled());
+
+    const fs::path first = folder() / TinySpeechModels::exportAt(hub_.host()).files.front();
+    const std::string bytes = bytesOf(first);
+    std::ofstream(first, std::ios::binary | std::ios::app) << "x";
+    EXPECT_FALSE(models_->isInstalled());
+    std::ofstream(first, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_TRUE(models_->isInstalled());
+    fs::remove(folder() / SherpaOnnxModelFiles::kMarkerName);
+    EXPECT_FALSE(models_->isInstalled());
+    EXPECT_EQ(hub_.revisions().size(), 4U);
+}
+
 TEST_F(SherpaOnnxDownloadTest, WhatTheHubGetsWrongIsRefusedAndNothingIsLeftBehind) {
     const std::string refused = "Speech recognition is unavailable: Nemotron Streaming (NVIDIA) "
                                 "model files are missing or damaged: ";
