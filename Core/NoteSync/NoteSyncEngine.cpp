@@ -72,14 +72,43 @@ Task<void> NoteSyncEngine::applySaveRule(Self self) {
     if (!self->loaded_) {
         co_return;
     }
+    if (!self->journal_.hasUnsavedChanges()) {
+        co_return;
+    }
+    Task<bool> write = self->journal_.needsWholeSave() ? saveWhole(self) : saveUpdate(self);
+    const bool saved = co_await std::move(write);
+    self->needsFlush_ = !saved;
+}
+
+// What is written is taken before the write waits: a change made meanwhile stays unsaved.
+Task<bool> NoteSyncEngine::saveWhole(Self self) {
+    NoteSyncJournal snapshot = self->journal_;
+    self->journal_.markSaved();
     bool saved = true;
     try {
-        NoteSyncJournal snapshot = self->journal_;
         co_await self->journalStore_->save(std::move(snapshot));
     } catch (const std::exception&) {
         saved = false;
     }
-    self->needsFlush_ = !saved;
+    if (!saved) {
+        self->journal_.requireWholeSave();
+    }
+    co_return saved;
+}
+
+Task<bool> NoteSyncEngine::saveUpdate(Self self) {
+    const NoteSyncJournal::Update update = self->journal_.takeUpdate();
+    bool saved = true;
+    try {
+        NoteSyncJournal::Update sent = update;
+        co_await self->journalStore_->update(std::move(sent));
+    } catch (const std::exception&) {
+        saved = false;
+    }
+    if (!saved) {
+        self->journal_.keepUnsaved(update);
+    }
+    co_return saved;
 }
 
 Task<void> NoteSyncEngine::flushIfNeeded(Self self) {
@@ -107,6 +136,30 @@ Task<std::vector<Note>> NoteSyncEngine::notesOrEmpty(Self self) {
     co_return notes;
 }
 
+Task<int> NoteSyncEngine::pendingCount(Self self, std::string scope) {
+    const std::vector<Uuid> ids = self->journal_.pendingNoteIDs(scope);
+    // Past a few hundred, one read of the library costs less than a read per note.
+    if (ids.size() > kMostNotesReadByID) {
+        const std::vector<Note> notes = co_await notesOrEmpty(self);
+        co_return static_cast<int>(self->journal_.pendingChanges(scope, notes).size());
+    }
+    int count = 0;
+    for (const Uuid& id : ids) {
+        std::optional<Note> note;
+        if (!self->journal_.isDeleted(id, scope)) {
+            try {
+                note = co_await self->store_->note(id);
+            } catch (const std::exception&) {
+                note.reset();
+            }
+        }
+        if (self->journal_.pendingChange(id, scope, note)) {
+            ++count;
+        }
+    }
+    co_return count;
+}
+
 Task<NoteSyncStatus> NoteSyncEngine::currentStatus(Self self) {
     NoteSyncStatus status;
     status.lastSyncedAt = self->lastSyncedAt_;
@@ -114,15 +167,14 @@ Task<NoteSyncStatus> NoteSyncEngine::currentStatus(Self self) {
     if (!self->journal_.activeScope) {
         co_return status;
     }
-    const std::vector<Note> notes = co_await notesOrEmpty(self);
+    const int pending = co_await pendingCount(self, *self->journal_.activeScope);
     // The scope may have changed while the notes were read; report the one in force now.
     if (!self->journal_.activeScope) {
         co_return status;
     }
     status.isEnabled = true;
     status.scope = self->journal_.activeScope;
-    status.pendingCount =
-        static_cast<int>(self->journal_.pendingChanges(*status.scope, notes).size());
+    status.pendingCount = pending;
     status.unreadable = self->journal_.unreadableCounts(*status.scope);
     co_return status;
 }
@@ -143,6 +195,7 @@ Task<NoteSyncStatus> NoteSyncEngine::enableOnStrand(Self self, bool claim) {
     // file aside rather than overwrite it.
     NoteSyncJournal snapshot = self->journal_;
     co_await self->journalStore_->save(std::move(snapshot));
+    self->journal_.markSaved();
     self->loaded_ = true;
     self->needsFlush_ = false;
     self->lastFailure_.reset();
@@ -187,11 +240,7 @@ Task<void> NoteSyncEngine::recordOnStrand(Self self, Uuid id, std::optional<Note
     }
     // Undo only this call's own change, and only while nothing replaced it meanwhile.
     if (before != after && entryOf(id) == after) {
-        if (before) {
-            self->journal_.mutations[id] = *before;
-        } else {
-            self->journal_.mutations.erase(id);
-        }
+        self->journal_.restoreMutation(id, before);
     }
     co_await applySaveRule(self);
     std::rethrow_exception(failure);

@@ -74,9 +74,17 @@ private:
     static Task<void> loadJournal(Self self);
     // Saves when the journal was loaded; a failure only sets needsFlush.
     static Task<void> applySaveRule(Self self);
+    // The journal whole, or only what changed; false when the journal store failed.
+    static Task<bool> saveWhole(Self self);
+    static Task<bool> saveUpdate(Self self);
     static Task<void> flushIfNeeded(Self self);
     static Task<NoteSyncStatus> currentStatus(Self self);
     static Task<std::vector<Note>> notesOrEmpty(Self self);
+    // How many changes wait to be pushed in `scope`; reads the pending notes by id.
+    static Task<int> pendingCount(Self self, std::string scope);
+    // The library's copies of these notes, read one at a time.
+    static Task<NotesByID> localNotes(Self self, std::vector<Uuid> ids);
+    static constexpr std::size_t kMostNotesReadByID = 256;
     void finishRun(std::optional<Date> syncedAt, std::optional<NoteSyncError> failure);
 
     // The run.
@@ -90,7 +98,6 @@ private:
     // requests): the ones now readable are merged, the ones gone are forgotten.
     static Task<void> retryUnreadable(Self self, std::string scope, NoteSyncTally& tally);
     static Task<void> push(Self self, std::string scope, NoteSyncTally& tally);
-    static Task<NotesByID> localNotesByID(Self self);
     Tracked trackedRevisions(const std::vector<Uuid>& ids, const std::string& scope) const;
     static NoteSyncError syncError(std::exception_ptr error);
 

@@ -20,8 +20,7 @@ Task<NoteSyncOutcome> NoteSyncEngine::syncOnStrand(Self self) {
     }
     const std::string scope = *self->journal_.activeScope;
     if (self->running_) {
-        const std::vector<Note> notes = co_await notesOrEmpty(self);
-        const int pending = static_cast<int>(self->journal_.pendingChanges(scope, notes).size());
+        const int pending = co_await pendingCount(self, scope);
         co_return NoteSyncOutcome::deferred(pending, NoteSyncError::backend(kAlreadyRunning, true));
     }
     self->running_ = true;
@@ -57,8 +56,7 @@ Task<NoteSyncOutcome> NoteSyncEngine::runSteps(Self self, std::string scope) {
     }
     const NoteSyncError error = syncError(failure);
     self->finishRun(std::nullopt, error);
-    const std::vector<Note> notes = co_await notesOrEmpty(self);
-    const int pending = static_cast<int>(self->journal_.pendingChanges(scope, notes).size());
+    const int pending = co_await pendingCount(self, scope);
     if (error.isTransient()) {
         co_return NoteSyncOutcome::deferred(pending, error);
     }
@@ -79,12 +77,17 @@ NoteSyncError NoteSyncEngine::syncError(std::exception_ptr error) {
     }
 }
 
-Task<NoteSyncEngine::NotesByID> NoteSyncEngine::localNotesByID(Self self) {
-    const std::vector<Note> notes = co_await self->store_->allNotes();
+Task<NoteSyncEngine::NotesByID> NoteSyncEngine::localNotes(Self self, std::vector<Uuid> ids) {
     NotesByID out;
-    out.reserve(notes.size());
-    for (const Note& note : notes) {
-        out.try_emplace(note.id, note);
+    out.reserve(ids.size());
+    for (const Uuid& id : ids) {
+        if (out.contains(id)) {
+            continue;
+        }
+        std::optional<Note> note = co_await self->store_->note(id);
+        if (note) {
+            out.try_emplace(id, std::move(*note));
+        }
     }
     co_return out;
 }
@@ -120,7 +123,7 @@ Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tal
             expired = true;
         }
         if (expired) {
-            self->journal_.cursors.erase(scope);
+            self->journal_.setCursor(scope, std::nullopt);
             co_await applySaveRule(self);
             ++pages;
             if (pages == self->maxRounds_) {
@@ -130,11 +133,7 @@ Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tal
             continue;
         }
         co_await mergePage(self, *page, scope, tally);
-        if (page->cursor) {
-            self->journal_.cursors[scope] = *page->cursor;
-        } else {
-            self->journal_.cursors.erase(scope);
-        }
+        self->journal_.setCursor(scope, page->cursor);
         co_await applySaveRule(self);
         if (!page->hasMore) {
             co_return;
@@ -149,23 +148,21 @@ Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tal
 
 Task<void> NoteSyncEngine::mergePage(Self self, const RemoteNoteChanges& page, std::string scope,
                                      NoteSyncTally& tally) {
-    NotesByID localNotes = co_await localNotesByID(self);
     std::vector<Uuid> ids;
     ids.reserve(page.records.size());
     for (const RemoteNoteRecord& record : page.records) {
         ids.push_back(record.noteID);
     }
+    // Only the notes the page names are read, whatever the library's size.
+    NotesByID localNotes = co_await NoteSyncEngine::localNotes(self, ids);
     const Tracked tracked = self->trackedRevisions(ids, scope);
     for (const RemoteNoteRecord& record : page.records) {
         co_await merge(self, record, scope, localNotes, tracked, tally);
         // Read at last, whatever the merge made of it: no longer kept aside.
-        self->journal_.unreadable[scope].erase(record.noteID);
+        self->journal_.stopKeepingAside(scope, record.noteID);
     }
     for (const UnreadableNoteRecord& unreadable : page.unreadable) {
-        self->journal_.unreadable[scope][unreadable.noteID] = unreadable.reason;
-    }
-    if (self->journal_.unreadable[scope].empty()) {
-        self->journal_.unreadable.erase(scope);
+        self->journal_.keepAside(scope, unreadable.noteID, unreadable.reason);
     }
     tally.refused += page.refused;
 }
@@ -192,7 +189,7 @@ Task<void> NoteSyncEngine::retryUnreadable(Self self, std::string scope, NoteSyn
         const RemoteNoteChanges answer = co_await self->backend_->fetchNotes(asked);
         // A note the server no longer holds leaves nothing to wait for.
         for (const Uuid& id : asked) {
-            self->journal_.unreadable[scope].erase(id);
+            self->journal_.stopKeepingAside(scope, id);
         }
         co_await mergePage(self, answer, scope, tally);
         co_await applySaveRule(self);
@@ -206,18 +203,25 @@ Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tal
     int rounds = 0;
     while (true) {
         checkCancellation();
-        NotesByID localNotes = co_await localNotesByID(self);
-        std::vector<Note> notes;
-        notes.reserve(localNotes.size());
-        for (const auto& [id, note] : localNotes) {
-            notes.push_back(note);
-        }
+        // Only the pending notes of this batch are read from the library.
+        NotesByID localNotes;
         std::vector<PendingNoteChange> batch;
-        for (PendingNoteChange& change : self->journal_.pendingChanges(scope, notes)) {
-            if (refused.contains(std::make_pair(change.noteID, change.revision))) {
+        for (const Uuid& id : self->journal_.pendingNoteIDs(scope)) {
+            const auto revision = self->journal_.trackedRevision(id, scope);
+            if (revision && refused.contains(std::make_pair(id, *revision))) {
                 continue;
             }
-            batch.push_back(std::move(change));
+            std::optional<Note> note;
+            if (!self->journal_.isDeleted(id, scope)) {
+                note = co_await self->store_->note(id);
+            }
+            if (note) {
+                localNotes.insert_or_assign(id, *note);
+            }
+            // The read waited: the change is taken as the journal says now.
+            if (auto change = self->journal_.pendingChange(id, scope, note)) {
+                batch.push_back(std::move(*change));
+            }
             if (static_cast<int>(batch.size()) == self->batchSize_) {
                 break;
             }

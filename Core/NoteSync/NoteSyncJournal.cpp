@@ -22,6 +22,7 @@ void NoteSyncJournal::recordChange(const Note& note, const std::optional<Note>& 
         scope = activeScope;
     }
     mutations[note.id] = Mutation{Uuid::random(), scope, false};
+    changed(note.id);
 }
 
 void NoteSyncJournal::recordDeletion(Uuid id) {
@@ -29,6 +30,7 @@ void NoteSyncJournal::recordDeletion(Uuid id) {
     if (existing == mutations.end()) {
         return;
     }
+    changed(id);
     if (!existing->second.scope) {
         mutations.erase(existing);
         return;
@@ -54,6 +56,49 @@ void NoteSyncJournal::activate(const std::string& scope, const std::vector<Note>
         }
     }
     activeScope = scope;
+    wholeChanged_ = true;
+}
+
+void NoteSyncJournal::deactivate() {
+    activeScope.reset();
+    headerChanged_ = true;
+}
+
+void NoteSyncJournal::setCursor(const std::string& scope,
+                                std::optional<std::vector<std::uint8_t>> cursor) {
+    if (cursor) {
+        cursors[scope] = std::move(*cursor);
+    } else {
+        cursors.erase(scope);
+    }
+    headerChanged_ = true;
+}
+
+void NoteSyncJournal::keepAside(const std::string& scope, Uuid id, UnreadableNoteReason reason) {
+    unreadable[scope][id] = reason;
+    changed(id);
+}
+
+void NoteSyncJournal::stopKeepingAside(const std::string& scope, Uuid id) {
+    const auto inScope = unreadable.find(scope);
+    if (inScope == unreadable.end()) {
+        return;
+    }
+    if (inScope->second.erase(id) > 0) {
+        changed(id);
+    }
+    if (inScope->second.empty()) {
+        unreadable.erase(inScope);
+    }
+}
+
+void NoteSyncJournal::restoreMutation(Uuid id, const std::optional<Mutation>& mutation) {
+    if (mutation) {
+        mutations[id] = *mutation;
+    } else {
+        mutations.erase(id);
+    }
+    changed(id);
 }
 
 const NoteSyncJournal::Mutation* NoteSyncJournal::mutationInScope(Uuid id,
@@ -91,31 +136,54 @@ NoteSyncJournal::pendingChanges(const std::string& scope, const std::vector<Note
         }
     }
     std::vector<PendingNoteChange> out;
-    for (const auto& [id, mutation] : mutations) {
-        if (!mutation.scope || *mutation.scope != scope || isAcknowledged(id, mutation, scope)) {
-            continue;
-        }
+    for (const Uuid& id : pendingNoteIDs(scope)) {
         const auto found = index.find(id);
-        if (!mutation.deleted && found == index.end()) {
-            continue;
+        std::optional<Note> note;
+        if (found != index.end()) {
+            note = *found->second;
         }
-        PendingNoteChange change;
-        change.noteID = id;
-        change.revision = mutation.revision;
-        if (!mutation.deleted) {
-            change.content = SyncableNote::from(*found->second);
+        if (auto change = pendingChange(id, scope, note)) {
+            out.push_back(std::move(*change));
         }
-        if (const Receipt* r = receipt(id, scope)) {
-            change.remoteVersion = r->remoteVersion;
-            change.remoteSerial = r->serial;
+    }
+    return out;
+}
+
+std::vector<Uuid> NoteSyncJournal::pendingNoteIDs(const std::string& scope) const {
+    std::vector<std::pair<std::string, Uuid>> pending;
+    for (const auto& [id, mutation] : mutations) {
+        if (mutation.scope && *mutation.scope == scope && !isAcknowledged(id, mutation, scope)) {
+            pending.emplace_back(id.uuidString(), id);
         }
-        out.push_back(std::move(change));
     }
     // The map's byte order is not the text order in general; sort by the text as specified.
-    std::sort(out.begin(), out.end(), [](const PendingNoteChange& a, const PendingNoteChange& b) {
-        return a.noteID.uuidString() < b.noteID.uuidString();
-    });
+    std::sort(pending.begin(), pending.end());
+    std::vector<Uuid> out;
+    out.reserve(pending.size());
+    for (auto& [text, id] : pending) {
+        out.push_back(id);
+    }
     return out;
+}
+
+std::optional<PendingNoteChange>
+NoteSyncJournal::pendingChange(Uuid id, const std::string& scope,
+                               const std::optional<Note>& note) const {
+    const Mutation* mutation = mutationInScope(id, scope);
+    if (!mutation || isAcknowledged(id, *mutation, scope) || (!mutation->deleted && !note)) {
+        return std::nullopt;
+    }
+    PendingNoteChange change;
+    change.noteID = id;
+    change.revision = mutation->revision;
+    if (!mutation->deleted) {
+        change.content = SyncableNote::from(*note);
+    }
+    if (const Receipt* r = receipt(id, scope)) {
+        change.remoteVersion = r->remoteVersion;
+        change.remoteSerial = r->serial;
+    }
+    return change;
 }
 
 void NoteSyncJournal::markAccepted(const std::string& scope, const PendingNoteChange& change,
@@ -126,6 +194,7 @@ void NoteSyncJournal::markAccepted(const std::string& scope, const PendingNoteCh
     const std::int64_t acknowledged = acknowledgedSerial(change.noteID, scope);
     receipts[scope][change.noteID] =
         Receipt{change.revision, version, std::max(acknowledged, serial)};
+    changed(change.noteID);
 }
 
 void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, bool deleted,
@@ -135,6 +204,7 @@ void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, boo
         return;
     }
     const std::int64_t acknowledged = std::max(acknowledgedSerial(id, scope), serial);
+    changed(id);
     if (!keepPending) {
         const Uuid revision = Uuid::random();
         mutations[id] = Mutation{revision, scope, deleted};
@@ -282,7 +352,164 @@ std::map<Uuid, T> noteMapFromJson(const Json& object, Decode decode) {
     return out;
 }
 
+Json cursorsJson(const std::map<std::string, std::vector<std::uint8_t>>& cursors) {
+    Json out = Json::object();
+    for (const auto& [scope, bytes] : cursors) {
+        out[scope] = base64Encoded(bytes);
+    }
+    return out;
+}
+
+std::map<std::string, std::vector<std::uint8_t>> cursorsFromJson(const Json& json) {
+    std::map<std::string, std::vector<std::uint8_t>> out;
+    for (const auto& [scope, text] : json.items()) {
+        if (!text.is_string()) {
+            throw JsonDecodingError("cursor of \"" + scope + "\" is not a string");
+        }
+        auto bytes = base64Decoded(text.get<std::string>());
+        if (!bytes) {
+            throw JsonDecodingError("cursor of \"" + scope + "\" is not Base64");
+        }
+        out[scope] = std::move(*bytes);
+    }
+    return out;
+}
+
+Json entryJson(const NoteSyncJournal::NoteEntry& entry) {
+    Json out = Json::object();
+    if (entry.mutation) {
+        out["mutation"] = mutationJson(*entry.mutation);
+    }
+    Json receipts = Json::object();
+    for (const auto& [scope, r] : entry.receipts) {
+        receipts[scope] = receiptJson(r);
+    }
+    out["receipts"] = std::move(receipts);
+    if (!entry.unreadable.empty()) {
+        Json unreadable = Json::object();
+        for (const auto& [scope, reason] : entry.unreadable) {
+            unreadable[scope] = std::string(rawValue(reason));
+        }
+        out["unreadable"] = std::move(unreadable);
+    }
+    return out;
+}
+
+NoteSyncJournal::NoteEntry entryFromJson(Uuid id, const Json& json) {
+    const JsonObjectReader reader(json);
+    NoteSyncJournal::NoteEntry entry;
+    entry.id = id;
+    if (reader.contains("mutation") && !json.at("mutation").is_null()) {
+        entry.mutation = mutationFromJson(json.at("mutation"));
+    }
+    for (const auto& [scope, r] : requiredObject(json, "receipts").items()) {
+        entry.receipts[scope] = receiptFromJson(r);
+    }
+    if (reader.contains("unreadable")) {
+        for (const auto& [scope, reason] : requiredObject(json, "unreadable").items()) {
+            entry.unreadable[scope] = reasonFromJson(reason);
+        }
+    }
+    return entry;
+}
+
 } // namespace
+
+NoteSyncJournal::NoteEntry NoteSyncJournal::entry(Uuid id) const {
+    NoteEntry out;
+    out.id = id;
+    if (const auto it = mutations.find(id); it != mutations.end()) {
+        out.mutation = it->second;
+    }
+    for (const auto& [scope, byNote] : receipts) {
+        if (const auto it = byNote.find(id); it != byNote.end()) {
+            out.receipts[scope] = it->second;
+        }
+    }
+    for (const auto& [scope, byNote] : unreadable) {
+        if (const auto it = byNote.find(id); it != byNote.end()) {
+            out.unreadable[scope] = it->second;
+        }
+    }
+    return out;
+}
+
+NoteSyncJournal::Update NoteSyncJournal::takeUpdate() {
+    Update out;
+    out.activeScope = activeScope;
+    out.cursors = cursors;
+    out.notes.reserve(changedNotes_.size());
+    for (const Uuid& id : changedNotes_) {
+        out.notes.push_back(entry(id));
+    }
+    changedNotes_.clear();
+    headerChanged_ = false;
+    return out;
+}
+
+void NoteSyncJournal::keepUnsaved(const Update& update) {
+    headerChanged_ = true;
+    for (const NoteEntry& e : update.notes) {
+        changedNotes_.insert(e.id);
+    }
+}
+
+void NoteSyncJournal::markSaved() {
+    changedNotes_.clear();
+    headerChanged_ = false;
+    wholeChanged_ = false;
+}
+
+void NoteSyncJournal::apply(const Update& update) {
+    activeScope = update.activeScope;
+    cursors = update.cursors;
+    for (const NoteEntry& e : update.notes) {
+        if (e.mutation) {
+            mutations[e.id] = *e.mutation;
+        } else {
+            mutations.erase(e.id);
+        }
+        for (auto it = receipts.begin(); it != receipts.end();) {
+            it->second.erase(e.id);
+            it = it->second.empty() ? receipts.erase(it) : std::next(it);
+        }
+        for (const auto& [scope, r] : e.receipts) {
+            receipts[scope][e.id] = r;
+        }
+        for (auto it = unreadable.begin(); it != unreadable.end();) {
+            it->second.erase(e.id);
+            it = it->second.empty() ? unreadable.erase(it) : std::next(it);
+        }
+        for (const auto& [scope, reason] : e.unreadable) {
+            unreadable[scope][e.id] = reason;
+        }
+    }
+}
+
+Json NoteSyncJournal::Update::toJson() const {
+    Json out = Json::object();
+    if (activeScope) {
+        out["activeScope"] = *activeScope;
+    }
+    out["cursors"] = cursorsJson(cursors);
+    Json notesJson = Json::object();
+    for (const NoteEntry& e : notes) {
+        notesJson[e.id.uuidString()] = entryJson(e);
+    }
+    out["notes"] = std::move(notesJson);
+    return out;
+}
+
+NoteSyncJournal::Update NoteSyncJournal::Update::fromJson(const Json& json) {
+    const JsonObjectReader reader(json);
+    Update out;
+    out.activeScope = reader.optional<std::string>("activeScope");
+    out.cursors = cursorsFromJson(requiredObject(json, "cursors"));
+    for (const auto& [key, value] : requiredObject(json, "notes").items()) {
+        out.notes.push_back(entryFromJson(noteIDKey(key), value));
+    }
+    return out;
+}
 
 Json NoteSyncJournal::toJson() const {
     Json out = Json::object();
@@ -303,11 +530,7 @@ Json NoteSyncJournal::toJson() const {
         receiptsJson[scope] = std::move(inner);
     }
     out["receipts"] = std::move(receiptsJson);
-    Json cursorsJson = Json::object();
-    for (const auto& [scope, bytes] : cursors) {
-        cursorsJson[scope] = base64Encoded(bytes);
-    }
-    out["cursors"] = std::move(cursorsJson);
+    out["cursors"] = cursorsJson(cursors);
     Json unreadableJson = Json::object();
     for (const auto& [scope, byNote] : unreadable) {
         if (byNote.empty()) {
@@ -333,16 +556,7 @@ NoteSyncJournal NoteSyncJournal::fromJson(const Json& json) {
     for (const auto& [scope, inner] : requiredObject(json, "receipts").items()) {
         out.receipts[scope] = noteMapFromJson<Receipt>(inner, receiptFromJson);
     }
-    for (const auto& [scope, text] : requiredObject(json, "cursors").items()) {
-        if (!text.is_string()) {
-            throw JsonDecodingError("cursor of \"" + scope + "\" is not a string");
-        }
-        auto bytes = base64Decoded(text.get<std::string>());
-        if (!bytes) {
-            throw JsonDecodingError("cursor of \"" + scope + "\" is not Base64");
-        }
-        out.cursors[scope] = std::move(*bytes);
-    }
+    out.cursors = cursorsFromJson(requiredObject(json, "cursors"));
     if (json.contains("unreadable")) {
         for (const auto& [scope, inner] : requiredObject(json, "unreadable").items()) {
             out.unreadable[scope] = noteMapFromJson<UnreadableNoteReason>(inner, reasonFromJson);

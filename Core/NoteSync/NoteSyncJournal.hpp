@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace orlune {
 // The sync engine's memory between runs: the latest local revision of every known note, per
 // account scope the server version last acknowledged for each note, the pull cursor and the
 // notes whose server records cannot be read here, and the scope sync is bound to. A note is
-// pending while its revision has no matching receipt. A plain value; no operation fails.
+// pending while its revision has no matching receipt. A plain value; no operation fails. It
+// remembers which notes its operations changed since the last takeUpdate(), so that a save can
+// write only those.
 struct NoteSyncJournal {
     struct Mutation {
         // A new random UUID on every recorded change.
@@ -46,6 +49,29 @@ struct NoteSyncJournal {
     // a run reads them (or finds them gone).
     std::map<std::string, std::map<Uuid, UnreadableNoteReason>> unreadable;
 
+    // Everything the journal holds about one note, in every scope.
+    struct NoteEntry {
+        Uuid id;
+        std::optional<Mutation> mutation;
+        std::map<std::string, Receipt> receipts;
+        std::map<std::string, UnreadableNoteReason> unreadable;
+        bool operator==(const NoteEntry&) const = default;
+    };
+    // The entries of the notes changed since the last update, with the scope and the cursors as
+    // they are now: applied to the journal they were taken from as it was at that update, it
+    // gives the journal as it is now.
+    struct Update {
+        std::optional<std::string> activeScope;
+        std::map<std::string, std::vector<std::uint8_t>> cursors;
+        std::vector<NoteEntry> notes;
+        bool operator==(const Update&) const = default;
+
+        // {"activeScope"?, "cursors", "notes": {id: {"mutation"?, "receipts", "unreadable"?}}};
+        // strict like the journal's own form.
+        Json toJson() const;
+        static Update fromJson(const Json& json);
+    };
+
     // Records a saved note; nothing when `previous` is given, the note is tracked and only
     // updatedAt moved. A new note binds to the active scope, an edit keeps its mutation's.
     void recordChange(const Note& note, const std::optional<Note>& previous);
@@ -54,11 +80,25 @@ struct NoteSyncJournal {
     // Switches sync on for `scope` (nothing for the empty scope): untracked notes become known
     // unbound, and with `claimUnscoped` every unbound mutation is bound to `scope`.
     void activate(const std::string& scope, const std::vector<Note>& notes, bool claimUnscoped);
-    void deactivate() { activeScope.reset(); }
+    void deactivate();
+    // The pull position of `scope`; none starts the feed over.
+    void setCursor(const std::string& scope, std::optional<std::vector<std::uint8_t>> cursor);
+    // Keeps the note aside as unreadable in `scope`, or stops keeping it aside.
+    void keepAside(const std::string& scope, Uuid id, UnreadableNoteReason reason);
+    void stopKeepingAside(const std::string& scope, Uuid id);
+    // Puts back a note's mutation as it was (none forgets it).
+    void restoreMutation(Uuid id, const std::optional<Mutation>& mutation);
 
     // The changes to push in `scope`, ordered by the note id's text.
     std::vector<PendingNoteChange> pendingChanges(const std::string& scope,
                                                   const std::vector<Note>& notes) const;
+    // The notes with a change to push in `scope`, in the same order; what pendingChanges gives
+    // without reading a note (a pending edit of a note the library no longer holds included).
+    std::vector<Uuid> pendingNoteIDs(const std::string& scope) const;
+    // The change to push for a pending note, `note` being the library's copy; none when the note
+    // is not pending, or its edit has no note to send.
+    std::optional<PendingNoteChange> pendingChange(Uuid id, const std::string& scope,
+                                                   const std::optional<Note>& note) const;
     // Files the receipt of an accepted push when the note's mutation is in `scope`.
     void markAccepted(const std::string& scope, const PendingNoteChange& change,
                       const std::string& version, std::int64_t serial = 0);
@@ -86,10 +126,31 @@ struct NoteSyncJournal {
     Json toJson() const;
     static NoteSyncJournal fromJson(const Json& json);
 
+    // True when something changed that only a whole save records (a scope switched on, a
+    // journal replaced); an update is not enough then.
+    bool needsWholeSave() const { return wholeChanged_; }
+    bool hasUnsavedChanges() const {
+        return wholeChanged_ || headerChanged_ || !changedNotes_.empty();
+    }
+    // The update since the last one, and forgets what it holds; see Update.
+    Update takeUpdate();
+    // After a save that failed: what it held counts as changed again.
+    void keepUnsaved(const Update& update);
+    // Before a whole save: nothing counts as changed; after one that failed, requireWholeSave.
+    void markSaved();
+    void requireWholeSave() { wholeChanged_ = true; }
+    void apply(const Update& update);
+    NoteEntry entry(Uuid id) const;
+
 private:
+    void changed(Uuid id) { changedNotes_.insert(id); }
     const Mutation* mutationInScope(Uuid id, const std::string& scope) const;
     bool isAcknowledged(Uuid id, const Mutation& mutation, const std::string& scope) const;
     const Receipt* receipt(Uuid id, const std::string& scope) const;
+
+    std::set<Uuid> changedNotes_;
+    bool wholeChanged_ = false;
+    bool headerChanged_ = false;
 };
 
 } // namespace orlune

@@ -14,6 +14,9 @@ public:
     virtual Task<NoteSyncJournal> load() = 0;
     // Replaces the stored journal.
     virtual Task<void> save(NoteSyncJournal journal) = 0;
+    // Writes the changes since the last save or update over the stored journal: afterwards a
+    // load gives the journal they were taken from. Costs what changed, not what is stored.
+    virtual Task<void> update(NoteSyncJournal::Update update) = 0;
 };
 
 } // namespace orlune

@@ -1,6 +1,7 @@
 #include "OrluneData/NoteSync/FileNoteSyncJournalStore.hpp"
 
 #include "Core/Base/Date.hpp"
+#include "Core/Base/FileDescriptor.hpp"
 #include "Core/Base/Uuid.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Log/OrluneLog.hpp"
@@ -8,8 +9,12 @@
 #include "Core/Paths/PrivateDirectory.hpp"
 #include "Core/Paths/SmallFile.hpp"
 
+#include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace orlune {
 
@@ -30,7 +35,21 @@ const char* FileNoteSyncJournalStore::Failure::what() const noexcept {
 FileNoteSyncJournalStore::FileNoteSyncJournalStore(std::filesystem::path directory,
                                                    const std::string& filename)
     : directory_(std::move(directory))
-    , url_(directory_ / filename) {}
+    , url_(directory_ / filename)
+    , logURL_(directory_ / (std::filesystem::path(filename).stem().string() + ".log")) {}
+
+namespace {
+
+// The key of the snapshot that names its log's generation; older readers ignore it.
+const char* const kGenerationKey = "logGeneration";
+
+std::string logHeader(const std::string& generation) {
+    Json header = Json::object();
+    header["generation"] = generation;
+    return detail::dumpJson(header) + "\n";
+}
+
+} // namespace
 
 std::shared_ptr<FileNoteSyncJournalStore> FileNoteSyncJournalStore::atDefaultLocation() {
     std::filesystem::path support;
@@ -58,6 +77,12 @@ Task<void> FileNoteSyncJournalStore::save(NoteSyncJournal journal) {
     co_return;
 }
 
+Task<void> FileNoteSyncJournalStore::update(NoteSyncJournal::Update update) {
+    std::lock_guard lock(mutex_);
+    updateLocked(update);
+    co_return;
+}
+
 NoteSyncJournal FileNoteSyncJournalStore::loadLocked() {
     // Never through a link, never waiting on a FIFO, never more than a journal can be.
     const SmallFile file = SmallFile::read(url_, {.maximumBytes = maximumFileBytes});
@@ -77,14 +102,145 @@ NoteSyncJournal FileNoteSyncJournalStore::loadLocked() {
         throw Failure(Failure::Kind::unreadable);
     }
     const std::string& bytes = file.bytes;
+    NoteSyncJournal journal;
+    std::optional<std::string> generation;
     try {
-        NoteSyncJournal journal = decodeJsonText<NoteSyncJournal>(bytes);
-        fileState_ = FileState::usable;
-        return journal;
+        const Json json = parseJsonText(bytes);
+        journal = NoteSyncJournal::fromJson(json);
+        if (const auto it = json.find(kGenerationKey); it != json.end() && it->is_string()) {
+            generation = it->get<std::string>();
+        }
     } catch (const std::exception&) {
         fileState_ = FileState::unusable;
         throw Failure(Failure::Kind::corrupt);
     }
+    snapshotBytes_ = bytes.size();
+    if (!replayLogLocked(generation, journal)) {
+        fileState_ = FileState::unusable;
+        throw Failure(Failure::Kind::corrupt);
+    }
+    generation_ = generation;
+    fileState_ = FileState::usable;
+    return journal;
+}
+
+bool FileNoteSyncJournalStore::replayLogLocked(const std::optional<std::string>& generation,
+                                               NoteSyncJournal& journal) {
+    logBytes_.reset();
+    const SmallFile file = SmallFile::read(logURL_, {.maximumBytes = maximumFileBytes});
+    if (file.status == SmallFile::Status::missing) {
+        return true;
+    }
+    if (!file.ok()) {
+        return false;
+    }
+    const std::string& bytes = file.bytes;
+    std::size_t end = bytes.find('\n');
+    if (end == std::string::npos) {
+        // A header cut short: no update was ever appended after it.
+        return true;
+    }
+    try {
+        const Json header = parseJsonText(std::string_view(bytes).substr(0, end));
+        if (!generation || !header.is_object() || header.value("generation", "") != *generation) {
+            // The log of an older snapshot: everything in it is in this one.
+            return true;
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    std::size_t start = end + 1;
+    // The bytes that hold whole lines; appends go on from there.
+    std::size_t whole = start;
+    while (start < bytes.size()) {
+        end = bytes.find('\n', start);
+        if (end == std::string::npos) {
+            // Cut before its newline: the update was never reported written.
+            break;
+        }
+        try {
+            journal.apply(NoteSyncJournal::Update::fromJson(
+                parseJsonText(std::string_view(bytes).substr(start, end - start))));
+        } catch (const std::exception&) {
+            if (end + 1 != bytes.size()) {
+                return false;
+            }
+            break;
+        }
+        start = end + 1;
+        whole = start;
+    }
+    logBytes_ = whole;
+    return true;
+}
+
+bool FileNoteSyncJournalStore::appendLocked(const std::string& line) {
+    const FileDescriptor log(
+        ::open(logURL_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!log.valid() || ::fstat(log.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    const auto offset = static_cast<off_t>(*logBytes_);
+    // Drops the tail a crash left after the last whole line.
+    if (::ftruncate(log.get(), offset) != 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = ::pwrite(log.get(), line.data() + written, line.size() - written,
+                                   offset + static_cast<off_t>(written));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            (void)::ftruncate(log.get(), offset);
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (::fdatasync(log.get()) != 0) {
+        (void)::ftruncate(log.get(), offset);
+        return false;
+    }
+    *logBytes_ += line.size();
+    return true;
+}
+
+void FileNoteSyncJournalStore::updateLocked(const NoteSyncJournal::Update& update) {
+    if (fileState_ == FileState::unknown) {
+        try {
+            (void)loadLocked();
+        } catch (const Failure&) {
+            // fileState_ now says unusable.
+        }
+    }
+    if (fileState_ != FileState::usable) {
+        throw Failure(Failure::Kind::unwritable);
+    }
+    const bool fold =
+        !generation_ || !logBytes_ || *logBytes_ > std::max(smallestLogToFold, snapshotBytes_);
+    if (!fold) {
+        std::string line;
+        try {
+            line = detail::dumpJson(update.toJson()) + "\n";
+        } catch (const std::exception&) {
+            throw Failure(Failure::Kind::unwritable);
+        }
+        if (appendLocked(line)) {
+            return;
+        }
+        throw Failure(Failure::Kind::unwritable);
+    }
+    // The log is folded into a new snapshot (or one is made for a journal that has no log yet).
+    NoteSyncJournal journal;
+    try {
+        journal = loadLocked();
+    } catch (const Failure&) {
+        throw Failure(Failure::Kind::unwritable);
+    }
+    journal.apply(update);
+    saveLocked(journal);
 }
 
 void FileNoteSyncJournalStore::setAsideIfUnusableLocked() {
@@ -111,6 +267,10 @@ void FileNoteSyncJournalStore::setAsideIfUnusableLocked() {
         throw Failure(Failure::Kind::unwritable);
     }
     setAside_ = aside;
+    std::filesystem::path logAside = aside;
+    logAside += ".log";
+    // The log belongs to the snapshot kept aside; it goes with it.
+    (void)::rename(logURL_.c_str(), logAside.c_str());
     fileState_ = FileState::usable;
     OrluneLog::category("persistence")
         .notice("The note sync journal could not be read; it was kept as " + aside.string() +
@@ -123,9 +283,12 @@ void FileNoteSyncJournalStore::saveLocked(const NoteSyncJournal& journal) {
         throw Failure(Failure::Kind::unwritable);
     }
     setAsideIfUnusableLocked();
+    const std::string generation = Uuid::random().uuidString();
     std::string bytes;
     try {
-        bytes = encodeJsonText(journal);
+        Json json = journal.toJson();
+        json[kGenerationKey] = generation;
+        bytes = detail::dumpJson(json);
     } catch (const std::exception&) {
         throw Failure(Failure::Kind::unwritable);
     }
@@ -135,6 +298,15 @@ void FileNoteSyncJournalStore::saveLocked(const NoteSyncJournal& journal) {
     }
     if (::chmod(url_.c_str(), 0600) != 0) {
         throw Failure(Failure::Kind::unwritable);
+    }
+    generation_ = generation;
+    snapshotBytes_ = bytes.size();
+    logBytes_.reset();
+    // The old log now follows an older snapshot, so it is ignored until this one replaces it;
+    // should that fail, the next update makes a snapshot again.
+    const std::string header = logHeader(generation);
+    if (writeFileAtomically(logURL_, header, error)) {
+        logBytes_ = header.size();
     }
 }
 

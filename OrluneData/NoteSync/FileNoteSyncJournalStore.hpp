@@ -11,10 +11,15 @@
 
 namespace orlune {
 
-// The journal in one JSON file, "NoteSync/note-sync-journal.json" in Application Support by
-// default. Every load reads the file, every save rewrites it whole: a 0600 temporary file in
-// the 0700 folder, written, fsynced and renamed into place. A file that a load found unreadable
-// or corrupt is never overwritten: the next save moves it aside first and logs where it went.
+// The journal as a snapshot, "NoteSync/note-sync-journal.json" in Application Support by
+// default, and a log of the updates since, "note-sync-journal.log" beside it; both 0600 in the
+// 0700 folder. A save rewrites the snapshot whole (a temporary file written, fsynced and renamed
+// into place) and starts a new log; an update appends one line to the log and syncs it before
+// it returns, so it costs what changed. The log names the snapshot it follows (a generation
+// both hold), so a log left over from an older snapshot is never replayed over a newer one; a
+// last line cut short by a crash was never reported written and is dropped. Once the log
+// outgrows the snapshot, an update folds it in (a save). A file that a load found unreadable or
+// corrupt is never overwritten: the next save moves it aside first and logs where it went.
 // Operations run one at a time; thread-safe.
 class FileNoteSyncJournalStore final : public NoteSyncJournalStoring {
 public:
@@ -33,6 +38,8 @@ public:
 
     static constexpr const char* kDefaultFolder = "NoteSync";
     static constexpr const char* kDefaultFileName = "note-sync-journal.json";
+    // A log below this is never folded into the snapshot.
+    static constexpr std::size_t smallestLogToFold = 1u << 20;
     // About twice the journal of a library of 100,000 notes; a larger file is corrupt and never
     // read whole.
     static constexpr std::size_t maximumFileBytes = 64u << 20;
@@ -44,6 +51,7 @@ public:
 
     const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& url() const { return url_; }
+    const std::filesystem::path& logURL() const { return logURL_; }
     // Where the last unusable journal file was moved, if one was.
     std::optional<std::filesystem::path> setAsidePath() const;
 
@@ -52,17 +60,30 @@ public:
     Task<NoteSyncJournal> load() override;
     // Failure(unwritable) when any step fails; the previous file then stays intact.
     Task<void> save(NoteSyncJournal journal) override;
+    // Failure(unwritable) when the line cannot be appended and synced (nothing of it stays), or
+    // when the stored journal cannot be read to fold the log into.
+    Task<void> update(NoteSyncJournal::Update update) override;
 
 private:
     enum class FileState { unknown, usable, unusable };
 
     NoteSyncJournal loadLocked();
     void saveLocked(const NoteSyncJournal& journal);
+    void updateLocked(const NoteSyncJournal::Update& update);
+    // Replays the log's lines of `generation` over `journal`; false when the log cannot be read.
+    bool replayLogLocked(const std::optional<std::string>& generation, NoteSyncJournal& journal);
+    bool appendLocked(const std::string& line);
     void setAsideIfUnusableLocked();
 
     const std::filesystem::path directory_;
     const std::filesystem::path url_;
+    const std::filesystem::path logURL_;
     mutable std::mutex mutex_;
+    // The generation of the snapshot on disk, and the bytes of its log that hold whole lines;
+    // no log to append to when absent.
+    std::optional<std::string> generation_;
+    std::optional<std::size_t> logBytes_;
+    std::size_t snapshotBytes_ = 0;
     FileState fileState_ = FileState::unknown;
     std::optional<std::filesystem::path> setAside_;
 };

@@ -62,13 +62,7 @@ Task<void> SyncRecordingDictationStore::saveNote(std::shared_ptr<DictationStore>
                                                  Note note) {
     std::optional<Note> previous;
     try {
-        const std::vector<Note> notes = co_await base->allNotes();
-        for (const Note& n : notes) {
-            if (n.id == note.id) {
-                previous = n;
-                break;
-            }
-        }
+        previous = co_await base->note(note.id);
     } catch (const std::exception&) {
         previous.reset();
     }

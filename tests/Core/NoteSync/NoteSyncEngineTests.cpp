@@ -256,6 +256,43 @@ TEST(NoteSyncEngineRun, BatchesAndRounds) {
     }
 }
 
+// A run costs what changed: it reads the notes its page names and the pending ones, by id,
+// never the whole library, and writes only what changed into the journal.
+TEST(NoteSyncEngineRun, ARunReadsOnlyTheNotesItNeeds) {
+    EngineFixture f({50, 10});
+    std::vector<Note> library;
+    for (int i = 0; i < 300; ++i) {
+        library.push_back(note("n" + std::to_string(i)));
+        f.store->put(library.back());
+    }
+    f.enable();
+    ASSERT_TRUE(f.sync().isCompleted());
+    const int listed = f.store->allNotesCalls;
+    const int wholeSaves = f.journal->wholeSaves;
+    for (int i = 0; i < 3; ++i) {
+        Note edited = library[static_cast<std::size_t>(i)];
+        edited.body = "edited";
+        f.save(edited);
+    }
+    const RemoteNoteRecord elsewhere = remoteNote(library[100], "from b", 9000, "v-b");
+    f.backend->onFetch = [&](const std::optional<Bytes>&) {
+        return RemoteNoteChanges{{elsewhere}, cursorOf(1), false};
+    };
+    const int readsBefore = f.store->noteReads;
+    const NoteSyncOutcome outcome = f.sync();
+    ASSERT_TRUE(outcome.isCompleted());
+    EXPECT_EQ(tallyOf(outcome).pushed, 3);
+    EXPECT_EQ(tallyOf(outcome).merged, 1);
+    EXPECT_EQ(f.store->noteReads - readsBefore, 4);
+    EXPECT_EQ(f.status().pendingCount, 0);
+    EXPECT_EQ(f.store->allNotesCalls, listed);
+    EXPECT_EQ(f.journal->wholeSaves, wholeSaves);
+    EXPECT_EQ(f.store->notes[library[100].id].body, "from b");
+    const NoteSyncJournal stored = f.journal->stored();
+    EXPECT_EQ(stored.cursors.at("scope-A"), cursorOf(1));
+    EXPECT_EQ(stored.acknowledgedVersion(library[100].id, "scope-A"), "v-b");
+}
+
 TEST(NoteSyncEngineRun, OnlyRejectionsAreCountedAndStayPending) {
     EngineFixture f({10, 5});
     f.enable();

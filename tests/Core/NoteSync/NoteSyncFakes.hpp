@@ -50,6 +50,7 @@ public:
     bool failSave = false;
     bool failDelete = false;
     int allNotesCalls = 0;
+    int noteReads = 0;
     int saves = 0;
     int deletes = 0;
     std::optional<CompletionSource<void>> saveGate;
@@ -92,6 +93,15 @@ public:
         }
         co_return out;
     }
+    // Fails with the list: reading one note fails where reading them all does.
+    Task<std::optional<Note>> note(Uuid id) override {
+        ++noteReads;
+        if (failAllNotes) {
+            throw StoreFailure();
+        }
+        const auto it = notes.find(id);
+        co_return it == notes.end() ? std::nullopt : std::optional<Note>(it->second);
+    }
     Task<void> deleteNote(Uuid id) override {
         if (failDelete) {
             throw StoreFailure();
@@ -114,7 +124,9 @@ public:
     bool failLoad = false;
     bool failSave = false;
     int loads = 0;
+    // Both kinds of write; wholeSaves counts the ones that wrote the journal whole.
     int saves = 0;
+    int wholeSaves = 0;
     // Holds the next load until the test opens it.
     std::optional<CompletionSource<void>> loadGate;
 
@@ -139,6 +151,17 @@ public:
             throw JournalFailure();
         }
         ++saves;
+        ++wholeSaves;
+        text = encodeJsonText(journal);
+        co_return;
+    }
+    Task<void> update(NoteSyncJournal::Update update) override {
+        if (failSave) {
+            throw JournalFailure();
+        }
+        ++saves;
+        NoteSyncJournal journal = stored();
+        journal.apply(update);
         text = encodeJsonText(journal);
         co_return;
     }

@@ -194,5 +194,72 @@ TEST(NoteSyncJournalJson, RoundTripAndRefusals) {
     }
 }
 
+// An update holds only the notes changed since the last one, and applied to the journal as it
+// was then gives the journal as it is now: edits, receipts, notes kept aside or no longer, a
+// forgotten note, the cursor and the scope.
+TEST(NoteSyncJournalUpdates, AnUpdateCarriesWhatChangedAndNothingElse) {
+    NoteSyncJournal j;
+    const std::vector<Note> notes = {note("a"), note("b"), note("c"), note("d"), note("e")};
+    j.activate(kScope, notes, true);
+    j.keepAside(kScope, notes[2].id, UnreadableNoteReason::otherKey);
+    j.markSaved();
+    (void)j.takeUpdate();
+    const NoteSyncJournal saved = j;
+    EXPECT_FALSE(j.hasUnsavedChanges());
+
+    Note edited = notes[0];
+    edited.body = "edited";
+    j.recordChange(edited, notes[0]);
+    j.markAccepted(kScope, *j.pendingChange(notes[1].id, kScope, notes[1]), "v-b", 4);
+    j.stopKeepingAside(kScope, notes[2].id);
+    j.keepAside(kScope, notes[3].id, UnreadableNoteReason::damaged);
+    const Note unbound = note("unbound");
+    j.deactivate();
+    j.recordChange(unbound, std::nullopt);
+    j.recordDeletion(unbound.id);
+    j.setCursor(kScope, std::vector<std::uint8_t>{7, 8});
+    ASSERT_TRUE(j.hasUnsavedChanges());
+    EXPECT_FALSE(j.needsWholeSave());
+
+    const NoteSyncJournal::Update update = j.takeUpdate();
+    EXPECT_FALSE(j.hasUnsavedChanges());
+    EXPECT_EQ(update.notes.size(), 5u);
+    EXPECT_EQ(NoteSyncJournal::Update::fromJson(update.toJson()), update);
+    NoteSyncJournal replayed = saved;
+    replayed.apply(update);
+    EXPECT_EQ(replayed.toJson(), j.toJson());
+    // Applying it again changes nothing: a log replayed twice reads the same.
+    replayed.apply(update);
+    EXPECT_EQ(replayed.toJson(), j.toJson());
+
+    // A failed write leaves its notes to the next update.
+    j.keepUnsaved(update);
+    EXPECT_EQ(j.takeUpdate(), update);
+}
+
+TEST(NoteSyncJournalUpdates, SwitchingSyncOnNeedsAWholeSave) {
+    NoteSyncJournal j;
+    j.activate(kScope, {note("a")}, true);
+    EXPECT_TRUE(j.needsWholeSave());
+    j.markSaved();
+    EXPECT_FALSE(j.needsWholeSave());
+    j.requireWholeSave();
+    EXPECT_TRUE(j.hasUnsavedChanges());
+}
+
+TEST(NoteSyncJournalUpdates, StrictDecoding) {
+    const std::string id = Uuid::random().uuidString();
+    for (const std::string& text : std::vector<std::string>{
+             R"({"notes":{}})",
+             R"({"cursors":{},"notes":{"not-a-uuid":{"receipts":{}}}})",
+             R"({"cursors":{},"notes":{")" + id + R"(":{}}})",
+             R"({"cursors":{},"notes":{")" + id + R"(":{"receipts":{},"unreadable":{"s":"x"}}}})",
+             R"({"cursors":{"s":"%%"},"notes":{}})",
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(NoteSyncJournal::Update::fromJson(parseJsonText(text)), JsonDecodingError);
+    }
+}
+
 } // namespace
 } // namespace orlune

@@ -148,6 +148,144 @@ TEST_F(JournalFile, EnableKeepsAnUnreadableJournalAside) {
     EXPECT_TRUE(d.run(m.journal->load()).activeScope.has_value());
 }
 
+// A journal saved whole, then changed: the update the store is given, and the journal now.
+struct ChangedJournal {
+    NoteSyncJournal journal;
+    std::vector<Note> notes;
+
+    explicit ChangedJournal(int count) {
+        for (int i = 0; i < count; ++i) {
+            notes.push_back(newNote("n" + std::to_string(i), "body"));
+        }
+        journal.activate("s", notes, true);
+        journal.markSaved();
+    }
+    void change(int i, const std::string& version) {
+        Note& n = notes[static_cast<std::size_t>(i)];
+        Note edited = n;
+        edited.body += version;
+        journal.recordChange(edited, n);
+        journal.markAccepted("s", *journal.pendingChange(n.id, "s", edited), version, i + 1);
+        journal.setCursor("s", std::vector<std::uint8_t>{static_cast<std::uint8_t>(i)});
+        n = edited;
+    }
+    NoteSyncJournal::Update edit(int i, const std::string& version) {
+        change(i, version);
+        return journal.takeUpdate();
+    }
+};
+
+// Updates append to the log and leave the snapshot alone; a load replays them.
+TEST_F(JournalFile, AnUpdateAppendsToTheLogAndALoadReplaysIt) {
+    ChangedJournal c(20);
+    await(store.save(c.journal));
+    const std::string snapshot = readFile(store.url());
+    const std::size_t logBefore = readFile(store.logURL()).size();
+    for (int i = 0; i < 3; ++i) {
+        await(store.update(c.edit(i, "v" + std::to_string(i))));
+    }
+    EXPECT_EQ(readFile(store.url()), snapshot);
+    const std::string log = readFile(store.logURL());
+    EXPECT_GT(log.size(), logBefore);
+    EXPECT_LT(log.size() - logBefore, snapshot.size());
+    EXPECT_EQ(modeOf(store.logURL()), 0600u);
+    FileNoteSyncJournalStore reopened(folder, "note-sync-journal.json");
+    EXPECT_EQ(await(reopened.load()).toJson(), c.journal.toJson());
+    // The reopened store appends where the log ends.
+    await(reopened.update(c.edit(3, "v3")));
+    EXPECT_EQ(await(store.load()).toJson(), c.journal.toJson());
+}
+
+// A crash while a line was being appended leaves part of it: that update was never reported
+// written, so it is dropped, and the next update writes over it. A damaged line with whole lines
+// after it is no crash: the journal is corrupt.
+TEST_F(JournalFile, ALineCutShortByACrashIsDroppedAndWrittenOver) {
+    struct Case {
+        const char* name;
+        std::string tail;
+    };
+    ChangedJournal c(5);
+    await(store.save(c.journal));
+    await(store.update(c.edit(0, "v0")));
+    const NoteSyncJournal written = c.journal;
+    const std::string lastLine = [&] {
+        ChangedJournal other(1);
+        return encodeJsonText(other.edit(0, "lost"));
+    }();
+    for (const Case& k : {Case{"half a line", lastLine.substr(0, lastLine.size() / 2)},
+                          Case{"a whole line without its newline", lastLine},
+                          Case{"zeros", std::string(64, '\0')}}) {
+        SCOPED_TRACE(k.name);
+        const std::string log = readFile(store.logURL());
+        std::ofstream(store.logURL(), std::ios::app | std::ios::binary) << k.tail;
+        FileNoteSyncJournalStore reopened(folder, "note-sync-journal.json");
+        EXPECT_EQ(await(reopened.load()).toJson(), written.toJson());
+        std::filesystem::resize_file(store.logURL(), log.size());
+    }
+    std::ofstream(store.logURL(), std::ios::app | std::ios::binary) << lastLine.substr(0, 9);
+    FileNoteSyncJournalStore reopened(folder, "note-sync-journal.json");
+    (void)await(reopened.load());
+    await(reopened.update(c.edit(1, "v1")));
+    EXPECT_EQ(await(FileNoteSyncJournalStore(folder, "note-sync-journal.json").load()).toJson(),
+              c.journal.toJson());
+
+    std::ofstream(store.logURL(), std::ios::app | std::ios::binary) << "{\"cut\n";
+    await(reopened.update(c.edit(2, "v2")));
+    std::ofstream(store.logURL(), std::ios::app | std::ios::binary) << "{\"damaged\n";
+    const std::string tail = encodeJsonText(c.edit(3, "v3")) + "\n";
+    std::ofstream(store.logURL(), std::ios::app | std::ios::binary) << tail;
+    try {
+        await(FileNoteSyncJournalStore(folder, "note-sync-journal.json").load());
+        ADD_FAILURE() << "loaded";
+    } catch (const FileNoteSyncJournalStore::Failure& f) {
+        EXPECT_EQ(f.kind(), FileNoteSyncJournalStore::Failure::Kind::corrupt);
+    }
+}
+
+// A crash after a whole save renamed its snapshot but before it started the new log leaves the
+// old log: it follows an older snapshot, so it is never replayed over the new one.
+TEST_F(JournalFile, TheLogOfAnOlderSnapshotIsNeverReplayed) {
+    ChangedJournal c(5);
+    await(store.save(c.journal));
+    await(store.update(c.edit(0, "old")));
+    const std::string oldLog = readFile(store.logURL());
+    c.journal.restoreMutation(c.notes[0].id, std::nullopt);
+    c.journal.markSaved();
+    await(store.save(c.journal));
+    std::ofstream(store.logURL(), std::ios::trunc | std::ios::binary) << oldLog;
+    FileNoteSyncJournalStore reopened(folder, "note-sync-journal.json");
+    EXPECT_EQ(await(reopened.load()).toJson(), c.journal.toJson());
+    // And updates after it start a log of their own.
+    await(reopened.update(c.edit(1, "new")));
+    EXPECT_EQ(await(FileNoteSyncJournalStore(folder, "note-sync-journal.json").load()).toJson(),
+              c.journal.toJson());
+}
+
+// Once the log outgrows the snapshot (and its floor), an update folds it into a new snapshot;
+// a journal saved by an older build, which has no log, gets one the same way.
+TEST_F(JournalFile, TheLogIsFoldedOnceItOutgrowsTheSnapshot) {
+    ChangedJournal c(200);
+    std::filesystem::create_directories(folder);
+    std::ofstream(store.url()) << encodeJsonText(c.journal);
+    await(store.update(c.edit(0, "first")));
+    ASSERT_TRUE(std::filesystem::exists(store.logURL()));
+    std::size_t largest = 0;
+    bool folded = false;
+    for (int round = 0; round < 400 && !folded; ++round) {
+        for (int i = 0; i < 200; i += 7) {
+            c.change(i, "r" + std::to_string(round));
+        }
+        await(store.update(c.journal.takeUpdate()));
+        const std::size_t size = std::filesystem::file_size(store.logURL());
+        folded = size < largest;
+        largest = std::max(largest, size);
+    }
+    EXPECT_TRUE(folded);
+    EXPECT_GE(largest, FileNoteSyncJournalStore::smallestLogToFold);
+    EXPECT_EQ(await(FileNoteSyncJournalStore(folder, "note-sync-journal.json").load()).toJson(),
+              c.journal.toJson());
+}
+
 // A feed page ends early once its records hold the page's bytes, whatever its count allows;
 // one record above the record cap is kept as unreadable without its bytes.
 TEST(ZoneChangePageTest, ThePageIsBoundedByItsBytes) {
