@@ -11,6 +11,7 @@
 #include <libpq-fe.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,108 @@ std::int64_t run(PGconn* conn, const char* sql, const Params& params = {}, int m
     return affected;
 }
 
+// A statement and its values, for runPipelined.
+struct Statement {
+    const char* sql;
+    Params params;
+};
+
+// At most this many statements go out before their answers are read: the answers of a batch
+// (a command tag each) stay far below what the socket buffers hold, so neither side blocks.
+constexpr std::size_t kMostStatementsInFlight = 256;
+
+// Runs statements that return no rows, sent together and answered together (libpq's pipeline
+// mode): a round trip per batch instead of one per statement. Returns the rows each changed, in
+// order; throws the first failure once the whole answer is read (the server skips the rest of
+// the batch after a failure, and the transaction is then aborted).
+std::vector<std::int64_t> runPipelined(PGconn* conn, const std::vector<Statement>& statements) {
+    std::vector<std::int64_t> affected;
+    affected.reserve(statements.size());
+    for (std::size_t start = 0; start < statements.size(); start += kMostStatementsInFlight) {
+        const std::size_t end = std::min(statements.size(), start + kMostStatementsInFlight);
+        if (PQenterPipelineMode(conn) != 1) {
+            throw statementError(conn, nullptr);
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            std::vector<const char*> values;
+            for (const auto& p : statements[i].params) {
+                values.push_back(p ? p->c_str() : nullptr);
+            }
+            if (PQsendQueryParams(conn, statements[i].sql, static_cast<int>(values.size()), nullptr,
+                                  values.data(), nullptr, nullptr, 0) != 1) {
+                const CloudRecordError error = statementError(conn, nullptr);
+                PQreset(conn);
+                throw error;
+            }
+        }
+        if (PQpipelineSync(conn) != 1) {
+            const CloudRecordError error = statementError(conn, nullptr);
+            PQreset(conn);
+            throw error;
+        }
+        std::optional<CloudRecordError> failure;
+        for (std::size_t i = start; i < end; ++i) {
+            const Result result(PQgetResult(conn));
+            if (!result) {
+                abandon(conn, "the server's answer to a batch ended early");
+            }
+            switch (PQresultStatus(result.get())) {
+            case PGRES_COMMAND_OK: {
+                const char* n = PQcmdTuples(result.get());
+                affected.push_back(n && *n ? std::stoll(n) : 0);
+                break;
+            }
+            case PGRES_PIPELINE_ABORTED:
+                affected.push_back(0);
+                break;
+            case PGRES_SINGLE_TUPLE:
+            case PGRES_TUPLES_OK:
+                abandon(conn, "the server answered a command with rows");
+            default:
+                if (!failure) {
+                    failure = statementError(conn, result.get());
+                }
+                affected.push_back(0);
+                break;
+            }
+            // Each statement's answer ends with a null result.
+            const Result last(PQgetResult(conn));
+            if (last) {
+                abandon(conn, "the server answered a statement twice");
+            }
+        }
+        const Result sync(PQgetResult(conn));
+        if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC ||
+            PQexitPipelineMode(conn) != 1) {
+            abandon(conn, "the server's answer to a batch did not end where it should");
+        }
+        if (failure) {
+            throw *failure;
+        }
+    }
+    return affected;
+}
+
+// The names as a PostgreSQL text array literal, each element quoted.
+std::string textArray(const std::vector<std::string>& names) {
+    std::string out = "{";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) {
+            out += ',';
+        }
+        out += '"';
+        for (const char c : names[i]) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+            }
+            out += c;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
 // Rolls back unless committed.
 class Transaction {
 public:
@@ -187,10 +290,11 @@ struct Zone {
 
 // The zone's row, locked for the transaction when `lock` is set.
 Zone requireZone(PGconn* conn, const std::string& zone, bool lock) {
-    const char* sql = lock ? "SELECT epoch, present, next_seq FROM orlune_cloud_zones "
-                             "WHERE owner = current_user AND name = $1 FOR UPDATE"
-                           : "SELECT epoch, present, next_seq FROM orlune_cloud_zones "
-                             "WHERE owner = current_user AND name = $1";
+    const char* sql =
+        lock ? "SELECT epoch, present, next_seq FROM orlune_cloud_zones "
+               "WHERE owner = current_user::text COLLATE \"default\" AND name = $1 FOR UPDATE"
+             : "SELECT epoch, present, next_seq FROM orlune_cloud_zones "
+               "WHERE owner = current_user::text COLLATE \"default\" AND name = $1";
     std::optional<Zone> found;
     bool present = false;
     run(conn, sql, {zone}, 1, [&](const Row& row) {
@@ -202,71 +306,64 @@ Zone requireZone(PGconn* conn, const std::string& zone, bool lock) {
     return *found;
 }
 
-std::optional<CloudRecord> liveRecord(PGconn* conn, const std::string& zone,
-                                      const std::string& name) {
-    std::optional<CloudRecord> found;
+// The live records of these names, read with one statement; a name without one is missing.
+std::map<std::string, CloudRecord> liveRecords(PGconn* conn, const std::string& zone,
+                                               const std::vector<std::string>& names) {
+    std::map<std::string, CloudRecord> found;
+    if (names.empty()) {
+        return found;
+    }
+    // One row per name at most: the key is (owner, zone, name).
     run(conn,
-        "SELECT type, tag, payload FROM orlune_cloud_records WHERE owner = "
-        "current_user AND zone = $1 AND name = $2 AND payload IS NOT NULL",
-        {zone, name}, 1, [&](const Row& row) {
-            found = row.bytes() > maximumRecordBytes
-                        ? oversizedRecord(name, row.text(0), row.optionalText(1))
-                        : recordFrom(name, row.text(0), row.optionalText(1), row.text(2));
+        "SELECT name, type, tag, payload FROM orlune_cloud_records WHERE owner = "
+        "current_user::text COLLATE \"default\" AND zone = $1 AND name = ANY($2::text[]) "
+        "AND payload IS NOT NULL",
+        {zone, textArray(names)}, static_cast<int>(names.size()), [&](const Row& row) {
+            const std::string name = row.text(0);
+            found.insert_or_assign(
+                name, row.bytes() > maximumRecordBytes
+                          ? oversizedRecord(name, row.text(1), row.optionalText(2))
+                          : recordFrom(name, row.text(1), row.optionalText(2), row.text(3)));
             return true;
         });
     return found;
 }
 
-// Deletes the live record at feed position `seq`, while its tag is the one asked for; whether a
-// row matched.
-bool deleteRow(PGconn* conn, const std::string& zone, const CloudRecordService::Deletion& d,
-               std::int64_t seq) {
-    const std::int64_t done =
-        d.ifChangeTag ? run(conn,
-                            "UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $4 "
-                            "WHERE owner = current_user AND zone = $1 AND name = $2 AND tag = $3 "
-                            "AND payload IS NOT NULL",
-                            {zone, d.recordName, d.ifChangeTag, std::to_string(seq)})
-                      : run(conn,
-                            "UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $3 "
-                            "WHERE owner = current_user AND zone = $1 AND name = $2 "
-                            "AND payload IS NOT NULL",
-                            {zone, d.recordName, std::to_string(seq)});
-    return done == 1;
+// Deletes the live record at feed position `seq`, while its tag is the one asked for; it
+// changes one row when it did.
+Statement deleteRow(const std::string& zone, const CloudRecordService::Deletion& d,
+                    std::int64_t seq) {
+    if (d.ifChangeTag) {
+        return {"UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $4 "
+                "WHERE owner = current_user::text COLLATE \"default\" AND zone = $1 AND "
+                "name = $2 AND tag = $3 AND payload IS NOT NULL",
+                {zone, d.recordName, d.ifChangeTag, std::to_string(seq)}};
+    }
+    return {"UPDATE orlune_cloud_records SET tag = NULL, payload = NULL, seq = $3 "
+            "WHERE owner = current_user::text COLLATE \"default\" AND zone = $1 AND name = $2 "
+            "AND payload IS NOT NULL",
+            {zone, d.recordName, std::to_string(seq)}};
 }
 
 // Saves the record under `tag` at feed position `seq`, over the live one of its change tag (or,
-// for a record without a tag, where none is live); whether a row matched.
-bool saveRow(PGconn* conn, const std::string& zone, const CloudRecord& record,
-             const std::string& tag, std::int64_t seq) {
-    const std::string payload = CloudRecord::encodeValues(record.encryptedValues);
-    const std::int64_t done =
-        record.changeTag
-            ? run(conn,
-                  "UPDATE orlune_cloud_records SET type = $3, tag = $5, payload = $6, "
-                  "seq = $7 WHERE owner = current_user AND zone = $1 AND name = $2 "
-                  "AND tag = $4 AND payload IS NOT NULL",
-                  {zone, record.recordName, record.recordType, record.changeTag, tag, payload,
-                   std::to_string(seq)})
-            : run(conn,
-                  "INSERT INTO orlune_cloud_records (owner, zone, name, type, tag, "
-                  "payload, seq) VALUES (current_user, $1, $2, $3, $4, $5, $6) "
-                  "ON CONFLICT (owner, zone, name) DO UPDATE SET type = EXCLUDED.type, "
-                  "tag = EXCLUDED.tag, payload = EXCLUDED.payload, seq = EXCLUDED.seq "
-                  "WHERE orlune_cloud_records.payload IS NULL",
-                  {zone, record.recordName, record.recordType, tag, payload, std::to_string(seq)});
-    return done == 1;
-}
-
-// A written row takes its feed position; a write that matched no row is answered with what the
-// server holds, or that nothing is there.
-std::optional<CloudRecordError> answer(PGconn* conn, const std::string& zone,
-                                       const std::string& name, bool written, std::int64_t& seq) {
-    if (!written) {
-        return refusal(liveRecord(conn, zone, name));
+// for a record without a tag, where none is live); it changes one row when it did.
+Statement saveRow(const std::string& zone, const CloudRecord& record, const std::string& tag,
+                  std::int64_t seq) {
+    std::string payload = CloudRecord::encodeValues(record.encryptedValues);
+    if (record.changeTag) {
+        return {"UPDATE orlune_cloud_records SET type = $3, tag = $5, payload = $6, "
+                "seq = $7 WHERE owner = current_user::text COLLATE \"default\" AND zone = $1 "
+                "AND name = $2 AND tag = $4 AND payload IS NOT NULL",
+                {zone, record.recordName, record.recordType, record.changeTag, tag,
+                 std::move(payload), std::to_string(seq)}};
     }
-    ++seq;
-    return std::nullopt;
+    return {
+        "INSERT INTO orlune_cloud_records (owner, zone, name, type, tag, "
+        "payload, seq) VALUES (current_user, $1, $2, $3, $4, $5, $6) "
+        "ON CONFLICT (owner, zone, name) DO UPDATE SET type = EXCLUDED.type, "
+        "tag = EXCLUDED.tag, payload = EXCLUDED.payload, seq = EXCLUDED.seq "
+        "WHERE orlune_cloud_records.payload IS NULL",
+        {zone, record.recordName, record.recordType, tag, std::move(payload), std::to_string(seq)}};
 }
 
 } // namespace
@@ -415,7 +512,7 @@ Task<std::string> PostgresCloudRecordService::userRecordName() {
         std::optional<std::string> name;
         run(conn,
             "SELECT current_user, value FROM orlune_cloud_meta "
-            "WHERE owner = current_user AND key = 'user_id'",
+            "WHERE owner = current_user::text COLLATE \"default\" AND key = 'user_id'",
             {}, 1, [&](const Row& row) {
                 name = row.text(0) + ":" + row.text(1);
                 return true;
@@ -441,10 +538,13 @@ Task<void> PostgresCloudRecordService::saveZone(std::string zone) {
 void PostgresCloudRecordService::deleteZone(const std::string& zone) {
     guarded([&zone](PGconn* conn) {
         Transaction tx(conn);
-        run(conn, "DELETE FROM orlune_cloud_records WHERE owner = current_user AND zone = $1",
+        run(conn,
+            "DELETE FROM orlune_cloud_records WHERE owner = current_user::text COLLATE \"default\" "
+            "AND zone = $1",
             {zone});
         run(conn,
-            "UPDATE orlune_cloud_zones SET present = false WHERE owner = current_user AND name = "
+            "UPDATE orlune_cloud_zones SET present = false WHERE owner = current_user::text "
+            "COLLATE \"default\" AND name = "
             "$1",
             {zone});
         tx.commit();
@@ -455,8 +555,14 @@ Task<std::vector<CloudRecordService::FetchedRecord>>
 PostgresCloudRecordService::fetchRecords(std::string zone, std::vector<std::string> names) {
     co_return guarded([&zone, &names](PGconn* conn) {
         requireZone(conn, zone, false);
-        return fetchEach(
-            names, [conn, &zone](const std::string& name) { return liveRecord(conn, zone, name); });
+        const std::map<std::string, CloudRecord> live = liveRecords(conn, zone, names);
+        return fetchEach(names, [&live](const std::string& name) -> std::optional<CloudRecord> {
+            const auto it = live.find(name);
+            if (it == live.end()) {
+                return std::nullopt;
+            }
+            return it->second;
+        });
     });
 }
 
@@ -466,20 +572,60 @@ PostgresCloudRecordService::modifyRecords(std::string zone, std::vector<CloudRec
     co_return guarded([&zone, &saving, &deleting](PGconn* conn) {
         Transaction tx(conn);
         // Holding the zone's row serialises the writers of the zone, so sequence numbers
-        // commit in order and the feed never skips one.
+        // commit in order and the feed never goes back.
         const Zone z = requireZone(conn, zone, true);
+        // Every write takes its own feed position up front, so the batch goes out at once; a
+        // write that matched no row leaves its position unused, which the feed skips.
         std::int64_t seq = z.nextSeq;
-        const ModifyResult result = modifyEach(
-            saving, deleting,
-            [conn, &zone, &seq](const Deletion& d) {
-                return answer(conn, zone, d.recordName, deleteRow(conn, zone, d, seq), seq);
-            },
-            [conn, &zone, &seq](const CloudRecord& record, const std::string& tag) {
-                return answer(conn, zone, record.recordName, saveRow(conn, zone, record, tag, seq),
-                              seq);
-            });
+        std::vector<Statement> statements;
+        std::vector<std::string> tags;
+        for (const Deletion& d : deleting) {
+            statements.push_back(deleteRow(zone, d, seq++));
+        }
+        for (const CloudRecord& record : saving) {
+            tags.push_back(Uuid::random().uuidString());
+            statements.push_back(saveRow(zone, record, tags.back(), seq++));
+        }
+        const std::vector<std::int64_t> changed = runPipelined(conn, statements);
+        // What the server holds where a write did not go ahead, read at once.
+        std::vector<std::string> refused;
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            if (changed[i] != 1) {
+                refused.push_back(i < deleting.size() ? deleting[i].recordName
+                                                      : saving[i - deleting.size()].recordName);
+            }
+        }
+        const std::map<std::string, CloudRecord> current = liveRecords(conn, zone, refused);
+        const auto refusalOf = [&current](const std::string& name) {
+            const auto it = current.find(name);
+            return refusal(it == current.end() ? std::nullopt
+                                               : std::optional<CloudRecord>(it->second));
+        };
+        ModifyResult result;
+        for (std::size_t i = 0; i < deleting.size(); ++i) {
+            DeleteResult r;
+            r.recordName = deleting[i].recordName;
+            if (changed[i] != 1) {
+                r.error = refusalOf(r.recordName);
+            }
+            result.deletions.push_back(std::move(r));
+        }
+        for (std::size_t i = 0; i < saving.size(); ++i) {
+            SaveResult r;
+            r.recordName = saving[i].recordName;
+            if (changed[deleting.size() + i] != 1) {
+                r.error = refusalOf(r.recordName);
+            } else {
+                CloudRecord saved = saving[i];
+                saved.changeTag = tags[i];
+                saved.readability = CloudRecord::Readability::readable;
+                r.saved = std::move(saved);
+            }
+            result.saves.push_back(std::move(r));
+        }
         run(conn,
-            "UPDATE orlune_cloud_zones SET next_seq = $2 WHERE owner = current_user AND name = $1",
+            "UPDATE orlune_cloud_zones SET next_seq = $2 WHERE owner = current_user::text "
+            "COLLATE \"default\" AND name = $1",
             {zone, std::to_string(seq)});
         tx.commit();
         return result;
@@ -498,7 +644,7 @@ PostgresCloudRecordService::zoneChanges(std::string zone,
         // answer is cut off, and a full page drops the rest a row at a time.
         run(conn,
             "SELECT name, type, tag, payload, seq FROM orlune_cloud_records "
-            "WHERE owner = current_user AND zone = $1 AND seq > $2 "
+            "WHERE owner = current_user::text COLLATE \"default\" AND zone = $1 AND seq > $2 "
             "ORDER BY seq LIMIT $3",
             {zone, std::to_string(after), std::to_string(pageSize + 1)}, pageSize + 1,
             [&page](const Row& row) {

@@ -1,8 +1,11 @@
-// Note sync figures against the PostgreSQL server of scripts/services/postgres.sh
-// (ORLUNE_TEST_POSTGRES_URL and ORLUNE_TEST_POSTGRES_PASSWORD): a first sync that uploads a
-// library of 10,000 notes, and an incremental sync of 100 edits in libraries of 1,000 and
-// 10,000 notes. Each reports its time and the requests it sent to the server; the requests of
-// the incremental sync must not grow with the library.
+// Note sync figures on both record services: the PostgreSQL server of
+// scripts/services/postgres.sh (ORLUNE_TEST_POSTGRES_URL and ORLUNE_TEST_POSTGRES_PASSWORD) and
+// a SQLite file. A first sync that uploads a library of 10,000 notes, and an incremental sync
+// of 100 edits in libraries of 1,000 and 10,000 notes, the library in SQLite as in the app. Each
+// reports its time, the requests it sent to the server and the growth of the resident memory
+// over the timed sync (peakGrowthMB: the high-water mark above what was resident before it);
+// the incremental sync's time, requests and memory must not grow with the library. Run one
+// benchmark per process (--benchmark_filter) for the process's own peakRSSMB to mean the run.
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Credentials/InMemorySecureCredentialStore.hpp"
@@ -10,17 +13,24 @@
 #include "OrluneData/CloudRecords/FaultInjectingCloudRecordService.hpp"
 #include "OrluneData/CloudRecords/PostgresCloudRecordService.hpp"
 #include "OrluneData/CloudRecords/SealingCloudRecordService.hpp"
+#include "OrluneData/CloudRecords/SqliteCloudRecordService.hpp"
 #include "OrluneData/NoteSync/CloudNoteSyncBackend.hpp"
 #include "OrluneData/NoteSync/FileNoteSyncJournalStore.hpp"
 #include "OrluneData/NoteSync/PrivateCloudNoteDatabase.hpp"
 #include "OrluneData/NoteSync/SyncRecordingDictationStore.hpp"
-#include "OrluneData/Store/InMemoryDictationStore.hpp"
+#include "OrluneData/Sqlite/SqliteTransaction.hpp"
+#include "OrluneData/Store/DictationModelContainer.hpp"
+#include "OrluneData/Store/EntityColumns.hpp"
+#include "OrluneData/Store/NoteEntity.hpp"
+#include "OrluneData/Store/SqliteDictationStore.hpp"
+#include "bench/Support/PeakMemory.hpp"
 #include "bench/Support/ScratchFolder.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -58,22 +68,71 @@ std::optional<std::pair<std::string, std::string>> freshServer() {
     return std::make_pair(connection, std::string(password));
 }
 
+enum class Backend { postgres = 0, sqlite = 1 };
+
+// Where a machine's records go: a fresh schema on the PostgreSQL server, or a SQLite file.
+struct Server {
+    Backend backend = Backend::sqlite;
+    std::pair<std::string, std::string> postgres;
+    std::filesystem::path sqlite;
+
+    std::shared_ptr<CloudRecordService> open() const {
+        if (backend == Backend::sqlite) {
+            return std::make_shared<SqliteCloudRecordService>(sqlite);
+        }
+        PostgresCloudRecordService::Options options;
+        options.connection = postgres.first;
+        options.password = postgres.second;
+        return std::make_shared<PostgresCloudRecordService>(options);
+    }
+};
+
+Note sample(int i);
+
+// Stores the notes in the library under `support` in one transaction: the figures are about
+// syncing, not about filling.
+void fillLibrary(const std::filesystem::path& support, const std::vector<Note>& notes) {
+    SqliteDatabase db = DictationModelContainer::makePersistent(false, support);
+    SqliteTransaction transaction(db);
+    SqliteStatement insert =
+        db.prepare(EntityColumns::upsertSql(NoteEntity::kTable, NoteEntity::kColumns));
+    for (const Note& n : notes) {
+        NoteEntity(n).bind(insert);
+        insert.run();
+        insert.reset();
+    }
+    transaction.commit();
+}
+
+// Brings the server's statistics up to date, as its autovacuum does on a running server: a
+// schema filled seconds ago has none, and without them the planner may pick the feed's index
+// for a lookup by name.
+void analyze(const std::pair<std::string, std::string>& server) {
+    const char* keys[] = {"dbname", "password", nullptr};
+    const char* values[] = {server.first.c_str(), server.second.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 1);
+    PQclear(PQexec(conn, "ANALYZE orlune_cloud_records"));
+    PQfinish(conn);
+}
+
 struct BenchMachine {
     ThreadPool pool{1};
     bench::ScratchFolder folder;
-    std::shared_ptr<InMemoryDictationStore> library = std::make_shared<InMemoryDictationStore>();
+    std::shared_ptr<SqliteDictationStore> library;
     std::shared_ptr<FaultInjectingCloudRecordService> counted;
     std::shared_ptr<NoteSyncEngine> engine;
     std::shared_ptr<SyncRecordingDictationStore> store;
 
-    explicit BenchMachine(const std::pair<std::string, std::string>& server) {
-        PostgresCloudRecordService::Options options;
-        options.connection = server.first;
-        options.password = server.second;
-        auto records = std::make_shared<PostgresCloudRecordService>(options);
+    BenchMachine(Server server, const std::vector<Note>& notes) {
+        fillLibrary(folder.path() / "support", notes);
+        library = std::make_shared<SqliteDictationStore>(
+            DictationModelContainer::makePersistent(false, folder.path() / "support"), pool);
+        if (server.backend == Backend::sqlite) {
+            server.sqlite = folder.path() / "server" / "records.sqlite";
+        }
         counted = std::make_shared<FaultInjectingCloudRecordService>(
             std::make_shared<SealingCloudRecordService>(
-                records, std::make_shared<InMemorySecureCredentialStore>()));
+                server.open(), std::make_shared<InMemorySecureCredentialStore>()));
         auto database = std::make_shared<PrivateCloudNoteDatabase>(counted, pool);
         auto backend = std::make_shared<CloudNoteSyncBackend>(database, 500);
         auto journal = std::make_shared<FileNoteSyncJournalStore>(folder.path() / "NoteSync",
@@ -111,49 +170,71 @@ Note sample(int i) {
     return n;
 }
 
-// One timed sync per iteration, on a machine of its own against a fresh schema: `prepare` fills
-// the machine untimed; the counter is the requests of the timed sync alone.
+std::vector<Note> sampleNotes(int count) {
+    std::vector<Note> notes;
+    notes.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        notes.push_back(sample(i));
+    }
+    return notes;
+}
+
+// One timed sync per iteration, on a machine of its own against a fresh server: `prepare` fills
+// the machine untimed; the counters are the requests and the memory growth of the timed sync.
+// The time is the sync's alone: making and removing the machine is not in it.
 template <class Prepare>
-void measureSync(benchmark::State& state, Prepare prepare) {
+void measureSync(benchmark::State& state, int count, Prepare prepare) {
     int requests = 0;
+    double growth = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        const auto server = freshServer();
-        if (!server) {
-            state.SkipWithError("no PostgreSQL service (scripts/services/postgres.sh)");
-            return;
+        Server server;
+        server.backend = static_cast<Backend>(state.range(0));
+        if (server.backend == Backend::postgres) {
+            const auto postgres = freshServer();
+            if (!postgres) {
+                state.SkipWithError("no PostgreSQL service (scripts/services/postgres.sh)");
+                return;
+            }
+            server.postgres = *postgres;
         }
-        BenchMachine m(*server);
-        prepare(m);
+        std::vector<Note> notes = sampleNotes(count);
+        BenchMachine m(server, notes);
+        prepare(m, notes);
+        notes = {};
+        if (server.backend == Backend::postgres) {
+            analyze(server.postgres);
+        }
         const int before = m.requests();
-        state.ResumeTiming();
+        const double resident = bench::PeakMemory::currentMegabytes();
+        bench::PeakMemory::reset();
+        const auto start = std::chrono::steady_clock::now();
         m.syncOrThrow();
-        state.PauseTiming();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        growth = bench::PeakMemory::megabytes() - resident;
         requests = m.requests() - before;
-        state.ResumeTiming();
     }
     state.counters["requests"] = requests;
+    state.counters["peakGrowthMB"] = growth;
+    state.counters["peakRSSMB"] = bench::PeakMemory::megabytes();
 }
 
 void BM_FirstSync(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    measureSync(state, [count](BenchMachine& m) {
-        for (int i = 0; i < count; ++i) {
-            runBlocking(m.library->upsertNote(sample(i)));
-        }
-        runBlocking(m.engine->enable(true));
-    });
+    measureSync(
+        state, static_cast<int>(state.range(1)),
+        [](BenchMachine& m, const std::vector<Note>&) { runBlocking(m.engine->enable(true)); });
 }
-BENCHMARK(BM_FirstSync)->Arg(10'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstSync)
+    ->ArgNames({"backend", "notes"})
+    ->Args({0, 10'000})
+    ->Args({1, 10'000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 void BM_IncrementalSync(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    measureSync(state, [count](BenchMachine& m) {
-        std::vector<Note> notes;
-        for (int i = 0; i < count; ++i) {
-            notes.push_back(sample(i));
-            runBlocking(m.library->upsertNote(notes.back()));
-        }
+    const int count = static_cast<int>(state.range(1));
+    measureSync(state, count, [count](BenchMachine& m, const std::vector<Note>& notes) {
         runBlocking(m.engine->enable(true));
         m.syncOrThrow();
         // The echo of the upload.
@@ -167,11 +248,14 @@ void BM_IncrementalSync(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_IncrementalSync)
-    ->Arg(1'000)
-    ->Arg(10'000)
+    ->ArgNames({"backend", "notes"})
+    ->Args({0, 1'000})
+    ->Args({0, 10'000})
+    ->Args({1, 1'000})
+    ->Args({1, 10'000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseManualTime();
 
 } // namespace
 } // namespace orlune
