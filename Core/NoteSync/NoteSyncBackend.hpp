@@ -28,6 +28,10 @@ public:
     // ones in `records`, the rest in `unreadable`; a note without a record is in neither. No
     // cursor, no more.
     virtual Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) = 0;
+    // Makes sure this machine can seal notes for the account: it holds the account's note key,
+    // or the account has none yet and one is made. Throws keyFromAnotherMachine when the notes
+    // are sealed with a key this machine lacks. The default has no key to check.
+    virtual Task<void> checkKey() { co_return; }
 };
 
 } // namespace orlune

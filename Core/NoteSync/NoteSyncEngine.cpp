@@ -189,6 +189,8 @@ Task<NoteSyncStatus> NoteSyncEngine::enableOnStrand(Self self, bool claim) {
     co_await switchTo(self->strand_);
     co_await loadJournal(self);
     const std::string scope = co_await self->backend_->accountScope();
+    // A machine without the account's note key says so here rather than make a second key.
+    co_await self->backend_->checkKey();
     const std::vector<Note> notes = co_await notesOrEmpty(self);
     self->journal_.activate(scope, notes, claim);
     // Written whether or not a journal was ever loaded; the file store keeps an unreadable

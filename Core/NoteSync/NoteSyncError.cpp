@@ -27,6 +27,10 @@ std::string describe(NoteSyncError::Kind kind, const std::string& reason) {
             return "The keyring cannot be reached. Notes will sync once it answers.";
         }
         return "The keyring cannot be reached: " + reason + ". Notes will sync once it answers.";
+    case NoteSyncError::Kind::keyFromAnotherMachine:
+        return "This account's notes are sealed with a key from another machine: import it with "
+               "`orlune-note-sync key import` (`orlune-note-sync key export` prints it on that "
+               "machine), then sync again.";
     }
     return {};
 }

@@ -21,6 +21,7 @@ public:
         quotaExceeded,
         cursorExpired,
         keyringUnavailable,
+        keyFromAnotherMachine,
     };
 
     static NoteSyncError backend(std::string reason, bool transient);
@@ -34,6 +35,12 @@ public:
     // why. Transient: the key may well be there once the keyring answers.
     static NoteSyncError keyringUnavailable(std::string reason) {
         return NoteSyncError(Kind::keyringUnavailable, std::move(reason), true);
+    }
+
+    // This machine has no note key, and the account's notes are sealed with one: it waits for
+    // that key to be imported instead of making a second one.
+    static NoteSyncError keyFromAnotherMachine() {
+        return NoteSyncError(Kind::keyFromAnotherMachine);
     }
 
     Kind kind() const { return kind_; }

@@ -27,6 +27,8 @@ public:
     // The server's records of these notes now: readable ones, unreadable ones, none for a note
     // without a record (as NoteSyncBackend::fetchNotes).
     virtual Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) = 0;
+    // See NoteSyncBackend::checkKey; the default has no key to check.
+    virtual Task<void> checkKey() { co_return; }
 };
 
 } // namespace orlune

@@ -56,6 +56,10 @@ Task<RemoteNoteChanges> CloudNoteSyncBackend::fetchNotes(std::vector<Uuid> ids) 
     return fetchChunks(database_, maxWritesPerRequest_, std::move(ids));
 }
 
+Task<void> CloudNoteSyncBackend::checkKey() {
+    return database_->checkKey();
+}
+
 Task<RemoteNoteChanges> CloudNoteSyncBackend::fetchChunks(std::shared_ptr<CloudNoteDatabase> db,
                                                           int chunkSize, std::vector<Uuid> ids) {
     RemoteNoteChanges out;

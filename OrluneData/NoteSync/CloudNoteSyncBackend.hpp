@@ -24,6 +24,7 @@ public:
     Task<std::vector<NoteSyncPushResult>> push(std::vector<PendingNoteChange> changes) override;
     // In requests of at most `maxWritesPerRequest` notes, one after another.
     Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) override;
+    Task<void> checkKey() override;
 
 private:
     static Task<std::string> scopeOf(std::shared_ptr<CloudNoteDatabase> database);

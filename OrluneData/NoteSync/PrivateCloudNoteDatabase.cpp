@@ -4,6 +4,7 @@
 #include "Core/Async/SwitchTo.hpp"
 #include "Core/Errors/ErrorTypeName.hpp"
 #include "Core/Log/OrluneLog.hpp"
+#include "OrluneData/CloudRecords/SealingCloudRecordService.hpp"
 
 #include <algorithm>
 
@@ -288,6 +289,25 @@ CloudNoteWriteResult refusedOver(Uuid id, const PrivateCloudNoteDatabase::Decode
 
 Task<RemoteNoteChanges> PrivateCloudNoteDatabase::fetchNotes(std::vector<Uuid> ids) {
     return fetchNotesOnStrand(shared_from_this(), std::move(ids));
+}
+
+Task<void> PrivateCloudNoteDatabase::checkKey() {
+    return checkKeyOnStrand(shared_from_this());
+}
+
+Task<void> PrivateCloudNoteDatabase::checkKeyOnStrand(Self self) {
+    co_await switchTo(self->strand_);
+    std::exception_ptr failure;
+    try {
+        co_await ensureZone(self);
+        std::vector<std::string> names = {SealingCloudRecordService::kKeyCheckName};
+        (void)co_await self->service_->fetchRecords(kZoneName, std::move(names));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        self->rethrowMapped(failure);
+    }
 }
 
 Task<RemoteNoteChanges>

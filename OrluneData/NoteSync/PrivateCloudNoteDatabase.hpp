@@ -63,6 +63,9 @@ public:
     // fetch and one modify request.
     Task<std::vector<CloudNoteWriteResult>> write(std::vector<CloudNoteWrite> writes) override;
     Task<RemoteNoteChanges> fetchNotes(std::vector<Uuid> ids) override;
+    // Asks the service below for the zone's key-check record, which the sealing service answers
+    // only once it holds the account's note key (SealingCloudRecordService).
+    Task<void> checkKey() override;
 
     static Decoded decode(const CloudRecord& record);
     // The note's fields and `serial` into the record's values; other keys stay, a tombstone's
@@ -86,6 +89,7 @@ private:
     static Task<RemoteNoteChanges> fetchOnStrand(Self self,
                                                  std::optional<std::vector<std::uint8_t>> cursor);
     static Task<RemoteNoteChanges> fetchNotesOnStrand(Self self, std::vector<Uuid> ids);
+    static Task<void> checkKeyOnStrand(Self self);
     static Task<std::vector<CloudNoteWriteResult>>
     writeOnStrand(Self self, std::vector<CloudNoteWrite> writes);
     static Task<void> ensureZone(Self self);

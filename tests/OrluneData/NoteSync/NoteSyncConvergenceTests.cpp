@@ -178,15 +178,22 @@ TEST_P(TwoMachines, TheServerHoldsNoReadableNoteText) {
     converge();
     const auto raw = server->open();
     const auto changes = d.run(raw->zoneChanges("OrluneNotes", std::nullopt));
-    ASSERT_EQ(changes.changes.size(), 1u);
-    const CloudRecord& record = *changes.changes[0].record;
-    ASSERT_EQ(record.encryptedValues.size(), 1u);
-    const std::string stored = CloudRecord::encodeValues(record.encryptedValues);
-    EXPECT_EQ(stored.find("noon"), std::string::npos);
-    EXPECT_EQ(stored.find("Secret"), std::string::npos);
+    // The note and the key check, each a sealed value and nothing else.
+    ASSERT_EQ(changes.changes.size(), 2u);
+    int notes = 0;
+    for (const auto& change : changes.changes) {
+        const CloudRecord& record = *change.record;
+        notes += record.recordType == "OrluneNote" ? 1 : 0;
+        ASSERT_EQ(record.encryptedValues.size(), 1u);
+        const std::string stored = CloudRecord::encodeValues(record.encryptedValues);
+        EXPECT_EQ(stored.find("noon"), std::string::npos);
+        EXPECT_EQ(stored.find("Secret"), std::string::npos);
+    }
+    EXPECT_EQ(notes, 1);
 }
 
-// A machine that turned sync on before it had the account's key seals with a key of its own.
+// A machine that turned sync on before it had the account's key seals with a key of its own
+// (made by a build from before the key check).
 // Its records do not hold up the ones after them on the other machines: they wait, kept aside,
 // and every run says how many and why. Once it has the key it reads the others' notes, and its
 // own edits reach them again.
@@ -194,6 +201,9 @@ TEST_P(TwoMachines, NotesSealedWithAnotherKeyWaitWithoutHoldingUpTheRest) {
     const Note first = d.save(*a, newNote("one", "1"));
     converge();
     auto otherKeys = std::make_shared<InMemorySecureCredentialStore>();
+    const std::string identity = d.run(server->open()->userRecordName());
+    const std::string account = SealingCloudRecordService::keyAccount(identity);
+    otherKeys->write(RecordValueSealer::keyText(RecordValueSealer::randomKey()), account);
     auto c = std::make_unique<Machine>(server->open(), otherKeys, dir.path() / "c", d.executor);
     ASSERT_TRUE(d.run(c->engine->enable(true)).isEnabled);
     const Note ownKey = d.save(*c, newNote("sealed with c's own key", "c"));
@@ -214,8 +224,6 @@ TEST_P(TwoMachines, NotesSealedWithAnotherKeyWaitWithoutHoldingUpTheRest) {
                             [&](const SyncableNote& n) { return n.id == after.id; }));
 
     // The key is imported on c; a fresh service instance picks it up.
-    const std::string identity = d.run(server->open()->userRecordName());
-    const std::string account = SealingCloudRecordService::keyAccount(identity);
     otherKeys->write(keys->read(account), account);
     c = std::make_unique<Machine>(server->open(), otherKeys, dir.path() / "c", d.executor,
                                   NoteSyncEngine::Limits{50, 20}, c->library);
@@ -336,8 +344,12 @@ TEST_P(TwoMachines, AnUnreachableKeyringDefersTheRunWithItsOwnReason) {
     d.save(*a, newNote("one", "1"));
     converge();
     const auto flaky = std::make_shared<FlakyKeyring>(keys);
-    Machine c(server->open(), flaky, dir.path() / "c", d.executor);
-    ASSERT_TRUE(d.run(c.engine->enable(true)).isEnabled);
+    auto enabled = std::make_unique<Machine>(server->open(), flaky, dir.path() / "c", d.executor);
+    ASSERT_TRUE(d.run(enabled->engine->enable(true)).isEnabled);
+    // Started again with the keyring down: this run has not read the key yet.
+    Machine c(server->open(), flaky, dir.path() / "c", d.executor, NoteSyncEngine::Limits{50, 20},
+              enabled->library);
+    enabled.reset();
     flaky->reachable = false;
     const NoteSyncOutcome waiting = d.run(c.engine->sync());
     const auto* deferred = std::get_if<NoteSyncOutcome::Deferred>(&waiting.value());
@@ -352,6 +364,54 @@ TEST_P(TwoMachines, AnUnreachableKeyringDefersTheRunWithItsOwnReason) {
     flaky->reachable = true;
     sync(c);
     EXPECT_EQ(d.notes(c).size(), 1u);
+}
+
+// A machine switching sync on without the account's note key finds the key check (or, in a zone
+// synced before there was one, sealed notes) and says so; it makes no key of its own, so the
+// notes stay under one key. Once the key is imported it reads them all.
+TEST_P(TwoMachines, AMachineWithoutTheKeySaysSoInsteadOfMakingASecondKey) {
+    d.save(*a, newNote("one", "1"));
+    d.save(*b, newNote("two", "2"));
+    converge();
+    const std::string identity = d.run(server->open()->userRecordName());
+    const std::string account = SealingCloudRecordService::keyAccount(identity);
+    const auto raw = server->open();
+    for (const bool withCheck : {true, false}) {
+        SCOPED_TRACE(withCheck ? "with the key check" : "a zone from before the key check");
+        if (!withCheck) {
+            std::vector<CloudRecordService::Deletion> check = {
+                {SealingCloudRecordService::kKeyCheckName, std::nullopt}};
+            const auto removed = d.run(raw->modifyRecords("OrluneNotes", {}, check));
+            ASSERT_FALSE(removed.deletions.at(0).error.has_value());
+        }
+        auto ownKeys = std::make_shared<InMemorySecureCredentialStore>();
+        const std::filesystem::path folder = dir.path() / (withCheck ? "c" : "d");
+        Machine c(server->open(), ownKeys, folder, d.executor);
+        try {
+            d.run(c.engine->enable(true));
+            ADD_FAILURE() << "enabled with a key of its own";
+        } catch (const NoteSyncError& e) {
+            EXPECT_EQ(e, NoteSyncError::keyFromAnotherMachine());
+            EXPECT_EQ(e.userMessage(),
+                      "This account's notes are sealed with a key from another machine: import "
+                      "it with `orlune-note-sync key import` (`orlune-note-sync key export` "
+                      "prints it on that machine), then sync again.");
+        }
+        EXPECT_FALSE(ownKeys->read(account).has_value());
+        EXPECT_FALSE(d.run(c.engine->status()).isEnabled);
+
+        ownKeys->write(keys->read(account), account);
+        Machine imported(server->open(), ownKeys, folder, d.executor,
+                         NoteSyncEngine::Limits{50, 20}, c.library);
+        ASSERT_TRUE(d.run(imported.engine->enable(true)).isEnabled);
+        sync(imported);
+        EXPECT_EQ(contents(imported), contents(*a));
+        EXPECT_EQ(d.run(imported.engine->status()).unreadable, UnreadableNoteCounts{});
+    }
+    // The machine holding the key left the check again.
+    const auto check =
+        d.run(raw->fetchRecords("OrluneNotes", {SealingCloudRecordService::kKeyCheckName}));
+    EXPECT_TRUE(check.at(0).record.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TwoMachines,
