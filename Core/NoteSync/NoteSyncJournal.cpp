@@ -151,8 +151,22 @@ NoteSyncJournal::pendingChanges(const std::string& scope, const std::vector<Note
 
 std::vector<Uuid> NoteSyncJournal::pendingNoteIDs(const std::string& scope) const {
     std::vector<std::pair<std::string, Uuid>> pending;
+    static const std::map<Uuid, Receipt> none;
+    const auto inScope = receipts.find(scope);
+    const std::map<Uuid, Receipt>& scopeReceipts =
+        inScope == receipts.end() ? none : inScope->second;
+    // Both maps are in id order: one walk through each, no lookup per note.
+    auto r = scopeReceipts.begin();
     for (const auto& [id, mutation] : mutations) {
-        if (mutation.scope && *mutation.scope == scope && !isAcknowledged(id, mutation, scope)) {
+        if (!mutation.scope || *mutation.scope != scope) {
+            continue;
+        }
+        while (r != scopeReceipts.end() && r->first < id) {
+            ++r;
+        }
+        const bool acknowledged = r != scopeReceipts.end() && r->first == id &&
+                                  r->second.localRevision == mutation.revision;
+        if (!acknowledged) {
             pending.emplace_back(id.uuidString(), id);
         }
     }
