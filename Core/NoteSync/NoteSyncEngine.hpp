@@ -11,6 +11,7 @@
 #include "Core/Services/DateProviding.hpp"
 #include "Core/Services/DictationStore.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -101,12 +102,30 @@ private:
     Tracked trackedRevisions(const std::vector<Uuid>& ids, const std::string& scope) const;
     static NoteSyncError syncError(std::exception_ptr error);
 
-    // The merge step for one server record. False, with the refusal logged and counted, for a
-    // record older than the version this machine acknowledged: it changes nothing.
+    // The store writes of a page's merges, made in one transaction once the whole page is
+    // merged (where the store writes several notes at once); what follows each write (the
+    // journal, the tally) runs after it.
+    struct PageWrites {
+        std::vector<DictationStore::NoteWrite> writes;
+        std::vector<std::function<void()>> then;
+        // Left out when the note changed locally since the page was read.
+        std::vector<bool> guarded;
+    };
+    // Writes now and runs `then`, or, with a batch, adds both to it.
+    static Task<void> storeWrite(Self self, PageWrites* batch, DictationStore::NoteWrite write,
+                                 std::function<void()> then, bool guarded);
+    static Task<void> writePage(Self self, PageWrites batch, std::string scope,
+                                const Tracked& tracked);
+
+    // The merge step for one server record, its store writes into `batch` when there is one.
+    // False, with the refusal logged and counted, for a record older than the version this
+    // machine acknowledged: it changes nothing.
     static Task<bool> merge(Self self, RemoteNoteRecord record, std::string scope,
-                            NotesByID& localNotes, const Tracked& tracked, NoteSyncTally& tally);
+                            NotesByID& localNotes, const Tracked& tracked, NoteSyncTally& tally,
+                            PageWrites* batch);
     bool isUnchanged(Uuid id, const std::string& scope, const Tracked& tracked) const;
-    static Task<bool> preserveConflictCopy(Self self, Note copy, NotesByID& localNotes);
+    static Task<void> preserveConflictCopy(Self self, Note copy, NotesByID& localNotes,
+                                           NoteSyncTally& tally, PageWrites* batch);
 
     const std::shared_ptr<DictationStore> store_;
     const std::shared_ptr<NoteSyncBackend> backend_;

@@ -15,23 +15,66 @@ bool NoteSyncEngine::isUnchanged(Uuid id, const std::string& scope, const Tracke
     return now && *now == it->second;
 }
 
-Task<bool> NoteSyncEngine::preserveConflictCopy(Self self, Note copy, NotesByID& localNotes) {
+Task<void> NoteSyncEngine::storeWrite(Self self, PageWrites* batch, DictationStore::NoteWrite write,
+                                      std::function<void()> then, bool guarded) {
+    if (batch) {
+        batch->writes.push_back(std::move(write));
+        batch->then.push_back(std::move(then));
+        batch->guarded.push_back(guarded);
+        co_return;
+    }
+    if (write.note) {
+        co_await self->store_->upsertNote(*write.note);
+    } else {
+        co_await self->store_->deleteNote(write.id);
+    }
+    then();
+}
+
+Task<void> NoteSyncEngine::writePage(Self self, PageWrites batch, std::string scope,
+                                     const Tracked& tracked) {
+    // A note edited here since its record was merged keeps the edit: its write is left out.
+    std::vector<DictationStore::NoteWrite> writes;
+    std::vector<std::function<void()>> then;
+    for (std::size_t i = 0; i < batch.writes.size(); ++i) {
+        if (batch.guarded[i] && !self->isUnchanged(batch.writes[i].id, scope, tracked)) {
+            continue;
+        }
+        writes.push_back(std::move(batch.writes[i]));
+        then.push_back(std::move(batch.then[i]));
+    }
+    if (writes.empty()) {
+        co_return;
+    }
+    co_await self->store_->writeNotes(std::move(writes));
+    for (const std::function<void()>& t : then) {
+        t();
+    }
+}
+
+Task<void> NoteSyncEngine::preserveConflictCopy(Self self, Note copy, NotesByID& localNotes,
+                                                NoteSyncTally& tally, PageWrites* batch) {
     std::optional<Note> previous;
     if (const auto it = localNotes.find(copy.id); it != localNotes.end()) {
         if (SyncableNote::from(it->second).hasSameContent(SyncableNote::from(copy))) {
-            co_return false;
+            co_return;
         }
         previous = it->second;
     }
-    co_await self->store_->upsertNote(copy);
-    localNotes[copy.id] = copy;
-    self->journal_.recordChange(copy, previous);
-    co_return true;
+    DictationStore::NoteWrite write;
+    write.id = copy.id;
+    write.note = copy;
+    std::function<void()> then = [self, copy, previous, &localNotes, &tally] {
+        localNotes[copy.id] = copy;
+        self->journal_.recordChange(copy, previous);
+        ++tally.conflictsPreserved;
+    };
+    co_await storeWrite(self, batch, std::move(write), std::move(then), false);
 }
 
 Task<bool> NoteSyncEngine::merge(Self self, RemoteNoteRecord record, std::string scope,
                                  NotesByID& localNotes, const Tracked& tracked,
-                                 NoteSyncTally& tally) {
+                                 NoteSyncTally& tally, PageWrites* batch) {
     const Uuid id = record.noteID;
     NoteSyncJournal& journal = self->journal_;
     // The server stores and orders records, it does not decide what a note says: a sealed
@@ -60,14 +103,19 @@ Task<bool> NoteSyncEngine::merge(Self self, RemoteNoteRecord record, std::string
             if (!self->isUnchanged(id, scope, tracked)) {
                 co_return true;
             }
-            Note restored = record.content->toNote(std::nullopt);
-            co_await self->store_->upsertNote(restored);
-            if (self->isUnchanged(id, scope, tracked)) {
-                localNotes[id] = restored;
-                self->journal_.noteRemoteVersion(id, record.version, false, scope, false,
-                                                 record.serial);
-                ++tally.merged;
-            }
+            DictationStore::NoteWrite write;
+            write.id = id;
+            write.note = record.content->toNote(std::nullopt);
+            std::function<void()> then = [self, id, scope, record, restored = *write.note,
+                                          &localNotes, &tracked, &tally] {
+                if (self->isUnchanged(id, scope, tracked)) {
+                    localNotes[id] = restored;
+                    self->journal_.noteRemoteVersion(id, record.version, false, scope, false,
+                                                     record.serial);
+                    ++tally.merged;
+                }
+            };
+            co_await storeWrite(self, batch, std::move(write), std::move(then), true);
             co_return true;
         }
         journal.noteRemoteVersion(id, record.version, true, scope, true, record.serial);
@@ -85,37 +133,45 @@ Task<bool> NoteSyncEngine::merge(Self self, RemoteNoteRecord record, std::string
     const NoteMergeDecision decision =
         NoteSyncMerge::decide(record, local, editPending, acknowledged, false);
     if (auto copy = decision.conflictCopy()) {
-        const bool saved = co_await preserveConflictCopy(self, std::move(*copy), localNotes);
-        if (saved) {
-            ++tally.conflictsPreserved;
-        }
+        co_await preserveConflictCopy(self, std::move(*copy), localNotes, tally, batch);
     }
     const auto& value = decision.value();
     if (const auto* apply = std::get_if<NoteMergeDecision::ApplyRemote>(&value)) {
         if (!self->isUnchanged(id, scope, tracked)) {
             co_return true;
         }
-        co_await self->store_->upsertNote(apply->merged);
-        // The store write waited: a local edit recorded meanwhile keeps its pending change.
-        if (!self->isUnchanged(id, scope, tracked)) {
-            co_return true;
-        }
-        localNotes[id] = apply->merged;
-        self->journal_.noteRemoteVersion(id, record.version, false, scope, false, record.serial);
-        ++tally.merged;
+        DictationStore::NoteWrite write;
+        write.id = id;
+        write.note = apply->merged;
+        std::function<void()> then = [self, id, scope, record, merged = apply->merged, &localNotes,
+                                      &tracked, &tally] {
+            // The store write waited: a local edit recorded meanwhile keeps its pending change.
+            if (!self->isUnchanged(id, scope, tracked)) {
+                return;
+            }
+            localNotes[id] = merged;
+            self->journal_.noteRemoteVersion(id, record.version, false, scope, false,
+                                             record.serial);
+            ++tally.merged;
+        };
+        co_await storeWrite(self, batch, std::move(write), std::move(then), true);
     } else if (std::holds_alternative<NoteMergeDecision::KeepLocal>(value)) {
         self->journal_.noteRemoteVersion(id, record.version, false, scope, true, record.serial);
     } else if (std::holds_alternative<NoteMergeDecision::DeleteLocal>(value)) {
         if (!self->isUnchanged(id, scope, tracked)) {
             co_return true;
         }
-        co_await self->store_->deleteNote(id);
-        if (!self->isUnchanged(id, scope, tracked)) {
-            co_return true;
-        }
-        localNotes.erase(id);
-        self->journal_.noteRemoteVersion(id, record.version, true, scope, false, record.serial);
-        ++tally.deletedLocally;
+        DictationStore::NoteWrite write;
+        write.id = id;
+        std::function<void()> then = [self, id, scope, record, &localNotes, &tracked, &tally] {
+            if (!self->isUnchanged(id, scope, tracked)) {
+                return;
+            }
+            localNotes.erase(id);
+            self->journal_.noteRemoteVersion(id, record.version, true, scope, false, record.serial);
+            ++tally.deletedLocally;
+        };
+        co_await storeWrite(self, batch, std::move(write), std::move(then), true);
     } else {
         self->journal_.noteRemoteVersion(id, record.version, record.isDeletion(), scope,
                                          editPending, record.serial);

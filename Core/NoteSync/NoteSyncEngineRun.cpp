@@ -156,11 +156,15 @@ Task<void> NoteSyncEngine::mergePage(Self self, const RemoteNoteChanges& page, s
     // Only the notes the page names are read, whatever the library's size.
     NotesByID localNotes = co_await NoteSyncEngine::localNotes(self, ids);
     const Tracked tracked = self->trackedRevisions(ids, scope);
+    // Where the store can, every write of the page goes in one transaction after the merge.
+    PageWrites batch;
+    PageWrites* batching = self->store_->writesNotesTogether() ? &batch : nullptr;
     for (const RemoteNoteRecord& record : page.records) {
-        co_await merge(self, record, scope, localNotes, tracked, tally);
+        co_await merge(self, record, scope, localNotes, tracked, tally, batching);
         // Read at last, whatever the merge made of it: no longer kept aside.
         self->journal_.stopKeepingAside(scope, record.noteID);
     }
+    co_await writePage(self, std::move(batch), scope, tracked);
     for (const UnreadableNoteRecord& unreadable : page.unreadable) {
         self->journal_.keepAside(scope, unreadable.noteID, unreadable.reason);
     }
@@ -265,8 +269,8 @@ Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tal
                 const auto& conflict = std::get<NoteSyncPushResult::Conflict>(result.value());
                 // A refused record leaves the change where it was: sending it again would only
                 // meet the same record.
-                const bool merged =
-                    co_await merge(self, conflict.record, scope, localNotes, tracked, tally);
+                const bool merged = co_await merge(self, conflict.record, scope, localNotes,
+                                                   tracked, tally, nullptr);
                 progress = progress || merged;
             }
         }

@@ -26,6 +26,16 @@ Task<std::optional<Note>> noteIn(DictationStore* store, Uuid id) {
     co_return withId(std::move(all), id);
 }
 
+Task<void> writeEachNote(DictationStore* store, std::vector<DictationStore::NoteWrite> writes) {
+    for (DictationStore::NoteWrite& w : writes) {
+        if (w.note) {
+            co_await store->upsertNote(std::move(*w.note));
+        } else {
+            co_await store->deleteNote(w.id);
+        }
+    }
+}
+
 } // namespace
 
 Task<std::optional<Dictation>> DictationStore::dictation(Uuid id) {
@@ -34,6 +44,10 @@ Task<std::optional<Dictation>> DictationStore::dictation(Uuid id) {
 
 Task<std::optional<Note>> DictationStore::note(Uuid id) {
     return noteIn(this, id);
+}
+
+Task<void> DictationStore::writeNotes(std::vector<NoteWrite> writes) {
+    return writeEachNote(this, std::move(writes));
 }
 
 } // namespace orlune

@@ -48,6 +48,16 @@ public:
     // The stored note with `id`, or none; the default looks it up in allNotes().
     virtual Task<std::optional<Note>> note(Uuid id);
     virtual Task<void> deleteNote(Uuid id) = 0;
+    // One write of a batch: `note` saved, or, without one, the note `id` deleted.
+    struct NoteWrite {
+        Uuid id;
+        std::optional<Note> note;
+    };
+    // The writes in order. A store that can makes them one transaction (all stored, or none);
+    // the default makes them one at a time.
+    virtual Task<void> writeNotes(std::vector<NoteWrite> writes);
+    // True when writeNotes is one transaction that no other operation of the store runs inside.
+    virtual bool writesNotesTogether() const { return false; }
 
     virtual Task<void> upsertFolder(Folder folder) = 0;
     // sortIndex ascending, ties by createdAt ascending.

@@ -35,23 +35,34 @@ auto onStrand(std::shared_ptr<State> state, Work work) -> Task<decltype(work(sta
     co_return work(state->db);
 }
 
+// The statements alone, for a transaction that holds several.
 template <class Entity>
-void upsert(SqliteDatabase& db, const Entity& entity) {
+void upsertRow(SqliteDatabase& db, const Entity& entity) {
     static const std::string sql = EntityColumns::upsertSql(Entity::kTable, Entity::kColumns);
-    SqliteTransaction transaction(db);
     SqliteStatement statement = db.prepare(sql);
     entity.bind(statement);
     statement.run();
+}
+
+template <class Entity>
+void removeRow(SqliteDatabase& db, const Uuid& id) {
+    static const std::string sql = "DELETE FROM " + std::string(Entity::kTable) + " WHERE id = ?1";
+    SqliteStatement statement = db.prepare(sql);
+    EntityColumns::bindUuid(statement, 1, id);
+    statement.run();
+}
+
+template <class Entity>
+void upsert(SqliteDatabase& db, const Entity& entity) {
+    SqliteTransaction transaction(db);
+    upsertRow(db, entity);
     transaction.commit();
 }
 
 template <class Entity>
 void removeById(SqliteDatabase& db, const Uuid& id) {
-    static const std::string sql = "DELETE FROM " + std::string(Entity::kTable) + " WHERE id = ?1";
     SqliteTransaction transaction(db);
-    SqliteStatement statement = db.prepare(sql);
-    EntityColumns::bindUuid(statement, 1, id);
-    statement.run();
+    removeRow<Entity>(db, id);
     transaction.commit();
 }
 
@@ -195,6 +206,20 @@ Task<std::optional<Note>> SqliteDictationStore::note(Uuid id) {
 
 Task<void> SqliteDictationStore::deleteNote(Uuid id) {
     return onStrand(state_, [id](SqliteDatabase& db) { removeById<NoteEntity>(db, id); });
+}
+
+Task<void> SqliteDictationStore::writeNotes(std::vector<NoteWrite> writes) {
+    return onStrand(state_, [writes = std::move(writes)](SqliteDatabase& db) {
+        SqliteTransaction transaction(db);
+        for (const NoteWrite& w : writes) {
+            if (w.note) {
+                upsertRow(db, NoteEntity(*w.note));
+            } else {
+                removeRow<NoteEntity>(db, w.id);
+            }
+        }
+        transaction.commit();
+    });
 }
 
 Task<void> SqliteDictationStore::upsertFolder(Folder folder) {

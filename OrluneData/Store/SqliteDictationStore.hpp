@@ -44,6 +44,9 @@ public:
     Task<std::vector<Note>> allNotes() override;
     Task<std::optional<Note>> note(Uuid id) override;
     Task<void> deleteNote(Uuid id) override;
+    // All of them in one transaction: all stored, or none.
+    Task<void> writeNotes(std::vector<NoteWrite> writes) override;
+    bool writesNotesTogether() const override { return true; }
 
     Task<void> upsertFolder(Folder folder) override;
     Task<std::vector<Folder>> allFolders() override;

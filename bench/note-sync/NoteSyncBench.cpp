@@ -1,7 +1,8 @@
 // Note sync figures on both record services: the PostgreSQL server of
 // scripts/services/postgres.sh (ORLUNE_TEST_POSTGRES_URL and ORLUNE_TEST_POSTGRES_PASSWORD) and
-// a SQLite file. A first sync that uploads a library of 10,000 notes, and an incremental sync
-// of 100 edits in libraries of 1,000 and 10,000 notes, the library in SQLite as in the app. Each
+// a SQLite file. A first sync that uploads a library of 10,000 notes, the first sync of a second
+// machine that brings them down, and an incremental sync of 100 edits in libraries of 1,000 and
+// 10,000 notes, the library in SQLite as in the app. Each
 // reports its time, the requests it sent to the server and the growth of the resident memory
 // over the timed sync (peakGrowthMB: the high-water mark above what was resident before it);
 // the incremental sync's time, requests and memory must not grow with the library. Run one
@@ -123,16 +124,24 @@ struct BenchMachine {
     std::shared_ptr<NoteSyncEngine> engine;
     std::shared_ptr<SyncRecordingDictationStore> store;
 
-    BenchMachine(Server server, const std::vector<Note>& notes) {
+    Server server;
+    std::shared_ptr<SecureCredentialStore> keys;
+
+    // A machine of its own server unless given one (a SQLite server then lives in the folder of
+    // the machine that made it), with its own note key unless given the keys.
+    BenchMachine(Server given, const std::vector<Note>& notes,
+                 std::shared_ptr<SecureCredentialStore> sharedKeys = nullptr)
+        : server(std::move(given))
+        , keys(sharedKeys ? std::move(sharedKeys)
+                          : std::make_shared<InMemorySecureCredentialStore>()) {
         fillLibrary(folder.path() / "support", notes);
         library = std::make_shared<SqliteDictationStore>(
             DictationModelContainer::makePersistent(false, folder.path() / "support"), pool);
-        if (server.backend == Backend::sqlite) {
+        if (server.backend == Backend::sqlite && server.sqlite.empty()) {
             server.sqlite = folder.path() / "server" / "records.sqlite";
         }
         counted = std::make_shared<FaultInjectingCloudRecordService>(
-            std::make_shared<SealingCloudRecordService>(
-                server.open(), std::make_shared<InMemorySecureCredentialStore>()));
+            std::make_shared<SealingCloudRecordService>(server.open(), keys));
         auto database = std::make_shared<PrivateCloudNoteDatabase>(counted, pool);
         auto backend = std::make_shared<CloudNoteSyncBackend>(database, 500);
         auto journal = std::make_shared<FileNoteSyncJournalStore>(folder.path() / "NoteSync",
@@ -179,8 +188,8 @@ std::vector<Note> sampleNotes(int count) {
     return notes;
 }
 
-// One timed sync per iteration, on a machine of its own against a fresh server: `prepare` fills
-// the machine untimed; the counters are the requests and the memory growth of the timed sync.
+// One timed sync per iteration, against a fresh server: `prepare` makes and fills the machine
+// untimed; the counters are the requests and the memory growth of the timed sync.
 // The time is the sync's alone: making and removing the machine is not in it.
 template <class Prepare>
 void measureSync(benchmark::State& state, int count, Prepare prepare) {
@@ -198,8 +207,10 @@ void measureSync(benchmark::State& state, int count, Prepare prepare) {
             server.postgres = *postgres;
         }
         std::vector<Note> notes = sampleNotes(count);
-        BenchMachine m(server, notes);
-        prepare(m, notes);
+        // Whatever else `prepare` made lives as long as the machine it returns.
+        std::vector<std::unique_ptr<BenchMachine>> others;
+        const std::unique_ptr<BenchMachine> timed = prepare(server, notes, others);
+        BenchMachine& m = *timed;
         notes = {};
         if (server.backend == Backend::postgres) {
             analyze(server.postgres);
@@ -220,9 +231,12 @@ void measureSync(benchmark::State& state, int count, Prepare prepare) {
 }
 
 void BM_FirstSync(benchmark::State& state) {
-    measureSync(
-        state, static_cast<int>(state.range(1)),
-        [](BenchMachine& m, const std::vector<Note>&) { runBlocking(m.engine->enable(true)); });
+    measureSync(state, static_cast<int>(state.range(1)),
+                [](const Server& server, const std::vector<Note>& notes, auto&) {
+                    auto m = std::make_unique<BenchMachine>(server, notes);
+                    runBlocking(m->engine->enable(true));
+                    return m;
+                });
 }
 BENCHMARK(BM_FirstSync)
     ->ArgNames({"backend", "notes"})
@@ -232,19 +246,45 @@ BENCHMARK(BM_FirstSync)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+// The first sync of a second machine: 10,000 notes another machine uploaded come down into an
+// empty library.
+void BM_FirstPull(benchmark::State& state) {
+    measureSync(state, static_cast<int>(state.range(1)),
+                [](const Server& server, const std::vector<Note>& notes,
+                   std::vector<std::unique_ptr<BenchMachine>>& others) {
+                    auto uploader = std::make_unique<BenchMachine>(server, notes);
+                    runBlocking(uploader->engine->enable(true));
+                    uploader->syncOrThrow();
+                    auto m = std::make_unique<BenchMachine>(uploader->server, std::vector<Note>{},
+                                                            uploader->keys);
+                    runBlocking(m->engine->enable(true));
+                    others.push_back(std::move(uploader));
+                    return m;
+                });
+}
+BENCHMARK(BM_FirstPull)
+    ->ArgNames({"backend", "notes"})
+    ->Args({0, 10'000})
+    ->Args({1, 10'000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 void BM_IncrementalSync(benchmark::State& state) {
     const int count = static_cast<int>(state.range(1));
-    measureSync(state, count, [count](BenchMachine& m, const std::vector<Note>& notes) {
-        runBlocking(m.engine->enable(true));
-        m.syncOrThrow();
+    measureSync(state, count, [count](const Server& server, const std::vector<Note>& notes, auto&) {
+        auto m = std::make_unique<BenchMachine>(server, notes);
+        runBlocking(m->engine->enable(true));
+        m->syncOrThrow();
         // The echo of the upload.
-        m.syncOrThrow();
+        m->syncOrThrow();
         for (int i = 0; i < 100; ++i) {
             Note edited = notes[static_cast<std::size_t>(i * (count / 100))];
             edited.body += " Edited.";
             edited.updatedAt = edited.updatedAt.adding(60);
-            runBlocking(m.store->upsertNote(edited));
+            runBlocking(m->store->upsertNote(edited));
         }
+        return m;
     });
 }
 BENCHMARK(BM_IncrementalSync)

@@ -293,6 +293,48 @@ TEST(NoteSyncEngineRun, ARunReadsOnlyTheNotesItNeeds) {
     EXPECT_EQ(stored.acknowledgedVersion(library[100].id, "scope-A"), "v-b");
 }
 
+// Where the store writes several notes at once, a page's merges are one write: applied notes,
+// a local deletion and a conflict copy together, each acknowledged once it is stored.
+TEST(NoteSyncEngineRun, APageIsWrittenToTheStoreAtOnce) {
+    EngineFixture f;
+    f.store->writesTogether = true;
+    const Note applied = note("applied", "old", 100);
+    const Note deleted = note("deleted", "old", 100);
+    const Note both = note("both", "old", 100);
+    for (const Note& n : {applied, deleted, both}) {
+        f.store->put(n);
+    }
+    f.enable();
+    ASSERT_TRUE(f.sync().isCompleted());
+    Note mine = both;
+    mine.body = "mine";
+    mine.updatedAt = at(300);
+    f.save(mine);
+    const int saves = f.store->saves;
+    f.backend->onFetch = [&](const std::optional<Bytes>&) -> RemoteNoteChanges {
+        return {{remoteNote(applied, "theirs", 400, "t1"),
+                 RemoteNoteRecord{deleted.id, std::nullopt, "t2"},
+                 remoteNote(both, "theirs", 400, "t3")},
+                cursorOf(1),
+                false};
+    };
+    const NoteSyncOutcome outcome = f.sync();
+    ASSERT_TRUE(outcome.isCompleted());
+    EXPECT_EQ(tallyOf(outcome).merged, 2);
+    EXPECT_EQ(tallyOf(outcome).deletedLocally, 1);
+    EXPECT_EQ(tallyOf(outcome).conflictsPreserved, 1);
+    EXPECT_EQ(f.store->batches, std::vector<std::size_t>({4}));
+    EXPECT_EQ(f.store->saves, saves);
+    EXPECT_EQ(f.store->notes.at(applied.id).body, "theirs");
+    EXPECT_FALSE(f.store->notes.contains(deleted.id));
+    EXPECT_EQ(f.store->notes.size(), 3u);
+    const NoteSyncJournal stored = f.journal->stored();
+    EXPECT_EQ(stored.acknowledgedVersion(applied.id, "scope-A"), "t1");
+    // The copy, recorded once stored, went out in the same run.
+    EXPECT_EQ(tallyOf(outcome).pushed, 1);
+    EXPECT_EQ(f.status().pendingCount, 0);
+}
+
 TEST(NoteSyncEngineRun, OnlyRejectionsAreCountedAndStayPending) {
     EngineFixture f({10, 5});
     f.enable();

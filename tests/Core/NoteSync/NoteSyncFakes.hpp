@@ -52,6 +52,9 @@ public:
     int allNotesCalls = 0;
     int noteReads = 0;
     int saves = 0;
+    // With writesTogether, writeNotes is one step (as a transaction is) and counted.
+    bool writesTogether = false;
+    std::vector<std::size_t> batches;
     int deletes = 0;
     std::optional<CompletionSource<void>> saveGate;
 
@@ -92,6 +95,24 @@ public:
             out.push_back(n);
         }
         co_return out;
+    }
+    bool writesNotesTogether() const override { return writesTogether; }
+    Task<void> writeNotes(std::vector<NoteWrite> writes) override {
+        if (!writesTogether) {
+            co_await DictationStore::writeNotes(std::move(writes));
+            co_return;
+        }
+        if (failSave) {
+            throw StoreFailure();
+        }
+        batches.push_back(writes.size());
+        for (NoteWrite& w : writes) {
+            if (w.note) {
+                notes[w.id] = std::move(*w.note);
+            } else {
+                notes.erase(w.id);
+            }
+        }
     }
     // Fails with the list: reading one note fails where reading them all does.
     Task<std::optional<Note>> note(Uuid id) override {

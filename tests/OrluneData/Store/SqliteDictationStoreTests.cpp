@@ -177,6 +177,32 @@ TEST_F(SqliteDictationStoreTests, AFailedSaveLeavesNothingForTheNextSaveToWrite)
     EXPECT_THAT(await(open()->allNotes()), ElementsAre(accepted));
 }
 
+// A batch of note writes is one transaction: in order, and all of it or none.
+TEST_F(SqliteDictationStoreTests, NoteWritesTogetherAreAllStoredOrNone) {
+    const Note kept = note(at(1));
+    const Note gone = note(at(2));
+    await(store->upsertNote(kept));
+    await(store->upsertNote(gone));
+    Note edited = kept;
+    edited.body = "edited";
+    const Note added = note(at(3));
+    EXPECT_TRUE(store->writesNotesTogether());
+    await(store->writeNotes({{edited.id, edited}, {gone.id, std::nullopt}, {added.id, added}}));
+    EXPECT_THAT(await(store->allNotes()), ElementsAre(added, edited));
+
+    side().execute("CREATE TRIGGER refuse BEFORE INSERT ON notes WHEN NEW.title = 'refused' "
+                   "BEGIN SELECT RAISE(ABORT, 'refused by test'); END");
+    Note refused = note(at(4));
+    refused.title = "refused";
+    Note again = edited;
+    again.body = "not stored";
+    EXPECT_THROW(await(store->writeNotes(
+                     {{again.id, again}, {added.id, std::nullopt}, {refused.id, refused}})),
+                 SqliteError);
+    store.reset();
+    EXPECT_THAT(await(open()->allNotes()), ElementsAre(added, edited));
+}
+
 TEST_F(SqliteDictationStoreTests, TheFileIsPrivateInWalModeAtSchemaOneZeroZero) {
     await(store->saveDictation(fullDictation()));
     struct stat info {};
