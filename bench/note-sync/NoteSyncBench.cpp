@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -114,6 +115,17 @@ void analyze(const std::pair<std::string, std::string>& server) {
     PGconn* conn = PQconnectdbParams(keys, values, 1);
     PQclear(PQexec(conn, "ANALYZE orlune_cloud_records"));
     PQfinish(conn);
+}
+
+// Moves what the write-ahead log holds into the SQLite file, as its automatic checkpoints do on
+// a library at rest: a log full of the filling's pages would otherwise be checkpointed inside
+// the timed sync, whatever it does itself.
+void checkpoint(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
 }
 
 struct BenchMachine {
@@ -214,7 +226,10 @@ void measureSync(benchmark::State& state, int count, Prepare prepare) {
         notes = {};
         if (server.backend == Backend::postgres) {
             analyze(server.postgres);
+        } else {
+            checkpoint(m.server.sqlite);
         }
+        checkpoint(DictationModelContainer::databasePath(m.folder.path() / "support"));
         const int before = m.requests();
         const double resident = bench::PeakMemory::currentMegabytes();
         bench::PeakMemory::reset();
