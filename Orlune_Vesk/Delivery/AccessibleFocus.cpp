@@ -14,8 +14,10 @@ namespace orlune {
 
 namespace {
 
-// A slow application must not hold delivery up for the library's 25 s default.
-constexpr int kCallTimeoutMs = 1500;
+// A frozen application must not hold delivery up for the library's 25 s default, but a busy
+// one must have time to answer: a call that fails for time reads as "no field" or "not
+// focused", and the text is only copied.
+constexpr int kCallTimeoutMs = 4000;
 constexpr int kMaxVisited = 4000;
 constexpr int kMaxDepth = 40;
 

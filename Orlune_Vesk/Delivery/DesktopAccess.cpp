@@ -11,11 +11,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Round trips to the X server.
-constexpr auto kServerDeadline = 1500ms;
-// A walk of an application's accessible tree, or one call into it (libatspi gives up on a
-// call after 1.5 s).
-constexpr auto kAccessibilityDeadline = 2500ms;
+// Backstops for answers that never come. Both are generous: a loaded machine answers late,
+// and a late answer taken for a "no" turns a delivery that would have worked into a failure.
+// Round trips to the X server (Xlib itself never gives up).
+constexpr auto kServerDeadline = 5000ms;
+// A walk of an application's accessible tree, or a few calls into it, each of which libatspi
+// gives up on by itself (AccessibleFocus's call time-out).
+constexpr auto kAccessibilityDeadline = 12000ms;
 
 Task<bool> released(CompletionSource<bool> source) {
     const bool value = co_await source.completion();

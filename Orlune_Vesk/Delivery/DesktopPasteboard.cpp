@@ -25,10 +25,14 @@ constexpr auto kDeliveryReleaseWait = 2000ms;
 // A toolkit that has just got its focus back after the grab may report it a moment later.
 constexpr auto kFocusSettle = 60ms;
 // How long a readable field has to show the text: an insertion is synchronous in the
-// toolkits, a paste needs the target to fetch the clipboard from this loop first.
+// toolkits, a paste needs the target to fetch the clipboard from this loop first, which a
+// loaded machine can take seconds over. Only a paste that never shows waits it out.
 constexpr auto kInsertConfirmWait = 300ms;
-constexpr auto kPasteConfirmWait = 2000ms;
+constexpr auto kPasteConfirmWait = 6000ms;
 constexpr auto kConfirmStep = 20ms;
+// A field that does not say where its caret is cannot be read back after the paste; a busy
+// application's first answer may be a time-out.
+constexpr int kOffsetAttempts = 3;
 
 // A sleep whose cancellation is ignored: the key sequence must finish once it has begun.
 Task<void> settle(std::chrono::milliseconds delay) {
@@ -230,7 +234,10 @@ Task<PasteResult> DesktopPasteboard::Target::paste(std::shared_ptr<Target> self,
         co_return PasteResult::notPosted;
     }
     std::optional<int> offset;
-    if (self->field_) {
+    for (int attempt = 0; self->field_ && !offset && attempt < kOffsetAttempts; ++attempt) {
+        if (isCancelled()) {
+            co_return PasteResult::notPosted;
+        }
         offset = co_await self->desktop_->insertionOffset(*self->field_);
     }
     const std::vector<std::uint32_t> keys = PasteKeys::keysyms(self->captured_.pasteKeys.chord);

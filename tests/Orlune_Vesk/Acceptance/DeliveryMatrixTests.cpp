@@ -66,6 +66,16 @@ std::string triggerName(Trigger trigger) {
     return "";
 }
 
+std::string journeyName(const Journey& journey) {
+    return appName(journey.app) + "_" + triggerName(journey.trigger) + "_" +
+           (journey.accessibilityOn ? "BusOn" : "BusOff");
+}
+
+// The row's name in gtest's messages and ctest's list, instead of its bytes.
+void PrintTo(const Journey& journey, std::ostream* out) {
+    *out << journeyName(journey);
+}
+
 std::string fileText(const std::filesystem::path& path) {
     std::ifstream in(path);
     std::stringstream out;
@@ -369,8 +379,7 @@ std::vector<Journey> everyJourney() {
 
 INSTANTIATE_TEST_SUITE_P(Journeys, DeliveryMatrix, ::testing::ValuesIn(everyJourney()),
                          [](const ::testing::TestParamInfo<Journey>& row) {
-                             return appName(row.param.app) + "_" + triggerName(row.param.trigger) +
-                                    "_" + (row.param.accessibilityOn ? "BusOn" : "BusOff");
+                             return journeyName(row.param);
                          });
 
 // A short press of a held shortcut must never leave the microphone open: fifty taps, each

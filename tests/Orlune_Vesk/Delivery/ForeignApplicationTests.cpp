@@ -111,7 +111,8 @@ TEST_F(ForeignApplicationTest, AGtkEntryGetsTheTextFromTheShortcut) {
     const auto target = pressShortcut();
     EXPECT_EQ(target->captured().application, zenity.pid());
     ASSERT_TRUE(target->captured().field.has_value()) << "no focused entry found";
-    EXPECT_EQ(deliver("Dictated into GTK", target), Outcome::inserted);
+    const Outcome outcome = deliver("Dictated into GTK", target);
+    EXPECT_EQ(outcome, Outcome::inserted) << InsertionDelivery::name(outcome);
 
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(spinUntil([&] { return !zenity.output(50ms).empty(); }));
@@ -156,7 +157,8 @@ TEST_F(ForeignApplicationTest, AFirefoxTextAreaGetsThePasteAfterItsInsertionChan
 
     const auto target = pressShortcut();
     ASSERT_TRUE(target->captured().field.has_value()) << "no focused text area found";
-    EXPECT_EQ(deliver("Dictated into Firefox", target), Outcome::inserted);
+    const Outcome outcome = deliver("Dictated into Firefox", target);
+    EXPECT_EQ(outcome, Outcome::inserted) << InsertionDelivery::name(outcome);
     EXPECT_TRUE(spinUntil([&] { return firefoxTextAreaValue(*firefox).has_value(); }));
     spinFor(500ms);
     EXPECT_EQ(firefoxTextAreaValue(*firefox), "Dictated into Firefox");
@@ -178,7 +180,8 @@ TEST_F(ForeignApplicationTest, AnXtermGetsTheTextThroughShiftInsert) {
     const auto target = pressShortcut();
     EXPECT_EQ(target->captured().pasteKeys.chord, PasteKeys::Chord::shiftInsert);
     EXPECT_FALSE(target->captured().field.has_value());
-    EXPECT_EQ(deliver("ls -la in the terminal", target), Outcome::pasteSent);
+    const Outcome outcome = deliver("ls -la in the terminal", target);
+    EXPECT_EQ(outcome, Outcome::pasteSent) << InsertionDelivery::name(outcome);
     spinFor(300ms);
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(file); }));
