@@ -270,8 +270,10 @@ function(orlune_tests root)
             add_executable(${exe} ${srcs})
             # An optional area.cmake may set AREA_TEST_PROPERTIES (for example a RESOURCE_LOCK
             # for tests that share one sound server), set AREA_LIBRARIES to link less than the
-            # module and its helpers, or link more libraries to ${exe}.
+            # module and its helpers, or link more libraries to ${exe}. AREA_DISCOVERY_OPTIONS
+            # passes options to the test discovery (NO_PRETTY_VALUES where every row has a name).
             set(AREA_TEST_PROPERTIES "")
+            set(AREA_DISCOVERY_OPTIONS "")
             set(AREA_LIBRARIES ${module_target} ${module_support})
             if(EXISTS "${adir}/area.cmake")
                 include("${adir}/area.cmake")
@@ -284,6 +286,7 @@ function(orlune_tests root)
             gtest_discover_tests(${exe}
                 DISCOVERY_MODE PRE_TEST
                 DISCOVERY_TIMEOUT 60
+                ${AREA_DISCOVERY_OPTIONS}
                 PROPERTIES LABELS "${module}-${area}" ${AREA_TEST_PROPERTIES})
         endforeach()
     endforeach()
