@@ -232,6 +232,22 @@ TEST_F(DeliveryTest, AnInsertionTheFieldIgnoredFallsThroughToAPasteThatIsReadBac
     EXPECT_EQ(window.text(), "only once") << "pasted once, not twice";
 }
 
+// A busy application shows a paste seconds after its keys (it fetches the clipboard from this
+// loop first); the read-back waits for it instead of calling the text lost.
+TEST_F(DeliveryTest, APasteThatShowsLateIsStillReadBack) {
+    ORLUNE_REQUIRE_DESKTOP();
+    TextWindow window(
+        {.title = "late", .accessible = true, .ignoresInsertion = true, .pasteDelay = 3s});
+    ASSERT_TRUE(window.waitReady());
+    ASSERT_TRUE(waitAccessible(window));
+    const auto target = capture();
+    ASSERT_TRUE(target->captured().field.has_value());
+
+    const Outcome outcome = deliver("shown late", target);
+    EXPECT_EQ(outcome, Outcome::inserted) << InsertionDelivery::name(outcome);
+    EXPECT_TRUE(window.waitForText("shown late"));
+}
+
 // A readable field that takes neither the insertion nor the paste: the text is on the
 // clipboard, and the outcome says so instead of "Inserted" or "Paste sent".
 TEST_F(DeliveryTest, AReadableFieldThatTookNothingIsNotReportedAsDelivered) {

@@ -103,6 +103,10 @@ TextWindow::TextWindow(Options options) {
     if (options.readOnly) {
         arguments.emplace_back("--read-only");
     }
+    if (options.pasteDelay.count() > 0) {
+        arguments.emplace_back("--paste-delay");
+        arguments.emplace_back(std::to_string(options.pasteDelay.count()));
+    }
     child_ = std::make_unique<testsupport::PipedChild>(ORLUNE_TEST_TEXT_WINDOW, arguments);
 }
 

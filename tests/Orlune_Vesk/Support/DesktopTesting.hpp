@@ -58,6 +58,8 @@ public:
         bool ignoresInsertion = false;
         // The field takes no paste.
         bool readOnly = false;
+        // A paste shows this long after its keys.
+        std::chrono::milliseconds pasteDelay{0};
     };
 
     explicit TextWindow(Options options);

@@ -1,25 +1,50 @@
-// orlune-test-text-window TITLE [--ignores-insertion] [--read-only]: a window with one text
+// orlune-test-text-window TITLE [--ignores-insertion] [--read-only] [--paste-delay MS]: a
+// window with one text
 // field that has the focus, for the delivery tests. Prints "ready <window id> <pid>" once
 // shown, then "text <contents>" (line breaks as \n) after every change.
 //   --ignores-insertion  the field's accessible text accepts an insertion and changes nothing,
 //                        as a browser's text area does
 //   --read-only          the field takes no paste either
+//   --paste-delay MS     a paste shows MS milliseconds after its keys, as in a busy application
 
 #include <unistd.h>
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
 QLineEdit* ignoringField = nullptr;
+
+// Takes a paste's keys at once and the clipboard later.
+class LatePasteLineEdit final : public QLineEdit {
+public:
+    LatePasteLineEdit(int delayMs, QWidget* parent)
+        : QLineEdit(parent)
+        , delayMs_(delayMs) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (delayMs_ > 0 && event->matches(QKeySequence::Paste)) {
+            QTimer::singleShot(delayMs_, this, [this] { paste(); });
+            event->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(event);
+    }
+
+private:
+    int delayMs_;
+};
 
 // The field's text as AT-SPI reads it, with an insertion that is accepted and dropped.
 class IgnoringLineEdit final : public QAccessibleWidget,
@@ -92,12 +117,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bool ignoresInsertion = false;
     bool readOnly = false;
+    int pasteDelayMs = 0;
     QString title = QStringLiteral("field");
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--ignores-insertion") == 0) {
             ignoresInsertion = true;
         } else if (std::strcmp(argv[i], "--read-only") == 0) {
             readOnly = true;
+        } else if (std::strcmp(argv[i], "--paste-delay") == 0 && i + 1 < argc) {
+            pasteDelayMs = std::atoi(argv[++i]);
         } else {
             title = QString::fromLocal8Bit(argv[i]);
         }
@@ -105,7 +133,7 @@ int main(int argc, char** argv) {
     QWidget window;
     window.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&window);
-    auto* field = new QLineEdit(&window);
+    auto* field = new LatePasteLineEdit(pasteDelayMs, &window);
     if (ignoresInsertion) {
         ignoringField = field;
         QAccessible::installFactory(&ignoringFactory);
