@@ -16,7 +16,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kActivationPolls = 10;
+// A window brought back for an explicit paste: polled every 50 ms until it is in front, then
+// until its field has the focus again, which a loaded machine gives it a while later.
+constexpr int kActivationPolls = 40;
+constexpr int kFocusReturnPolls = 40;
 // How long a capture waits for the shortcut's release before it leaves the field to the
 // delivery (a held shortcut is a whole take).
 constexpr auto kCaptureReleaseWait = 1000ms;
@@ -193,7 +196,20 @@ Task<bool> DesktopPasteboard::Target::prepare(std::shared_ptr<Target> self,
     Task<void> finding = findPendingField(self);
     co_await std::move(finding);
     const bool ready = co_await self->isFrontmostTarget();
-    co_return ready;
+    if (ready || intent != TextInsertionIntent::explicitPaste) {
+        co_return ready;
+    }
+    for (int attempt = 0; attempt < kFocusReturnPolls; ++attempt) {
+        if (isCancelled()) {
+            co_return false;
+        }
+        co_await settle(50ms);
+        const bool back = co_await self->isFrontmostTarget();
+        if (back) {
+            co_return true;
+        }
+    }
+    co_return false;
 }
 
 Task<bool> DesktopPasteboard::Target::insertDirectly(const std::string& text) {
