@@ -35,7 +35,8 @@ class DesktopAppModel final : public RecordingSessionComposing,
                               public ReTranscribeComposing,
                               public std::enable_shared_from_this<DesktopAppModel> {
 public:
-    enum class Property { audioImportStatus };
+    // `openSettingsPane` is an event, not a value: each post tells its observers once.
+    enum class Property { audioImportStatus, openSettingsPane };
 
     static constexpr const char* kImportRunning =
         "An audio import is running. Finish it before recording.";
@@ -55,6 +56,10 @@ public:
     Subscription observe(Property property, std::function<void()> observer) const {
         return observation_.observe(property, std::move(observer));
     }
+
+    // Asks the main window, while it exists, to show its settings pane (the shell's
+    // open-settings action posts it once the window is open). Nothing else posts or observes it.
+    void postOpenSettingsPane() { observation_.notify(Property::openSettingsPane); }
 
     // Transcribes, cleans up, saves and files the files, then reloads the history. Refused
     // while busy: (0 imported, every file failed), the status untouched. Never throws.

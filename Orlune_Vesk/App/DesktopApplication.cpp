@@ -2,6 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
+#include "Core/Async/Sleep.hpp"
 #include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
@@ -12,6 +13,7 @@
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
 #include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
 #include "Orlune_Vesk/Tray/TrayDictation.hpp"
 #include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
@@ -66,9 +68,11 @@ DesktopApplication::DesktopApplication()
 
 DesktopApplication::~DesktopApplication() {
     observations_.clear();
-    // The panel observes the controller and the monitor: it goes first.
+    // The panel and the window observe the controller and the monitor: they go first.
     delete panel_;
     panel_ = nullptr;
+    delete window_;
+    window_ = nullptr;
     hotKeyController_.reset();
     dictation_.reset();
     model_.reset();
@@ -182,6 +186,8 @@ void DesktopApplication::start() {
         .cancelDictation = [this] { TrayDictation::cancel(*dictation_); },
         .sendKeptUploadAgain = [this] { dictation_->sendKeptUploadAgain(); },
         .discardKeptUpload = [this] { dictation_->discardKeptUpload(); },
+        .openWindow = [this] { openWindow(); },
+        .openSettings = [this] { openSettings(); },
         .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
         .quit = [this] { quit(); },
         .activated = [this](const QRect& icon) { activateTray(icon); },
@@ -207,6 +213,10 @@ void DesktopApplication::start() {
     delegate_->applicationDidFinishLaunching();
     // 7. The start-up work: engines, inputs, then the library.
     loadWorkspace();
+    // The main window opens at launch, without taking the focus from what the user works in;
+    // closing it leaves the application in the tray.
+    makeWindow();
+    window_->show();
     const std::shared_ptr<const SystemSpeechRuntime> speech = model_->systemSpeechRuntime();
     if (const auto reason = speech ? speech->unavailableReason() : std::nullopt) {
         say("orlune-vesk: dictation cannot run: " + *reason);
@@ -276,8 +286,7 @@ void DesktopApplication::makePanel() {
             const auto model = weakModel.lock();
             return model ? model->settings().activeMicName() : std::nullopt;
         },
-        // No main window yet: the panel offers none.
-        .onOpenWindow = {},
+        .onOpenWindow = [this] { openWindow(); },
         .onQuit = [this] { quit(); },
         // The desktop's accessibility switch, asked over the panel so that it stays open.
         .requestAccessibility =
@@ -298,6 +307,41 @@ void DesktopApplication::makePanel() {
     panel_ = new TrayPanelWindow(content, TrayPanelWindow::Hooks{
                                               .closed = [this] { targets_->panelClosed(); },
                                           });
+}
+
+void DesktopApplication::makeWindow() {
+    if (window_ == nullptr) {
+        window_ = new MainWindow(MainWindow::Inputs{
+            .model = model_,
+            .controller = dictation_,
+            .permissions = permissions_,
+            .privacySettings = PrivacySettings::desktop(),
+            .executor = nullptr,
+        });
+    }
+}
+
+void DesktopApplication::openWindow() {
+    makeWindow();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void DesktopApplication::openSettings() {
+    openWindow();
+    spawn(Executor::main(), postOpenSettings(model_));
+}
+
+Task<void> DesktopApplication::postOpenSettings(std::weak_ptr<DesktopAppModel> model) {
+    try {
+        co_await sleepFor(std::chrono::milliseconds(300));
+    } catch (const Cancelled&) {
+        // Posted all the same.
+    }
+    if (const auto owner = model.lock()) {
+        owner->postOpenSettingsPane();
+    }
 }
 
 void DesktopApplication::perform(DictationCommand command) {

@@ -20,6 +20,7 @@
 namespace orlune {
 
 class AppearanceMonitor;
+class MainWindow;
 class MotionPreference;
 class TrayPanelWindow;
 
@@ -50,10 +51,19 @@ public:
     // The panel's window; null until the icon was first activated.
     TrayPanelWindow* panelWindow() const { return panel_; }
 
+    // Shows the main window (made the first time) and brings it forward.
+    void openWindow();
+    // Opens the main window, then, 0.3 s later, asks it for its settings pane.
+    void openSettings();
+    // The main window; null until it was first opened.
+    MainWindow* mainWindow() const { return window_; }
+
 private:
     void updateTray();
     void makePanel();
+    void makeWindow();
     static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);
+    static Task<void> postOpenSettings(std::weak_ptr<DesktopAppModel> model);
     void quit();
     void loadWorkspace();
 
@@ -69,6 +79,7 @@ private:
     std::shared_ptr<TrayPanelTargets> targets_;
     std::unique_ptr<TrayMenu> tray_;
     TrayPanelWindow* panel_ = nullptr;
+    MainWindow* window_ = nullptr;
     bool panelOpening_ = false;
     std::vector<Subscription> observations_;
 };

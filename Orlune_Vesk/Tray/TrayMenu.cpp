@@ -51,6 +51,10 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     sendAgain_->setVisible(false);
     discard_->setVisible(false);
     menu_->addSeparator();
+    QAction* openWindow = menu_->addAction(QStringLiteral("Open Orlune"));
+    QAction* openSettings = menu_->addAction(QStringLiteral("Open Settings\u2026"));
+    openWindow->setVisible(static_cast<bool>(actions_.openWindow));
+    openSettings->setVisible(static_cast<bool>(actions_.openSettings));
     import_ = menu_->addAction(QStringLiteral("Import Audio File\u2026"));
     import_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
     menu_->addSeparator();
@@ -62,8 +66,20 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     cancel_->setObjectName(QStringLiteral("cancelDictation"));
     sendAgain_->setObjectName(QStringLiteral("sendAgain"));
     discard_->setObjectName(QStringLiteral("discard"));
+    openWindow->setObjectName(QStringLiteral("openWindow"));
+    openSettings->setObjectName(QStringLiteral("openSettings"));
     import_->setObjectName(QStringLiteral("importAudio"));
     quit->setObjectName(QStringLiteral("quit"));
+    connect(openWindow, &QAction::triggered, this, [this] {
+        if (actions_.openWindow) {
+            actions_.openWindow();
+        }
+    });
+    connect(openSettings, &QAction::triggered, this, [this] {
+        if (actions_.openSettings) {
+            actions_.openSettings();
+        }
+    });
     connect(toggle_, &QAction::triggered, this, [this] {
         if (actions_.toggleDictation) {
             actions_.toggleDictation();

@@ -13,11 +13,11 @@ namespace orlune {
 
 // The application's icon in the desktop's tray (a StatusNotifierItem where the desktop hosts
 // one, else the XEmbed tray) and its menu: a status line, start or finish a dictation, cancel
-// it, "Send again" and "Discard" while a failed upload's recording is kept, "Import Audio
-// File…", and quit. Activating the icon (a left click where the desktop passes it on) opens
-// the panel; the menu stays for desktops that show only the menu. Without a tray the menu
-// still exists (so the rest of the application is the same); the application says once that
-// it runs without an icon. GUI thread.
+// it, "Send again" and "Discard" while a failed upload's recording is kept, "Open Orlune" and
+// "Open Settings…" (where the application gives them), "Import Audio File…", and quit. Activating
+// the icon (a left click where the desktop passes it on) opens the panel; the menu stays for
+// desktops that show only the menu. Without a tray the menu still exists (so the rest of the
+// application is the same); the application says once that it runs without an icon. GUI thread.
 class TrayMenu final : public QObject {
     Q_OBJECT
 
@@ -27,6 +27,9 @@ public:
         std::function<void()> cancelDictation;
         std::function<void()> sendKeptUploadAgain;
         std::function<void()> discardKeptUpload;
+        // The main window, and its settings pane; without one the entry is not shown.
+        std::function<void()> openWindow;
+        std::function<void()> openSettings;
         std::function<void()> importAudio;
         std::function<void()> quit;
         // The icon was activated; `iconGeometry` is where the tray host shows it, empty when

@@ -14,6 +14,7 @@ TEST_F(Journey, TheApplicationStartsAndItsTrayMenuListsItsActions) {
     ASSERT_NO_FATAL_FAILURE(startApplication());
     EXPECT_EQ(tray_.visibleLabels(),
               (std::vector<std::string>{"Ctrl+Shift+Space to dictate", "Start Dictation",
+                                        "Open Orlune", "Open Settings\u2026",
                                         "Import Audio File\u2026", "Quit Orlune"}));
     // The status line says how to start; it is no command.
     const std::vector<TrayMenuItem> items = tray_.menu();

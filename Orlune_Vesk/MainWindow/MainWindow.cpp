@@ -1,0 +1,268 @@
+#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+
+#include "Core/Async/Task.hpp"
+#include "Core/Base/RawEnum.hpp"
+#include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
+#include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
+#include "OrluneFeatures/Workspace/LaunchFixture.hpp"
+#include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
+#include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "Orlune_Vesk/App/DesktopAppModel.hpp"
+#include "Orlune_Vesk/MainWindow/NoticesColumn.hpp"
+#include "Orlune_Vesk/MainWindow/RecordingSheet.hpp"
+#include "Orlune_Vesk/MainWindow/Sidebar.hpp"
+#include "Orlune_Vesk/MainWindow/UnmountedPane.hpp"
+#include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace orlune {
+namespace {
+
+Task<bool> stillNeeded(std::weak_ptr<DesktopAppModel> model) {
+    co_return !model.expired();
+}
+
+// Awaits the workspace's load (run once per process; a later call returns at once or joins
+// it), then applies the launch fixture's import status and pane.
+Task<void> startUpWork(std::weak_ptr<DesktopAppModel> weak, QPointer<MainWindow> window) {
+    std::shared_ptr<OrluneWorkspace> workspace;
+    if (const auto model = weak.lock()) {
+        workspace = model->workspace();
+    }
+    if (!workspace) {
+        co_return;
+    }
+    OrluneWorkspace::LoadHooks hooks;
+    hooks.isStillNeeded = [weak] { return stillNeeded(weak); };
+    Task<void> loading = workspace->load(std::move(hooks));
+    co_await std::move(loading);
+    const auto model = weak.lock();
+    if (!model || !window) {
+        co_return;
+    }
+    const LaunchFixture& fixture = LaunchFixture::current();
+    if (fixture.importStatus) {
+        switch (*fixture.importStatus) {
+        case LaunchFixture::ImportStatus::running:
+            model->setAudioImportStatus(AudioImportStatus::importing(3));
+            break;
+        case LaunchFixture::ImportStatus::success:
+            model->setAudioImportStatus(AudioImportStatus::finished({3, 0}));
+            break;
+        case LaunchFixture::ImportStatus::partial:
+            model->setAudioImportStatus(AudioImportStatus::finished({2, 1}));
+            break;
+        }
+    }
+    if (fixture.pane) {
+        if (const auto pane = fromRaw<Pane>(rawValue(*fixture.pane))) {
+            window->selectPane(*pane);
+        }
+    }
+}
+
+Task<void> refreshOnce(std::shared_ptr<DictationPermissionMonitor> permissions) {
+    Task<void> refreshing = permissions->refresh(true);
+    co_await std::move(refreshing);
+}
+
+} // namespace
+
+MainWindow::MainWindow(Inputs inputs, PaneRegistry registry, QWidget* parent)
+    : QMainWindow(parent)
+    , inputs_(std::move(inputs))
+    , registry_(std::move(registry)) {
+    if (!inputs_.model) {
+        throw std::invalid_argument("The main window needs the root model");
+    }
+    setWindowTitle(QStringLiteral("Orlune"));
+    setObjectName(QStringLiteral("main"));
+    setAccessibleName(QStringLiteral("Orlune"));
+    setMinimumSize(880, 560);
+    resize(1080, 720);
+    if (inputs_.executor != nullptr) {
+        KitEnvironment::setExecutor(this, inputs_.executor);
+    }
+
+    // What every pane's factory is handed.
+    const std::weak_ptr<DesktopAppModel> weakModel = inputs_.model;
+    context_.model = inputs_.model;
+    context_.controller = inputs_.controller;
+    context_.permissions = inputs_.permissions;
+    context_.executor = &executor();
+    context_.audioURL =
+        [weakModel](
+            const std::optional<RecordedAudio>& audio) -> std::optional<std::filesystem::path> {
+        const auto model = weakModel.lock();
+        return model ? model->audioURL(audio) : std::nullopt;
+    };
+    context_.makeTransformer = [weakModel, main = &executor()]() -> std::shared_ptr<Transforming> {
+        const auto model = weakModel.lock();
+        return model ? makeTransformRunner(model->workspace(), *main) : nullptr;
+    };
+    context_.newDictation = [this] { newDictation(); };
+    context_.openSettings = [this] { selectPane(Pane::settings); };
+    // The cleanup-information sheet comes with the settings pane.
+    context_.openCleanupInfo = {};
+
+    auto* central = new PaneCanvas(this);
+    central->setObjectName(QStringLiteral("window.content"));
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = new Sidebar(central);
+    row->addWidget(sidebar_);
+    detail_ = new PaneCanvas(central);
+    detail_->setObjectName(QStringLiteral("window.detail"));
+    detailLayout_ = new QVBoxLayout(detail_);
+    detailLayout_->setContentsMargins(0, 0, 0, 0);
+    detailLayout_->setSpacing(0);
+    row->addWidget(detail_, 1);
+    setCentralWidget(central);
+
+    notices_ =
+        new NoticesColumn(inputs_.model, inputs_.permissions, inputs_.privacySettings, central);
+
+    connect(sidebar_, &Sidebar::paneChosen, this, [this](Pane pane) { selectPane(pane); });
+    // Every view inside the window reaches the settings pane this way.
+    OpenReshapeSettingsAction::install(
+        this, OpenReshapeSettingsAction{[this] { selectPane(Pane::settings); }});
+    observations_.push_back(inputs_.model->observe(DesktopAppModel::Property::openSettingsPane,
+                                                   [this] { selectPane(Pane::settings); }));
+    observations_.push_back(
+        inputs_.model->settings().observe(SettingsViewModel::Property::speechEngine, [this] {
+            refreshFooter();
+            if (isVisible()) {
+                refreshPermission();
+            }
+        }));
+    refreshFooter();
+    sidebar_->setPane(pane_);
+    setTabOrder(sidebar_->list(), detail_);
+}
+
+MainWindow::~MainWindow() {
+    observations_.clear();
+    if (startUp_) {
+        startUp_->cancel();
+    }
+    delete recordingSheet_.data();
+    discardPane();
+}
+
+Executor& MainWindow::executor() const {
+    return inputs_.executor != nullptr ? *inputs_.executor : Executor::main();
+}
+
+void MainWindow::selectPane(Pane pane) {
+    sidebar_->setPane(pane);
+    if (pane == pane_ && paneView_) {
+        return;
+    }
+    pane_ = pane;
+    if (isVisible()) {
+        buildPane();
+    }
+}
+
+void MainWindow::buildPane() {
+    discardPane();
+    QWidget* view = registry_.make(pane_, context_, detail_);
+    if (view == nullptr) {
+        view = new UnmountedPane(pane_, detail_);
+    }
+    paneView_ = view;
+    detailLayout_->addWidget(view);
+    view->show();
+    setTabOrder(sidebar_->list(), view);
+    notices_->raise();
+}
+
+void MainWindow::discardPane() {
+    if (paneView_) {
+        QWidget* view = paneView_;
+        paneView_ = nullptr;
+        // At once: the pane's tasks and observers end with it.
+        delete view;
+    }
+}
+
+void MainWindow::newDictation() {
+    if (!inputs_.controller) {
+        return;
+    }
+    inputs_.controller->cancel();
+    if (!recordingSheet_) {
+        std::optional<std::string> microphone = inputs_.model->settings().activeMicName();
+        recordingSheet_ = new RecordingSheet(
+            inputs_.controller, std::move(microphone),
+            [this] {
+                if (recordingSheet_) {
+                    recordingSheet_->deleteLater();
+                }
+            },
+            this);
+        recordingSheet_->open();
+    }
+    inputs_.controller->toggle();
+}
+
+void MainWindow::refreshPermission() {
+    if (inputs_.permissions) {
+        spawn(executor(), refreshOnce(inputs_.permissions));
+    }
+}
+
+void MainWindow::refreshFooter() {
+    sidebar_->setOnDeviceSpeech(inputs_.model->hasSupportedEngine());
+}
+
+void MainWindow::startUp() {
+    if (startUp_) {
+        startUp_->cancel();
+    }
+    startUp_ = spawn(executor(), startUpWork(inputs_.model, this));
+    refreshPermission();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!paneView_) {
+        buildPane();
+    }
+    if (!event->spontaneous()) {
+        startUp();
+    }
+    notices_->place(centralWidget()->rect());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // The application stays in the tray; the pane's view and its tasks end with the window.
+    if (recordingSheet_) {
+        recordingSheet_->reject();
+    }
+    if (startUp_) {
+        startUp_->cancel();
+        startUp_.reset();
+    }
+    discardPane();
+    event->accept();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    notices_->place(centralWidget()->rect());
+}
+
+bool MainWindow::event(QEvent* event) {
+    if (event->type() == QEvent::LayoutRequest && notices_ != nullptr) {
+        notices_->place(centralWidget()->rect());
+    }
+    return QMainWindow::event(event);
+}
+
+} // namespace orlune

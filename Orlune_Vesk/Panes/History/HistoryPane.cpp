@@ -1,0 +1,529 @@
+#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+
+#include "Core/Async/Cancellation.hpp"
+#include "Core/Async/Sleep.hpp"
+#include "OrluneFeatures/Library/FoldersViewModel.hpp"
+#include "OrluneFeatures/Library/HistoryViewModel.hpp"
+#include "OrluneUI/Content/Library/DailyStatsSummary.hpp"
+#include "OrluneUI/Content/Library/LibraryCardDelegate.hpp"
+#include "OrluneUI/Kit/EmptyStateView.hpp"
+#include "OrluneUI/Kit/FolderFilterBar.hpp"
+#include "OrluneUI/Kit/FolderPicker.hpp"
+#include "OrluneUI/Kit/KitAccessibility.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/KitShortcuts.hpp"
+#include "OrluneUI/Kit/LayoutSwitcher.hpp"
+#include "OrluneUI/Kit/OrluneClipboard.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
+#include "OrluneUI/Kit/OrluneSymbols.hpp"
+#include "OrluneUI/Kit/PersistenceDegradedBanner.hpp"
+#include "OrluneUI/Kit/SearchField.hpp"
+#include "OrluneUI/Kit/SegmentedTrack.hpp"
+#include "OrluneUI/Kit/ShareMenu.hpp"
+#include "OrluneUI/Kit/UndoBanner.hpp"
+#include "Orlune_Vesk/Panes/Common/ContentHeader.hpp"
+#include "Orlune_Vesk/Panes/Common/NoMatchesRow.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListModel.hpp"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <cmath>
+
+namespace orlune {
+namespace {
+
+// The card list; its viewport margins make the room around the cards.
+class CardListView final : public QListView {
+public:
+    using QListView::QListView;
+    using QListView::setViewportMargins;
+};
+
+// Waits out the undo offer of deletion `key`, then drops that record; a cancelled wait (the
+// banner went, the pane closed) drops it too. A newer deletion's record is never touched.
+Task<void> endUndoOffer(std::shared_ptr<HistoryViewModel> history, DeletionKey key) {
+    try {
+        co_await sleepFor(std::chrono::seconds(HistoryPane::kUndoSeconds));
+    } catch (const Cancelled&) {
+        // Ended early: the record goes all the same.
+    }
+    history->clearLastDeleted(key);
+}
+
+// A sheet holding the folder picker; Escape and "Done" close it through the picker.
+class PickerSheet final : public QDialog {
+public:
+    explicit PickerSheet(QWidget* parent)
+        : QDialog(parent) {
+        setWindowTitle(QStringLiteral("Move to"));
+        setObjectName(QStringLiteral("history.folderSheet"));
+        setAccessibleName(QStringLiteral("Move to folder"));
+        setWindowModality(Qt::WindowModal);
+        setMinimumSize(380, 440);
+    }
+};
+
+} // namespace
+
+HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
+    : PaneCanvas(parent)
+    , inputs_(std::move(inputs))
+    , folderFilter_(LibraryFolderFilter::all()) {
+    if (!inputs_.history || !inputs_.folders || !inputs_.cardData) {
+        throw std::invalid_argument("The History pane needs its models and card data");
+    }
+    KitAccessibility::setIdentifier(this, QStringLiteral("history.pane"));
+    // The switcher's choice is stored by the owner, then shown here.
+    inputs_.layout.set = [set = inputs_.layout.set, this](const LibraryLayout& layout) {
+        if (set) {
+            set(layout);
+        }
+        refreshLayout();
+    };
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    header_ =
+        new ContentHeader(QStringLiteral("History"), QStringLiteral("New"), inputs_.onNew, this);
+    column->addWidget(header_);
+    if (inputs_.persistenceDegraded) {
+        auto* box = new QWidget(this);
+        auto* pad = new QVBoxLayout(box);
+        pad->setContentsMargins(22, 12, 22, 0);
+        degraded_ = new PersistenceDegradedBanner(box);
+        pad->addWidget(degraded_);
+        column->addWidget(box);
+    }
+
+    pages_ = new QStackedWidget(this);
+    column->addWidget(pages_, 1);
+
+    // The empty history.
+    empty_ = new QWidget(pages_);
+    {
+        auto* pad = new QVBoxLayout(empty_);
+        pad->setContentsMargins(22, 22, 22, 22);
+        auto* state = new EmptyStateView(
+            "waveform", QStringLiteral("No dictations yet"),
+            QStringLiteral("Click New, or use the menu-bar mic, to dictate into any app."),
+            std::nullopt, {}, empty_);
+        KitAccessibility::setIdentifier(state, QStringLiteral("history.empty"));
+        pad->addWidget(state);
+        pad->addStretch(1);
+    }
+    pages_->addWidget(empty_);
+
+    // The library.
+    library_ = new QWidget(pages_);
+    auto* lib = new QVBoxLayout(library_);
+    lib->setContentsMargins(0, 0, 0, 0);
+    lib->setSpacing(0);
+    {
+        auto* pad = new QVBoxLayout;
+        pad->setContentsMargins(22, 12, 22, 0);
+        stats_ = new DailyStatsSummary({{}, Date::now()}, library_);
+        pad->addWidget(stats_);
+        lib->addLayout(pad);
+    }
+    auto* controls = new QVBoxLayout;
+    controls->setContentsMargins(0, 8, 0, 12);
+    controls->setSpacing(12);
+    folderBar_ = new FolderFilterBar(
+        inputs_.folders->folders(),
+        Binding<LibraryFolderFilter>{[this] { return folderFilter_; },
+                                     [this](const LibraryFolderFilter& f) { setFolderFilter(f); }},
+        [](const LibraryFolderFilter&) {}, library_);
+    KitAccessibility::setIdentifier(folderBar_, QStringLiteral("history.folders"));
+    controls->addWidget(folderBar_);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(22, 0, 22, 0);
+    searchRow->setSpacing(12);
+    search_ = new SearchField(
+        Binding<std::string>{[this] { return searchText_; },
+                             [this](const std::string& text) { setSearchText(text); }},
+        QStringLiteral("Search history"),
+        Binding<bool>{[this] { return searchFocused_; },
+                      [this](const bool& focused) { searchFocused_ = focused; }},
+        library_);
+    KitAccessibility::setIdentifier(search_, QStringLiteral("history.search"));
+    search_->field()->setObjectName(QStringLiteral("history.searchField"));
+    search_->field()->setAccessibleName(QStringLiteral("Search history"));
+    searchRow->addWidget(search_, 1);
+    layoutSwitcher_ = new LayoutSwitcher(inputs_.layout, library_);
+    layoutSwitcher_->widget()->setFixedWidth(150);
+    searchRow->addWidget(layoutSwitcher_->widget());
+    controls->addLayout(searchRow);
+    lib->addLayout(controls);
+
+    results_ = new QStackedWidget(library_);
+    listModel_ = new HistoryListModel(inputs_.cardData, this);
+    list_ = new CardListView(results_);
+    list_->setObjectName(QStringLiteral("history.list"));
+    list_->setAccessibleName(QStringLiteral("Dictations"));
+    delegate_ = new LibraryCardDelegate(list_);
+    delegate_->setLayout(inputs_.layout.get());
+    delegate_->install(list_);
+    list_->setModel(listModel_);
+    refreshLayout();
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Lay out a long list a batch at a time: the first screenful shows at once.
+    list_->setLayoutMode(QListView::Batched);
+    list_->setBatchSize(64);
+    list_->setSpacing(0);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list_->installEventFilter(this);
+    results_->addWidget(list_);
+    noMatches_ = new NoMatchesRow(results_);
+    auto* noMatchesPage = new QWidget(results_);
+    {
+        auto* pad = new QVBoxLayout(noMatchesPage);
+        pad->setContentsMargins(0, 0, 0, 0);
+        noMatches_->setParent(noMatchesPage);
+        pad->addWidget(noMatches_);
+        pad->addStretch(1);
+    }
+    results_->addWidget(noMatchesPage);
+    lib->addWidget(results_, 1);
+    pages_->addWidget(library_);
+
+    connect(delegate_, &LibraryCardDelegate::tapped, this, [this](const QModelIndex& index) {
+        if (const std::optional<Dictation> d = listModel_->dictationAt(index)) {
+            openDetail(*d);
+        }
+    });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QModelIndex index = list_->indexAt(at);
+        if (!index.isValid()) {
+            index = list_->currentIndex();
+        }
+        const std::optional<Dictation> d = listModel_->dictationAt(index);
+        if (!d) {
+            return;
+        }
+        QMenu* menu = makeContextMenu(*d, this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(list_->viewport()->mapToGlobal(at));
+    });
+
+    // Ctrl+F, only while the library shows (an empty history has no search field).
+    find_ = KitShortcuts::installFind(this, [this] {
+        if (showsLibrary()) {
+            search_->field()->setFocus(Qt::ShortcutFocusReason);
+        }
+    });
+
+    const auto later = [this] { refresh(); };
+    observations_.push_back(
+        inputs_.history->observe(HistoryViewModel::Property::dictations, later));
+    observations_.push_back(inputs_.history->observe(HistoryViewModel::Property::lastDeleted,
+                                                     [this] { refreshUndo(); }));
+    observations_.push_back(inputs_.folders->observe(FoldersViewModel::Property::folders,
+                                                     [this] { refreshFolders(); }));
+    observations_.push_back(inputs_.folders->observe(FoldersViewModel::Property::lastDeleted,
+                                                     [this] { refreshFolders(); }));
+    refresh();
+    refreshUndo();
+}
+
+HistoryPane::~HistoryPane() {
+    observations_.clear();
+    // Leaving the pane ends the undo offer (the wait drops its record once it resumes).
+    if (undoWait_) {
+        undoWait_->cancel();
+    }
+    delete pickerSheet_.data();
+}
+
+Executor& HistoryPane::executor() const {
+    return inputs_.executor != nullptr ? *inputs_.executor : Executor::main();
+}
+
+std::vector<HistoryPane::MenuEntry> HistoryPane::menuEntries(const Dictation& dictation) {
+    return {
+        {QStringLiteral("Copy"), "doc.on.doc", QStringLiteral("history.copy")},
+        dictation.pinned
+            ? MenuEntry{QStringLiteral("Unpin"), "pin.slash", QStringLiteral("history.pin")}
+            : MenuEntry{QStringLiteral("Pin"), "pin", QStringLiteral("history.pin")},
+        {QStringLiteral("Move to folder\u2026"), "folder", QStringLiteral("history.move")},
+        {QStringLiteral("Re-transcribe\u2026"), "arrow.triangle.2.circlepath",
+         QStringLiteral("history.reTranscribe")},
+        {QStringLiteral("Delete"), "trash", QStringLiteral("history.delete")},
+    };
+}
+
+QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("history.cardMenu"));
+    menu->setAccessibleName(QStringLiteral("Dictation actions"));
+    const QColor ink = OrluneColors::textPrimary.resolve(KitEnvironment::appearance(this));
+    const std::vector<MenuEntry> entries = menuEntries(dictation);
+    const std::function<void(const Dictation&)> actions[] = {
+        [this](const Dictation& d) { copy(d); },
+        [this](const Dictation& d) { togglePin(d); },
+        [this](const Dictation& d) { moveToFolder(d); },
+        [this](const Dictation& d) { reTranscribe(d); },
+        [this](const Dictation& d) { remove(d); },
+    };
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        QAction* action = menu->addAction(entries[i].title);
+        action->setObjectName(entries[i].identifier);
+        const QPixmap icon =
+            OrluneSymbols::pixmap(entries[i].symbol, 16, QFont::Normal, ink, devicePixelRatioF());
+        if (!icon.isNull()) {
+            action->setIcon(QIcon(icon));
+        }
+        if (i + 1 == entries.size()) {
+            // Destructive: set apart at the end.
+            menu->insertSeparator(action);
+        }
+        connect(action, &QAction::triggered, this,
+                [run = actions[i], dictation] { run(dictation); });
+    }
+    return menu;
+}
+
+void HistoryPane::run(std::function<Task<void>()> operation) {
+    // Started and not awaited: the models keep their writes in order and publish the result.
+    spawn(executor(), operation());
+}
+
+void HistoryPane::copy(const Dictation& dictation) {
+    if (const std::shared_ptr<ClipboardWriting> clipboard = ShareServices::of(this).clipboard) {
+        clipboard->writeText(dictation.text());
+    }
+}
+
+void HistoryPane::togglePin(const Dictation& dictation) {
+    run([history = inputs_.history, dictation] { return history->togglePin(dictation); });
+}
+
+void HistoryPane::remove(const Dictation& dictation) {
+    run([history = inputs_.history, dictation] { return history->delete_(dictation); });
+}
+
+void HistoryPane::reTranscribe(const Dictation& dictation) {
+    if (inputs_.onReTranscribe) {
+        inputs_.onReTranscribe(dictation);
+    }
+}
+
+void HistoryPane::openDetail(const Dictation& dictation) {
+    if (inputs_.onOpenDetail) {
+        inputs_.onOpenDetail(dictation);
+    }
+}
+
+void HistoryPane::moveToFolder(const Dictation& dictation) {
+    closePicker();
+    movingID_ = dictation.id;
+    const std::shared_ptr<HistoryViewModel> history = inputs_.history;
+    const std::shared_ptr<FoldersViewModel> folders = inputs_.folders;
+    Executor* exec = &executor();
+    FolderPickerInputs picker{
+        .folders = folders->folders(),
+        .selectedFolderID = dictation.folderID,
+        .onCreate =
+            [folders, exec](const std::string& name) {
+                spawn(*exec, [](std::shared_ptr<FoldersViewModel> f, std::string n) -> Task<void> {
+                    Task<std::optional<Folder>> creating = f->create(std::move(n));
+                    co_await std::move(creating);
+                }(folders, name));
+            },
+        .onRename =
+            [folders, exec](const Folder& folder, const std::string& name) {
+                spawn(*exec, folders->rename(folder, name));
+            },
+        .onDelete = [folders,
+                     exec](const Folder& folder) { spawn(*exec, folders->delete_(folder)); },
+        .onAssign =
+            [history, exec, dictation](const std::optional<Uuid>& folderID) {
+                spawn(*exec, history->move(dictation, folderID));
+            },
+        .lastDeleted =
+            folders->lastDeleted() ? std::optional(folders->lastDeleted()->folder) : std::nullopt,
+        .onUndoDelete = [folders, exec] { spawn(*exec, folders->undoDelete()); },
+        .onClearUndoDelete =
+            [folders](const Folder& folder) {
+                // Only the record of that folder: a newer deletion keeps its own offer.
+                if (folders->lastDeleted() && folders->lastDeleted()->folder.id == folder.id) {
+                    if (const std::optional<DeletionKey> key = folders->lastDeletedKey()) {
+                        folders->clearLastDeleted(*key);
+                    }
+                }
+            },
+    };
+    auto* sheet = new PickerSheet(window());
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    picker_ = new FolderPicker(
+        std::move(picker), [this] { closePicker(); }, *exec, sheet);
+    layout->addWidget(picker_);
+    pickerSheet_ = sheet;
+    connect(sheet, &QDialog::rejected, this, [this] { closePicker(); });
+    sheet->open();
+}
+
+void HistoryPane::closePicker() {
+    movingID_.reset();
+    picker_ = nullptr;
+    if (pickerSheet_) {
+        QDialog* sheet = pickerSheet_;
+        pickerSheet_ = nullptr;
+        sheet->hide();
+        sheet->deleteLater();
+    }
+}
+
+void HistoryPane::setFolderFilter(LibraryFolderFilter filter) {
+    if (filter == folderFilter_) {
+        return;
+    }
+    folderFilter_ = std::move(filter);
+    folderBar_->refresh();
+    refresh();
+}
+
+void HistoryPane::setSearchText(std::string text) {
+    if (text == searchText_) {
+        return;
+    }
+    searchText_ = std::move(text);
+    if (search_->field()->text().toStdString() != searchText_) {
+        search_->refresh();
+    }
+    refresh();
+}
+
+bool HistoryPane::showsLibrary() const {
+    return pages_->currentWidget() == library_;
+}
+
+bool HistoryPane::showsNoMatches() const {
+    return showsLibrary() && results_->currentIndex() == 1;
+}
+
+void HistoryPane::refresh() {
+    const std::vector<Dictation>& all = inputs_.history->dictations();
+    if (all.empty()) {
+        pages_->setCurrentWidget(empty_);
+        listModel_->setDictations({});
+        return;
+    }
+    pages_->setCurrentWidget(library_);
+    stats_->setInputs({all, Date::now()});
+    std::vector<Dictation> visible = inputs_.history->visibleDictations(folderFilter_, searchText_);
+    results_->setCurrentIndex(visible.empty() ? 1 : 0);
+    listModel_->setDictations(std::move(visible));
+    // A moving dictation follows the store (its folder is shown as selected).
+    if (picker_ && movingID_) {
+        refreshFolders();
+    }
+}
+
+void HistoryPane::refreshFolders() {
+    folderBar_->setFolders(inputs_.folders->folders());
+    if (picker_ && movingID_) {
+        std::optional<Uuid> selected;
+        for (const Dictation& d : inputs_.history->dictations()) {
+            if (d.id == *movingID_) {
+                selected = d.folderID;
+            }
+        }
+        FolderPickerInputs updated = picker_->model().inputs();
+        updated.folders = inputs_.folders->folders();
+        updated.selectedFolderID = selected;
+        updated.lastDeleted = inputs_.folders->lastDeleted()
+                                  ? std::optional(inputs_.folders->lastDeleted()->folder)
+                                  : std::nullopt;
+        picker_->update(std::move(updated));
+    }
+}
+
+void HistoryPane::refreshLayout() {
+    const LibraryLayout layout = inputs_.layout.get();
+    if (layout != delegate_->layout()) {
+        delegate_->setLayout(layout);
+        delegate_->install(list_);
+        list_->setModel(listModel_);
+    }
+    layoutSwitcher_->refresh();
+    // 22 around the results and 16 between cards: the cards' own margins make the gaps.
+    if (layout == LibraryLayout::grid) {
+        delegate_->setCardMargins(QMarginsF(8, 8, 8, 8));
+        static_cast<CardListView*>(list_)->setViewportMargins(14, 14, 14, 14);
+        const double width = list_->viewport()->width();
+        delegate_->setGridCellWidth(std::max(10.0, std::floor(width / 2.0)));
+    } else {
+        delegate_->setCardMargins(QMarginsF(22, 8, 22, 8));
+        static_cast<CardListView*>(list_)->setViewportMargins(0, 14, 0, 14);
+    }
+}
+
+void HistoryPane::refreshUndo() {
+    const std::optional<DeletionKey> key = inputs_.history->lastDeletedKey();
+    if (key == undoKey_) {
+        return;
+    }
+    // The offer of an earlier deletion ends; its wait drops only its own record.
+    if (undoWait_) {
+        undoWait_->cancel();
+        undoWait_.reset();
+    }
+    delete undo_;
+    undo_ = nullptr;
+    undoKey_ = key;
+    if (!key) {
+        return;
+    }
+    undo_ = new UndoBanner(
+        QStringLiteral("Deleted dictation"),
+        [this] { run([history = inputs_.history] { return history->undoDelete(); }); }, this);
+    KitAccessibility::setIdentifier(undo_, QStringLiteral("history.undo"));
+    undo_->show();
+    placeUndo();
+    undoWait_ = spawn(executor(), endUndoOffer(inputs_.history, *key));
+}
+
+void HistoryPane::placeUndo() {
+    if (undo_ == nullptr) {
+        return;
+    }
+    const int width = std::max(0, this->width() - 44);
+    const int height = undo_->heightForWidth(width) > 0 ? undo_->heightForWidth(width)
+                                                        : undo_->sizeHint().height();
+    undo_->setGeometry(22, this->height() - 22 - height, width, height);
+    undo_->raise();
+}
+
+void HistoryPane::resizeEvent(QResizeEvent* event) {
+    PaneCanvas::resizeEvent(event);
+    placeUndo();
+    refreshLayout();
+}
+
+bool HistoryPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (const std::optional<Dictation> d = listModel_->dictationAt(list_->currentIndex())) {
+                openDetail(*d);
+                return true;
+            }
+        }
+    }
+    return PaneCanvas::eventFilter(watched, event);
+}
+
+} // namespace orlune

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "Core/Async/ManualExecutor.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Audio/AudioFileStore.hpp"
+#include "Core/Settings/InMemorySettingsStore.hpp"
+#include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "Orlune_Vesk/App/DesktopAppModel.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orlune::windowtest {
+
+// The real root model (workspace, SQLite library and audio folder in a private folder,
+// settings in memory) on a virtual clock, a permission monitor whose answer the test sets,
+// and the main window over them, shown offscreen.
+struct WindowRig {
+    ThreadPool workers{2};
+    ManualExecutor main;
+    testsupport::TempDirectory folder{"orlune-main-window"};
+    std::shared_ptr<DesktopAppModel> model;
+    DictationPermission current = DictationPermission::authorized;
+    int permissionRefreshes = 0;
+    std::shared_ptr<DictationPermissionMonitor> monitor;
+    std::unique_ptr<MainWindow> window;
+
+    WindowRig() {
+        // The workspace's services find the private session bus, where there is one.
+        if (const char* bus = std::getenv("ORLUNE_TEST_DBUS_ADDRESS")) {
+            setenv("DBUS_SESSION_BUS_ADDRESS", bus, 1);
+        }
+        Executor::setMain(&main);
+        WorkspaceFactory::Options options;
+        options.main = &main;
+        options.workers = &workers;
+        options.settingsStore = std::make_shared<InMemorySettingsStore>();
+        options.applicationSupport = folder.path() / "support";
+        options.audioStore = std::make_shared<AudioFileStore>(folder.path() / "audio");
+        model = std::make_shared<DesktopAppModel>(options);
+        monitor = std::make_shared<DictationPermissionMonitor>(
+            [] { return DictationPermissionRequirement::microphone; },
+            [this](DictationPermissionRequirement) { return current; },
+            [this](DictationPermissionRequirement) { return ask(this); });
+    }
+
+    ~WindowRig() {
+        window.reset();
+        settle();
+        monitor.reset();
+        model.reset();
+        main.runUntilIdle();
+        Executor::setMain(nullptr);
+    }
+
+    // Saves dictations into the library before the window loads it.
+    void seed(const std::vector<Dictation>& dictations) {
+        for (const Dictation& d : dictations) {
+            spawn(main, model->store()->saveDictation(d));
+        }
+        settle();
+    }
+
+    // Makes and shows the window (the registry given, else the application's own).
+    MainWindow& open(std::optional<PaneRegistry> registry = std::nullopt) {
+        window = std::make_unique<MainWindow>(
+            MainWindow::Inputs{
+                .model = model,
+                .controller = nullptr,
+                .permissions = monitor,
+                .privacySettings = PrivacySettings::none(),
+                .executor = &main,
+            },
+            registry ? std::move(*registry) : PaneRegistry::standard());
+        KitEnvironment::setAppearance(window.get(), Appearance::light);
+        window->show();
+        settle();
+        return *window;
+    }
+
+    // Runs what is ready on the virtual clock, lets the library's worker threads answer, and
+    // lets Qt lay out and paint, until nothing more arrives for a moment. The clock does not
+    // move.
+    void settle() {
+        int quiet = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (quiet < 10 && std::chrono::steady_clock::now() < deadline) {
+            const std::size_t ran = main.runUntilIdle();
+            QApplication::processEvents();
+            if (ran == 0 && main.pendingCount() == 0) {
+                ++quiet;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            } else {
+                quiet = 0;
+            }
+        }
+    }
+
+    // Moves the virtual clock, settling after.
+    void advance(std::chrono::milliseconds by) {
+        main.advanceBy(by);
+        settle();
+    }
+
+private:
+    static Task<DictationPermission> ask(WindowRig* self) {
+        ++self->permissionRefreshes;
+        co_return self->current;
+    }
+};
+
+} // namespace orlune::windowtest
