@@ -216,7 +216,9 @@ void DesktopApplication::start() {
     // The main window opens at launch, without taking the focus from what the user works in;
     // closing it leaves the application in the tray.
     makeWindow();
+    window_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window_->show();
+    window_->setAttribute(Qt::WA_ShowWithoutActivating, false);
     const std::shared_ptr<const SystemSpeechRuntime> speech = model_->systemSpeechRuntime();
     if (const auto reason = speech ? speech->unavailableReason() : std::nullopt) {
         say("orlune-vesk: dictation cannot run: " + *reason);

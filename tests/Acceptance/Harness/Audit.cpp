@@ -138,7 +138,23 @@ std::vector<AuditFinding> auditWindow(const Element& window, Keyboard& keyboard)
     collect(window, elements);
 
     // The window gets the keyboard, then its first focusable object the focus.
-    if (const auto target = screen::findWindow(window.processId(), window.name())) {
+    // Several windows of one process can share a title (the main window and the tray's panel
+    // are both "Orlune"): the one at the element's place is meant.
+    const std::optional<Rect> place = window.extents();
+    std::optional<screen::Window> target;
+    for (const screen::Window& candidate : screen::windows()) {
+        if (candidate.pid != window.processId() || candidate.title != window.name()) {
+            continue;
+        }
+        const bool there = place && candidate.x == place->x && candidate.y == place->y;
+        if (!target || there) {
+            target = candidate;
+        }
+        if (there) {
+            break;
+        }
+    }
+    if (target) {
         screen::focus(target->id);
     }
     std::vector<Element> reached;

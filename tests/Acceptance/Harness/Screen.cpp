@@ -92,6 +92,14 @@ std::vector<Window> windows() {
             continue;
         }
         Window entry{.id = window};
+        if (const Reply<xcb_get_geometry_reply_t> geometry(
+                xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+            geometry) {
+            entry.x = geometry->x;
+            entry.y = geometry->y;
+            entry.width = geometry->width;
+            entry.height = geometry->height;
+        }
         const Reply<xcb_get_property_reply_t> pid(xcb_get_property_reply(
             c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr));
         if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) == 4) {

@@ -24,6 +24,11 @@ struct Window {
     std::string title;
     std::string instanceName;
     std::string className;
+    // Where it is on the root window (there is no window manager to frame it).
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
 };
 std::vector<Window> windows();
 // The first mapped window of process `pid` (with this title when given).

@@ -46,7 +46,10 @@ const std::vector<std::string>& namesInUse() {
         "play.fill", "pause.fill", "clock.badge.checkmark", "flame.fill",
         // the tray panel: the stop of its record button, its accessibility notice, the cleanup
         // summary
-        "stop.fill", "accessibility", "wand.and.stars"};
+        "stop.fill", "accessibility", "wand.and.stars",
+        // the main window: the panes' symbols, History's pin actions
+        "clock", "note.text", "paintbrush", "text.book.closed", "text.badge.plus", "pin",
+        "pin.slash"};
     return names;
 }
 
