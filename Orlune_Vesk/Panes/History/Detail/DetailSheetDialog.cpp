@@ -33,17 +33,17 @@ DetailSheetDialog::DetailSheetDialog(Frame frame, QWidget* parent)
     setAutoFillBackground(true);
 
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    outer->setContentsMargins(0, kPadding, 0, kPadding);
     outer->setSpacing(frame.spacing);
 
     auto* header = new QHBoxLayout();
-    header->setContentsMargins(0, 0, 0, 0);
+    header->setContentsMargins(kPadding, 0, kPadding, 0);
     title_ = new KitLabel(frame.title, OrluneFonts::serif(20, QFont::Medium, TextStyle::body),
                           OrluneColors::textPrimary, this);
     title_->setLines(KitLabel::Lines::oneLineElideEnd);
     KitAccessibility::setRole(title_, QAccessible::Heading);
-    header->addWidget(title_, 0, Qt::AlignVCenter);
-    header->addStretch(1);
+    // The title takes the free width (the flexible space), drawn at its leading edge.
+    header->addWidget(title_, 1, Qt::AlignVCenter);
     button_ = new KitTextButton(
         frame.buttonTitle, OrluneFonts::sans(15, QFont::DemiBold, TextStyle::body),
         OrluneColors::textPrimary, [this] { dismiss(); }, this);
@@ -55,7 +55,8 @@ DetailSheetDialog::DetailSheetDialog(Frame frame, QWidget* parent)
     outer->addLayout(header);
 
     column_ = new QVBoxLayout();
-    column_->setContentsMargins(0, 0, 0, 0);
+    const int side = kPadding - frame.bleed;
+    column_->setContentsMargins(side, 0, side, 0);
     column_->setSpacing(frame.spacing);
     outer->addLayout(column_, 1);
     applyBackground();
@@ -68,6 +69,14 @@ void DetailSheetDialog::dismiss() {
 void DetailSheetDialog::done(int result) {
     willDismiss();
     QDialog::done(result);
+}
+
+void DetailSheetDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Before the dialog picks its first control: a hidden control cannot take the focus.
+    if (initialFocus_) {
+        initialFocus_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void DetailSheetDialog::keyPressEvent(QKeyEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QSize>
 #include <functional>
 
@@ -30,6 +31,9 @@ public:
         QSize minimum;
         QSize ideal;
         int spacing = 16;
+        // How far the rows reach into the side padding (for shadows that would be cut off
+        // there); the rows inset themselves by as much.
+        int bleed = 0;
         // The button is the sheet's default action: Return runs it too.
         bool returnDismisses = true;
     };
@@ -47,6 +51,10 @@ public:
 protected:
     // The column under the header, where the sheet puts its rows.
     QVBoxLayout* column() const { return column_; }
+    // The control that takes the keyboard when the sheet shows; the first in the chain when
+    // none is set.
+    void setInitialFocus(QWidget* control) { initialFocus_ = control; }
+    void showEvent(QShowEvent* event) override;
     // Run at every dismissal, before the dialog closes: the sheet stops its own work here.
     virtual void willDismiss() {}
 
@@ -57,6 +65,7 @@ private:
     void applyBackground();
 
     bool returnDismisses_;
+    QPointer<QWidget> initialFocus_;
     KitLabel* title_;
     KitTextButton* button_;
     QVBoxLayout* column_;

@@ -144,6 +144,8 @@ void DictationDetailSheet::build() {
         [this](const std::string& title) { commitTitle(title); }, this);
     KitAccessibility::setIdentifier(title_, QStringLiteral("detail.title"));
     rows->addWidget(title_);
+    // The sheet opens in its title, as a sheet's first field takes the keyboard.
+    setInitialFocus(title_);
 
     std::vector<SegmentedTrack::Segment> segments;
     for (const DictationDetailMode mode : kAllDictationDetailModes) {

@@ -31,6 +31,8 @@ using Property = ReTranscribeModel::Property;
 constexpr int kSectionSpacing = 22;
 constexpr int kCardPadding = 22;
 constexpr double kCardRadius = 24;
+// The cards' shadows spill this far past them; the scroll view makes room for it.
+constexpr int kShadowRoom = 14;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -46,10 +48,12 @@ QWidget* choiceRow(const QString& title, QComboBox* picker, QWidget* parent) {
     label->setLines(KitLabel::Lines::oneLineElideEnd);
     // The picker carries the same name: the label is only drawn.
     KitAccessibility::setHidden(label, true);
-    layout->addWidget(label, 0, Qt::AlignVCenter);
-    layout->addStretch(1);
+    // The title takes the free width (the flexible space).
+    layout->addWidget(label, 1, Qt::AlignVCenter);
     picker->setParent(row);
     picker->setAccessibleName(title);
+    picker->setFont(OrluneFonts::sans(15, QFont::Medium, TextStyle::body));
+    picker->setMinimumHeight(36);
     layout->addWidget(picker, 0, Qt::AlignVCenter);
     return row;
 }
@@ -84,6 +88,7 @@ ReTranscribeSheet::ReTranscribeSheet(std::shared_ptr<ReTranscribeModel> model, Q
               .minimum = QSize(480, 460),
               .ideal = QSize(560, 620),
               .spacing = kSectionSpacing,
+              .bleed = kShadowRoom,
               // "Close" is a plain button, not the default action.
               .returnDismisses = false,
           },
@@ -101,6 +106,8 @@ ReTranscribeSheet::ReTranscribeSheet(std::shared_ptr<ReTranscribeModel> model, Q
     showRunning();
     showError();
     showResult();
+    // The keyboard starts at the first choice, not on "Close".
+    setInitialFocus(source_);
 }
 
 ReTranscribeSheet::~ReTranscribeSheet() {
@@ -122,7 +129,7 @@ void ReTranscribeSheet::build() {
     sections_->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(sections_);
     // Room for the cards' shadows at the edges.
-    stack->setContentsMargins(2, 0, 2, 12);
+    stack->setContentsMargins(kShadowRoom, 0, kShadowRoom, kShadowRoom);
     stack->setSpacing(kSectionSpacing);
 
     // The saved dictation.
