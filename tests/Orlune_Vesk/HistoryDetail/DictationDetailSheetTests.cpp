@@ -334,6 +334,8 @@ TEST(DictationDetailSheet, AReshapeThatEndsAfterTheSheetClosedShowsAndSavesNothi
     EXPECT_FALSE(s->isVisible());
     EXPECT_FALSE(s->reshapePreview()->isActive());
     EXPECT_EQ(s.transformer->cancelled, 1);
+    // Nothing keeps running for a closed sheet (the preview's spinner, the player).
+    EXPECT_EQ(test::activeTimers(s.sheet.get()), 0);
 
     // The engine answers anyway: nothing takes it.
     s.transformer->runs.front()->answer.resolve(TransformResult::text("Too late."));

@@ -165,6 +165,8 @@ TEST(ReTranscribeSheet, ClosingDuringARunLeavesNoResultAndNothingRunning) {
         if (s.sheet) {
             EXPECT_FALSE(s->isVisible());
             EXPECT_EQ(finished.count(), 1);
+            // The run button's spinner stopped with the run.
+            EXPECT_EQ(test::activeTimers(s.sheet.get()), 0);
         }
         // The engine's late answer changes nothing.
         ASSERT_TRUE(testsupport::pollUntil(
