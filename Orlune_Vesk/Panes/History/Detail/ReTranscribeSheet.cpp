@@ -129,14 +129,15 @@ void ReTranscribeSheet::build() {
     sections_->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(sections_);
     // Room for the cards' shadows at the edges.
-    stack->setContentsMargins(kShadowRoom, 0, kShadowRoom, kShadowRoom);
+    stack->setContentsMargins(kShadowRoom, 0, kShadowRoom, 0);
     stack->setSpacing(kSectionSpacing);
 
     // The saved dictation.
     const Dictation& dictation = model_->dictation();
     auto* saved = new QWidget(sections_);
     auto* savedLayout = new QVBoxLayout(saved);
-    savedLayout->setContentsMargins(0, 0, 0, 0);
+    // Room below for the card's shadow, which its section would cut off.
+    savedLayout->setContentsMargins(0, 0, 0, kShadowRoom);
     savedLayout->setSpacing(8);
     savedLayout->addWidget(new SectionLabel("Original", std::nullopt, saved));
     TranscriptCard::Options original;
@@ -205,7 +206,7 @@ void ReTranscribeSheet::build() {
 
     resultSlot_ = new QWidget(sections_);
     auto* resultLayout = new QVBoxLayout(resultSlot_);
-    resultLayout->setContentsMargins(0, 0, 0, 0);
+    resultLayout->setContentsMargins(0, 0, 0, kShadowRoom);
     resultLayout->setSpacing(8);
     stack->addWidget(resultSlot_);
     stack->addStretch(1);
