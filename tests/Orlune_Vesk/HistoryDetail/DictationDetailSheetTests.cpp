@@ -6,6 +6,7 @@
 #include "OrluneFeatures/Library/NotesViewModel.hpp"
 #include "OrluneFeatures/Reshape/TransformPreviewModel.hpp"
 #include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
+#include "OrluneUI/Content/Reshape/ReshapeActionButton.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeMenu.hpp"
 #include "OrluneUI/Content/Reshape/ReshapePreview.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeTextActions.hpp"
@@ -17,14 +18,15 @@
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/SegmentedTrack.hpp"
+#include "Orlune_Vesk/Panes/Common/ReshapeControl.hpp"
 #include "Orlune_Vesk/Panes/History/Detail/DetailDecisionButton.hpp"
-#include "Orlune_Vesk/Panes/History/Detail/DetailReshapeControl.hpp"
 #include "Orlune_Vesk/Panes/History/Detail/DictationDetailSheet.hpp"
 #include "tests/OrluneFeatures/Reshape/ReshapeFakes.hpp"
 #include "tests/Orlune_Vesk/HistoryDetail/DetailRig.hpp"
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -291,7 +293,7 @@ TEST(DictationDetailSheet, AReshapeRunsOnTheShownTextAndItsResultIsSavedAsANote)
     rig.settle();
     ASSERT_EQ(s.transformer->runs.size(), 1u);
     EXPECT_EQ(s.transformer->runs.front()->text, kCleaned);
-    DetailSheetDialog* preview = s->reshapeControl()->sheet();
+    ReshapeSheet* preview = s->reshapeControl()->sheet();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isVisible());
     EXPECT_EQ(preview->objectName(), "reshape.sheet");
@@ -313,7 +315,7 @@ TEST(DictationDetailSheet, AReshapeRunsOnTheShownTextAndItsResultIsSavedAsANote)
     EXPECT_EQ(rig.app->notes()->notes().front().body, bullets);
 
     // Done leaves the preview and the detail stays.
-    pressAccessibly(preview->headerButton());
+    preview->doneButton()->click();
     rig.settle();
     EXPECT_EQ(s->reshapeControl()->sheet(), nullptr);
     EXPECT_FALSE(s->reshapePreview()->isActive());

@@ -26,8 +26,8 @@
 #include "OrluneUI/Kit/SegmentedTrack.hpp"
 #include "OrluneUI/Kit/ShareMenu.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
+#include "Orlune_Vesk/Panes/Common/ReshapeControl.hpp"
 #include "Orlune_Vesk/Panes/History/Detail/DetailDecisionButton.hpp"
-#include "Orlune_Vesk/Panes/History/Detail/DetailReshapeControl.hpp"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -230,8 +230,11 @@ void DictationDetailSheet::build() {
 
     const std::weak_ptr<TransformPreviewModel> weakPreview = preview_;
     SaveAsNote save = inputs_.saveAsNote;
-    reshape_ = new DetailReshapeControl(
-        preview_, live_.text(), {QStringLiteral("Reshape"), "wand.and.sparkles"},
+    reshape_ = new ReshapeControl(
+        preview_, live_.text(),
+        [](QWidget* host) -> QWidget* {
+            return drawnLabel({QStringLiteral("Reshape"), "wand.and.sparkles"}, host);
+        },
         [save](const std::string& result, const std::string&, std::function<void()>,
                QWidget* host) -> QWidget* {
             ReshapeTextActions::SaveAsNote onSave;
@@ -241,6 +244,8 @@ void DictationDetailSheet::build() {
             return new ReshapeTextActions(result, std::move(onSave), {}, host);
         },
         actions_);
+    KitAccessibility::setIdentifier(reshape_->menu(), QStringLiteral("detail.reshape"));
+    KitAccessibility::setLabel(reshape_->menu(), QStringLiteral("Reshape"));
     actionLayout->addWidget(reshape_);
     actionLayout->addStretch(1);
     rows->addWidget(actions_);

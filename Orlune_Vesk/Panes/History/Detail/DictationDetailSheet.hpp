@@ -22,10 +22,10 @@ namespace orlune {
 class CopyButton;
 class DesktopAppModel;
 class DetailDecisionButton;
-class DetailReshapeControl;
 class HistoryViewModel;
 class KitCard;
 class KitLabel;
+class ReshapeControl;
 class ReshapeActionButton;
 class SegmentedTrack;
 class ShareMenu;
@@ -97,7 +97,7 @@ public:
     CopyButton* copyButton() const { return copy_; }
     ReshapeActionButton* shareButton() const { return share_; }
     ShareMenu* shareMenu() const { return shareMenu_; }
-    DetailReshapeControl* reshapeControl() const { return reshape_; }
+    ReshapeControl* reshapeControl() const { return reshape_; }
     const std::shared_ptr<TransformPreviewModel>& reshapePreview() const { return preview_; }
 
 protected:
@@ -142,7 +142,7 @@ private:
     std::string copied_;
     ReshapeActionButton* share_ = nullptr;
     ShareMenu* shareMenu_ = nullptr;
-    DetailReshapeControl* reshape_ = nullptr;
+    ReshapeControl* reshape_ = nullptr;
     Subscription dictationsObservation_;
 };
 
