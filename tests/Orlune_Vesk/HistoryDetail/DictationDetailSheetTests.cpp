@@ -209,6 +209,17 @@ TEST(DictationDetailContent, ModesByTheirRawValues) {
     EXPECT_EQ(dictationDetailModeFromRaw("Words"), std::nullopt);
 }
 
+// A first key typed goes after the title; it does not replace it.
+TEST(DictationDetailSheet, OpensInItsTitleWithNothingSelected) {
+    DetailRig rig;
+    const Dictation d = dictation("book the van", std::nullopt, "Moving day");
+    rig.library({d});
+    Sheet s(rig, d);
+    EXPECT_EQ(s->focusWidget(), s->titleEditor());
+    EXPECT_FALSE(s->titleEditor()->hasSelectedText());
+    EXPECT_EQ(s->titleEditor()->cursorPosition(), s->titleEditor()->text().size());
+}
+
 TEST(DictationDetailSheet, ATitleCommitRenamesOnlyWhenItChangesSomething) {
     struct Case {
         const char* name;

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace orlune {
@@ -76,6 +77,18 @@ void DetailSheetDialog::showEvent(QShowEvent* event) {
     // Before the dialog picks its first control: a hidden control cannot take the focus.
     if (initialFocus_) {
         initialFocus_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void DetailSheetDialog::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // The dialog hands its first field the focus as if by Tab, which selects a whole title: a
+    // first key would replace it. The caret waits at its end instead.
+    if (visible) {
+        if (auto* field = qobject_cast<QLineEdit*>(initialFocus_.data())) {
+            field->deselect();
+            field->end(false);
+        }
     }
 }
 

@@ -47,6 +47,7 @@ public:
     void dismiss();
     // Every way the sheet closes ends here.
     void done(int result) override;
+    void setVisible(bool visible) override;
 
 protected:
     // The column under the header, where the sheet puts its rows.
