@@ -22,6 +22,11 @@ Task<std::optional<RecordedAudio>> MicAudioRecorder::stop() {
     co_return stopNow();
 }
 
+std::optional<std::string> MicAudioRecorder::recordingFilename() const {
+    std::lock_guard guard(lock_);
+    return currentFilename_;
+}
+
 void MicAudioRecorder::startNow(const Uuid& take) {
     std::lock_guard guard(lock_);
     if (currentFilename_) {

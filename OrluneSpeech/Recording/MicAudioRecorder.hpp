@@ -31,6 +31,9 @@ public:
     Task<void> start(Uuid take) override;
     // Ends the take (it also finishes the shared writer when no take was started).
     Task<std::optional<RecordedAudio>> stop() override;
+    // The file name of the take being recorded now; none between takes. Clearing the saved
+    // audio leaves that file alone. Any thread.
+    std::optional<std::string> recordingFilename() const;
 
 private:
     void startNow(const Uuid& take);
@@ -41,7 +44,7 @@ private:
     std::optional<std::string> currentFilename_;
     // Each operation runs whole under this lock: they have no suspension point, so this keeps
     // them one at a time in call order.
-    std::mutex lock_;
+    mutable std::mutex lock_;
 };
 
 } // namespace orlune

@@ -34,9 +34,9 @@ constexpr double kGap = 12;
 
 class ChoiceRow final : public KitButton {
 public:
-    ChoiceRow(ExclusiveChoiceOption option, QWidget* parent)
+    ChoiceRow(const ExclusiveChoiceOption& option, QWidget* parent)
         : KitButton(parent)
-        , option_(std::move(option)) {
+        , option_(Texts::of(option)) {
         setPressStyle(PressableButtonStyle::silent());
         setFocusRing(OrluneRadius::lg);
         setEnabled(option_.isEnabled);
@@ -100,7 +100,25 @@ private:
                 OrluneBadgeEmphasis::subtle, 0};
     }
 
-    ExclusiveChoiceOption option_;
+    // The option's texts as drawn.
+    struct Texts {
+        QString title;
+        QString subtitle;
+        std::optional<QString> badge;
+        bool isEnabled = true;
+        std::optional<QString> disabledReason;
+        static Texts of(const ExclusiveChoiceOption& o) {
+            const auto text = [](const std::optional<std::string>& t) -> std::optional<QString> {
+                if (!t) {
+                    return std::nullopt;
+                }
+                return QString::fromStdString(*t);
+            };
+            return {QString::fromStdString(o.title), QString::fromStdString(o.subtitle),
+                    text(o.badge), o.isEnabled, text(o.disabledReason)};
+        }
+    };
+    Texts option_;
     bool selected_ = false;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrluneFeatures/Settings/ExclusiveChoiceOption.hpp"
+
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -10,20 +12,10 @@ namespace orlune {
 
 class KitButton;
 
-struct ExclusiveChoiceOption {
-    std::string id;
-    QString title;
-    QString subtitle;
-    std::optional<QString> badge;
-    bool isEnabled = true;
-    // Read as the row's hint, never drawn.
-    std::optional<QString> disabledReason;
-    bool operator==(const ExclusiveChoiceOption&) const = default;
-};
-
-// A column of radio rows: a round mark, a title with an optional badge, a wrapped subtitle;
-// the chosen row is tinted. Every click on an enabled row calls `onSelect` with its id (also
-// for the selected row); the marking follows `selectedID` alone.
+// A column of radio rows over the settings' own choice values (the one ExclusiveChoiceOption): a
+// round mark, a title with an optional badge, a wrapped subtitle; the chosen row is tinted. Every
+// click on an enabled row calls `onSelect` with its id (also for the selected row); the marking
+// follows `selectedID` alone.
 class ExclusiveChoiceGroup final : public QWidget {
     Q_OBJECT
 

@@ -41,6 +41,10 @@ void RecordingHotKeyController::wire() {
     });
 }
 
+void RecordingHotKeyController::releaseForRecording() {
+    monitor_->unregister();
+}
+
 void RecordingHotKeyController::applyRegistration() {
     if (!settings_->enabled()) {
         monitor_->unregister();

@@ -28,6 +28,10 @@ public:
 
     // Registers the shortcut anew from the settings and writes the registration status.
     void applyRegistration();
+    // Drops the shortcut's grab and leaves the status as it is, while the settings' recorder
+    // listens for a new shortcut (the grab would take the current one's presses first);
+    // applyRegistration brings it back.
+    void releaseForRecording();
     void handleHotKeyEvent(RecordingTriggerKeyEvent event);
     void cancelOnEscape();
     // The take's delivery has ended: Escape is released.

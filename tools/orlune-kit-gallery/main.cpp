@@ -457,13 +457,13 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                         std::vector<ExclusiveChoiceOption> options{
                             {"system", "System speech engine",
                              "Runs on this computer with the PocketSphinx US-English model.",
-                             QString("On device"), true, std::nullopt},
+                             std::string("On device"), true, std::nullopt},
                             {"moonshine", "Moonshine v2 Medium",
                              "A streaming model with better accuracy; downloads about 245 MB.",
                              std::nullopt, true, std::nullopt},
                             {"online", "Online transcription",
                              "Uploads each recording to your endpoint.", std::nullopt, false,
-                             QString("Set up an endpoint first.")}};
+                             std::string("Set up an endpoint first.")}};
                         return new ExclusiveChoiceGroup(options, "moonshine", nullptr, p);
                     },
                     420});

@@ -272,12 +272,12 @@ TEST(ExclusiveChoiceGroup, EveryEnabledClickReportsAndDisabledRowsNever) {
     test::Window w(420, 300);
     std::vector<std::string> selected;
     std::vector<ExclusiveChoiceOption> options{
-        {"a", "Alpha", "The first option.", QString("New"), true, std::nullopt},
+        {"a", "Alpha", "The first option.", std::string("New"), true, std::nullopt},
         {"b", "Beta",
          "The second option, with a subtitle long enough to wrap onto a second "
          "line in a narrow column.",
          std::nullopt, true, std::nullopt},
-        {"c", "Gamma", "Unavailable here.", std::nullopt, false, QString("Needs a download.")},
+        {"c", "Gamma", "Unavailable here.", std::nullopt, false, std::string("Needs a download.")},
         {"d", "Delta", "Off without a reason.", std::nullopt, false, std::nullopt}};
     ExclusiveChoiceGroup group(
         options, "a", [&](const std::string& id) { selected.push_back(id); }, &w.root);

@@ -1,0 +1,96 @@
+#include "Orlune_Vesk/Settings/SettingsPaneAppInputs.hpp"
+
+#include "Core/Async/Handle.hpp"
+#include "Core/Audio/AudioFileStore.hpp"
+#include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
+#include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
+#include "Orlune_Vesk/App/DesktopAppModel.hpp"
+#include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
+#include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
+
+#include <QApplication>
+#include <QPointer>
+#include <filesystem>
+#include <system_error>
+
+namespace orlune {
+
+std::int64_t
+SettingsPaneAppInputs::clearSavedAudio(const std::shared_ptr<OrluneWorkspace>& workspace) {
+    const auto recorder =
+        std::dynamic_pointer_cast<MicAudioRecorder>(workspace->sessionAudioRecorder());
+    const std::optional<std::string> recording =
+        recorder ? recorder->recordingFilename() : std::nullopt;
+    std::int64_t removed = 0;
+    if (!recording) {
+        removed = workspace->deleteAllSavedAudio();
+    } else {
+        // The take being recorded keeps its file: it becomes a dictation once it ends.
+        const std::shared_ptr<AudioFileStoring> store = workspace->audioStore();
+        std::vector<std::string> names;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(store->directory(), error), end;
+             !error && it != end; it.increment(error)) {
+            names.push_back(it->path().filename().string());
+        }
+        for (const std::string& name : names) {
+            if (name != *recording && AudioFileStore::isAcceptedFilename(name)) {
+                store->delete_(RecordedAudio::fromSeconds(name, 0));
+                ++removed;
+            }
+        }
+        if (const auto kept = workspace->keptUploads()) {
+            removed += kept->removeAll();
+        }
+    }
+    spawn(workspace->mainExecutor(), workspace->refreshSavedAudioState());
+    return removed;
+}
+
+SettingsPaneInputs
+SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
+                            std::shared_ptr<DictationPermissionMonitor> permissions,
+                            ShortcutGrabPause shortcutGrab) {
+    const std::shared_ptr<OrluneWorkspace>& workspace = model->workspace();
+    SettingsPaneInputs in;
+    in.model = workspace->settingsModel();
+    in.permissions = std::move(permissions);
+    std::weak_ptr<OrluneWorkspace> weak = workspace;
+    in.savedAudioSummary = [weak] {
+        const auto w = weak.lock();
+        return w ? w->savedAudioState() : SavedAudioSummary{};
+    };
+    in.observeSavedAudio = [weak](std::function<void()> observer) {
+        const auto w = weak.lock();
+        return w ? w->observe(OrluneWorkspace::Property::savedAudioState, std::move(observer))
+                 : Subscription();
+    };
+    in.onClearAudio = [weak] {
+        if (const auto w = weak.lock()) {
+            clearSavedAudio(w);
+        }
+    };
+    std::weak_ptr<DesktopAppModel> app = model;
+    in.onOpenCleanupInfo = [app] {
+        const auto m = app.lock();
+        if (!m) {
+            return;
+        }
+        auto* sheet = new CleanupTransparencySheet(CleanupTransparencySheet::of(m),
+                                                   QApplication::activeWindow());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+    };
+    in.folders = workspace->folders();
+    const std::shared_ptr<DesktopAccess> desktop = DesktopAccess::system();
+    in.accessibilityTrusted = [desktop] { return desktop->isTrusted(); };
+    in.requestAccessibility = [](QWidget* parent) {
+        return AccessibilitySwitch::requestAccessibility(parent);
+    };
+    in.privacySettings = PrivacySettings::desktop();
+    in.shortcutGrab = std::move(shortcutGrab);
+    return in;
+}
+
+} // namespace orlune

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+
+#include <cstdint>
+#include <memory>
+
+namespace orlune {
+
+class DesktopAppModel;
+class OrluneWorkspace;
+
+// The settings pane over the running application: the workspace's settings, folders and saved
+// audio, the permission monitor, the desktop's accessibility and sound settings, and the
+// cleanup sheet over the pane's window.
+struct SettingsPaneAppInputs {
+    SettingsPaneAppInputs() = delete;
+
+    static SettingsPaneInputs make(const std::shared_ptr<DesktopAppModel>& model,
+                                   std::shared_ptr<DictationPermissionMonitor> permissions,
+                                   ShortcutGrabPause shortcutGrab);
+
+    // Removes the saved recordings (the kept uploads too) but the file of a take being
+    // recorded now, then measures again; answers how many files went.
+    static std::int64_t clearSavedAudio(const std::shared_ptr<OrluneWorkspace>& workspace);
+};
+
+} // namespace orlune
