@@ -125,6 +125,7 @@ void CleanupTransparencySheet::redraw() {
         scroll_->verticalScrollBar() != nullptr ? scroll_->verticalScrollBar()->value() : 0;
     QWidget* old = scroll_->takeWidget();
     scroll_->setWidget(holder);
+    holder->setAutoFillBackground(false);
     if (old != nullptr) {
         old->deleteLater();
     }

@@ -17,8 +17,10 @@
 #include "Orlune_Vesk/Settings/SettingsText.hpp"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -32,6 +34,16 @@ namespace orlune {
 namespace {
 
 constexpr int kPageInset = 28;
+
+// The desktop's own controls of a page (pop-up menus, fields) in the kit's colours; the page
+// itself stays unpainted over the pane's canvas.
+void applyPlatformLook(QWidget* page, Appearance appearance) {
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
+            PlatformLook::applyToWidget(w, appearance);
+        }
+    }
+}
 
 QScrollArea* makeScroll(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -346,11 +358,13 @@ void SettingsPane::buildLanding() {
 
     QWidget* old = landingScroll_->takeWidget();
     landingScroll_->setWidget(page);
+    // The scroll area fills its widget; the pane's canvas shows through instead.
+    page->setAutoFillBackground(false);
     landingContent_ = page;
     if (old != nullptr) {
         old->deleteLater();
     }
-    PlatformLook::applyToWidget(page, KitEnvironment::appearance(this));
+    applyPlatformLook(page, KitEnvironment::appearance(this));
     landingScroll_->verticalScrollBar()->setValue(scrolled);
     if (!focus.isEmpty()) {
         if (auto* w = page->findChild<QWidget*>(focus)) {
@@ -373,6 +387,7 @@ void SettingsPane::buildPage() {
     // Built inside the page, so that the rows know their appearance and executor.
     QWidget* old = pageScroll_->takeWidget();
     pageScroll_->setWidget(page);
+    page->setAutoFillBackground(false);
     pageContent_ = page;
     if (old != nullptr) {
         old->deleteLater();
@@ -402,7 +417,7 @@ void SettingsPane::buildPage() {
         }
         break;
     }
-    PlatformLook::applyToWidget(page, KitEnvironment::appearance(this));
+    applyPlatformLook(page, KitEnvironment::appearance(this));
     pageScroll_->verticalScrollBar()->setValue(scrolled);
     if (!focus.isEmpty()) {
         if (auto* w = page->findChild<QWidget*>(focus)) {

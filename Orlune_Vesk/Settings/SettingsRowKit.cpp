@@ -56,7 +56,8 @@ QHBoxLayout* trailingLayout(QWidget* row, QWidget* label, QWidget* control) {
 SettingsGroup::SettingsGroup(const QString& label, QWidget* parent)
     : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Room under the card for its shadow, which is drawn inside this widget.
+    column->setContentsMargins(0, 0, 0, 18);
     column->setSpacing(12);
     header_ =
         new KitLabel(label.toUpper(), OrluneFonts::caption2(), OrluneColors::textTertiary, this);
