@@ -49,7 +49,9 @@ const std::vector<std::string>& namesInUse() {
         "stop.fill", "accessibility", "wand.and.stars",
         // the main window: the panes' symbols, History's pin actions
         "clock", "note.text", "paintbrush", "text.book.closed", "text.badge.plus", "pin",
-        "pin.slash"};
+        "pin.slash",
+        // the settings pane: its pages' symbols and its back button
+        "waveform", "command", "lock.shield", "keyboard", "person.crop.circle", "chevron.left"};
     return names;
 }
 
