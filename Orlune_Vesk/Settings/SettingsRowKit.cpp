@@ -276,6 +276,8 @@ SettingsPickerRow::SettingsPickerRow(const QString& title, std::string selection
     picker_->setMaximumWidth(280);
     picker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     picker_->setAccessibleName(title);
+    // Linux screen readers take a combo box's name from its text; the title goes with it.
+    picker_->setAccessibleDescription(title);
     for (const Option& option : options_) {
         picker_->addItem(option.name, QString::fromStdString(option.id));
     }

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <functional>
+#include <set>
+#include <typeinfo>
 
 namespace orlune::settingspanetest {
 namespace {
@@ -404,6 +406,50 @@ TEST(SettingsPanePersistence, EveryChoiceIsWrittenAtOnceAndReadBackAfterARestart
         const std::string after = c.read(*rig.settings.model);
         EXPECT_NE(after, before) << c.name << ": the model took the choice";
         EXPECT_EQ(c.read(*rig.settings.restarted()), after) << c.name << ": after a restart";
+    }
+}
+
+// Every control a page shows can be reached with Tab, has an identifier and is read by name.
+TEST(SettingsPaneKeyboard, EveryControlOfEveryPageIsNamedAndReachableByTab) {
+    for (const SettingsDestination page :
+         {SettingsDestination::dictation, SettingsDestination::polishing,
+          SettingsDestination::shortcut, SettingsDestination::library,
+          SettingsDestination::privacy}) {
+        PaneRig rig;
+        rig.saved = {"3 MB", true};
+        rig.settings.inputs->devices = {{"alsa_input.usb", "USB Microphone", false}};
+        spawn(rig.window.executor, rig.settings.model->refreshAudioInputs());
+        rig.settle();
+        rig.open(page);
+        std::set<QWidget*> controls;
+        for (QWidget* w : rig.pane->pageContent()->findChildren<QWidget*>()) {
+            if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+                controls.insert(w);
+            }
+        }
+        ASSERT_FALSE(controls.empty());
+        std::set<QWidget*> reached;
+        QWidget* start = rig.find<QWidget>("mac.settings.back");
+        ASSERT_NE(start, nullptr);
+        start->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 200 && reached.size() < controls.size(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != nullptr) {
+                reached.insert(focus);
+            }
+            QTest::keyClick(focus != nullptr ? focus : start, Qt::Key_Tab);
+        }
+        for (QWidget* w : controls) {
+            const QString name = w->objectName();
+            EXPECT_TRUE(reached.contains(w)) << name.toStdString() << " on " << rawValue(page);
+            EXPECT_FALSE(test::spoken(w).name.isEmpty() && w->accessibleName().isEmpty())
+                << name.toStdString() << " on " << rawValue(page);
+            // The kit's single-choice rows are named by their list.
+            if (name.isEmpty()) {
+                EXPECT_FALSE(w->parentWidget()->objectName().isEmpty())
+                    << typeid(*w).name() << " on " << rawValue(page);
+            }
+        }
     }
 }
 
