@@ -3,6 +3,7 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
+#include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
 #include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
@@ -15,34 +16,42 @@
 
 namespace orlune {
 
+std::int64_t SettingsPaneAppInputs::clearSavedAudio(AudioFileStoring& store,
+                                                    const KeptUploadRecordings* kept,
+                                                    const std::optional<std::string>& recording) {
+    std::int64_t removed = 0;
+    if (!recording) {
+        removed = store.removeAll();
+    } else {
+        // The take being recorded keeps its file: it becomes a dictation once it ends.
+        std::vector<std::string> names;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(store.directory(), error), end;
+             !error && it != end; it.increment(error)) {
+            names.push_back(it->path().filename().string());
+        }
+        for (const std::string& name : names) {
+            if (name != *recording && AudioFileStore::isAcceptedFilename(name)) {
+                store.delete_(RecordedAudio::fromSeconds(name, 0));
+                ++removed;
+            }
+        }
+    }
+    if (kept != nullptr) {
+        removed += kept->removeAll();
+    }
+    return removed;
+}
+
 std::int64_t
 SettingsPaneAppInputs::clearSavedAudio(const std::shared_ptr<OrluneWorkspace>& workspace) {
     const auto recorder =
         std::dynamic_pointer_cast<MicAudioRecorder>(workspace->sessionAudioRecorder());
     const std::optional<std::string> recording =
         recorder ? recorder->recordingFilename() : std::nullopt;
-    std::int64_t removed = 0;
-    if (!recording) {
-        removed = workspace->deleteAllSavedAudio();
-    } else {
-        // The take being recorded keeps its file: it becomes a dictation once it ends.
-        const std::shared_ptr<AudioFileStoring> store = workspace->audioStore();
-        std::vector<std::string> names;
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(store->directory(), error), end;
-             !error && it != end; it.increment(error)) {
-            names.push_back(it->path().filename().string());
-        }
-        for (const std::string& name : names) {
-            if (name != *recording && AudioFileStore::isAcceptedFilename(name)) {
-                store->delete_(RecordedAudio::fromSeconds(name, 0));
-                ++removed;
-            }
-        }
-        if (const auto kept = workspace->keptUploads()) {
-            removed += kept->removeAll();
-        }
-    }
+    const std::shared_ptr<AudioFileStoring> store = workspace->audioStore();
+    const std::shared_ptr<const KeptUploadRecordings> kept = workspace->keptUploads();
+    const std::int64_t removed = store ? clearSavedAudio(*store, kept.get(), recording) : 0;
     spawn(workspace->mainExecutor(), workspace->refreshSavedAudioState());
     return removed;
 }

@@ -270,6 +270,26 @@ TEST(SettingsPaneShortcut, TheAccessibilityRowTurnsToReadyAfterTheConsentedSwitc
     EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));
 }
 
+TEST(SettingsPaneShortcut, LeavingThePageDuringACaptureEndsItAndGivesTheGrabBack) {
+    PaneRig rig;
+    rig.open(SettingsDestination::shortcut);
+    rig.find<SettingsPushButton>("mac.settings.shortcutKeycap")->click();
+    rig.settle();
+    ASSERT_NE(rig.pane->recorder(), nullptr);
+    EXPECT_TRUE(rig.pane->recorder()->isCapturing());
+    EXPECT_EQ(rig.pauses, 1);
+    // A change that rebuilds the page keeps the capture.
+    rig.settings.model->globalHotkey().setTriggerMode(RecordingTriggerMode::hold);
+    rig.settle();
+    EXPECT_TRUE(rig.pane->recorder()->isCapturing());
+    EXPECT_EQ(rig.find<SettingsPushButton>("mac.settings.shortcutKeycap")->title(),
+              QStringLiteral("Type shortcut\u2026"));
+    rig.pane->goBack();
+    rig.settle();
+    EXPECT_EQ(rig.pane->recorder(), nullptr);
+    EXPECT_EQ(rig.resumes, 1);
+}
+
 TEST(SettingsPanePrivacy, WithoutSavedAudioItSaysNoneAndOffersNoClear) {
     PaneRig rig;
     rig.open(SettingsDestination::privacy);
