@@ -365,6 +365,8 @@ void SettingsPane::buildLanding() {
         old->deleteLater();
     }
     applyPlatformLook(page, KitEnvironment::appearance(this));
+    PlatformLook::applyToWidget(landingScroll_->verticalScrollBar(),
+                                KitEnvironment::appearance(this));
     landingScroll_->verticalScrollBar()->setValue(scrolled);
     if (!focus.isEmpty()) {
         if (auto* w = page->findChild<QWidget*>(focus)) {
@@ -418,6 +420,7 @@ void SettingsPane::buildPage() {
         break;
     }
     applyPlatformLook(page, KitEnvironment::appearance(this));
+    PlatformLook::applyToWidget(pageScroll_->verticalScrollBar(), KitEnvironment::appearance(this));
     pageScroll_->verticalScrollBar()->setValue(scrolled);
     if (!focus.isEmpty()) {
         if (auto* w = page->findChild<QWidget*>(focus)) {
