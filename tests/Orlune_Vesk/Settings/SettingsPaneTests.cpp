@@ -116,6 +116,20 @@ TEST(SettingsPaneLanding, ARowOpensItsPageAndBackReturnsToTheRowWithTheSummaryFo
     EXPECT_TRUE(row->hasFocus()) << "the keyboard is back on the row it left from";
 }
 
+TEST(SettingsPaneLanding, NothingIsRebuiltWhileHiddenAndTheLandingIsCurrentOnceShown) {
+    PaneRig rig;
+    QWidget* before = rig.pane->landingContent();
+    rig.pane->hide();
+    rig.settings.model->setAutoTitle(false);
+    rig.settle();
+    EXPECT_EQ(rig.pane->landingContent(), before);
+    rig.pane->show();
+    rig.settle();
+    EXPECT_NE(rig.pane->landingContent(), before);
+    EXPECT_EQ(rig.find<SettingsDestinationRow>("mac.settings.group.library")->summary(),
+              QStringLiteral("Unfiled \u00b7 Auto-title off"));
+}
+
 TEST(SettingsPaneLanding, AFixtureLandingOpensItsPageAndAKeyboardPageIsEmpty) {
     PaneRig rig(PaneRig::Setup{SettingsLanding{SettingsDestination::keyboard, std::nullopt}});
     EXPECT_EQ(rig.pane->destination(), SettingsDestination::keyboard);
