@@ -20,6 +20,10 @@
 namespace orlune::settingspanetest {
 namespace {
 
+Task<bool> answerTrue() {
+    co_return true;
+}
+
 // The row in a shown window, with saves and clears the test answers.
 struct RowRig {
     test::Window window{520, 200};
@@ -145,6 +149,23 @@ TEST(SecureFieldRow, AFailedSaveKeepsTheTextAndSavingDisablesBothButtons) {
     // Leaving the screen tells the caller the field is empty to it now.
     rig.row->hide();
     EXPECT_EQ(rig.reported.back(), false);
+}
+
+TEST(SecureFieldRow, SaveGoesToTheOperationOfTheMomentOfThePress) {
+    RowRig rig;
+    rig.type("sk-3");
+    // The section moved to another configuration after the row was drawn: its new save counts.
+    std::vector<std::string> moved;
+    SecureFieldRow::Inputs next = rig.inputs(false, false);
+    next.onSave = [&moved](std::string key) -> Task<bool> {
+        moved.push_back(std::move(key));
+        return answerTrue();
+    };
+    rig.row->update(next);
+    rig.row->saveButton()->click();
+    rig.settle();
+    EXPECT_EQ(moved, std::vector<std::string>{"sk-3"});
+    EXPECT_TRUE(rig.saved.empty());
 }
 
 std::string fileText(const std::filesystem::path& path) {
