@@ -6,6 +6,7 @@
 
 // The panes' own headers, one a pane.
 #include "Orlune_Vesk/Panes/History/HistoryPaneMount.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneMount.hpp"
 
 namespace orlune {
 
@@ -13,6 +14,7 @@ PaneRegistry PaneRegistry::standard() {
     PaneRegistry registry;
     // One line a pane: registry.mount(Pane::x, [](const PaneContext& c, QWidget* p) { ... });
     registry.mount(Pane::history, makeHistoryPane);
+    registry.mount(Pane::settings, makeSettingsPane);
     return registry;
 }
 

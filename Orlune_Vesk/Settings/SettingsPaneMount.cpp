@@ -1,0 +1,16 @@
+#include "Orlune_Vesk/Settings/SettingsPaneMount.hpp"
+
+#include "Orlune_Vesk/MainWindow/PaneContext.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneAppInputs.hpp"
+
+namespace orlune {
+
+QWidget* makeSettingsPane(const PaneContext& context, QWidget* parent) {
+    SettingsPaneInputs inputs = SettingsPaneAppInputs::make(context.model, context.permissions, {});
+    if (context.openCleanupInfo) {
+        inputs.onOpenCleanupInfo = context.openCleanupInfo;
+    }
+    return new SettingsPane(std::move(inputs), parent);
+}
+
+} // namespace orlune

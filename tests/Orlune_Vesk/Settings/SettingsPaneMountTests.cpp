@@ -1,0 +1,44 @@
+// The settings pane as the main window mounts it: over the real root model and workspace.
+
+#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneUI/Kit/KitLabel.hpp"
+#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune::windowtest {
+namespace {
+
+TEST(SettingsPaneMount, TheWindowsSettingsRowShowsThePaneOverTheWorkspacesSettings) {
+    WindowRig rig;
+    MainWindow& window = rig.open();
+    window.selectPane(Pane::settings);
+    rig.settle();
+    auto* pane = qobject_cast<SettingsPane*>(window.paneView());
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(
+        pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.privacy"),
+        nullptr);
+    EXPECT_EQ(
+        pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.account"),
+        nullptr)
+        << "no Sign in with Apple here";
+    // A choice on a page reaches the workspace's settings model.
+    pane->open(SettingsDestination::library);
+    rig.settle();
+    const bool before = rig.model->settings().autoTitle();
+    pane->pageContent()->findChild<SettingsSwitch*>("mac.settings.autoTitle")->click();
+    rig.settle();
+    EXPECT_EQ(rig.model->settings().autoTitle(), !before);
+    pane->open(SettingsDestination::privacy);
+    rig.settle();
+    EXPECT_EQ(pane->pageContent()
+                  ->findChild<SettingsValueRow*>("mac.settings.savedAudio")
+                  ->value()
+                  ->text(),
+              QStringLiteral("None"));
+}
+
+} // namespace
+} // namespace orlune::windowtest
