@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QPixmap>
+
 namespace orlune::windowtest {
 namespace {
 
@@ -17,6 +20,12 @@ TEST(SettingsPaneMount, TheWindowsSettingsRowShowsThePaneOverTheWorkspacesSettin
     rig.settle();
     auto* pane = qobject_cast<SettingsPane*>(window.paneView());
     ASSERT_NE(pane, nullptr);
+    // The window as a person sees it, for looking at.
+    const QPixmap shot = window.grab();
+    const QString folder =
+        QStringLiteral(ORLUNE_BINARY_DIR "/settings-pane/%1x/light").arg(shot.devicePixelRatio());
+    QDir().mkpath(folder);
+    EXPECT_TRUE(shot.save(folder + "/in-window.png"));
     EXPECT_NE(
         pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.privacy"),
         nullptr);
