@@ -79,6 +79,7 @@ CleanupTransparencySheet::CleanupTransparencySheet(Source source, QWidget* paren
     column->addLayout(header);
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("cleanup.sheet.scroll"));
+    scroll_->setAccessibleName(QStringLiteral("How cleanup works"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

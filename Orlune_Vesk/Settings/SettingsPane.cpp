@@ -52,6 +52,9 @@ QScrollArea* makeScroll(QWidget* parent) {
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
+    // Tab goes to the controls inside (the area scrolls to the one that takes the focus); the
+    // area itself is only named.
+    scroll->setFocusPolicy(Qt::NoFocus);
     return scroll;
 }
 
@@ -83,6 +86,7 @@ SettingsPane::SettingsPane(SettingsPaneInputs inputs, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     stack_ = new QStackedWidget(this);
     landingScroll_ = makeScroll(stack_);
+    landingScroll_->setAccessibleName(QString::fromUtf8(kTitle));
     pageScroll_ = makeScroll(stack_);
     stack_->addWidget(landingScroll_);
     stack_->addWidget(pageScroll_);
@@ -384,6 +388,7 @@ void SettingsPane::buildPage() {
     QVBoxLayout* content = nullptr;
     QWidget* page =
         makeScaffold(settingsText(title(*destination_, SettingsPlatform::macOS)), true, content);
+    pageScroll_->setAccessibleName(settingsText(title(*destination_, SettingsPlatform::macOS)));
     page->setObjectName(QStringLiteral("mac.settings.page.") +
                         settingsText(rawValue(*destination_)));
     // Built inside the page, so that the rows know their appearance and executor.

@@ -1,0 +1,51 @@
+// The settings pane of the running application, read through the accessibility bus: the tray's
+// "Open Settings…" shows it, and its landing and every page have every control named, with a role,
+// reached by Tab.
+
+#include "tests/Acceptance/Harness/Audit.hpp"
+#include "tests/Acceptance/Journeys/Journey.hpp"
+
+#include <gtest/gtest.h>
+
+namespace orlune::acceptance {
+namespace {
+
+// The destination row of the landing whose title is `title` ("Privacy & Data, On-device…").
+Element destinationRow(const Element& window, const std::string& title) {
+    for (const Element& button : findAll(window, {.role = "push button"})) {
+        if (button.name().rfind(title + ", ", 0) == 0) {
+            return button;
+        }
+    }
+    return {};
+}
+
+TEST_F(Journey, TheSettingsPaneIsNamedAndReachedByTabFromOutside) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_TRUE(tray_.click("Open Settings\u2026"));
+    const Element heading =
+        waitFor(app_->process().accessible(), {.role = "heading", .name = "Settings"}, 60s);
+    ASSERT_TRUE(heading) << "no settings landing";
+    const Element window = heading.window();
+    ASSERT_TRUE(destinationRow(window, "Dictation"));
+    EXPECT_FALSE(destinationRow(window, "Keyboard")) << "no keyboard page on the desktop";
+    EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");
+
+    for (const std::string title :
+         {"Dictation", "Polish & Style", "Global shortcut", "Library", "Privacy & Data"}) {
+        SCOPED_TRACE(title);
+        const Element row = destinationRow(window, title);
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(row.act("Press"));
+        ASSERT_TRUE(waitFor(window, {.role = "heading", .name = title}, 30s))
+            << "the page did not open";
+        EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");
+        const Element back = waitFor(window, {.role = "push button", .name = "Back to Settings"});
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(back.act("Press"));
+        ASSERT_TRUE(waitFor(window, {.role = "heading", .name = "Settings"}, 30s));
+    }
+}
+
+} // namespace
+} // namespace orlune::acceptance
