@@ -319,6 +319,20 @@ void DesktopApplication::makeWindow() {
             .permissions = permissions_,
             .privacySettings = PrivacySettings::desktop(),
             .executor = nullptr,
+            // The application outlives its window; the controller may be absent without a
+            // display's key grabber.
+            .pauseShortcut =
+                [this] {
+                    if (hotKeyController_) {
+                        hotKeyController_->releaseForRecording();
+                    }
+                },
+            .resumeShortcut =
+                [this] {
+                    if (hotKeyController_) {
+                        hotKeyController_->applyRegistration();
+                    }
+                },
         });
     }
 }

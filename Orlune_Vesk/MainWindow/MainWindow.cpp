@@ -108,6 +108,8 @@ MainWindow::MainWindow(Inputs inputs, PaneRegistry registry, QWidget* parent)
     context_.openSettings = [this] { selectPane(Pane::settings); };
     // The cleanup-information sheet comes with the settings pane.
     context_.openCleanupInfo = {};
+    context_.pauseShortcut = inputs_.pauseShortcut;
+    context_.resumeShortcut = inputs_.resumeShortcut;
 
     auto* central = new PaneCanvas(this);
     central->setObjectName(QStringLiteral("window.content"));

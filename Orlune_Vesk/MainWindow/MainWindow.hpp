@@ -10,6 +10,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,9 @@ public:
         PrivacySettings privacySettings;
         // The executor the window and its panes run on; the main executor when null.
         Executor* executor = nullptr;
+        // The global shortcut's grab, released while the settings record a new shortcut.
+        std::function<void()> pauseShortcut;
+        std::function<void()> resumeShortcut;
     };
 
     explicit MainWindow(Inputs inputs, PaneRegistry registry = PaneRegistry::standard(),

@@ -37,6 +37,10 @@ struct PaneContext {
     std::function<void()> openSettings;
     // Presents the cleanup-information sheet.
     std::function<void()> openCleanupInfo;
+    // Release the registered global shortcut's grab while a new shortcut is being recorded, and
+    // register it again from the settings afterwards; empty where no shortcut is registered.
+    std::function<void()> pauseShortcut;
+    std::function<void()> resumeShortcut;
 };
 
 } // namespace orlune

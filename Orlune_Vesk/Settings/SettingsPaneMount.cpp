@@ -6,7 +6,9 @@
 namespace orlune {
 
 QWidget* makeSettingsPane(const PaneContext& context, QWidget* parent) {
-    SettingsPaneInputs inputs = SettingsPaneAppInputs::make(context.model, context.permissions, {});
+    SettingsPaneInputs inputs = SettingsPaneAppInputs::make(
+        context.model, context.permissions,
+        ShortcutGrabPause{.pause = context.pauseShortcut, .resume = context.resumeShortcut});
     if (context.openCleanupInfo) {
         inputs.onOpenCleanupInfo = context.openCleanupInfo;
     }

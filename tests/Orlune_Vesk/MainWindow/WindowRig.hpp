@@ -61,6 +61,10 @@ struct WindowRig {
         Executor::setMain(nullptr);
     }
 
+    // How often the window asked to release and to restore the global shortcut's grab.
+    int shortcutPauses = 0;
+    int shortcutResumes = 0;
+
     // Saves dictations into the library before the window loads it.
     void seed(const std::vector<Dictation>& dictations) {
         for (const Dictation& d : dictations) {
@@ -71,15 +75,17 @@ struct WindowRig {
 
     // Makes and shows the window (the registry given, else the application's own).
     MainWindow& open(std::optional<PaneRegistry> registry = std::nullopt) {
-        window = std::make_unique<MainWindow>(
-            MainWindow::Inputs{
-                .model = model,
-                .controller = nullptr,
-                .permissions = monitor,
-                .privacySettings = PrivacySettings::none(),
-                .executor = &main,
-            },
-            registry ? std::move(*registry) : PaneRegistry::standard());
+        window = std::make_unique<MainWindow>(MainWindow::Inputs{
+                                                  .model = model,
+                                                  .controller = nullptr,
+                                                  .permissions = monitor,
+                                                  .privacySettings = PrivacySettings::none(),
+                                                  .executor = &main,
+                                                  .pauseShortcut = [this] { ++shortcutPauses; },
+                                                  .resumeShortcut = [this] { ++shortcutResumes; },
+                                              },
+                                              registry ? std::move(*registry)
+                                                       : PaneRegistry::standard());
         KitEnvironment::setAppearance(window.get(), Appearance::light);
         window->show();
         settle();

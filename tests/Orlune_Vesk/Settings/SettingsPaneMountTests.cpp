@@ -49,5 +49,22 @@ TEST(SettingsPaneMount, TheWindowsSettingsRowShowsThePaneOverTheWorkspacesSettin
               QStringLiteral("None"));
 }
 
+TEST(SettingsPaneMount, TheRecorderInTheWindowReleasesTheShortcutsGrabWhileItListens) {
+    WindowRig rig;
+    MainWindow& window = rig.open();
+    window.selectPane(Pane::settings);
+    rig.settle();
+    auto* pane = qobject_cast<SettingsPane*>(window.paneView());
+    ASSERT_NE(pane, nullptr);
+    rig.model->settings().globalHotkey().setEnabled(true);
+    pane->open(SettingsDestination::shortcut);
+    rig.settle();
+    ASSERT_NE(pane->recorder(), nullptr);
+    pane->recorder()->start([](const RecordingShortcut&) { return HotKeyRecorder::Refusal{}; });
+    EXPECT_EQ(rig.shortcutPauses, 1) << "pressing the current shortcut would start a take";
+    pane->recorder()->stop();
+    EXPECT_EQ(rig.shortcutResumes, 1) << "a cancelled capture leaves no shortcut";
+}
+
 } // namespace
 } // namespace orlune::windowtest
