@@ -6,7 +6,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPointer>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace orlune {
@@ -31,6 +31,13 @@ PaneListView::PaneListView(QWidget* parent)
     clear.setColor(QPalette::Base, Qt::transparent);
     clear.setColor(QPalette::Window, Qt::transparent);
     setPalette(clear);
+}
+
+bool PaneListView::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == KitEnvironment::changedEventType()) {
+        PlatformLook::applyToWidget(verticalScrollBar(), KitEnvironment::appearance(this));
+    }
+    return QListView::event(event);
 }
 
 bool PaneListView::run(const QString& title, const QModelIndex& index) const {

@@ -34,6 +34,7 @@ public:
     bool run(const QString& title, const QModelIndex& index) const;
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 

@@ -22,8 +22,8 @@ QWidget* PanePieces::header(const QString& title, const QString& actionTitle,
     auto* label = new KitLabel(title, OrluneFonts::serifTitle(), OrluneColors::textPrimary, header);
     label->setAccessibleName(title);
     row->addWidget(label, 1);
-    auto* button = new OrluneButton(actionTitle, std::string("plus"), OrluneButtonKind::primary,
-                                    false, false, action, header);
+    auto* button = new OrluneButton(actionTitle, std::nullopt, OrluneButtonKind::primary, false,
+                                    false, action, header);
     button->setObjectName(QStringLiteral("pane.header.action"));
     button->setAccessibleName(actionTitle);
     row->addWidget(button);

@@ -14,6 +14,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -98,7 +99,7 @@ SnippetsListView::SnippetsListView(std::shared_ptr<SnippetsViewModel> model, QWi
     });
     connect(delegate_, &SnippetCardDelegate::editClicked, this, edit);
     connect(delegate_, &SnippetCardDelegate::deleteClicked, this, remove);
-    grid_->viewport()->installEventFilter(this);
+    grid_->installEventFilter(this);
     stack->addWidget(grid_, 1);
     stack->addStretch(0);
 
@@ -210,7 +211,11 @@ void SnippetsListView::refresh() {
 }
 
 void SnippetsListView::layOutGrid() {
-    const int cell = cellWidth(grid_->viewport()->width());
+    // Room for the scroll bar is kept whether it shows or not, so that its coming (more rows)
+    // never takes a column away and brings it back.
+    const int room =
+        grid_->width() - 2 * kViewportMargin - grid_->verticalScrollBar()->sizeHint().width();
+    const int cell = cellWidth(room);
     if (cell == delegate_->cellWidth()) {
         return;
     }
@@ -219,7 +224,7 @@ void SnippetsListView::layOutGrid() {
 }
 
 bool SnippetsListView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == grid_->viewport() && event->type() == QEvent::Resize) {
+    if (watched == grid_ && event->type() == QEvent::Resize) {
         layOutGrid();
     }
     return QWidget::eventFilter(watched, event);

@@ -13,7 +13,7 @@
 #include "Orlune_Vesk/Panes/Snippets/SnippetFormSheet.hpp"
 #include "Orlune_Vesk/Panes/Snippets/SnippetListModel.hpp"
 #include "Orlune_Vesk/Panes/Snippets/SnippetsListView.hpp"
-#include "tests/Orlune_Vesk/Panes/PaneRig.hpp"
+#include "tests/Orlune_Vesk/Panes/Personalize/PaneRig.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "Orlune_Vesk/Panes/Styles/StylePaneView.hpp"
 #include "Orlune_Vesk/Panes/Styles/StylePresetCardDelegate.hpp"
 #include "Orlune_Vesk/Panes/Styles/StylePresetListModel.hpp"
-#include "tests/Orlune_Vesk/Panes/PaneRig.hpp"
+#include "tests/Orlune_Vesk/Panes/Personalize/PaneRig.hpp"
 
 #include <gtest/gtest.h>
 

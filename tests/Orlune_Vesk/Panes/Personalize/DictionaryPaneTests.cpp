@@ -13,7 +13,7 @@
 #include "Orlune_Vesk/Panes/Personalize/AudienceSearchBar.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PaneListView.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PaneUndoOffer.hpp"
-#include "tests/Orlune_Vesk/Panes/PaneRig.hpp"
+#include "tests/Orlune_Vesk/Panes/Personalize/PaneRig.hpp"
 
 #include <gtest/gtest.h>
 
