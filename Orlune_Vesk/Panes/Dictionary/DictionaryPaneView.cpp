@@ -19,6 +19,14 @@ namespace orlune {
 
 using Property = DictionaryViewModel::Property;
 
+namespace {
+
+// The bar's 16 points below the search field grow by what the list gives up above its rows, so
+// the field's shadow is not cut at the bar's edge.
+constexpr int kShadowRoom = 24;
+
+} // namespace
+
 DictionaryPaneView::DictionaryPaneView(std::shared_ptr<DictionaryViewModel> model, QWidget* parent)
     : QWidget(parent)
     , model_(std::move(model)) {
@@ -53,7 +61,7 @@ DictionaryPaneView::DictionaryPaneView(std::shared_ptr<DictionaryViewModel> mode
                                                  }},
                                   .placeholder = QStringLiteral("Search words"),
                                   .identifier = QStringLiteral("dictionary.filter"),
-                                  .margins = QMargins(22, 0, 22, 16)},
+                                  .margins = QMargins(22, 0, 22, kShadowRoom)},
                                  this);
     stack->addWidget(bar_);
 
@@ -65,7 +73,7 @@ DictionaryPaneView::DictionaryPaneView(std::shared_ptr<DictionaryViewModel> mode
     list_->setAccessibleName(QStringLiteral("Words"));
     list_->setAccessibleDescription(
         QStringLiteral("Return edits the word, Delete deletes it; the context menu offers both"));
-    list_->setContentMargins(QMargins(0, 16, 0, 16));
+    list_->setContentMargins(QMargins(0, 16 - (kShadowRoom - 16), 0, 16));
     rows_ = new WordListModel(list_);
     list_->setModel(rows_);
     auto* delegate = new WordRowDelegate(list_);

@@ -25,6 +25,9 @@ using Property = SnippetsViewModel::Property;
 
 // The grid's padding is 22 points: the viewport's margin and the cards' own half gap.
 constexpr int kViewportMargin = 22 - static_cast<int>(SnippetCardDelegate::kCellMargin);
+// The bar's 12 points below the search field grow by what the grid gives up above its cards,
+// so the field's shadow is not cut at the bar's edge.
+constexpr int kShadowRoom = 24;
 
 } // namespace
 
@@ -62,7 +65,7 @@ SnippetsListView::SnippetsListView(std::shared_ptr<SnippetsViewModel> model, QWi
                                                  }},
                                   .placeholder = QStringLiteral("Search snippets"),
                                   .identifier = QStringLiteral("snippets.filter"),
-                                  .margins = QMargins(22, 8, 22, 12)},
+                                  .margins = QMargins(22, 8, 22, kShadowRoom)},
                                  this);
     stack->addWidget(bar_);
 
@@ -77,8 +80,8 @@ SnippetsListView::SnippetsListView(std::shared_ptr<SnippetsViewModel> model, QWi
     grid_->setFlow(QListView::LeftToRight);
     grid_->setWrapping(true);
     grid_->setSpacing(0);
-    grid_->setContentMargins(
-        QMargins(kViewportMargin, kViewportMargin, kViewportMargin, kViewportMargin));
+    grid_->setContentMargins(QMargins(kViewportMargin, kViewportMargin - (kShadowRoom - 12),
+                                      kViewportMargin, kViewportMargin));
     cards_ = new SnippetListModel(grid_);
     grid_->setModel(cards_);
     delegate_ = new SnippetCardDelegate(grid_);

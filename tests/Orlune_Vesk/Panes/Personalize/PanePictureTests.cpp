@@ -13,6 +13,7 @@
 #include "Orlune_Vesk/Panes/Dictionary/WordFormSheet.hpp"
 #include "Orlune_Vesk/Panes/Dictionary/WordListModel.hpp"
 #include "Orlune_Vesk/Panes/Personalize/AudienceSearchBar.hpp"
+#include "Orlune_Vesk/Panes/Personalize/PaneListView.hpp"
 #include "Orlune_Vesk/Panes/Snippets/SnippetFormSheet.hpp"
 #include "Orlune_Vesk/Panes/Snippets/SnippetListModel.hpp"
 #include "Orlune_Vesk/Panes/Snippets/SnippetsListView.hpp"
@@ -112,6 +113,14 @@ TEST(PanePictures, Dictionary) {
                  r.settle();
                  type(pane->sheet()->termField(), "acme");
                  return pane->sheet();
+             }},
+            {"focused-row",
+             [](PaneRig& r, QWidget* p) -> QWidget* {
+                 auto* pane = static_cast<DictionaryPaneView*>(p);
+                 pane->list()->setFocus(Qt::TabFocusReason);
+                 pane->list()->setCurrentIndex(pane->rows()->index(1));
+                 r.settle();
+                 return p;
              }},
             {"undo",
              [](PaneRig& r, QWidget* p) -> QWidget* {
