@@ -122,11 +122,11 @@ bool WordRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             const Geometry g = geometry(QRectF(option.rect), index);
-            if (g.edit.contains(mouse->position())) {
+            if (PanePainting::hitArea(g.edit).contains(mouse->position())) {
                 Q_EMIT editClicked(index);
                 return true;
             }
-            if (g.trash.contains(mouse->position())) {
+            if (PanePainting::hitArea(g.trash).contains(mouse->position())) {
                 Q_EMIT deleteClicked(index);
                 return true;
             }

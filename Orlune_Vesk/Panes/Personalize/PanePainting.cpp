@@ -5,11 +5,13 @@
 #include "OrluneUI/Kit/KitPainting.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
+#include "OrluneUI/Kit/OrluneSize.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionViewItem>
 #include <QWidget>
+#include <algorithm>
 
 namespace orlune {
 
@@ -39,6 +41,13 @@ void PanePainting::paintFocusRing(QPainter& painter, const QRectF& shape, double
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(KitShapes::roundedRect(ring, cornerRadius + out));
     painter.restore();
+}
+
+QRectF PanePainting::hitArea(const QRectF& button) {
+    const double side = OrluneSize::minimumHitTarget;
+    const double dx = std::max(0.0, (side - button.width()) / 2);
+    const double dy = std::max(0.0, (side - button.height()) / 2);
+    return button.adjusted(-dx, -dy, dx, dy);
 }
 
 Appearance PanePainting::appearance(const QStyleOptionViewItem& option) {

@@ -24,6 +24,9 @@ public:
     // The kit's focus ring around `shape`: 2 points wide, 4 points outside it.
     static void paintFocusRing(QPainter& painter, const QRectF& shape, double cornerRadius,
                                Appearance appearance);
+    // Where a click counts for a painted button: its rectangle grown, about its centre, to the
+    // kit's 44-point minimum hit target.
+    static QRectF hitArea(const QRectF& button);
     // The appearance of the view a row is painted in.
     static Appearance appearance(const QStyleOptionViewItem& option);
     // Whether the row has the keyboard focus of its view.

@@ -158,7 +158,7 @@ bool StylePresetCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* mod
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             const Geometry g = geometry(QRectF(option.rect), index);
-            if (g.edit.contains(mouse->position())) {
+            if (PanePainting::hitArea(g.edit).contains(mouse->position())) {
                 Q_EMIT editClicked(index);
                 return true;
             }
