@@ -5,7 +5,10 @@
 #include <QWidget>
 
 // The panes' own headers, one a pane.
+#include "Orlune_Vesk/Panes/Dictionary/DictionaryPaneView.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryPaneMount.hpp"
+#include "Orlune_Vesk/Panes/Snippets/SnippetsListView.hpp"
+#include "Orlune_Vesk/Panes/Styles/StylePaneView.hpp"
 #include "Orlune_Vesk/Settings/SettingsPaneMount.hpp"
 
 namespace orlune {
@@ -15,6 +18,15 @@ PaneRegistry PaneRegistry::standard() {
     // One line a pane: registry.mount(Pane::x, [](const PaneContext& c, QWidget* p) { ... });
     registry.mount(Pane::history, makeHistoryPane);
     registry.mount(Pane::settings, makeSettingsPane);
+    registry.mount(Pane::dictionary, [](const PaneContext& c, QWidget* p) {
+        return new DictionaryPaneView(c.model->dictionary(), p);
+    });
+    registry.mount(Pane::snippets, [](const PaneContext& c, QWidget* p) {
+        return new SnippetsListView(c.model->snippets(), p);
+    });
+    registry.mount(Pane::style, [](const PaneContext& c, QWidget* p) {
+        return new StylePaneView(c.model->style(), p);
+    });
     return registry;
 }
 

@@ -3,7 +3,8 @@
 #include "OrluneFeatures/Library/DictionaryViewModel.hpp"
 #include "OrluneUI/Kit/EmptyStateView.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
-#include "OrluneUI/Kit/OrluneColors.hpp"
+#include "Orlune_Vesk/Panes/Common/ContentHeader.hpp"
+#include "Orlune_Vesk/Panes/Common/NoMatchesRow.hpp"
 #include "Orlune_Vesk/Panes/Dictionary/WordFormSheet.hpp"
 #include "Orlune_Vesk/Panes/Dictionary/WordListModel.hpp"
 #include "Orlune_Vesk/Panes/Dictionary/WordRowDelegate.hpp"
@@ -12,7 +13,6 @@
 #include "Orlune_Vesk/Panes/Personalize/PanePieces.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PaneUndoOffer.hpp"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orlune {
@@ -28,16 +28,16 @@ constexpr int kShadowRoom = 24;
 } // namespace
 
 DictionaryPaneView::DictionaryPaneView(std::shared_ptr<DictionaryViewModel> model, QWidget* parent)
-    : QWidget(parent)
+    : PaneCanvas(parent)
     , model_(std::move(model)) {
     setObjectName(QStringLiteral("dictionary.pane"));
     setAccessibleName(QStringLiteral("Dictionary"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(PanePieces::header(
-        QStringLiteral("Dictionary"), QStringLiteral("Add word"), [this] { openAddSheet(); },
-        this));
+    header_ = new ContentHeader(
+        QStringLiteral("Dictionary"), QStringLiteral("Add word"), [this] { openAddSheet(); }, this);
+    stack->addWidget(header_);
 
     empty_ = new EmptyStateView(
         "text.book.closed", QStringLiteral("No words yet"),
@@ -65,7 +65,7 @@ DictionaryPaneView::DictionaryPaneView(std::shared_ptr<DictionaryViewModel> mode
                                  this);
     stack->addWidget(bar_);
 
-    noMatches_ = PanePieces::noMatchesRow(this);
+    noMatches_ = new NoMatchesRow(this);
     stack->addWidget(noMatches_);
 
     list_ = new PaneListView(this);
@@ -198,11 +198,6 @@ void DictionaryPaneView::refresh() {
 void DictionaryPaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
-}
-
-void DictionaryPaneView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), OrluneColors::background.resolve(KitEnvironment::appearance(this)));
 }
 
 } // namespace orlune

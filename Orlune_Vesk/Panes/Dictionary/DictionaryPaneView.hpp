@@ -2,9 +2,9 @@
 
 #include "Core/Async/Subscription.hpp"
 #include "Core/Records/CustomWord.hpp"
+#include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
 
 #include <QPointer>
-#include <QWidget>
 #include <memory>
 #include <vector>
 
@@ -13,6 +13,7 @@ namespace orlune {
 class AudienceSearchBar;
 class DictionaryViewModel;
 class EmptyStateView;
+class ContentHeader;
 class PaneListView;
 class PaneSheet;
 class PaneUndoOffer;
@@ -24,7 +25,7 @@ class WordListModel;
 // deletion. It keeps only which sheet is open; words, filters and the undo record are the view
 // model's, and every change is one view-model operation started on the pane's executor and not
 // awaited. GUI thread.
-class DictionaryPaneView final : public QWidget {
+class DictionaryPaneView final : public PaneCanvas {
     Q_OBJECT
 
 public:
@@ -44,10 +45,10 @@ public:
     PaneListView* list() const { return list_; }
     WordListModel* rows() const { return rows_; }
     QWidget* noMatches() const { return noMatches_; }
+    ContentHeader* header() const { return header_; }
     PaneUndoOffer* undoOffer() const { return offer_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -56,6 +57,7 @@ private:
 
     std::shared_ptr<DictionaryViewModel> model_;
     std::vector<Subscription> subscriptions_;
+    ContentHeader* header_;
     EmptyStateView* empty_;
     AudienceSearchBar* bar_;
     QWidget* noMatches_;

@@ -3,7 +3,8 @@
 #include "OrluneFeatures/Library/SnippetsViewModel.hpp"
 #include "OrluneUI/Kit/EmptyStateView.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
-#include "OrluneUI/Kit/OrluneColors.hpp"
+#include "Orlune_Vesk/Panes/Common/ContentHeader.hpp"
+#include "Orlune_Vesk/Panes/Common/NoMatchesRow.hpp"
 #include "Orlune_Vesk/Panes/Personalize/AudienceSearchBar.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PaneListView.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PanePieces.hpp"
@@ -13,7 +14,6 @@
 #include "Orlune_Vesk/Panes/Snippets/SnippetListModel.hpp"
 
 #include <QEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,16 +32,17 @@ constexpr int kShadowRoom = 24;
 } // namespace
 
 SnippetsListView::SnippetsListView(std::shared_ptr<SnippetsViewModel> model, QWidget* parent)
-    : QWidget(parent)
+    : PaneCanvas(parent)
     , model_(std::move(model)) {
     setObjectName(QStringLiteral("snippets.pane"));
     setAccessibleName(QStringLiteral("Snippets"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(PanePieces::header(
+    header_ = new ContentHeader(
         QStringLiteral("Snippets"), QStringLiteral("Add snippet"), [this] { openAddSheet(); },
-        this));
+        this);
+    stack->addWidget(header_);
 
     empty_ = new EmptyStateView(
         "text.badge.plus", QStringLiteral("No snippets yet"),
@@ -69,7 +70,7 @@ SnippetsListView::SnippetsListView(std::shared_ptr<SnippetsViewModel> model, QWi
                                  this);
     stack->addWidget(bar_);
 
-    noMatches_ = PanePieces::noMatchesRow(this);
+    noMatches_ = new NoMatchesRow(this);
     stack->addWidget(noMatches_);
 
     grid_ = new PaneListView(this);
@@ -236,11 +237,6 @@ bool SnippetsListView::eventFilter(QObject* watched, QEvent* event) {
 void SnippetsListView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
-}
-
-void SnippetsListView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), OrluneColors::background.resolve(KitEnvironment::appearance(this)));
 }
 
 } // namespace orlune

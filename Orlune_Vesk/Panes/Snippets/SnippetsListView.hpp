@@ -2,9 +2,9 @@
 
 #include "Core/Async/Subscription.hpp"
 #include "Core/Records/Snippet.hpp"
+#include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
 
 #include <QPointer>
-#include <QWidget>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,6 +13,7 @@ namespace orlune {
 
 class AudienceSearchBar;
 class EmptyStateView;
+class ContentHeader;
 class PaneListView;
 class PaneSheet;
 class PaneUndoOffer;
@@ -27,7 +28,7 @@ class SnippetsViewModel;
 // which sheet is open; snippets, filters and the undo record are the view model's, and every
 // change is one view-model operation started on the pane's executor and not awaited.
 // GUI thread.
-class SnippetsListView final : public QWidget {
+class SnippetsListView final : public PaneCanvas {
     Q_OBJECT
 
 public:
@@ -51,11 +52,11 @@ public:
     PaneListView* grid() const { return grid_; }
     SnippetListModel* cards() const { return cards_; }
     QWidget* noMatches() const { return noMatches_; }
+    ContentHeader* header() const { return header_; }
     PaneUndoOffer* undoOffer() const { return offer_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -65,6 +66,7 @@ private:
 
     std::shared_ptr<SnippetsViewModel> model_;
     std::vector<Subscription> subscriptions_;
+    ContentHeader* header_;
     EmptyStateView* empty_;
     AudienceSearchBar* bar_;
     QWidget* noMatches_;

@@ -2,7 +2,7 @@
 
 #include "OrluneFeatures/Library/StyleViewModel.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
-#include "OrluneUI/Kit/OrluneColors.hpp"
+#include "Orlune_Vesk/Panes/Common/ContentHeader.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PaneListView.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PanePieces.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PaneUndoOffer.hpp"
@@ -10,7 +10,6 @@
 #include "Orlune_Vesk/Panes/Styles/StylePresetCardDelegate.hpp"
 #include "Orlune_Vesk/Panes/Styles/StylePresetListModel.hpp"
 
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orlune {
@@ -18,15 +17,16 @@ namespace orlune {
 using Property = StyleViewModel::Property;
 
 StylePaneView::StylePaneView(std::shared_ptr<StyleViewModel> model, QWidget* parent)
-    : QWidget(parent)
+    : PaneCanvas(parent)
     , model_(std::move(model)) {
     setObjectName(QStringLiteral("style.pane"));
     setAccessibleName(QStringLiteral("Style"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    stack->addWidget(PanePieces::header(
-        QStringLiteral("Style"), QStringLiteral("Add style"), [this] { openAddSheet(); }, this));
+    header_ = new ContentHeader(
+        QStringLiteral("Style"), QStringLiteral("Add style"), [this] { openAddSheet(); }, this);
+    stack->addWidget(header_);
 
     list_ = new PaneListView(this);
     list_->setObjectName(QStringLiteral("style.presets"));
@@ -180,11 +180,6 @@ void StylePaneView::refresh() {
 void StylePaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refresh();
-}
-
-void StylePaneView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), OrluneColors::background.resolve(KitEnvironment::appearance(this)));
 }
 
 } // namespace orlune

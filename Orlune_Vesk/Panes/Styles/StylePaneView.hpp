@@ -2,15 +2,16 @@
 
 #include "Core/Async/Subscription.hpp"
 #include "Core/Styles/StylePreset.hpp"
+#include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
 
 #include <QPointer>
-#include <QWidget>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace orlune {
 
+class ContentHeader;
 class PaneListView;
 class PaneSheet;
 class PaneUndoOffer;
@@ -23,7 +24,7 @@ class StyleViewModel;
 // edit button opens the edit sheet (prompt, "Reset to default" for an edited built-in style,
 // "Delete" for a custom one), and a deletion shows the undo banner. It keeps only which sheet
 // is open; styles, the active one and the undo record are the style model's. GUI thread.
-class StylePaneView final : public QWidget {
+class StylePaneView final : public PaneCanvas {
     Q_OBJECT
 
 public:
@@ -38,10 +39,10 @@ public:
     StyleFormSheet* sheet() const;
     PaneListView* list() const { return list_; }
     StylePresetListModel* cards() const { return cards_; }
+    ContentHeader* header() const { return header_; }
     PaneUndoOffer* undoOffer() const { return offer_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -49,6 +50,7 @@ private:
 
     std::shared_ptr<StyleViewModel> model_;
     std::vector<Subscription> subscriptions_;
+    ContentHeader* header_;
     PaneListView* list_;
     StylePresetListModel* cards_;
     PaneUndoOffer* offer_;

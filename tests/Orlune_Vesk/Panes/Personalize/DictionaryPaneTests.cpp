@@ -290,7 +290,7 @@ TEST(DictionaryPane, LeavingThePaneWhileTheBannerShowsClearsTheRecord) {
 
 TEST(DictionaryPane, EveryControlIsReachedByTabWithANameAndAnIdentifier) {
     DictionaryRig r({acme, beta});
-    QWidget* first = r.pane->findChild<QWidget*>(QStringLiteral("pane.header.action"));
+    QWidget* first = r.pane->findChild<QWidget*>(QStringLiteral("header.action"));
     ASSERT_NE(first, nullptr);
     const std::vector<QWidget*> reached = tabOrder(&r.window.root, first);
     const auto reaches = [&](QWidget* w) {

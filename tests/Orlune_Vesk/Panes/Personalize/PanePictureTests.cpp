@@ -40,7 +40,7 @@ struct Shot {
 };
 
 QString folderFor(const QPixmap& shot, Appearance appearance) {
-    const QString folder = QStringLiteral(ORLUNE_BINARY_DIR "/panes/%1x/%2")
+    const QString folder = QStringLiteral(ORLUNE_PANE_PICTURES "/%1x/%2")
                                .arg(shot.devicePixelRatio())
                                .arg(appearance == Appearance::dark ? "dark" : "light");
     QDir().mkpath(folder);

@@ -285,7 +285,7 @@ TEST(StylePane, CardsAreReadWithTheirStateAndReachedByKeyboard) {
     EXPECT_EQ(r.indexOf("Standard").data(Qt::AccessibleTextRole).toString(),
               QStringLiteral("Standard, selected. Punctuation + disfluency only. The safe "
                              "default."));
-    QWidget* first = r.pane->findChild<QWidget*>(QStringLiteral("pane.header.action"));
+    QWidget* first = r.pane->findChild<QWidget*>(QStringLiteral("header.action"));
     const std::vector<QWidget*> reached = tabOrder(&r.window.root, first);
     EXPECT_NE(std::find(reached.begin(), reached.end(), r.pane->list()), reached.end());
     for (QWidget* w : reached) {
