@@ -82,6 +82,20 @@ TEST(DictionaryPane, AnEmptyDictionaryShowsOnlyTheHeaderAndTheEmptyState) {
     EXPECT_NE(QApplication::focusWidget(), r.pane->filterBar()->searchField()->field());
 }
 
+TEST(DictionaryPane, CtrlNOpensTheAddSheetOnce) {
+    DictionaryRig r({acme});
+    QTest::keyClick(&r.window.root, Qt::Key_N, Qt::ControlModifier);
+    r.settle();
+    WordFormSheet* sheet = r.pane->sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Add word"));
+    // While it shows, the pane opens no second sheet.
+    r.pane->openAddSheet();
+    r.settle();
+    EXPECT_EQ(r.pane->sheet(), sheet);
+    EXPECT_EQ(r.pane->findChildren<WordFormSheet*>().size(), 1);
+}
+
 TEST(DictionaryPane, FiltersByAudienceAndSearchAndKeepsThemInTheViewModel) {
     DictionaryRig r({acme, beta, kube});
     EXPECT_EQ(r.rowTerms(), (std::vector<std::string>{"Acme", "Beta", "Kubernetes"}));
