@@ -23,11 +23,12 @@ FolderFilterBar::FolderFilterBar(std::vector<Folder> folders,
     setWidgetResizable(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
-    row_->setAutoFillBackground(false);
     layout_->setContentsMargins(16, 4, 16, 4);
     layout_->setSpacing(8);
     layout_->addStretch(1);
     setWidget(row_);
+    // setWidget() turns the row's background on: the chips stand on their owner's canvas.
+    row_->setAutoFillBackground(false);
     refresh();
 }
 

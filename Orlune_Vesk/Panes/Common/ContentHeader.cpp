@@ -27,6 +27,8 @@ ContentHeader::ContentHeader(QString title, QString actionTitle, std::function<v
 
     title_ = new KitLabel(title, OrluneFonts::headlineLarge(), OrluneColors::textPrimary, this);
     title_->setLines(KitLabel::Lines::oneLineElideEnd);
+    // The title keeps its width; the spacer takes what is left.
+    title_->setMinimumWidth(title_->sizeHint().width());
     KitAccessibility::setIdentifier(title_, QStringLiteral("header.title"));
     KitAccessibility::setRole(title_, QAccessible::Heading);
     row->addWidget(title_, 0, Qt::AlignVCenter);

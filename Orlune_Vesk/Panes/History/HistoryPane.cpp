@@ -15,8 +15,8 @@
 #include "OrluneUI/Kit/LayoutSwitcher.hpp"
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
-#include "OrluneUI/Kit/OrluneSymbols.hpp"
 #include "OrluneUI/Kit/PersistenceDegradedBanner.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "OrluneUI/Kit/SegmentedTrack.hpp"
 #include "OrluneUI/Kit/ShareMenu.hpp"
@@ -184,6 +184,8 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
     list_->viewport()->setAutoFillBackground(false);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     list_->installEventFilter(this);
+    // Tiles follow the viewport's width (a scroll bar coming or going changes it).
+    list_->viewport()->installEventFilter(this);
     results_->addWidget(list_);
     noMatches_ = new NoMatchesRow(results_);
     auto* noMatchesPage = new QWidget(results_);
@@ -235,6 +237,22 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
                                                      [this] { refreshFolders(); }));
     refresh();
     refreshUndo();
+    applyLook();
+}
+
+void HistoryPane::applyLook() {
+    const Appearance appearance = KitEnvironment::appearance(this);
+    PlatformLook::applyToWidget(list_->verticalScrollBar(), appearance);
+    if (pickerSheet_) {
+        PlatformLook::applyToWidget(pickerSheet_, appearance);
+    }
+}
+
+bool HistoryPane::event(QEvent* event) {
+    if (event->type() == KitEnvironment::changedEventType()) {
+        applyLook();
+    }
+    return PaneCanvas::event(event);
 }
 
 HistoryPane::~HistoryPane() {
@@ -267,7 +285,6 @@ QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("history.cardMenu"));
     menu->setAccessibleName(QStringLiteral("Dictation actions"));
-    const QColor ink = OrluneColors::textPrimary.resolve(KitEnvironment::appearance(this));
     const std::vector<MenuEntry> entries = menuEntries(dictation);
     const std::function<void(const Dictation&)> actions[] = {
         [this](const Dictation& d) { copy(d); },
@@ -279,11 +296,7 @@ QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent)
     for (std::size_t i = 0; i < entries.size(); ++i) {
         QAction* action = menu->addAction(entries[i].title);
         action->setObjectName(entries[i].identifier);
-        const QPixmap icon =
-            OrluneSymbols::pixmap(entries[i].symbol, 16, QFont::Normal, ink, devicePixelRatioF());
-        if (!icon.isNull()) {
-            action->setIcon(QIcon(icon));
-        }
+        PlatformLook::setSymbol(action, entries[i].symbol);
         if (i + 1 == entries.size()) {
             // Destructive: set apart at the end.
             menu->insertSeparator(action);
@@ -291,6 +304,7 @@ QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent)
         connect(action, &QAction::triggered, this,
                 [run = actions[i], dictation] { run(dictation); });
     }
+    PlatformLook::applyToMenu(menu, KitEnvironment::appearance(this));
     return menu;
 }
 
@@ -371,6 +385,7 @@ void HistoryPane::moveToFolder(const Dictation& dictation) {
         std::move(picker), [this] { closePicker(); }, *exec, sheet);
     layout->addWidget(picker_);
     pickerSheet_ = sheet;
+    PlatformLook::applyToWidget(sheet, KitEnvironment::appearance(this));
     connect(sheet, &QDialog::rejected, this, [this] { closePicker(); });
     sheet->open();
 }
@@ -463,8 +478,11 @@ void HistoryPane::refreshLayout() {
     if (layout == LibraryLayout::grid) {
         delegate_->setCardMargins(QMarginsF(8, 8, 8, 8));
         static_cast<CardListView*>(list_)->setViewportMargins(14, 14, 14, 14);
-        const double width = list_->viewport()->width();
-        delegate_->setGridCellWidth(std::max(10.0, std::floor(width / 2.0)));
+        // The viewport's width less its new margins; a pixel spare, so two tiles always fit.
+        const double width =
+            list_->width() - 28 - list_->frameWidth() * 2 -
+            (list_->verticalScrollBar()->isVisible() ? list_->verticalScrollBar()->width() : 0);
+        delegate_->setGridCellWidth(std::max(10.0, std::floor((width - 1) / 2.0)));
     } else {
         delegate_->setCardMargins(QMarginsF(22, 8, 22, 8));
         static_cast<CardListView*>(list_)->setViewportMargins(0, 14, 0, 14);
@@ -514,6 +532,11 @@ void HistoryPane::resizeEvent(QResizeEvent* event) {
 }
 
 bool HistoryPane::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport() && event->type() == QEvent::Resize &&
+        delegate_->layout() == LibraryLayout::grid) {
+        const double width = list_->viewport()->width();
+        delegate_->setGridCellWidth(std::max(10.0, std::floor((width - 1) / 2.0)));
+    }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {

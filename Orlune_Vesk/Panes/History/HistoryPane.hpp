@@ -123,8 +123,10 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void applyLook();
     void refresh();
     void refreshFolders();
     void refreshLayout();

@@ -3,5 +3,5 @@
 # folder). Each pane's tests live in a folder of their own here; pictures go to
 # build/<preset>/panes/.
 include(${CMAKE_SOURCE_DIR}/tests/OrluneUI/qt-test.cmake)
-target_compile_definitions(${exe} PRIVATE QT_NO_KEYWORDS
+target_compile_definitions(${exe} PRIVATE
     ORLUNE_PANE_PICTURES="${CMAKE_BINARY_DIR}/panes")
