@@ -85,6 +85,8 @@ endfunction()
 # Each folder bench/<name>/ becomes the executable bench-<name>. An optional
 # bench/<name>/bench.cmake, read before the target is made, may set BENCH_NEEDS_UI to ON: the
 # benchmark then links OrluneUI (with AUTOMOC) and is built only when ORLUNE_BUILD_UI is on.
+# It may also list in BENCH_LIBRARIES more libraries to link (the application's own, for a
+# benchmark of its windows).
 function(orlune_benchmarks root)
     cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
     file(GLOB dirs LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${root}/*")
@@ -93,6 +95,7 @@ function(orlune_benchmarks root)
             get_filename_component(name ${dir} NAME)
             file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp")
             set(BENCH_NEEDS_UI OFF)
+            set(BENCH_LIBRARIES "")
             if(EXISTS "${dir}/bench.cmake")
                 include("${dir}/bench.cmake")
             endif()
@@ -106,6 +109,9 @@ function(orlune_benchmarks root)
                 if(BENCH_NEEDS_UI)
                     set_target_properties(bench-${name} PROPERTIES AUTOMOC ON)
                     target_link_libraries(bench-${name} PRIVATE OrluneUI)
+                endif()
+                if(BENCH_LIBRARIES)
+                    target_link_libraries(bench-${name} PRIVATE ${BENCH_LIBRARIES})
                 endif()
             endif()
         endif()

@@ -3,60 +3,71 @@
 #include "OrluneUI/Content/Library/LibraryCardRoles.hpp"
 
 namespace orlune {
+namespace {
+
+// Cards kept composed: several screenfuls.
+constexpr std::size_t kKeptCards = 2048;
+
+} // namespace
 
 HistoryListModel::HistoryListModel(CardData cardData, QObject* parent)
     : QAbstractListModel(parent)
     , cardData_(std::move(cardData)) {}
 
-void HistoryListModel::setDictations(std::vector<Dictation> dictations) {
-    const bool sameRows =
-        dictations.size() == dictations_.size() &&
-        std::equal(dictations.begin(), dictations.end(), dictations_.begin(),
-                   [](const Dictation& a, const Dictation& b) { return a.id == b.id; });
-    if (!sameRows) {
-        beginResetModel();
-        dictations_ = std::move(dictations);
-        cards_.assign(dictations_.size(), std::nullopt);
-        endResetModel();
+void HistoryListModel::setRows(const std::vector<Dictation>* source,
+                               std::vector<std::uint32_t> rows, bool sourceChanged) {
+    if (rows == rows_ && source == source_) {
+        if (sourceChanged && !rows_.empty()) {
+            cards_.clear();
+            Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+        }
         return;
     }
-    for (std::size_t row = 0; row < dictations.size(); ++row) {
-        if (dictations[row] == dictations_[row]) {
-            continue;
-        }
-        dictations_[row] = std::move(dictations[row]);
-        cards_[row].reset();
-        const QModelIndex changed = index(static_cast<int>(row));
-        Q_EMIT dataChanged(changed, changed);
+    beginResetModel();
+    source_ = source;
+    rows_ = std::move(rows);
+    cards_.clear();
+    endResetModel();
+}
+
+std::vector<Dictation> HistoryListModel::dictations() const {
+    std::vector<Dictation> out;
+    out.reserve(rows_.size());
+    for (int row = 0; row < rowCount(); ++row) {
+        out.push_back(at(row));
     }
+    return out;
+}
+
+const Dictation& HistoryListModel::at(int row) const {
+    const std::uint32_t position = rows_[static_cast<std::size_t>(row)];
+    if (position >= source_->size()) {
+        // The owner hands in new rows as soon as the list changes; until then, nothing.
+        static const Dictation none;
+        return none;
+    }
+    return (*source_)[position];
 }
 
 std::optional<Dictation> HistoryListModel::dictationAt(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this || index.row() < 0 || index.row() >= rowCount()) {
         return std::nullopt;
     }
-    return dictations_[static_cast<std::size_t>(index.row())];
-}
-
-QModelIndex HistoryListModel::indexOf(const Uuid& id) const {
-    for (std::size_t row = 0; row < dictations_.size(); ++row) {
-        if (dictations_[row].id == id) {
-            return index(static_cast<int>(row));
-        }
-    }
-    return {};
+    return at(index.row());
 }
 
 int HistoryListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(dictations_.size());
+    return parent.isValid() || source_ == nullptr ? 0 : static_cast<int>(rows_.size());
 }
 
 const LibraryCardData& HistoryListModel::card(int row) const {
-    std::optional<LibraryCardData>& cached = cards_[static_cast<std::size_t>(row)];
-    if (!cached) {
-        cached = cardData_(dictations_[static_cast<std::size_t>(row)]);
+    if (const auto found = cards_.find(row); found != cards_.end()) {
+        return found->second;
     }
-    return *cached;
+    if (cards_.size() >= kKeptCards) {
+        cards_.clear();
+    }
+    return cards_.emplace(row, cardData_(at(row))).first->second;
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
@@ -67,7 +78,7 @@ QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags HistoryListModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) {
+    if (!index.isValid() || index.row() >= rowCount()) {
         return Qt::NoItemFlags;
     }
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;

@@ -4,31 +4,35 @@
 #include "OrluneFeatures/Library/LibraryCardData.hpp"
 
 #include <QAbstractListModel>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace orlune {
 
-// The visible dictations of the History pane as rows of library cards (LibraryCardRoles), in
-// the order given. A card is composed the first time a row is asked for, so a list of any
-// length costs what its shown rows cost; a new list whose rows are the same dictations in the
-// same order changes only the rows that differ (one dataChanged each), anything else resets
-// the model. Rows are tappable and, with a recording, editable (the card's inline player).
-// GUI thread. (No Q_OBJECT: it has no signals of its own, and moc cannot read the records'
-// headers.)
+// The visible dictations of the History pane as rows of library cards (LibraryCardRoles):
+// positions in the history's own list (which the owner keeps alive and hands in again after
+// every change), in display order. A card is composed the first time its row is asked for and
+// a few thousand are kept, so a list of any length costs what its shown rows cost. New rows
+// that are the same positions over an unchanged list change nothing; over a changed list of
+// the same length and order, one dataChanged; anything else resets the model. Rows are
+// tappable and, with a recording, editable (the card's inline player). GUI thread.
+// (No Q_OBJECT: it has no signals of its own, and moc cannot read the records' headers.)
 class HistoryListModel final : public QAbstractListModel {
 public:
     using CardData = std::function<LibraryCardData(const Dictation&)>;
 
     explicit HistoryListModel(CardData cardData, QObject* parent = nullptr);
 
-    void setDictations(std::vector<Dictation> dictations);
-    const std::vector<Dictation>& dictations() const { return dictations_; }
+    // `sourceChanged`: the list itself changed (its dictations may differ at equal positions).
+    void setRows(const std::vector<Dictation>* source, std::vector<std::uint32_t> rows,
+                 bool sourceChanged);
+    // The shown dictations, in order (a copy: for tests and tools).
+    std::vector<Dictation> dictations() const;
     // The dictation of a row; none for an invalid index.
     std::optional<Dictation> dictationAt(const QModelIndex& index) const;
-    // The row of the dictation `id`; invalid when it is not shown.
-    QModelIndex indexOf(const Uuid& id) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -37,10 +41,12 @@ public:
 
 private:
     const LibraryCardData& card(int row) const;
+    const Dictation& at(int row) const;
 
     CardData cardData_;
-    std::vector<Dictation> dictations_;
-    mutable std::vector<std::optional<LibraryCardData>> cards_;
+    const std::vector<Dictation>* source_ = nullptr;
+    std::vector<std::uint32_t> rows_;
+    mutable std::unordered_map<int, LibraryCardData> cards_;
 };
 
 } // namespace orlune

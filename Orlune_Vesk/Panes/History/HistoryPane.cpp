@@ -2,6 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Sleep.hpp"
+#include "Core/Time/CalendarDay.hpp"
 #include "OrluneFeatures/Library/FoldersViewModel.hpp"
 #include "OrluneFeatures/Library/HistoryViewModel.hpp"
 #include "OrluneUI/Content/Library/DailyStatsSummary.hpp"
@@ -37,6 +38,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
+#include <unordered_set>
 
 namespace orlune {
 namespace {
@@ -407,7 +409,7 @@ void HistoryPane::setFolderFilter(LibraryFolderFilter filter) {
     }
     folderFilter_ = std::move(filter);
     folderBar_->refresh();
-    refresh();
+    refreshVisible(false);
 }
 
 void HistoryPane::setSearchText(std::string text) {
@@ -418,7 +420,7 @@ void HistoryPane::setSearchText(std::string text) {
     if (search_->field()->text().toStdString() != searchText_) {
         search_->refresh();
     }
-    refresh();
+    refreshVisible(false);
 }
 
 bool HistoryPane::showsLibrary() const {
@@ -431,20 +433,47 @@ bool HistoryPane::showsNoMatches() const {
 
 void HistoryPane::refresh() {
     const std::vector<Dictation>& all = inputs_.history->dictations();
+    order_.setSource(&all);
     if (all.empty()) {
         pages_->setCurrentWidget(empty_);
-        listModel_->setDictations({});
+        listModel_->setRows(&all, {}, true);
         return;
     }
     pages_->setCurrentWidget(library_);
-    stats_->setInputs({all, Date::now()});
-    std::vector<Dictation> visible = inputs_.history->visibleDictations(folderFilter_, searchText_);
-    results_->setCurrentIndex(visible.empty() ? 1 : 0);
-    listModel_->setDictations(std::move(visible));
+    // The figures need today's dictations and one of every other day (for the streak): that
+    // much is handed on, not a copy of the whole history.
+    const Date now = Date::now();
+    const CalendarDay calendar = CalendarDay::systemZone();
+    const std::int64_t today = calendar.dayNumber(now);
+    std::unordered_set<std::int64_t> days;
+    std::vector<Dictation> counted;
+    for (const Dictation& d : all) {
+        const std::int64_t day = calendar.dayNumber(d.createdAt);
+        if (day == today) {
+            counted.push_back(d);
+        } else if (days.insert(day).second) {
+            Dictation stub;
+            stub.id = d.id;
+            stub.createdAt = d.createdAt;
+            counted.push_back(std::move(stub));
+        }
+    }
+    stats_->setInputs({std::move(counted), now});
+    refreshVisible(true);
     // A moving dictation follows the store (its folder is shown as selected).
     if (picker_ && movingID_) {
         refreshFolders();
     }
+}
+
+void HistoryPane::refreshVisible(bool sourceChanged) {
+    const std::vector<Dictation>& all = inputs_.history->dictations();
+    if (all.empty()) {
+        return;
+    }
+    std::vector<std::uint32_t> rows = order_.visible(folderFilter_, searchText_);
+    results_->setCurrentIndex(rows.empty() ? 1 : 0);
+    listModel_->setRows(&all, std::move(rows), sourceChanged);
 }
 
 void HistoryPane::refreshFolders() {

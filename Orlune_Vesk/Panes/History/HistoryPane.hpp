@@ -11,6 +11,7 @@
 #include "OrluneFeatures/Library/LibraryCardData.hpp"
 #include "OrluneUI/Kit/Binding.hpp"
 #include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryOrder.hpp"
 
 #include <QPointer>
 #include <functional>
@@ -127,7 +128,9 @@ protected:
 
 private:
     void applyLook();
+    // The history changed: order, statistics, then the visible rows.
     void refresh();
+    void refreshVisible(bool sourceChanged);
     void refreshFolders();
     void refreshLayout();
     void refreshUndo();
@@ -137,6 +140,7 @@ private:
     Executor& executor() const;
 
     Inputs inputs_;
+    HistoryOrder order_;
     LibraryFolderFilter folderFilter_;
     std::string searchText_;
     bool searchFocused_ = false;

@@ -2,6 +2,8 @@
 // presentations, the folder filter × search × pin order, the card menu reaching the models,
 // delete and undo within and after four seconds of virtual time, and the layouts.
 
+#include "Core/Stats/DailyStats.hpp"
+#include "Core/Time/CalendarDay.hpp"
 #include "OrluneUI/Content/Library/DailyStatsSummary.hpp"
 #include "OrluneUI/Content/Library/LibraryCardDelegate.hpp"
 #include "OrluneUI/Kit/FolderFilterBar.hpp"
@@ -109,11 +111,24 @@ TEST(HistoryPaneStates, FolderFilterSearchAndPinsDecideTheCardsAndTheirOrder) {
         pane.setSearchText(c.search);
         r.rig.settle();
         EXPECT_EQ(r.shown(), c.expected) << c.name;
+        // The history model's own rule gives the same rows.
+        std::vector<Uuid> byModel;
+        for (const Dictation& d : r.history()->visibleDictations(c.filter, c.search)) {
+            byModel.push_back(d.id);
+        }
+        EXPECT_EQ(byModel, c.expected) << c.name;
         EXPECT_EQ(pane.showsNoMatches(), c.expected.empty()) << c.name;
         // The statistics and the controls stay, and count every dictation.
         EXPECT_TRUE(pane.stats()->isVisible()) << c.name;
         EXPECT_TRUE(pane.searchField()->isVisible()) << c.name;
-        EXPECT_EQ(pane.stats()->inputs().dictations.size(), 4u) << c.name;
+        const DailyStatsSummary::Inputs& counted = pane.stats()->inputs();
+        const DailyStats shown =
+            DailyStats::compute(counted.dictations, counted.day, CalendarDay::systemZone());
+        const DailyStats whole =
+            DailyStats::compute(r.history()->dictations(), counted.day, CalendarDay::systemZone());
+        EXPECT_EQ(shown.wordsToday, whole.wordsToday) << c.name;
+        EXPECT_EQ(shown.secondsSavedToday, whole.secondsSavedToday) << c.name;
+        EXPECT_EQ(shown.streakDays, whole.streakDays) << c.name;
     }
 
     // Typing into the field is the same query; Ctrl+F goes there first.

@@ -14,12 +14,13 @@
 
 namespace orlune::historytest {
 
-// A dictation created `minutesAgo` before a fixed moment, with its spoken and cleaned text.
+// A dictation created `minutesAgo` before now, with its spoken and cleaned text.
 inline Dictation dictation(std::string raw, double minutesAgo,
                            std::optional<std::string> cleaned = std::nullopt) {
     Dictation d;
     d.id = Uuid::random();
-    d.createdAt = Date::fromSecondsSinceReferenceDate(790'000'000.0 - minutesAgo * 60);
+    d.createdAt = Date::fromSecondsSinceReferenceDate(Date::now().secondsSinceReferenceDate() -
+                                                      minutesAgo * 60);
     d.rawText = std::move(raw);
     d.cleanedText = std::move(cleaned);
     d.duration = Duration::seconds(4);
