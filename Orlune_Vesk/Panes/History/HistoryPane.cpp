@@ -331,13 +331,13 @@ void HistoryPane::remove(const Dictation& dictation) {
 
 void HistoryPane::reTranscribe(const Dictation& dictation) {
     if (inputs_.onReTranscribe) {
-        inputs_.onReTranscribe(dictation);
+        inputs_.onReTranscribe(dictation, this);
     }
 }
 
 void HistoryPane::openDetail(const Dictation& dictation) {
     if (inputs_.onOpenDetail) {
-        inputs_.onOpenDetail(dictation);
+        inputs_.onOpenDetail(dictation, this);
     }
 }
 

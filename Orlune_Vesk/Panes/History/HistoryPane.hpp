@@ -70,10 +70,11 @@ public:
         std::function<LibraryCardData(const Dictation&)> cardData;
         // The header's "New".
         std::function<void()> onNew;
-        // Opens a dictation's detail; none: a click opens nothing.
-        std::function<void(const Dictation&)> onOpenDetail;
-        // Opens a dictation's re-transcription; none: the entry does nothing.
-        std::function<void(const Dictation&)> onReTranscribe;
+        // Opens a dictation's detail, as a sheet over `pane`'s window; none: a click opens
+        // nothing.
+        std::function<void(const Dictation&, QWidget* pane)> onOpenDetail;
+        // Opens a dictation's re-transcription the same way; none: the entry does nothing.
+        std::function<void(const Dictation&, QWidget* pane)> onReTranscribe;
         bool persistenceDegraded = false;
         // Runs the model operations and the undo wait; Executor::main() when null.
         Executor* executor = nullptr;

@@ -28,7 +28,8 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
                 return m ? m->cardData(d) : LibraryCardData{};
             },
         .onNew = context.newDictation,
-        // The detail and re-transcription sheets open from here once they exist.
+        // The dictation's detail and re-transcription sheets (window-modal over the pane's
+        // window) are opened here: one line each once they exist.
         .onOpenDetail = {},
         .onReTranscribe = {},
         .persistenceDegraded = workspace->persistenceDegraded(),

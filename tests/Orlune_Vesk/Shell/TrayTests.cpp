@@ -107,5 +107,29 @@ TEST(TrayMenu, OffersDictationImportAndQuit) {
     tray.menu()->hide();
 }
 
+TEST(TrayMenu, OffersTheMainWindowAndItsSettingsWhereTheApplicationGivesThem) {
+    ORLUNE_REQUIRE_DESKTOP();
+    int windows = 0;
+    int settings = 0;
+    TrayMenu tray({.toggleDictation = {},
+                   .cancelDictation = {},
+                   .openWindow = [&] { ++windows; },
+                   .openSettings = [&] { ++settings; },
+                   .importAudio = {},
+                   .quit = {}});
+    tray.setStatus(QStringLiteral("Ctrl+Shift+Space to dictate"));
+    EXPECT_EQ(visibleTexts(*tray.menu()),
+              (QStringList{"Ctrl+Shift+Space to dictate", "Start Dictation", "Open Orlune",
+                           "Open Settings\u2026", "Import Audio File\u2026", "Quit Orlune"}));
+    for (QAction* action : tray.menu()->actions()) {
+        if (action->objectName() == QStringLiteral("openWindow") ||
+            action->objectName() == QStringLiteral("openSettings")) {
+            action->trigger();
+        }
+    }
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(settings, 1);
+}
+
 } // namespace
 } // namespace orlune

@@ -71,8 +71,8 @@ struct HistoryRig {
             .layout = Binding<LibraryLayout>::of(layout),
             .cardData = [model = rig.model](const Dictation& d) { return model->cardData(d); },
             .onNew = [this] { ++newPressed; },
-            .onOpenDetail = [this](const Dictation& d) { detailsOpened.push_back(d); },
-            .onReTranscribe = [this](const Dictation& d) { reTranscribed.push_back(d); },
+            .onOpenDetail = [this](const Dictation& d, QWidget*) { detailsOpened.push_back(d); },
+            .onReTranscribe = [this](const Dictation& d, QWidget*) { reTranscribed.push_back(d); },
             .persistenceDegraded = false,
             .executor = &rig.main,
         };
