@@ -8,6 +8,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -37,28 +38,42 @@ std::string formatIn(icu::DateFormat& format, Date date, const CalendarDay& cale
 
 std::string OrluneDateFormat::timeLabel(Date date, const CalendarDay& calendar,
                                         std::string_view localeID) {
-    std::unique_ptr<icu::DateFormat> format(
-        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, localeFor(localeID)));
-    if (!format) {
-        throw std::runtime_error("time format unavailable");
+    // Made once per thread and locale: making an ICU format costs far more than using it, and
+    // a list formats a date for every card it shows.
+    thread_local std::map<std::string, std::unique_ptr<icu::DateFormat>, std::less<>> formats;
+    auto found = formats.find(localeID);
+    if (found == formats.end()) {
+        std::unique_ptr<icu::DateFormat> made(
+            icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, localeFor(localeID)));
+        if (!made) {
+            throw std::runtime_error("time format unavailable");
+        }
+        found = formats.emplace(std::string(localeID), std::move(made)).first;
     }
-    return formatIn(*format, date, calendar);
+    return formatIn(*found->second, date, calendar);
 }
 
 std::string OrluneDateFormat::dayLabel(Date date, Date now, const CalendarDay& calendar,
                                        std::string_view localeID) {
-    const auto locale = localeFor(localeID);
     const bool otherYear = calendar.components(date).year != calendar.components(now).year;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    check(status, "date pattern generator");
-    const auto pattern = generator->getBestPattern(
-        otherYear ? UNICODE_STRING_SIMPLE("yMMMd") : UNICODE_STRING_SIMPLE("MMMd"), status);
-    check(status, "date pattern");
-    icu::SimpleDateFormat format(pattern, locale, status);
-    check(status, "date format");
-    return formatIn(format, date, calendar);
+    // One format per thread, locale and form (with or without the year), made on first use.
+    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>, std::less<>> formats;
+    std::string key = std::string(localeID) + (otherYear ? "|yMMMd" : "|MMMd");
+    auto found = formats.find(key);
+    if (found == formats.end()) {
+        const auto locale = localeFor(localeID);
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(locale, status));
+        check(status, "date pattern generator");
+        const auto pattern = generator->getBestPattern(
+            otherYear ? UNICODE_STRING_SIMPLE("yMMMd") : UNICODE_STRING_SIMPLE("MMMd"), status);
+        check(status, "date pattern");
+        auto made = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+        check(status, "date format");
+        found = formats.emplace(std::move(key), std::move(made)).first;
+    }
+    return formatIn(*found->second, date, calendar);
 }
 
 std::string OrluneDateFormat::absolute(Date date, Date now, const CalendarDay& calendar,

@@ -8,7 +8,8 @@
 //   under 50 ms);
 // - scrollScreenful: the list scrolled by a screenful and painted (goal: under 16 ms);
 // - "models_mb": resident memory the window and its models add above the loaded workspace's
-//   (goal: under 60 MB).
+//   (goal: under 60 MB); "all_rows_ms" and "all_rows_mb": the rest of the list laid out in the
+//   background, a batch per pass of the event loop, until every row's height is known.
 //
 // The library is filled once; the window is made once and kept for the later figures.
 
@@ -59,6 +60,8 @@ struct Fixture {
     double shownMs = 0;
     double workspaceMb = 0;
     double windowMb = 0;
+    double fullLayoutMs = 0;
+    double laidOutMb = 0;
 
     Fixture() {
         Executor::setMain(&main);
@@ -94,6 +97,17 @@ struct Fixture {
         paintList();
         shownMs = millisecondsSince(start);
         windowMb = bench::PeakMemory::currentMegabytes();
+
+        // The rest of the list is laid out a batch at a time while the event loop runs, until
+        // the last row has its place: the height of every card is measured on the way.
+        const Clock::time_point rest = Clock::now();
+        QListView* list = pane->list();
+        const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+        while (list->visualRect(last).isEmpty() && millisecondsSince(rest) < 600'000) {
+            QApplication::processEvents();
+        }
+        fullLayoutMs = millisecondsSince(rest);
+        laidOutMb = bench::PeakMemory::currentMegabytes();
     }
 
     // Paints the list's viewport as the screen would.
@@ -131,6 +145,8 @@ void windowShown(benchmark::State& state) {
     }
     state.counters["shown_ms"] = f.shownMs;
     state.counters["models_mb"] = f.windowMb - f.workspaceMb;
+    state.counters["all_rows_ms"] = f.fullLayoutMs;
+    state.counters["all_rows_mb"] = f.laidOutMb - f.workspaceMb;
     state.counters["rows"] = f.shownRows();
 }
 
@@ -171,6 +187,12 @@ void searchKeystroke(benchmark::State& state) {
 void scrollScreenful(benchmark::State& state) {
     Fixture& f = fixture();
     QListView* list = f.pane->list();
+    // Over the whole list: its rows laid out first, as a while after a search.
+    const QModelIndex last = list->model()->index(list->model()->rowCount() - 1, 0);
+    const Clock::time_point waiting = Clock::now();
+    while (list->visualRect(last).isEmpty() && millisecondsSince(waiting) < 600'000) {
+        QApplication::processEvents();
+    }
     QScrollBar* bar = list->verticalScrollBar();
     int top = 0;
     for (auto _ : state) {

@@ -5,7 +5,8 @@
 namespace orlune {
 namespace {
 
-// Cards kept composed: several screenfuls.
+// Cards kept composed (a card's dates are formatted, which is what a card costs): several
+// screenfuls.
 constexpr std::size_t kKeptCards = 2048;
 
 } // namespace
@@ -16,9 +17,12 @@ HistoryListModel::HistoryListModel(CardData cardData, QObject* parent)
 
 void HistoryListModel::setRows(const std::vector<Dictation>* source,
                                std::vector<std::uint32_t> rows, bool sourceChanged) {
+    // Cards belong to dictations, not rows: a new query over the same list reuses them.
+    if (sourceChanged || source != source_) {
+        cards_.clear();
+    }
     if (rows == rows_ && source == source_) {
         if (sourceChanged && !rows_.empty()) {
-            cards_.clear();
             Q_EMIT dataChanged(index(0), index(rowCount() - 1));
         }
         return;
@@ -26,7 +30,6 @@ void HistoryListModel::setRows(const std::vector<Dictation>* source,
     beginResetModel();
     source_ = source;
     rows_ = std::move(rows);
-    cards_.clear();
     endResetModel();
 }
 
@@ -61,13 +64,14 @@ int HistoryListModel::rowCount(const QModelIndex& parent) const {
 }
 
 const LibraryCardData& HistoryListModel::card(int row) const {
-    if (const auto found = cards_.find(row); found != cards_.end()) {
+    const std::uint32_t position = rows_[static_cast<std::size_t>(row)];
+    if (const auto found = cards_.find(position); found != cards_.end()) {
         return found->second;
     }
     if (cards_.size() >= kKeptCards) {
         cards_.clear();
     }
-    return cards_.emplace(row, cardData_(at(row))).first->second;
+    return cards_.emplace(position, cardData_(at(row))).first->second;
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {

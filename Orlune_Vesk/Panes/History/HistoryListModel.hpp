@@ -14,8 +14,9 @@ namespace orlune {
 
 // The visible dictations of the History pane as rows of library cards (LibraryCardRoles):
 // positions in the history's own list (which the owner keeps alive and hands in again after
-// every change), in display order. A card is composed the first time its row is asked for and
-// a few thousand are kept, so a list of any length costs what its shown rows cost. New rows
+// every change), in display order. A card is composed the first time its dictation is asked
+// for and a few thousand are kept across queries until the list changes, so a list of any
+// length costs what its shown rows cost. New rows
 // that are the same positions over an unchanged list change nothing; over a changed list of
 // the same length and order, one dataChanged; anything else resets the model. Rows are
 // tappable and, with a recording, editable (the card's inline player). GUI thread.
@@ -46,7 +47,8 @@ private:
     CardData cardData_;
     const std::vector<Dictation>* source_ = nullptr;
     std::vector<std::uint32_t> rows_;
-    mutable std::unordered_map<int, LibraryCardData> cards_;
+    // By position in the source.
+    mutable std::unordered_map<std::uint32_t, LibraryCardData> cards_;
 };
 
 } // namespace orlune
