@@ -203,8 +203,10 @@ void MainWindow::newDictation() {
         recordingSheet_ = new RecordingSheet(
             inputs_.controller, std::move(microphone),
             [this] {
-                if (recordingSheet_) {
-                    recordingSheet_->deleteLater();
+                // Gone for the window at once.
+                if (RecordingSheet* sheet = recordingSheet_) {
+                    recordingSheet_ = nullptr;
+                    sheet->deleteLater();
                 }
             },
             this);
