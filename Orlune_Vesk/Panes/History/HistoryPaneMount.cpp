@@ -2,7 +2,11 @@
 
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
 #include "Orlune_Vesk/MainWindow/PaneContext.hpp"
+#include "Orlune_Vesk/Panes/History/Detail/DictationDetailSheet.hpp"
+#include "Orlune_Vesk/Panes/History/Detail/ReTranscribeSheet.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+
+#include <QDialog>
 
 namespace orlune {
 
@@ -28,10 +32,28 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
                 return m ? m->cardData(d) : LibraryCardData{};
             },
         .onNew = context.newDictation,
-        // The dictation's detail and re-transcription sheets (window-modal over the pane's
-        // window) are opened here: one line each once they exist.
-        .onOpenDetail = {},
-        .onReTranscribe = {},
+        // The dictation's detail and re-transcription: window-modal sheets over the pane's
+        // window, deleted once closed.
+        .onOpenDetail =
+            [model, audioURL = context.audioURL,
+             makeTransformer = context.makeTransformer](const Dictation& d, QWidget* pane) {
+                DictationDetailSheet::Inputs detail = DictationDetailSheet::inputsFrom(model, d);
+                if (audioURL) {
+                    detail.audioURL = audioURL;
+                }
+                if (makeTransformer) {
+                    detail.makeTransformer = makeTransformer;
+                }
+                auto* sheet = new DictationDetailSheet(std::move(detail), pane->window());
+                QObject::connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+                sheet->open();
+            },
+        .onReTranscribe =
+            [model](const Dictation& d, QWidget* pane) {
+                auto* sheet = new ReTranscribeSheet(model, d, pane->window());
+                QObject::connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+                sheet->open();
+            },
         .persistenceDegraded = workspace->persistenceDegraded(),
         .executor = context.executor,
     };

@@ -47,7 +47,8 @@ const std::vector<std::string>& namesInUse() {
         // the tray panel: the stop of its record button, its accessibility notice, the cleanup
         // summary
         "stop.fill", "accessibility", "wand.and.stars",
-        // the main window: the panes' symbols, History's pin actions
+        // the main window: the panes' symbols, History's pin actions, the app mark and the
+        // empty history
         "clock", "note.text", "paintbrush", "text.book.closed", "text.badge.plus", "pin",
         "pin.slash",
         // the settings pane: its pages' symbols and its back button

@@ -1,0 +1,61 @@
+// The History pane as the window mounts it: a card's click opens the dictation's detail sheet
+// and "Re-transcribe…" its re-transcription sheet, each window-modal over the main window.
+
+#include "Orlune_Vesk/Panes/History/HistoryListModel.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDialog>
+#include <QListView>
+#include <QMenu>
+#include <QTest>
+#include <memory>
+
+namespace orlune::windowtest {
+namespace {
+
+TEST(HistoryInWindow, ACardOpensItsDetailAndTheMenuItsReTranscription) {
+    WindowRig rig;
+    Dictation d;
+    d.id = Uuid::random();
+    d.createdAt = Date::now();
+    d.rawText = "um call the framer";
+    d.cleanedText = "Call the framer.";
+    d.localeIdentifier = "en-US";
+    rig.seed({d});
+    MainWindow& window = rig.open();
+    auto* pane = dynamic_cast<HistoryPane*>(window.paneView());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->listModel()->rowCount(), 1);
+
+    QListView* list = pane->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(pane->listModel()->index(0)).center());
+    rig.settle();
+    auto* detail = window.findChild<QDialog*>(QStringLiteral("detail.sheet"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->windowModality(), Qt::WindowModal);
+    detail->reject();
+    rig.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    std::unique_ptr<QMenu> menu(pane->makeContextMenu(d, pane));
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QStringLiteral("history.reTranscribe")) {
+            action->trigger();
+        }
+    }
+    rig.settle();
+    auto* again = window.findChild<QDialog*>(QStringLiteral("retranscribe.sheet"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    again->reject();
+    rig.settle();
+}
+
+} // namespace
+} // namespace orlune::windowtest
