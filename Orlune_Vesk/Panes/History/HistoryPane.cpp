@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
@@ -186,8 +187,6 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
     list_->viewport()->setAutoFillBackground(false);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     list_->installEventFilter(this);
-    // Tiles follow the viewport's width (a scroll bar coming or going changes it).
-    list_->viewport()->installEventFilter(this);
     results_->addWidget(list_);
     noMatches_ = new NoMatchesRow(results_);
     auto* noMatchesPage = new QWidget(results_);
@@ -237,6 +236,9 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
                                                      [this] { refreshFolders(); }));
     observations_.push_back(inputs_.folders->observe(FoldersViewModel::Property::lastDeleted,
                                                      [this] { refreshFolders(); }));
+    if (inputs_.observeLayout) {
+        observations_.push_back(inputs_.observeLayout([this] { refreshLayout(); }));
+    }
     refresh();
     refreshUndo();
     applyLook();
@@ -507,15 +509,19 @@ void HistoryPane::refreshLayout() {
     if (layout == LibraryLayout::grid) {
         delegate_->setCardMargins(QMarginsF(8, 8, 8, 8));
         static_cast<CardListView*>(list_)->setViewportMargins(14, 14, 14, 14);
-        // The viewport's width less its new margins; a pixel spare, so two tiles always fit.
-        const double width =
-            list_->width() - 28 - list_->frameWidth() * 2 -
-            (list_->verticalScrollBar()->isVisible() ? list_->verticalScrollBar()->width() : 0);
-        delegate_->setGridCellWidth(std::max(10.0, std::floor((width - 1) / 2.0)));
+        delegate_->setGridCellWidth(gridCellWidth());
     } else {
         delegate_->setCardMargins(QMarginsF(22, 8, 22, 8));
         static_cast<CardListView*>(list_)->setViewportMargins(0, 14, 0, 14);
     }
+}
+
+double HistoryPane::gridCellWidth() const {
+    // Half the list's width inside its margins, the scroll bar's room always kept: two tiles
+    // fit whether the bar shows or not, so its coming and going never folds them into one.
+    const int bar = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
+    const double width = list_->width() - 28 - list_->frameWidth() * 2 - bar - 2;
+    return std::max(10.0, std::floor(width / 2.0));
 }
 
 void HistoryPane::refreshUndo() {
@@ -561,10 +567,9 @@ void HistoryPane::resizeEvent(QResizeEvent* event) {
 }
 
 bool HistoryPane::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == list_->viewport() && event->type() == QEvent::Resize &&
+    if (watched == list_ && event->type() == QEvent::Resize &&
         delegate_->layout() == LibraryLayout::grid) {
-        const double width = list_->viewport()->width();
-        delegate_->setGridCellWidth(std::max(10.0, std::floor((width - 1) / 2.0)));
+        delegate_->setGridCellWidth(gridCellWidth());
     }
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

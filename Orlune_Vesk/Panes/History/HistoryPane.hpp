@@ -65,8 +65,10 @@ public:
     struct Inputs {
         std::shared_ptr<HistoryViewModel> history;
         std::shared_ptr<FoldersViewModel> folders;
-        // The stored library layout.
+        // The stored library layout, and how to hear of its changes made elsewhere (none: the
+        // pane hears only of its own switcher's).
         Binding<LibraryLayout> layout;
+        std::function<Subscription(std::function<void()>)> observeLayout;
         std::function<LibraryCardData(const Dictation&)> cardData;
         // The header's "New".
         std::function<void()> onNew;
@@ -134,6 +136,7 @@ private:
     void refreshVisible(bool sourceChanged);
     void refreshFolders();
     void refreshLayout();
+    double gridCellWidth() const;
     void refreshUndo();
     void placeUndo();
     void closePicker();

@@ -26,6 +26,13 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
                            m->settings().setLibraryLayout(layout);
                        }
                    }},
+        .observeLayout =
+            [weak](std::function<void()> changed) {
+                const auto m = weak.lock();
+                return m ? m->settings().observe(SettingsViewModel::Property::libraryLayout,
+                                                 std::move(changed))
+                         : Subscription();
+            },
         .cardData =
             [weak](const Dictation& d) {
                 const auto m = weak.lock();

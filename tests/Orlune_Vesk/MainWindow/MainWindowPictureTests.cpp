@@ -59,10 +59,8 @@ const std::vector<State>& states() {
         {"a-few-cards", true, [](WindowRig&) {}},
         {"grid", true,
          [](WindowRig& r) {
+             // The pane follows the stored layout.
              r.model->settings().setLibraryLayout(LibraryLayout::grid);
-             // The pane reads the stored layout when it is built.
-             r.window->selectPane(Pane::notes);
-             r.window->selectPane(Pane::history);
          }},
         {"search-no-matches", true,
          [](WindowRig& r) { historyOf(*r.window)->setSearchText("zebra"); }},
