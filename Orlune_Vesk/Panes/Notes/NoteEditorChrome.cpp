@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -144,8 +145,22 @@ void NoteRewriteReview::setTexts(std::string rawBody, std::string cleaned) {
     diff_ = new DiffText(rawBody_, cleaned_);
     // The old diff goes with the replaced widget.
     scroll_->setWidget(diff_);
-    const int wanted = diff_->heightForWidth(std::max(1, scroll_->viewport()->width()));
-    scroll_->setMinimumHeight(std::min(kMaximumDiffHeight, std::max(0, wanted)));
+    // The card shows through.
+    diff_->setAutoFillBackground(false);
+    fitDiff();
+}
+
+void NoteRewriteReview::fitDiff() {
+    // As tall as the diff at this width, up to the limit; beyond it the diff scrolls.
+    const int width =
+        std::max(1, scroll_->width() - scroll_->verticalScrollBar()->sizeHint().width());
+    const int wanted = diff_->heightForWidth(width);
+    scroll_->setFixedHeight(std::clamp(wanted, 1, kMaximumDiffHeight));
+}
+
+void NoteRewriteReview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitDiff();
 }
 
 void NoteRewriteReview::paintEvent(QPaintEvent*) {

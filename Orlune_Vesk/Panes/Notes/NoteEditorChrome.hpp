@@ -74,8 +74,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void fitDiff();
+
     std::string rawBody_;
     std::string cleaned_;
     QScrollArea* scroll_;

@@ -15,6 +15,7 @@
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -201,6 +202,7 @@ void NoteReshapeButton::openSheet() {
     auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), sheet);
     connect(returnKey, &QShortcut::activated, this, [this] { finish(); });
     sheet_ = sheet;
+    PlatformLook::applyToWidget(sheet, KitEnvironment::appearance(this));
     sheet->open();
 }
 

@@ -11,7 +11,7 @@
 #include "OrluneUI/Kit/KitShortcuts.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
-#include "OrluneUI/Kit/OrluneSymbols.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "OrluneUI/Kit/UndoBanner.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteRowDelegate.hpp"
@@ -21,7 +21,6 @@
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -32,13 +31,6 @@
 
 namespace orlune {
 namespace {
-
-QIcon symbolIcon(const QWidget* widget, std::string_view name) {
-    return QIcon(
-        OrluneSymbols::pixmap(name, 14, QFont::Normal,
-                              OrluneColors::textPrimary.resolve(KitEnvironment::appearance(widget)),
-                              widget->devicePixelRatioF()));
-}
 
 Executor& executorOf(const QWidget* widget) {
     Executor* executor = KitEnvironment::executor(widget);
@@ -104,6 +96,11 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
                                      [this](const LibraryFolderFilter& f) { setFolderFilter(f); }},
         [](const LibraryFolderFilter&) {}, controls);
     KitAccessibility::setIdentifier(filterBar_, QStringLiteral("notes.folders"));
+    // The pane's canvas shows through.
+    filterBar_->viewport()->setAutoFillBackground(false);
+    if (QWidget* chips = filterBar_->widget()) {
+        chips->setAutoFillBackground(false);
+    }
     KitAccessibility::setLabel(filterBar_, QStringLiteral("Folders"));
     controlsColumn->addWidget(filterBar_);
     search_ = new SearchField(
@@ -140,8 +137,10 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setMouseTracking(true);
+    // Like the kit's buttons, the list takes the focus from the keyboard, not from clicks.
+    list_->setFocusPolicy(Qt::TabFocus);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
@@ -154,6 +153,7 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         showContextMenu(list_->indexAt(pos), list_->viewport()->mapToGlobal(pos));
     });
+    PlatformLook::applyToWidget(list_, KitEnvironment::appearance(this));
     results_->addWidget(list_);
     noMatches_ = new NoMatchesRow(results_);
     results_->addWidget(noMatches_);
@@ -254,6 +254,13 @@ void NotesListPane::resizeEvent(QResizeEvent* event) {
     placeBanner();
 }
 
+bool NotesListPane::event(QEvent* event) {
+    if (event->type() == KitEnvironment::changedEventType()) {
+        PlatformLook::applyToWidget(list_, KitEnvironment::appearance(this));
+    }
+    return QWidget::event(event);
+}
+
 bool NotesListPane::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -293,14 +300,15 @@ QMenu* NotesListPane::makeContextMenu(const Note& note, QWidget* parent) {
     QAction* pin = menu->addAction(note.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"),
                                    [this, note] { togglePin(note); });
     pin->setObjectName(QStringLiteral("notes.pin"));
-    pin->setIcon(symbolIcon(this, note.pinned ? "pin.slash" : "pin"));
+    PlatformLook::setSymbol(pin, note.pinned ? "pin.slash" : "pin");
     QAction* move = menu->addAction(QStringLiteral("Move to folder\u2026"),
                                     [this, note] { openFolderPicker(note); });
     move->setObjectName(QStringLiteral("notes.move"));
-    move->setIcon(symbolIcon(this, "folder"));
+    PlatformLook::setSymbol(move, "folder");
     QAction* remove = menu->addAction(QStringLiteral("Delete"), [this, note] { deleteNote(note); });
     remove->setObjectName(QStringLiteral("notes.delete"));
-    remove->setIcon(symbolIcon(this, "trash"));
+    PlatformLook::setSymbol(remove, "trash");
+    PlatformLook::applyToMenu(menu, KitEnvironment::appearance(this));
     return menu;
 }
 
@@ -390,6 +398,7 @@ void NotesListPane::openFolderPicker(const Note& note) {
         movingItem_.reset();
     });
     pickerSheet_ = sheet;
+    PlatformLook::applyToWidget(sheet, KitEnvironment::appearance(this));
     sheet->open();
 }
 

@@ -13,6 +13,7 @@
 #include "OrluneUI/Kit/OrluneBadge.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteDictationSheet.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteEditorChrome.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteReshapeButton.hpp"
@@ -226,11 +227,6 @@ void NotesPaneView::buildEditorView() {
     body_->setFont(OrluneFonts::sans(15, QFont::Normal, TextStyle::body));
     body_->setTabChangesFocus(true);
     body_->viewport()->setAutoFillBackground(false);
-    QPalette palette = body_->palette();
-    palette.setColor(QPalette::Text,
-                     OrluneColors::textPrimary.resolve(KitEnvironment::appearance(this)));
-    palette.setColor(QPalette::Base, Qt::transparent);
-    body_->setPalette(palette);
     body_->setPlainText(QString::fromStdString(editor_->body()));
     connect(body_, &QPlainTextEdit::textChanged, this, [this] {
         if (editor_ && !syncing_) {
@@ -251,9 +247,34 @@ void NotesPaneView::buildEditorView() {
     share_ = new NoteShareActions(editor_->note().plainText(), editorView_);
     editorColumn_->addWidget(share_);
     detail_->addWidget(editorView_);
+    applyEditorColors();
     setTabOrder(title_, reshape_);
     setTabOrder(reshape_, dictate_);
     setTabOrder(dictate_, body_);
+}
+
+void NotesPaneView::applyEditorColors() {
+    const Appearance appearance = KitEnvironment::appearance(this);
+    for (QWidget* field : {static_cast<QWidget*>(title_), static_cast<QWidget*>(body_)}) {
+        if (field == nullptr) {
+            continue;
+        }
+        // The fields stand on the pane's canvas, in its text colours.
+        QPalette palette = field->palette();
+        palette.setColor(QPalette::Text, OrluneColors::textPrimary.resolve(appearance));
+        palette.setColor(QPalette::PlaceholderText, OrluneColors::textTertiary.resolve(appearance));
+        palette.setColor(QPalette::Base, Qt::transparent);
+        palette.setColor(QPalette::Highlight, OrluneColors::surfaceMuted.resolve(appearance));
+        palette.setColor(QPalette::HighlightedText, OrluneColors::textPrimary.resolve(appearance));
+        field->setPalette(palette);
+    }
+}
+
+bool NotesPaneView::event(QEvent* event) {
+    if (event->type() == KitEnvironment::changedEventType()) {
+        applyEditorColors();
+    }
+    return QWidget::event(event);
 }
 
 bool NotesPaneView::hasRewrite() const {

@@ -97,6 +97,7 @@ public:
 protected:
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void openEditor(const Note& note);
@@ -106,6 +107,7 @@ private:
     void editorChanged();
     void refreshAudio();
     void closeSheet();
+    void applyEditorColors();
 
     Inputs inputs_;
     std::shared_ptr<NoteDraftEditor> editor_;

@@ -27,6 +27,8 @@ struct Pictures : NotesRig {
         std::make_shared<reshapetest::ScriptedTransformer>();
     Pictures() {
         makeTransformer = [this] { return transformer; };
+        // Still pictures: what fades in is drawn at once.
+        KitEnvironment::setReduceMotion(&window.root, true);
     }
     QString folderFor(Appearance appearance) const {
         const double ratio = window.root.devicePixelRatioF();
@@ -90,6 +92,8 @@ TEST(NotesPictures, EachStateLightAndDark) {
                 TransformResult::text("- Catalogue moves to the second week of April\n- Final "
                                       "files to the printer ten days before"));
         }
+        // The result has faded in.
+        p.main.advanceBy(std::chrono::seconds(1));
         if (QDialog* sheet = pane.reshapeButton()->sheet()) {
             p.save(sheet, appearance, "reshape-sheet");
         }
