@@ -380,10 +380,15 @@ void NotesPaneView::finishDictation() {
             recording = NoteTakeRecording::ownCopy(*inputs_.audioStore, *saved->audio);
         }
         editor_->appendDictation(saved->text(), std::move(recording), saved->rawText);
+        // The sheet goes first, so the focus it hands back does not overrule the body's.
+        closeSheet();
         if (body_ != nullptr) {
+            body_->activateWindow();
             body_->setFocus(Qt::OtherFocusReason);
         }
-    } else if (!saved) {
+        return;
+    }
+    if (!saved) {
         // Closed before a dictation was saved: the take ends here.
         controller->cancel();
     }

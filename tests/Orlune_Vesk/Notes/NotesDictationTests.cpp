@@ -7,9 +7,9 @@
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
+#include "Orlune_Vesk/Panes/Notes/NoteDictationControllers.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteDictationSheet.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteEditorChrome.hpp"
-#include "tests/OrluneFeatures/QuickDictation/QuickDictationRig.hpp"
 #include "tests/Orlune_Vesk/Notes/NotesPaneRig.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 
@@ -32,19 +32,7 @@ struct DictationRig {
     DictationRig() {
         rig.app->settings().setSpeechEngine(SpeechEngineKind::appleSpeechAnalyzer);
         rig.makeController = [this] {
-            auto controller =
-                std::make_shared<QuickDictationController>(QuickDictationController::Inputs{
-                    .coordinator = rig.app->recording(),
-                    .driver = std::make_shared<DictationSessionDriver>(qtMain),
-                    .settings = rig.app->workspace()->settingsModel(),
-                    .targets = std::make_shared<quicktest::ScriptedTargets>(),
-                    .reloadHistory = {},
-                    .permissions =
-                        [](DictationPermissionRequirement) {
-                            return DictationPermission::authorized;
-                        },
-                    .mainExecutor = &qtMain,
-                    .keptUploads = {}});
+            auto controller = NoteDictationControllers::make(rig.app, qtMain);
             made.push_back(controller);
             return controller;
         };
