@@ -141,11 +141,14 @@ void searchKeystroke(benchmark::State& state) {
         const auto start = Clock::now();
         // One more letter of the word, then back to the empty field.
         at = (at + 1) % (words.size() + 1);
+        // What the field does with a keystroke: the model's query, which the list follows.
         field->setText(words.left(at));
+        lib.notes->setSearchText(words.left(at).toStdString());
         lib.flushEvents();
         longest = std::max(longest, millisecondsSince(start));
     }
     field->clear();
+    lib.notes->setSearchText("");
     lib.flushEvents();
     state.counters["max_ms"] = longest;
     state.counters["rows"] = lib.pane->list()->rows()->rowCount();
@@ -180,7 +183,8 @@ void typingWhileSaving(benchmark::State& state) {
     lib.pane->select(big);
     lib.pump(std::chrono::milliseconds(100));
     QPlainTextEdit* body = lib.pane->bodyEditor();
-    double stall = 0;
+    double keystroke = 0;
+    double saving = 0;
     for (auto _ : state) {
         // A burst of typing, then the pause after which the editor saves.
         for (int key = 0; key < 10; ++key) {
@@ -188,12 +192,14 @@ void typingWhileSaving(benchmark::State& state) {
             body->moveCursor(QTextCursor::End);
             body->insertPlainText(QStringLiteral("b"));
             QApplication::processEvents();
-            stall = std::max(stall, millisecondsSince(start));
-            stall = std::max(stall, lib.pump(std::chrono::milliseconds(30)));
+            keystroke = std::max(keystroke, millisecondsSince(start));
+            saving = std::max(saving, lib.pump(std::chrono::milliseconds(30)));
         }
-        stall = std::max(stall, lib.pump(std::chrono::milliseconds(900)));
+        saving = std::max(saving, lib.pump(std::chrono::milliseconds(900)));
     }
-    state.counters["stall_ms"] = stall;
+    state.counters["stall_ms"] = std::max(keystroke, saving);
+    state.counters["keystroke_ms"] = keystroke;
+    state.counters["save_ms"] = saving;
 }
 BENCHMARK(typingWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(4);
 

@@ -17,6 +17,7 @@
 #include "Orlune_Vesk/Panes/Notes/NoteRowDelegate.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesHeaderStandIn.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesListModel.hpp"
+#include "Orlune_Vesk/Panes/Notes/NotesSearchCache.hpp"
 
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -54,7 +55,8 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
     : QWidget(parent)
     , notes_(std::move(notes))
     , folders_(std::move(folders))
-    , actions_(std::move(actions)) {
+    , actions_(std::move(actions))
+    , searchCache_(std::make_unique<NotesSearchCache>()) {
     KitAccessibility::setIdentifier(this, QStringLiteral("notes.list"));
     KitAccessibility::setLabel(this, QStringLiteral("Notes"));
     auto* column = new QVBoxLayout(this);
@@ -165,18 +167,17 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
     banner_->hide();
 
     rows_->setSelectedID(selectedNoteID);
-    const auto watchNotes = [this](NotesViewModel::Property property) {
-        observations_.push_back(notes_->observe(property, [this] { refresh(); }));
-    };
-    watchNotes(NotesViewModel::Property::notes);
-    watchNotes(NotesViewModel::Property::searchText);
+    observations_.push_back(
+        notes_->observe(NotesViewModel::Property::notes, [this] { notesChanged(); }));
+    observations_.push_back(
+        notes_->observe(NotesViewModel::Property::searchText, [this] { refresh(); }));
     observations_.push_back(
         notes_->observe(NotesViewModel::Property::lastDeleted, [this] { refreshUndo(); }));
     observations_.push_back(
         folders_->observe(FoldersViewModel::Property::folders, [this] { refreshFolders(); }));
     observations_.push_back(
         folders_->observe(FoldersViewModel::Property::lastDeleted, [this] { refreshFolders(); }));
-    refresh();
+    notesChanged();
     refreshUndo();
 }
 
@@ -203,6 +204,11 @@ bool NotesListPane::showsLibrary() const {
     return pages_->currentWidget() == library_;
 }
 
+void NotesListPane::notesChanged() {
+    searchCache_->setNotes(notes_->notes());
+    refresh();
+}
+
 void NotesListPane::refresh() {
     const bool any = !notes_->notes().empty();
     pages_->setCurrentWidget(any ? library_ : static_cast<QWidget*>(empty_));
@@ -211,7 +217,7 @@ void NotesListPane::refresh() {
         return;
     }
     search_->refresh();
-    rows_->setNotes(notes_->visibleNotes(folderFilter_, notes_->searchText()));
+    rows_->setNotes(searchCache_->visibleNotes(folderFilter_, notes_->searchText()));
     results_->setCurrentWidget(rows_->rowCount() == 0 ? noMatches_ : static_cast<QWidget*>(list_));
 }
 

@@ -29,6 +29,7 @@ class FolderPicker;
 class FoldersViewModel;
 class NoteRowDelegate;
 class NotesListModel;
+class NotesSearchCache;
 class NotesViewModel;
 class OrluneButton;
 class SearchField;
@@ -86,6 +87,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void notesChanged();
     void refresh();
     void refreshFolders();
     void refreshUndo();
@@ -115,6 +117,7 @@ private:
     QPointer<QDialog> pickerSheet_;
     FolderPicker* picker_ = nullptr;
     std::optional<Note> movingItem_;
+    std::unique_ptr<NotesSearchCache> searchCache_;
     UndoOfferWait undoWait_;
     std::vector<Subscription> observations_;
 };

@@ -230,7 +230,10 @@ void NotesPaneView::buildEditorView() {
     body_->setPlainText(QString::fromStdString(editor_->body()));
     connect(body_, &QPlainTextEdit::textChanged, this, [this] {
         if (editor_ && !syncing_) {
+            // The field already shows what it hands the editor: no need to read it back.
+            typing_ = true;
             editor_->setBody(body_->toPlainText().toStdString());
+            typing_ = false;
         }
     });
     editorColumn_->addWidget(body_, 1);
@@ -290,7 +293,7 @@ void NotesPaneView::editorChanged() {
     if (title_->text().toStdString() != note.title) {
         title_->setText(QString::fromStdString(note.title));
     }
-    if (body_->toPlainText().toStdString() != note.body) {
+    if (!typing_ && body_->toPlainText().toStdString() != note.body) {
         // A change made by the editor itself (a take, a reshape, an undo): the caret goes to
         // the end, where appended text lands.
         body_->setPlainText(QString::fromStdString(note.body));

@@ -115,6 +115,8 @@ private:
     // The open note was in the list when it was last read.
     bool openNoteListed_ = false;
     bool syncing_ = false;
+    // The body field is handing its text to the editor.
+    bool typing_ = false;
 
     NotesListPane* list_ = nullptr;
     QStackedWidget* detail_ = nullptr;

@@ -7,6 +7,7 @@
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "OrluneUI/Kit/UndoBanner.hpp"
+#include "Orlune_Vesk/Panes/Notes/NotesSearchCache.hpp"
 #include "tests/Orlune_Vesk/Notes/NotesPaneRig.hpp"
 
 #include <QAction>
@@ -104,6 +105,30 @@ TEST(NotesList, SearchAndFoldersNarrowTheListAndSayWhenNothingMatches) {
         EXPECT_TRUE(list.searchField()->isVisible());
         EXPECT_EQ(list.noMatches()->isVisible(), c.titles.empty());
         EXPECT_EQ(list.list()->isVisible(), !c.titles.empty());
+    }
+}
+
+TEST(NotesList, TheListsSearchGivesWhatTheNotesModelGives) {
+    NotesRig rig;
+    const std::optional<Folder> work = rig.await(rig.folders->create("Work"));
+    ASSERT_TRUE(work);
+    // Equal dates (the id decides), pins, a title of spaces, accents and capitals.
+    rig.seed("Caf\u00C9 plans", "Meet at the caf\u00E9", 10);
+    rig.seed("   ", "sp\u00E4ter anrufen", 10, std::nullopt, true);
+    rig.seed("", "", 10);
+    const Note filed = rig.seed("Roadmap", "Quarterly GOALS", 40);
+    rig.seed("roadmap notes", "goals for q3", 30, std::nullopt, true);
+    rig.await(rig.notes->move(filed, work->id));
+    NotesSearchCache cache;
+    cache.setNotes(rig.notes->notes());
+    for (const std::string query : {"", " ", "caf\u00E9", "CAF\u00C9", "goals", "sp\u00C4ter",
+                                    "untitled", "roadmap", "zzz"}) {
+        for (const LibraryFolderFilter& filter :
+             {LibraryFolderFilter::all(), LibraryFolderFilter::unfiled(),
+              LibraryFolderFilter::folder(work->id)}) {
+            SCOPED_TRACE(query);
+            EXPECT_EQ(cache.visibleNotes(filter, query), rig.notes->visibleNotes(filter, query));
+        }
     }
 }
 
