@@ -4,6 +4,7 @@
 #include "OrluneFeatures/Library/FoldersViewModel.hpp"
 #include "OrluneFeatures/Library/NotesViewModel.hpp"
 #include "OrluneUI/Kit/EmptyStateView.hpp"
+#include "OrluneUI/Kit/FolderChip.hpp"
 #include "OrluneUI/Kit/FolderFilterBar.hpp"
 #include "OrluneUI/Kit/FolderPicker.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
@@ -104,6 +105,7 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
         chips->setAutoFillBackground(false);
     }
     KitAccessibility::setLabel(filterBar_, QStringLiteral("Folders"));
+    nameChips();
     controlsColumn->addWidget(filterBar_);
     search_ = new SearchField(
         Binding<std::string>{[this] { return notes_->searchText(); },
@@ -187,6 +189,22 @@ NotesListPane::~NotesListPane() {
     // Leaving the list ends the undo offer: the wait's end drops its record.
 }
 
+void NotesListPane::nameChips() {
+    // All, Unfiled, then one chip per folder, as the bar orders them.
+    const std::vector<FolderChip*> chips = filterBar_->chips();
+    const std::vector<Folder>& folders = folders_->folders();
+    for (std::size_t i = 0; i < chips.size(); ++i) {
+        QString identifier = QStringLiteral("notes.folder.all");
+        if (i == 1) {
+            identifier = QStringLiteral("notes.folder.unfiled");
+        } else if (i >= 2 && i - 2 < folders.size()) {
+            identifier = QStringLiteral("notes.folder.") +
+                         QString::fromStdString(folders[i - 2].id.uuidString());
+        }
+        KitAccessibility::setIdentifier(chips[i], identifier);
+    }
+}
+
 void NotesListPane::setSelectedNoteID(std::optional<Uuid> id) {
     rows_->setSelectedID(id);
 }
@@ -223,6 +241,7 @@ void NotesListPane::refresh() {
 
 void NotesListPane::refreshFolders() {
     filterBar_->setFolders(folders_->folders());
+    nameChips();
     if (picker_ != nullptr && movingItem_) {
         FolderPickerInputs inputs = picker_->model().inputs();
         inputs.folders = folders_->folders();

@@ -90,6 +90,7 @@ private:
     void notesChanged();
     void refresh();
     void refreshFolders();
+    void nameChips();
     void refreshUndo();
     void placeBanner();
     void closeFolderPicker();

@@ -1,0 +1,89 @@
+// The notes pane from the keyboard: Tab reaches every control, each with its identifier and a
+// name a screen reader reads; Return opens the current row.
+
+#include "tests/OrluneFeatures/Reshape/ReshapeFakes.hpp"
+#include "tests/Orlune_Vesk/Notes/NotesPaneRig.hpp"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <set>
+
+namespace orlune {
+namespace {
+
+using notestest::NotesRig;
+
+// The widgets Tab visits from the window's first, once round.
+std::vector<QWidget*> tabRound(QWidget* window) {
+    std::vector<QWidget*> seen;
+    QWidget* first = nullptr;
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                        Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* now = QApplication::focusWidget();
+        if (now == nullptr) {
+            continue;
+        }
+        if (now == first) {
+            break;
+        }
+        if (first == nullptr) {
+            first = now;
+        }
+        seen.push_back(now);
+    }
+    return seen;
+}
+
+TEST(NotesKeyboard, TabReachesEveryControlAndEachHasItsNameAndIdentifier) {
+    NotesRig rig;
+    const auto transformer = std::make_shared<reshapetest::ScriptedTransformer>();
+    rig.makeTransformer = [transformer] { return transformer; };
+    const RecordedAudio recording = rig.recordingFile();
+    Note note = rig.notes->newNote("Dictated");
+    note.body = "Meet at noon.";
+    note.rawBody = "meet at noon um";
+    note.audio = recording;
+    rig.await(rig.app->store()->upsertNote(note));
+    rig.await(rig.notes->load());
+    NotesPaneView& pane = rig.show();
+    rig.window.root.activateWindow();
+    rig.click(note);
+    pane.titleField()->setFocus();
+
+    std::set<QString> identifiers;
+    for (QWidget* widget : tabRound(&rig.window.root)) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_FALSE(widget->objectName().isEmpty());
+        EXPECT_FALSE(test::spoken(widget).name.isEmpty()) << widget->objectName().toStdString();
+        identifiers.insert(widget->objectName());
+    }
+    for (const char* expected :
+         {"notes.new", "notes.search", "notes.rows", "note.title", "note.reshape", "note.dictate",
+          "note.body", "audio.playPause", "note.useOriginal", "note.copy", "note.share"}) {
+        EXPECT_TRUE(identifiers.count(QString::fromUtf8(expected)))
+            << expected << " not among "
+            << QStringList(identifiers.begin(), identifiers.end()).join(' ').toStdString();
+    }
+}
+
+TEST(NotesKeyboard, ReturnOpensTheCurrentRow) {
+    NotesRig rig;
+    const Note first = rig.seed("First", "1", 20);
+    const Note second = rig.seed("Second", "2", 10);
+    NotesPaneView& pane = rig.show();
+    QListView* rows = rig.list().list();
+    rows->setFocus();
+    rows->setCurrentIndex(rig.list().rows()->index(1));
+    QTest::keyClick(rows, Qt::Key_Return);
+    rig.settle();
+    ASSERT_TRUE(pane.editor());
+    EXPECT_EQ(pane.editor()->note().id, second.id);
+    (void)first;
+}
+
+} // namespace
+} // namespace orlune
