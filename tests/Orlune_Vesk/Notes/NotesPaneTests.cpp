@@ -86,6 +86,26 @@ TEST(NotesPane, ReselectingTheOpenNoteKeepsItsEditorAndTheNewestText) {
     EXPECT_EQ(rig.stored(note.id)->body, "one two three");
 }
 
+TEST(NotesPane, APinAndAMoveWhileAnEditWaitsKeepBoth) {
+    NotesRig rig;
+    const std::optional<Folder> work = rig.await(rig.folders->create("Work"));
+    ASSERT_TRUE(work);
+    const Note note = rig.seed("Draft", "one", 10);
+    NotesPaneView& pane = rig.show();
+    rig.click(note);
+    typeInto(pane.bodyEditor(), " two");
+    // From the list's copy of the note, which predates the edit.
+    rig.list().togglePin(note);
+    rig.await(rig.notes->move(note, work->id));
+    rig.main.advanceBy(std::chrono::milliseconds(600));
+    rig.settle();
+    const std::optional<Note> stored = rig.stored(note.id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->body, "one two");
+    EXPECT_TRUE(stored->pinned);
+    EXPECT_EQ(stored->folderID, work->id);
+}
+
 TEST(NotesPane, LeavingThePaneSavesThePendingEditAtOnce) {
     NotesRig rig;
     const Note note = rig.seed("Draft", "one", 10);
