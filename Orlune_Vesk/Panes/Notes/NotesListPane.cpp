@@ -81,9 +81,12 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
     empty_ = new EmptyStateView("note.text", QStringLiteral("No notes yet"),
                                 QStringLiteral("Jot something down, or continue a dictation into a "
                                                "note."),
-                                std::nullopt, {}, pages_);
+                                std::nullopt, {}, nullptr);
     KitAccessibility::setIdentifier(empty_, QStringLiteral("notes.empty"));
-    pages_->addWidget(empty_);
+    emptyPage_ = new QWidget(pages_);
+    auto* centred = new QVBoxLayout(emptyPage_);
+    centred->addWidget(empty_, 0, Qt::AlignVCenter);
+    pages_->addWidget(emptyPage_);
 
     library_ = new QWidget(pages_);
     auto* libraryColumn = new QVBoxLayout(library_);
@@ -229,7 +232,7 @@ void NotesListPane::notesChanged() {
 
 void NotesListPane::refresh() {
     const bool any = !notes_->notes().empty();
-    pages_->setCurrentWidget(any ? library_ : static_cast<QWidget*>(empty_));
+    pages_->setCurrentWidget(any ? library_ : emptyPage_);
     if (!any) {
         rows_->setNotes({});
         return;

@@ -105,6 +105,7 @@ private:
 
     OrluneButton* newButton_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    QWidget* emptyPage_ = nullptr;
     EmptyStateView* empty_ = nullptr;
     QWidget* library_ = nullptr;
     FolderFilterBar* filterBar_ = nullptr;

@@ -86,11 +86,15 @@ NotesPaneView::NotesPaneView(Inputs inputs, QWidget* parent)
 
     detail_ = new QStackedWidget(this);
     row->addWidget(detail_, 1);
+    // The empty state at its own height, in the middle of the column.
+    noSelection_ = new QWidget(detail_);
+    auto* centred = new QVBoxLayout(noSelection_);
     empty_ = new EmptyStateView("note.text", QStringLiteral("Select a note"),
                                 QStringLiteral("Choose a note from the list, or create a new one."),
-                                std::nullopt, {}, detail_);
+                                std::nullopt, {}, noSelection_);
     KitAccessibility::setIdentifier(empty_, QStringLiteral("notes.noSelection"));
-    detail_->addWidget(empty_);
+    centred->addWidget(empty_, 0, Qt::AlignVCenter);
+    detail_->addWidget(noSelection_);
 
     observations_.push_back(
         inputs_.notes->observe(NotesViewModel::Property::notes, [this] { notesChanged(); }));
@@ -158,7 +162,7 @@ void NotesPaneView::closeEditor() {
     editorObservations_.clear();
     editor_.reset();
     list_->setSelectedNoteID(std::nullopt);
-    detail_->setCurrentWidget(empty_);
+    detail_->setCurrentWidget(noSelection_);
     if (editorView_ != nullptr) {
         detail_->removeWidget(editorView_);
         editorView_->deleteLater();

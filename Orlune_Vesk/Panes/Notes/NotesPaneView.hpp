@@ -120,6 +120,7 @@ private:
 
     NotesListPane* list_ = nullptr;
     QStackedWidget* detail_ = nullptr;
+    QWidget* noSelection_ = nullptr;
     EmptyStateView* empty_ = nullptr;
     QWidget* editorView_ = nullptr;
     QVBoxLayout* editorColumn_ = nullptr;
