@@ -7,6 +7,7 @@
 // The panes' own headers, one a pane.
 #include "Orlune_Vesk/Panes/Dictionary/DictionaryPaneView.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryPaneMount.hpp"
+#include "Orlune_Vesk/Panes/Notes/NotesPaneMount.hpp"
 #include "Orlune_Vesk/Panes/Snippets/SnippetsListView.hpp"
 #include "Orlune_Vesk/Panes/Styles/StylePaneView.hpp"
 #include "Orlune_Vesk/Settings/SettingsPaneMount.hpp"
@@ -27,6 +28,7 @@ PaneRegistry PaneRegistry::standard() {
     registry.mount(Pane::style, [](const PaneContext& c, QWidget* p) {
         return new StylePaneView(c.model->style(), p);
     });
+    registry.mount(Pane::notes, makeNotesPane);
     return registry;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Core/Async/Subscription.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeNoteActions.hpp"
 
 #include <QDialog>
@@ -13,17 +12,15 @@ namespace orlune {
 
 class NoteDraftEditor;
 class NotesViewModel;
+class ReshapeControl;
 class ReshapeMenu;
-class ReshapePreview;
 class TransformPreviewModel;
 class Transforming;
 
-// The Reshape button of the note editor ("note.reshape"): the reshape menu for the body as it
-// is when a transform is chosen, and, while a reshape runs or shows its result, a sheet with
-// its preview. A finished text offers Replace note (only while the body still equals what was
-// reshaped), Insert below and Save as note. Every way out of the sheet (Done, Return, Escape,
-// Cancel, a result action, the sheet closing) resets the preview model. Disabled while the body
-// is blank. GUI thread.
+// The Reshape button of the note editor ("note.reshape"): the shared reshape control over the
+// body as it is when a transform is chosen, whose finished text offers Replace note (only while
+// the body still equals what was reshaped), Insert below and Save as note. Disabled while the
+// body is blank or there is no engine. GUI thread.
 class NoteReshapeButton final : public QWidget {
     Q_OBJECT
 
@@ -38,34 +35,26 @@ public:
     const std::string& text() const { return text_; }
 
     const std::shared_ptr<TransformPreviewModel>& previewModel() const { return preview_; }
-    ReshapeMenu* menu() const { return menu_; }
-    // The open sheet and its parts, or null.
-    QDialog* sheet() const { return sheet_; }
-    ReshapePreview* preview() const { return previewView_; }
+    ReshapeMenu* menu() const;
+    // The open sheet, or null.
+    QDialog* sheet() const;
+    // The actions under a finished text while they show, or null.
     ReshapeNoteActions* noteActions() const { return actions_; }
 
-    // The result actions.
+    // The result actions; each closes the sheet when it took effect.
     bool replace(const std::string& result, const std::string& source);
     void insertBelow(const std::string& result);
 
 private:
-    void refresh();
-    void openSheet();
-    void closeSheet();
-    void finish();
+    void refreshEnabled();
 
     std::shared_ptr<NoteDraftEditor> editor_;
     std::shared_ptr<NotesViewModel> notes_;
     std::shared_ptr<Transforming> transformer_;
     std::shared_ptr<TransformPreviewModel> preview_;
     std::string text_;
-    // Without an engine nothing can be reshaped.
-    bool hasEngine_;
-    ReshapeMenu* menu_;
-    QPointer<QDialog> sheet_;
-    ReshapePreview* previewView_ = nullptr;
+    ReshapeControl* control_;
     QPointer<ReshapeNoteActions> actions_;
-    Subscription stateObservation_;
 };
 
 } // namespace orlune

@@ -15,8 +15,9 @@
 #include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "OrluneUI/Kit/UndoBanner.hpp"
+#include "Orlune_Vesk/Panes/Common/ContentHeader.hpp"
+#include "Orlune_Vesk/Panes/Common/NoMatchesRow.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteRowDelegate.hpp"
-#include "Orlune_Vesk/Panes/Notes/NotesHeaderStandIn.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesListModel.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesSearchCache.hpp"
 
@@ -73,7 +74,6 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
         },
         this);
     newButton_ = header->actionButton();
-    KitAccessibility::setIdentifier(newButton_, QStringLiteral("notes.new"));
     column->addWidget(header);
 
     pages_ = new QStackedWidget(this);

@@ -61,9 +61,9 @@ TEST(NotesKeyboard, TabReachesEveryControlAndEachHasItsNameAndIdentifier) {
         EXPECT_FALSE(test::spoken(widget).name.isEmpty()) << widget->objectName().toStdString();
         identifiers.insert(widget->objectName());
     }
-    for (const char* expected :
-         {"notes.new", "notes.search", "notes.rows", "note.title", "note.reshape", "note.dictate",
-          "note.body", "audio.playPause", "note.useOriginal", "note.copy", "note.share"}) {
+    for (const char* expected : {"header.action", "notes.search", "notes.rows", "note.title",
+                                 "note.reshape", "note.dictate", "note.body", "audio.playPause",
+                                 "note.useOriginal", "note.copy", "note.share"}) {
         EXPECT_TRUE(identifiers.count(QString::fromUtf8(expected)))
             << expected << " not among "
             << QStringList(identifiers.begin(), identifiers.end()).join(' ').toStdString();
