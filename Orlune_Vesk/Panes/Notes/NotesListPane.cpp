@@ -9,9 +9,11 @@
 #include "OrluneUI/Kit/FolderPicker.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitShortcuts.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
+#include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "OrluneUI/Kit/UndoBanner.hpp"
@@ -23,6 +25,7 @@
 
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -74,6 +77,10 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
         },
         this);
     newButton_ = header->actionButton();
+    // The header's title would give all its room to the stretch beside it in this narrow
+    // column: it keeps the width of its word.
+    header->titleLabel()->setMinimumWidth(
+        QFontMetrics(OrluneFonts::headlineLarge()).horizontalAdvance(QStringLiteral("Notes")) + 2);
     column->addWidget(header);
 
     pages_ = new QStackedWidget(this);
