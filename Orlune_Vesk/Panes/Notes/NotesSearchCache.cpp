@@ -4,50 +4,53 @@
 #include "OrluneFeatures/Library/LibraryText.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
+#include <unordered_map>
 #include <utility>
 
 namespace orlune {
 
 void NotesSearchCache::setNotes(const std::vector<Note>& notes) {
-    std::unordered_map<Uuid, Entry*> known;
+    std::unordered_map<Uuid, std::size_t> known;
     known.reserve(ordered_.size());
-    for (Entry& entry : ordered_) {
-        known.emplace(entry.id, &entry);
+    for (std::size_t i = 0; i < ordered_.size(); ++i) {
+        known.emplace(ordered_[i].id, i);
     }
+    const std::hash<std::string> hash;
+    std::vector<Entry> entries(notes.size());
     // Only what the order looks at: pinned, updatedAt, the id.
-    std::vector<std::pair<LibraryItem, Entry>> next;
-    next.reserve(notes.size());
-    for (const Note& note : notes) {
-        Entry entry;
+    std::vector<LibraryItem> keys(notes.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Note& note = notes[i];
+        Entry& entry = entries[i];
         entry.note = &note;
         entry.id = note.id;
+        entry.titleHash = hash(note.title);
+        entry.bodyHash = hash(note.body);
         const auto found = known.find(note.id);
-        if (found != known.end() && found->second->title == note.title &&
-            found->second->body == note.body) {
-            entry.title = std::move(found->second->title);
-            entry.body = std::move(found->second->body);
-            entry.foldedTitle = std::move(found->second->foldedTitle);
-            entry.foldedBody = std::move(found->second->foldedBody);
+        if (found != known.end() && ordered_[found->second].titleHash == entry.titleHash &&
+            ordered_[found->second].bodyHash == entry.bodyHash) {
+            entry.foldedTitle = std::move(ordered_[found->second].foldedTitle);
+            entry.foldedBody = std::move(ordered_[found->second].foldedBody);
         } else {
             const LibraryItem item = note.libraryItem();
-            entry.title = note.title;
-            entry.body = note.body;
             entry.foldedTitle = LibraryText::folded(item.displayTitle());
             entry.foldedBody = LibraryText::folded(item.text);
         }
-        LibraryItem key;
-        key.id = note.id;
-        key.pinned = note.pinned;
-        key.updatedAt = note.updatedAt;
-        next.emplace_back(std::move(key), std::move(entry));
+        keys[i].id = note.id;
+        keys[i].pinned = note.pinned;
+        keys[i].updatedAt = note.updatedAt;
     }
-    std::stable_sort(next.begin(), next.end(), [](const auto& a, const auto& b) {
-        return LibrarySorting::precedes(a.first, b.first);
+    std::vector<std::size_t> order(notes.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](std::size_t a, std::size_t b) {
+        return LibrarySorting::precedes(keys[a], keys[b]);
     });
     ordered_.clear();
-    ordered_.reserve(next.size());
-    for (auto& pair : next) {
-        ordered_.push_back(std::move(pair.second));
+    ordered_.reserve(order.size());
+    for (const std::size_t i : order) {
+        ordered_.push_back(std::move(entries[i]));
     }
 }
 

@@ -4,9 +4,9 @@
 #include "Core/Records/LibraryFolderFilter.hpp"
 #include "Core/Records/Note.hpp"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace orlune {
@@ -30,8 +30,8 @@ private:
         const Note* note = nullptr;
         Uuid id;
         // What the folded forms were made of.
-        std::string title;
-        std::string body;
+        std::size_t titleHash = 0;
+        std::size_t bodyHash = 0;
         std::string foldedTitle;
         std::string foldedBody;
     };
