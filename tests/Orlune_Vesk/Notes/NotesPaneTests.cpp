@@ -5,6 +5,7 @@
 #include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeNoteActions.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeUndoNotice.hpp"
+#include "OrluneUI/Content/Transcript/DiffText.hpp"
 #include "OrluneUI/Kit/EmptyStateView.hpp"
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/OrluneBadge.hpp"
@@ -214,6 +215,30 @@ TEST(NotesPane, ADictatedNoteThatWasPolishedOffersItsSpokenWordsBack) {
     EXPECT_FALSE(pane.hasRewrite());
     EXPECT_FALSE(pane.cleanedBadge()->isVisible());
     EXPECT_FALSE(pane.rewriteReview()->isVisible());
+}
+
+TEST(NoteRewriteReviewBox, ALongDiffScrollsInsideAtMost160Points) {
+    test::Window window(600, 800);
+    std::string spoken;
+    std::string polished;
+    for (int i = 0; i < 80; ++i) {
+        spoken += "um so the catalogue moves ";
+        polished += "The catalogue moves. ";
+    }
+    auto* layout = new QVBoxLayout(&window.root);
+    auto* review = new NoteRewriteReview(
+        spoken, polished, [] {}, &window.root);
+    layout->addWidget(review);
+    layout->addStretch(1);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_LE(review->diffScroll()->height(), NoteRewriteReview::kMaximumDiffHeight);
+    EXPECT_GT(review->diff()->height(), review->diffScroll()->viewport()->height());
+
+    // A short one takes only the room it needs.
+    review->setTexts("one two", "One, two.");
+    QApplication::processEvents();
+    EXPECT_LT(review->diffScroll()->height(), 80);
 }
 
 TEST(NotesPane, CopyAndShareFollowTheNotesText) {
