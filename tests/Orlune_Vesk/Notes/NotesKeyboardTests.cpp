@@ -5,6 +5,7 @@
 #include "tests/Orlune_Vesk/Notes/NotesPaneRig.hpp"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -83,6 +84,30 @@ TEST(NotesKeyboard, ReturnOpensTheCurrentRow) {
     ASSERT_TRUE(pane.editor());
     EXPECT_EQ(pane.editor()->note().id, second.id);
     (void)first;
+}
+
+TEST(NotesKeyboard, TheMenuKeyOpensTheCurrentRowsActions) {
+    NotesRig rig;
+    rig.seed("First", "1", 20);
+    const Note pinned = rig.seed("Second", "2", 10, std::nullopt, true);
+    rig.show();
+    QListView* rows = rig.list().list();
+    rows->setFocus();
+    rows->setCurrentIndex(rig.list().rows()->index(rig.list().rows()->rowOf(pinned.id)));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                              rows->mapToGlobal(QPoint(1, 1)));
+    QApplication::sendEvent(rows, &menuKey);
+    rig.settle();
+    QMenu* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(top);
+            menu != nullptr && menu->isVisible() && menu->objectName() == "notes.rowMenu") {
+            shown = menu;
+        }
+    }
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->actions().front()->text(), "Unpin");
+    shown->close();
 }
 
 } // namespace
