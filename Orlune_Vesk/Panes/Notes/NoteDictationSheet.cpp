@@ -3,6 +3,7 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
@@ -11,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orlune {
@@ -91,6 +93,11 @@ void NoteDictationSheet::refresh() {
     notice_->setVisible(notice.has_value());
     // Finishing is offered while the take listens; a take that is transcribing finishes itself.
     finish_->setEnabled(controller_->driver().isRunning() && !controller_->failurePresentation());
+}
+
+void NoteDictationSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), OrluneColors::background.resolve(KitEnvironment::appearance(this)));
 }
 
 void NoteDictationSheet::done(int result) {

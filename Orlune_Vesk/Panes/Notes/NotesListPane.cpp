@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -49,6 +50,20 @@ public:
     explicit RowsView(QWidget* parent)
         : QListView(parent) {
         setViewportMargins(12, 12, 12, 12);
+    }
+};
+
+// The folder picker's sheet, on the canvas colour.
+class FolderSheet final : public QDialog {
+public:
+    explicit FolderSheet(QWidget* parent)
+        : QDialog(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(),
+                         OrluneColors::background.resolve(KitEnvironment::appearance(this)));
     }
 };
 
@@ -373,7 +388,7 @@ void NotesListPane::undoDelete() {
 void NotesListPane::openFolderPicker(const Note& note) {
     closeFolderPicker();
     movingItem_ = note;
-    auto* sheet = new QDialog(this);
+    auto* sheet = new FolderSheet(this);
     sheet->setObjectName(QStringLiteral("notes.folderSheet"));
     sheet->setAccessibleName(QStringLiteral("Move to folder"));
     sheet->setWindowTitle(QStringLiteral("Move to folder"));

@@ -13,8 +13,10 @@
 #include "tests/Orlune_Vesk/Notes/NotesPaneRig.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 
+#include <QDir>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <cmath>
 #include <iostream>
 
 namespace orlune {
@@ -102,6 +104,12 @@ TEST(NotesDictation, EscapeInTheSheetCancelsTheTake) {
     test::pressAccessibly(pane.dictateButton());
     ASSERT_TRUE(d.rig.pumpUntil([&] { return d.recording(); }, std::chrono::seconds(60)));
     ASSERT_NE(pane.dictationSheet(), nullptr);
+    // A picture of the sheet while it listens, for people to look at.
+    d.rig.pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    const QString folder = QStringLiteral(ORLUNE_BINARY_DIR "/notes-pane/%1x/light")
+                               .arg(std::lround(pane.devicePixelRatioF()));
+    QDir().mkpath(folder);
+    EXPECT_TRUE(pane.dictationSheet()->grab().save(folder + "/dictation-sheet.png"));
     QTest::keyClick(pane.dictationSheet(), Qt::Key_Escape);
     EXPECT_EQ(pane.dictationSheet(), nullptr);
     EXPECT_FALSE(pane.dictationController());

@@ -4,6 +4,7 @@
 // appearance's canvas colour.
 
 #include "OrluneFeatures/Reshape/TransformPreviewModel.hpp"
+#include "OrluneUI/Kit/FolderPicker.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteReshapeButton.hpp"
@@ -98,6 +99,14 @@ TEST(NotesPictures, EachStateLightAndDark) {
             p.save(sheet, appearance, "reshape-sheet");
         }
         pane.reshapeButton()->previewModel()->reset();
+
+        p.list().openFolderPicker(first);
+        p.settle();
+        if (FolderPicker* picker = p.list().folderPicker()) {
+            p.save(picker->window(), appearance, "folder-sheet");
+            picker->model().done();
+            p.settle();
+        }
 
         p.list().deleteNote(first);
         p.settle();
