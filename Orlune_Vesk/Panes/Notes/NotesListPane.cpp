@@ -204,7 +204,7 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
         folders_->observe(FoldersViewModel::Property::folders, [this] { refreshFolders(); }));
     observations_.push_back(
         folders_->observe(FoldersViewModel::Property::lastDeleted, [this] { refreshFolders(); }));
-    notesChanged();
+    refresh();
     refreshUndo();
 }
 
@@ -248,11 +248,28 @@ bool NotesListPane::showsLibrary() const {
 }
 
 void NotesListPane::notesChanged() {
-    searchCache_->setNotes(notes_->notes());
-    refresh();
+    // The cache points into the list the model just replaced: it is made again before any
+    // use. The rows follow in a turn of their own, so a reload that lands while the user types
+    // is not added to the model's own work in one long turn.
+    cacheStale_ = true;
+    if (refreshQueued_) {
+        return;
+    }
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshQueued_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void NotesListPane::refresh() {
+    if (cacheStale_) {
+        searchCache_->setNotes(notes_->notes());
+        cacheStale_ = false;
+    }
     const bool any = !notes_->notes().empty();
     pages_->setCurrentWidget(any ? library_ : emptyPage_);
     if (!any) {

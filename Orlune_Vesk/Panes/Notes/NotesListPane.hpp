@@ -102,6 +102,8 @@ private:
     Actions actions_;
     LibraryFolderFilter folderFilter_ = LibraryFolderFilter::all();
     bool searchFocused_ = false;
+    bool cacheStale_ = true;
+    bool refreshQueued_ = false;
 
     OrluneButton* newButton_ = nullptr;
     QStackedWidget* pages_ = nullptr;
