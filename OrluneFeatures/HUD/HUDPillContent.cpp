@@ -50,8 +50,8 @@ HUDPillContent HUDPillContent::make(const HotKeyHUDContent& content,
     pill.orb = orbFor(stage);
     pill.headline = stage.title(content.target);
     if (stage.isCapturing() && startedAt) {
-        pill.secondLine = HotKeyHUDStage::elapsedText(now.secondsSince(*startedAt)) +
-                          " \u00B7 " + content.detail;
+        pill.secondLine =
+            HotKeyHUDStage::elapsedText(now.secondsSince(*startedAt)) + " \u00B7 " + content.detail;
         pill.ticks = true;
     } else {
         pill.secondLine = content.detail;

@@ -8,11 +8,9 @@ namespace orlune {
 
 using PK = RecordingPhase::Kind;
 
-RecordingOverlayContent::Inputs
-RecordingOverlayContent::Inputs::from(const QuickDictationController& controller,
-                                      std::optional<std::string> microphoneName,
-                                      std::optional<std::string> engineNotice,
-                                      std::string finishActionTitle) {
+RecordingOverlayContent::Inputs RecordingOverlayContent::Inputs::from(
+    const QuickDictationController& controller, std::optional<std::string> microphoneName,
+    std::optional<std::string> engineNotice, std::string finishActionTitle) {
     Inputs inputs;
     if (const auto& session = controller.session()) {
         inputs.phase = session->state().phase;
@@ -75,8 +73,7 @@ RecordingOverlayContent RecordingOverlayContent::make(const Inputs& in) {
 
     if (in.phase && (in.phase->is(PK::finalizing) || in.phase->is(PK::transcribing))) {
         card.button = Button::progress;
-        card.progressLabel =
-            in.phase->is(PK::transcribing) ? "Transcribing audio" : "Polishing";
+        card.progressLabel = in.phase->is(PK::transcribing) ? "Transcribing audio" : "Polishing";
     } else if (listening || paused) {
         // A paused take is still held: its button finishes it rather than closing the card
         // over a capture that keeps running.

@@ -34,9 +34,9 @@ struct RecordingOverlayContent {
 
     enum class SecondLine { none, failureMessage, engineNotice, cleanupSummary };
     enum class Button {
-        finish,     // finishes the take: the finish title with "stop.fill"
-        done,       // closes the card: "Done" with "checkmark"
-        progress,   // a progress indicator in its place
+        finish,   // finishes the take: the finish title with "stop.fill"
+        done,     // closes the card: "Done" with "checkmark"
+        progress, // a progress indicator in its place
     };
 
     bool dotRecording = false; // the danger colour, else muted

@@ -10,7 +10,10 @@
 #include "OrluneUI/Kit/MotionPreference.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
 #include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
+#include "Orlune_Vesk/Delivery/X11Desktop.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
+#include "Orlune_Vesk/HUD/HotKeyHUDHost.hpp"
+#include "Orlune_Vesk/HUD/X11Compositing.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
 #include "Orlune_Vesk/MainWindow/MainWindow.hpp"
@@ -149,14 +152,17 @@ void DesktopApplication::start() {
     hotkey_ = &settings->globalHotkey();
     std::unique_ptr<GlobalHotKeyMonitor> monitor;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor;
+    std::unique_ptr<GlobalHotKeyMonitor> hudEscape;
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
         monitor = std::make_unique<X11HotKeyMonitor>(grabber);
         escMonitor = std::make_unique<X11HotKeyMonitor>(grabber);
+        hudEscape = std::make_unique<X11HotKeyMonitor>(grabber);
         // Delivery waits for the shortcut's release: until then the target has no focus.
         desktop->setHeldKeys(grabber);
     } else {
         monitor = std::make_unique<UnavailableHotKeyMonitor>();
         escMonitor = std::make_unique<UnavailableHotKeyMonitor>();
+        hudEscape = std::make_unique<UnavailableHotKeyMonitor>();
     }
     hotKeyController_ = std::make_shared<RecordingHotKeyController>(
         std::make_shared<QuickDictationHotKeys>(dictation_),
@@ -164,6 +170,7 @@ void DesktopApplication::start() {
         std::move(escMonitor));
     hotKeyController_->wire();
     hotKeyController_->applyRegistration();
+    makeHUD(std::move(hudEscape));
 
     // 5. and 6. The permission monitor, handed to the delegate.
     permissions_ = std::make_shared<DictationPermissionMonitor>(
@@ -358,6 +365,37 @@ Task<void> DesktopApplication::postOpenSettings(std::weak_ptr<DesktopAppModel> m
     if (const auto owner = model.lock()) {
         owner->postOpenSettingsPane();
     }
+}
+
+void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
+    const std::shared_ptr<X11Desktop> x11 = X11Desktop::open();
+    HUDWindow::Hooks window;
+    if (x11) {
+        window.frontWindow = [x11] { return x11->frontWindow(); };
+        window.activate = [x11](HUDWindow::NativeWindow w) { x11->activate(w); };
+        window.isComposited = [] { return x11CompositorRuns(); };
+    }
+    hud_ = std::make_shared<HotKeyHUDHost>(HotKeyHUDHost::Options{
+        .controller = dictation_,
+        .settings = std::shared_ptr<SettingsViewModel>(model_->workspace(), &model_->settings()),
+        .escape = std::move(escape),
+        .makeTransformer = [workspace = std::weak_ptr<OrluneWorkspace>(
+                                model_->workspace())]() -> std::shared_ptr<Transforming> {
+            const auto owner = workspace.lock();
+            return owner ? makeTransformRunner(owner) : nullptr;
+        },
+        .requestAccessibility =
+            [this] {
+                if (hud_ && hud_->window()) {
+                    spawn(Executor::main(),
+                          AccessibilitySwitch::requestAccessibility(hud_->window()));
+                }
+            },
+        .window = std::move(window),
+        .now = {},
+    });
+    hud_->install();
+    hotKeyController_->setHUD(hud_);
 }
 
 void DesktopApplication::perform(DictationCommand command) {

@@ -21,6 +21,7 @@ namespace orlune {
 
 class AppearanceMonitor;
 class MainWindow;
+class HotKeyHUDHost;
 class MotionPreference;
 class TrayPanelWindow;
 
@@ -62,6 +63,7 @@ private:
     void updateTray();
     void makePanel();
     void makeWindow();
+    void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape);
     static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);
     static Task<void> postOpenSettings(std::weak_ptr<DesktopAppModel> model);
     void quit();
@@ -75,6 +77,7 @@ private:
     std::shared_ptr<QuickDictationController> dictation_;
     GlobalHotkeySettings* hotkey_ = nullptr;
     std::shared_ptr<RecordingHotKeyController> hotKeyController_;
+    std::shared_ptr<HotKeyHUDHost> hud_;
     std::shared_ptr<DictationPermissionMonitor> permissions_;
     std::shared_ptr<TrayPanelTargets> targets_;
     std::unique_ptr<TrayMenu> tray_;

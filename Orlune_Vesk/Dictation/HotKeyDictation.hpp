@@ -24,6 +24,11 @@ public:
     // Called after the automatic delivery of a take has ended, whatever its outcome, and when
     // a take ended without text to deliver.
     virtual void setOnAutomaticInsertionFinished(std::function<void()> callback) = 0;
+    // Called when a take started with automatic insertion is cancelled, whoever cancels it.
+    // A seam without cancels of its own never calls it.
+    virtual void setOnShortcutRunCancelled(std::function<void()> callback) {
+        static_cast<void>(callback);
+    }
 };
 
 } // namespace orlune

@@ -9,8 +9,8 @@
 namespace orlune {
 
 // The quick-dictation controller as the hot key drives it: its driver's run, its busy phases,
-// a start with automatic insertion, the driver's finish, a cancel. Both the end of a delivery
-// and a cancelled shortcut run count as the end of the take's delivery.
+// a start with automatic insertion, the driver's finish, a cancel, the end of a delivery and a
+// cancelled shortcut run.
 class QuickDictationHotKeys final : public HotKeyDictation {
 public:
     explicit QuickDictationHotKeys(std::shared_ptr<QuickDictationController> controller)
@@ -22,7 +22,9 @@ public:
     bool finish() override { return controller_->driver().finish(); }
     void cancel() override { controller_->cancel(); }
     void setOnAutomaticInsertionFinished(std::function<void()> callback) override {
-        controller_->setOnAutomaticInsertionFinished(callback);
+        controller_->setOnAutomaticInsertionFinished(std::move(callback));
+    }
+    void setOnShortcutRunCancelled(std::function<void()> callback) override {
         controller_->setOnShortcutRunCancelled(std::move(callback));
     }
 

@@ -39,6 +39,11 @@ void RecordingHotKeyController::wire() {
             self->finishAutomaticInsertion();
         }
     });
+    dictation_->setOnShortcutRunCancelled([weak] {
+        if (const auto self = weak.lock()) {
+            self->shortcutRunCancelled();
+        }
+    });
 }
 
 void RecordingHotKeyController::releaseForRecording() {
@@ -97,6 +102,9 @@ void RecordingHotKeyController::startTake() {
     }
     dictation_->start(true);
     if (dictation_->isRunning()) {
+        if (hud_) {
+            hud_->takeStarted();
+        }
         escMonitor_->registerKey(X11KeyTable::kEscapeKeyCode, {});
     }
 }
@@ -106,11 +114,22 @@ void RecordingHotKeyController::cancelOnEscape() {
         return;
     }
     dictation_->cancel();
-    escMonitor_->unregister();
+    // The controller reports the cancel too; a seam that does not is covered here.
+    shortcutRunCancelled();
 }
 
 void RecordingHotKeyController::finishAutomaticInsertion() {
     escMonitor_->unregister();
+    if (hud_) {
+        hud_->deliveryFinished();
+    }
+}
+
+void RecordingHotKeyController::shortcutRunCancelled() {
+    escMonitor_->unregister();
+    if (hud_) {
+        hud_->takeCancelled();
+    }
 }
 
 void RecordingHotKeyController::perform(DictationCommand command) {

@@ -5,6 +5,7 @@
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
 #include "Orlune_Vesk/Dictation/HotKeyDictation.hpp"
 #include "Orlune_Vesk/HotKey/GlobalHotKeyMonitor.hpp"
+#include "Orlune_Vesk/HotKey/HotKeyHUD.hpp"
 
 #include <memory>
 
@@ -13,8 +14,9 @@ namespace orlune {
 // Connects the user's dictation shortcut to quick dictation: registers it from the hot-key
 // settings and reports how that went, turns presses and releases into start and finish by the
 // trigger mode (toggle or hold), and holds Escape as a second global key while a hot-key take
-// runs, so Escape cancels it. Commands from the D-Bus service take the same roads. Make it
-// with std::make_shared; main thread only.
+// runs, so Escape cancels it. With a HUD, a shortcut take shows it, a cancel from anywhere hides
+// it and the end of the delivery lets it linger. Commands from the D-Bus service take the same
+// roads. Make it with std::make_shared; main thread only.
 class RecordingHotKeyController final
     : public std::enable_shared_from_this<RecordingHotKeyController> {
 public:
@@ -23,8 +25,11 @@ public:
                               std::unique_ptr<GlobalHotKeyMonitor> monitor,
                               std::unique_ptr<GlobalHotKeyMonitor> escMonitor);
 
-    // Installs the callbacks (the monitors, the settings' change, the end of delivery).
+    // Installs the callbacks (the monitors, the settings' change, the end of delivery, a
+    // cancelled shortcut take).
     void wire();
+    // The HUD the shortcut takes show in; none: no HUD.
+    void setHUD(std::shared_ptr<HotKeyHUD> hud) { hud_ = std::move(hud); }
 
     // Registers the shortcut anew from the settings and writes the registration status.
     void applyRegistration();
@@ -34,8 +39,10 @@ public:
     void releaseForRecording();
     void handleHotKeyEvent(RecordingTriggerKeyEvent event);
     void cancelOnEscape();
-    // The take's delivery has ended: Escape is released.
+    // The take's delivery has ended: Escape is released and the HUD lingers.
     void finishAutomaticInsertion();
+    // A shortcut take was cancelled, here or elsewhere: Escape is released, the HUD hides.
+    void shortcutRunCancelled();
     // A command of the D-Bus service or a second instance's command line.
     void perform(DictationCommand command);
 
@@ -49,6 +56,7 @@ private:
     std::shared_ptr<GlobalHotkeySettings> settings_;
     std::unique_ptr<GlobalHotKeyMonitor> monitor_;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor_;
+    std::shared_ptr<HotKeyHUD> hud_;
 };
 
 } // namespace orlune

@@ -35,23 +35,20 @@ TEST(HUDPillContentTests, ItemsPerStage) {
     const Case cases[] = {
         {HotKeyHUDStage(K::idle), 0, Orb::microphone, W::none, 1, T::none, false},
         {HotKeyHUDStage(K::listening), 0, Orb::microphone, W::live, 1, T::finishButton, true},
-        {HotKeyHUDStage(K::recordingAudio), 0, Orb::microphone, W::live, 1, T::finishButton,
-         true},
+        {HotKeyHUDStage(K::recordingAudio), 0, Orb::microphone, W::live, 1, T::finishButton, true},
         {HotKeyHUDStage(K::paused), 1, Orb::pause, W::live, 0.35, T::finishButton, true},
         {HotKeyHUDStage(K::transcribing), 2, Orb::processing, W::processing, 1, T::escapeHint,
          false},
-        {HotKeyHUDStage(K::polishing), 2, Orb::processing, W::processing, 1, T::escapeHint,
-         false},
-        {HotKeyHUDStage(K::inserting), 2, Orb::processing, W::processing, 1, T::escapeHint,
-         false},
+        {HotKeyHUDStage(K::polishing), 2, Orb::processing, W::processing, 1, T::escapeHint, false},
+        {HotKeyHUDStage(K::inserting), 2, Orb::processing, W::processing, 1, T::escapeHint, false},
         {HotKeyHUDStage(K::inserted), 3, Orb::success, W::none, 1, T::none, false},
         // Only a confirmed insertion is drawn as one.
         {HotKeyHUDStage(K::pasteSent), 3, Orb::pasteSent, W::none, 1, T::none, false},
         {HotKeyHUDStage(K::copied), 3, Orb::success, W::none, 1, T::none, false},
         {HotKeyHUDStage(K::needsAccessibility), 3, Orb::success, W::none, 1, T::none, false},
         {HotKeyHUDStage(K::empty), 4, Orb::failure, W::none, 1, T::none, false},
-        {HotKeyHUDStage::failed("Dictation failed", "No microphone"), 4, Orb::failure, W::none,
-         1, T::none, false},
+        {HotKeyHUDStage::failed("Dictation failed", "No microphone"), 4, Orb::failure, W::none, 1,
+         T::none, false},
     };
     for (const Case& c : cases) {
         const HUDPillContent pill = HUDPillContent::make(
@@ -77,9 +74,9 @@ TEST(HUDPillContentTests, SecondLineAndHintEdges) {
     // No start: the detail alone, no separator.
     EXPECT_EQ(HUDPillContent::make(content, std::nullopt, kStart).secondLine, "USB microphone");
     // A start in the future reads 0:00.
-    EXPECT_EQ(HUDPillContent::make(content, kStart, Date::fromSecondsSinceReferenceDate(4000))
-                  .secondLine,
-              "0:00 \u00B7 USB microphone");
+    EXPECT_EQ(
+        HUDPillContent::make(content, kStart, Date::fromSecondsSinceReferenceDate(4000)).secondLine,
+        "0:00 \u00B7 USB microphone");
     content.finishHint.reset();
     const HUDPillContent pill = HUDPillContent::make(content, kStart, kStart);
     EXPECT_EQ(pill.hintLine, "Finish \u00B7 Esc discards");

@@ -19,8 +19,7 @@ In inputs(std::optional<P> phase, bool busy, bool online = false) {
 }
 
 TEST(RecordingOverlayContentTests, StatusLines) {
-    const RecordingFailurePresentation failure{"Microphone is busy", "Another app has it.",
-                                               false};
+    const RecordingFailurePresentation failure{"Microphone is busy", "Another app has it.", false};
     struct Case {
         const char* name;
         In in;
@@ -38,7 +37,8 @@ TEST(RecordingOverlayContentTests, StatusLines) {
     const Case cases[] = {
         {"no session", inputs(std::nullopt, false), "Ready"},
         {"failure", failed, "Microphone is busy"},
-        {"transcribing", inputs(P::transcribing(), true), "Uploading \u00B7 transcribing audio\u2026"},
+        {"transcribing", inputs(P::transcribing(), true),
+         "Uploading \u00B7 transcribing audio\u2026"},
         {"finalizing", inputs(P::finalizing(), true), "Polishing\u2026"},
         {"online listening", inputs(P::listening(), true, true),
          "Recording \u00B7 Finish or the one-hour limit sends audio"},
@@ -109,12 +109,11 @@ TEST(RecordingOverlayContentTests, DotWidthAndButton) {
     const Case cases[] = {
         {"no session", inputs(std::nullopt, false), false, 0.4, B::done, "Done", 380, 540},
         {"listening", notes, true, 1, B::finish, "Finish & Add", 380, 540},
-        {"online listening", inputs(P::listening(), true, true), true, 1, B::finish, "Finish",
-         640, 640},
+        {"online listening", inputs(P::listening(), true, true), true, 1, B::finish, "Finish", 640,
+         640},
         // Paused is still a take: its button finishes it.
         {"paused", inputs(P::paused(), true), false, 1, B::finish, "Finish", 380, 540},
-        {"transcribing", inputs(P::transcribing(), true), false, 1, B::progress, "Done", 380,
-         540},
+        {"transcribing", inputs(P::transcribing(), true), false, 1, B::progress, "Done", 380, 540},
         {"done", inputs(P::done(), false), false, 0.4, B::done, "Done", 380, 540},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,153 @@
+#include "Orlune_Vesk/HUD/HUDPill.hpp"
+
+#include "OrluneUI/Kit/KitAccessibility.hpp"
+#include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "Orlune_Vesk/HUD/HUDCapsuleButton.hpp"
+#include "Orlune_Vesk/HUD/HUDLook.hpp"
+#include "Orlune_Vesk/HUD/HUDStatusOrb.hpp"
+#include "Orlune_Vesk/HUD/HUDWaveform.hpp"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimerEvent>
+#include <QVBoxLayout>
+
+namespace orlune {
+
+namespace {
+
+QLabel* line(const QFont& font, double opacity, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, HUDLook::text(opacity));
+    label->setPalette(palette);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWidget* parent)
+    : QWidget(parent)
+    , now_(now ? std::move(now) : [] { return Date::now(); }) {
+    KitAccessibility::setIdentifier(this, QStringLiteral("hud.pill"));
+    KitAccessibility::setRole(this, QAccessible::Grouping);
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 2, 0, 16 + 2, 0);
+    row->setSpacing(12);
+
+    orb_ = new HUDStatusOrb(this);
+    row->addWidget(orb_, 0, Qt::AlignVCenter);
+
+    column_ = new QWidget(this);
+    auto* texts = new QVBoxLayout(column_);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    headline_ = line(OrluneFonts::sans(15, QFont::DemiBold, TextStyle::body), 1, column_);
+    headline_->setObjectName(QStringLiteral("hud.pill.headline"));
+    second_ = line(OrluneFonts::sans(12, QFont::Normal, TextStyle::body), 0.72, column_);
+    second_->setObjectName(QStringLiteral("hud.pill.detail"));
+    texts->addWidget(headline_);
+    texts->addWidget(second_);
+    row->addWidget(column_, 0, Qt::AlignVCenter);
+
+    waveform_ = new HUDWaveform(HUDWaveform::Mode::live, {}, this);
+    waveform_->setGraphicsEffect(new QGraphicsOpacityEffect(waveform_));
+    row->addWidget(waveform_, 0, Qt::AlignVCenter);
+
+    trailing_ = new QWidget(this);
+    auto* trailing = new QVBoxLayout(trailing_);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(2);
+    finish_ =
+        new HUDCapsuleButton(QStringLiteral("Finish"), "stop.fill", std::move(onFinish), trailing_);
+    KitAccessibility::setIdentifier(finish_, QStringLiteral("hud.finish"));
+    KitAccessibility::setLabel(finish_, QString::fromUtf8(HUDPillContent::kFinishLabel));
+    hint_ = line(OrluneFonts::caption2(), 0.65, trailing_);
+    hint_->setObjectName(QStringLiteral("hud.pill.hint"));
+    trailing->addWidget(finish_, 0, Qt::AlignRight);
+    trailing->addWidget(hint_, 0, Qt::AlignRight);
+    row->addWidget(trailing_, 0, Qt::AlignVCenter);
+    apply();
+}
+
+void HUDPill::setContent(const HotKeyHUDContent& content, const std::optional<Date>& startedAt) {
+    content_ = content;
+    startedAt_ = startedAt;
+    apply();
+}
+
+void HUDPill::refresh() {
+    apply();
+}
+
+void HUDPill::apply() {
+    pill_ = HUDPillContent::make(content_, startedAt_, now_());
+    orb_->setOrb(pill_.orb);
+    headline_->setText(QString::fromStdString(pill_.headline));
+    const QString second = QString::fromStdString(pill_.secondLine);
+    const int maxColumn = pill_.phase == 3 ? 400 : 230;
+    column_->setMinimumWidth(150);
+    column_->setMaximumWidth(maxColumn);
+    second_->setText(second_->fontMetrics().elidedText(second, Qt::ElideRight, maxColumn));
+    second_->setToolTip(second);
+    const int headlineWidth = headline_->fontMetrics().horizontalAdvance(headline_->text());
+    const int secondWidth = second_->fontMetrics().horizontalAdvance(second_->text());
+    column_->setFixedWidth(std::clamp(std::max(headlineWidth, secondWidth) + 2, 150, maxColumn));
+    KitAccessibility::setLabel(this, QString::fromStdString(pill_.headline));
+
+    waveform_->setVisible(pill_.waveform != HUDPillContent::Waveform::none);
+    waveform_->setMode(pill_.waveform == HUDPillContent::Waveform::processing
+                           ? HUDWaveform::Mode::processing
+                           : HUDWaveform::Mode::live);
+    static_cast<QGraphicsOpacityEffect*>(waveform_->graphicsEffect())
+        ->setOpacity(pill_.waveformOpacity);
+
+    trailing_->setVisible(pill_.trailing != HUDPillContent::Trailing::none);
+    finish_->setVisible(pill_.trailing == HUDPillContent::Trailing::finishButton);
+    finish_->setToolTip(QString::fromStdString(pill_.finishToolTip));
+    hint_->setText(QString::fromStdString(pill_.hintLine));
+    refreshTick();
+    adjustSize();
+    update();
+}
+
+void HUDPill::refreshTick() {
+    if (pill_.ticks && isVisible()) {
+        if (!tick_.isActive()) {
+            tick_.start(1000, this);
+        }
+    } else {
+        tick_.stop();
+    }
+}
+
+void HUDPill::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshTick();
+}
+
+void HUDPill::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    tick_.stop();
+}
+
+void HUDPill::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == tick_.timerId()) {
+        apply();
+        return;
+    }
+    QWidget::timerEvent(event);
+}
+
+void HUDPill::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    HUDLook::paintSurface(p, QRectF(rect()));
+}
+
+} // namespace orlune

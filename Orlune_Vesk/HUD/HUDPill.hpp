@@ -1,0 +1,71 @@
+#pragma once
+
+// moc cannot parse the standard concepts under the content; it needs none of it.
+#ifndef Q_MOC_RUN
+#include "OrluneFeatures/HUD/HUDPillContent.hpp"
+#endif
+
+#include <QBasicTimer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace orlune {
+
+class HUDCapsuleButton;
+class HUDStatusOrb;
+class HUDWaveform;
+
+// The 64-point bar at the bottom of the HUD: the status orb, the stage's headline over its
+// second line (the running time while capturing), the waveform while capturing or processing,
+// and while capturing the finish button over its hint ("Esc discards" alone while
+// processing). Read as one element named by the headline ("hud.pill"). While it shows a
+// running time it redraws once a second; hidden, nothing runs. GUI thread.
+class HUDPill final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 64;
+
+    HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWidget* parent = nullptr);
+
+    void setContent(const HotKeyHUDContent& content, const std::optional<Date>& startedAt);
+    const HUDPillContent& pill() const { return pill_; }
+    // Reads the clock again (the second's tick).
+    void refresh();
+
+    HUDStatusOrb* orb() const { return orb_; }
+    QLabel* headline() const { return headline_; }
+    QLabel* secondLine() const { return second_; }
+    HUDWaveform* waveform() const { return waveform_; }
+    HUDCapsuleButton* finishButton() const { return finish_; }
+    QLabel* hintLine() const { return hint_; }
+    bool isTicking() const { return tick_.isActive(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    void apply();
+    void refreshTick();
+
+    std::function<Date()> now_;
+    HotKeyHUDContent content_;
+    std::optional<Date> startedAt_;
+    HUDPillContent pill_;
+    HUDStatusOrb* orb_;
+    QWidget* column_;
+    QLabel* headline_;
+    QLabel* second_;
+    HUDWaveform* waveform_;
+    QWidget* trailing_;
+    HUDCapsuleButton* finish_;
+    QLabel* hint_;
+    QBasicTimer tick_;
+};
+
+} // namespace orlune

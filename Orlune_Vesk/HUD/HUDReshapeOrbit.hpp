@@ -1,0 +1,48 @@
+#pragma once
+
+// moc cannot parse the standard concepts under these; it needs none of them.
+#ifndef Q_MOC_RUN
+#include "Core/Transforms/TextTransform.hpp"
+#include "Core/Transforms/TransformGroup.hpp"
+#endif
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace orlune {
+
+class KitButton;
+
+// The offer to reshape a delivered take: a gently arched row of capsule chips, one per group
+// of the reshape catalogue, the middle one highest. A group that asks for a prompt is the
+// rewrite chip ("Rewrite…", "hud.reshape.rewrite"); a group of one transform runs it; any other
+// opens a menu of its transforms. Read as "Reshape your words" ("hud.reshape"). GUI thread.
+class HUDReshapeOrbit final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kChipHeight = 34;
+    static constexpr int kSpacing = 8;
+    static constexpr double kArch = 12;
+
+    HUDReshapeOrbit(std::vector<TransformGroup> groups, std::function<void(TextTransform)> onRun,
+                    std::function<void()> onRewrite, QWidget* parent = nullptr);
+
+    const std::vector<KitButton*>& chips() const { return chips_; }
+    // How far chip `index` of `count` sits below the highest.
+    static double drop(int index, int count);
+
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+
+    std::vector<TransformGroup> groups_;
+    std::vector<KitButton*> chips_;
+};
+
+} // namespace orlune

@@ -1,0 +1,354 @@
+#include "Orlune_Vesk/HUD/HotKeyHUDView.hpp"
+
+#include "Core/Transforms/TransformGroup.hpp"
+#include "OrluneUI/Kit/DisplayFrameClock.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/KitShapes.hpp"
+#include "Orlune_Vesk/HUD/HUDAccessibilityNotice.hpp"
+#include "Orlune_Vesk/HUD/HUDGlow.hpp"
+#include "Orlune_Vesk/HUD/HUDLook.hpp"
+#include "Orlune_Vesk/HUD/HUDPill.hpp"
+#include "Orlune_Vesk/HUD/HUDReshapeCard.hpp"
+#include "Orlune_Vesk/HUD/HUDReshapeOrbit.hpp"
+#include "Orlune_Vesk/HUD/HUDRewritePrompt.hpp"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <chrono>
+
+namespace orlune {
+
+HotKeyHUDView::HotKeyHUDView(Inputs inputs, QWidget* parent)
+    : QWidget(parent)
+    , inputs_(std::move(inputs))
+    , glowFrames_(new DisplayFrameClock(this, [this] { update(); })) {
+    setObjectName(QStringLiteral("hud"));
+    setFixedSize(kWidth, kHeight);
+    // The HUD is dark whatever the desktop's appearance.
+    KitEnvironment::setAppearance(this, Appearance::dark);
+    if (!inputs_.now) {
+        inputs_.now = [] { return Date::now(); };
+    }
+
+    stack_ = new QWidget(this);
+    stack_->setObjectName(QStringLiteral("hud.stack"));
+    auto* column = new QVBoxLayout(stack_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kSpacing);
+    column->setSizeConstraint(QLayout::SetFixedSize);
+    slot_ = new QWidget(stack_);
+    auto* slotColumn = new QVBoxLayout(slot_);
+    slotColumn->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(slot_, 0, Qt::AlignHCenter);
+    notice_ = new HUDAccessibilityNotice(
+        [this] {
+            if (inputs_.actions.openAccessibility) {
+                inputs_.actions.openAccessibility();
+            }
+        },
+        stack_);
+    column->addWidget(notice_, 0, Qt::AlignHCenter);
+    pill_ = new HUDPill(
+        [this] {
+            if (inputs_.actions.finish) {
+                inputs_.actions.finish();
+            }
+        },
+        inputs_.now, stack_);
+    column->addWidget(pill_, 0, Qt::AlignHCenter);
+    stack_->installEventFilter(this);
+
+    HotKeyHUDInteraction& interaction = *inputs_.interaction;
+    for (const auto property :
+         {HotKeyHUDInteraction::Property::isPrompting, HotKeyHUDInteraction::Property::startedAt,
+          HotKeyHUDInteraction::Property::isVisible,
+          HotKeyHUDInteraction::Property::revealsActions}) {
+        observations_.push_back(interaction.observe(property, [this] { apply(); }));
+    }
+    observations_.push_back(
+        interaction.reshape().observe(TransformPreviewModel::Property::state, [this] { apply(); }));
+    content_ = inputs_.content();
+    apply();
+}
+
+HotKeyHUDView::~HotKeyHUDView() {
+    for (Subscription& s : observations_) {
+        s.cancel();
+    }
+    cancelReveal();
+}
+
+HUDReshapeOrbit* HotKeyHUDView::orbit() const {
+    return orbit_.data();
+}
+
+HUDRewritePrompt* HotKeyHUDView::prompt() const {
+    return prompt_.data();
+}
+
+HUDReshapeCard* HotKeyHUDView::card() const {
+    return card_.data();
+}
+
+Executor& HotKeyHUDView::executor() const {
+    Executor* e = KitEnvironment::executor(this);
+    return e != nullptr ? *e : Executor::main();
+}
+
+void HotKeyHUDView::refresh() {
+    content_ = inputs_.content();
+    apply();
+}
+
+int HotKeyHUDView::reshapePhase() const {
+    const HotKeyHUDInteraction& interaction = *inputs_.interaction;
+    if (interaction.reshape().isActive()) {
+        return 3;
+    }
+    if (interaction.isPrompting()) {
+        return 2;
+    }
+    return showsActions_ ? 1 : 0;
+}
+
+void HotKeyHUDView::apply() {
+    const HotKeyHUDInteraction& interaction = *inputs_.interaction;
+    const bool visible = interaction.isVisible();
+    pill_->setContent(content_, interaction.startedAt());
+    notice_->setVisible(content_.stage.kind() == HotKeyHUDStage::Kind::needsAccessibility);
+    refreshReveal();
+    applySlot();
+    if (card_) {
+        card_->setCanPaste(content_.canPaste);
+    }
+    stack_->setVisible(visible);
+    const bool busy = interaction.reshape().state().isRunning() || interaction.isPrompting();
+    const bool changed = busy_.has_value() && *busy_ != busy;
+    busy_ = busy;
+    refreshGlowClock();
+    relayout();
+    update();
+    if (changed && inputs_.actions.activityChanged) {
+        inputs_.actions.activityChanged();
+    }
+}
+
+void HotKeyHUDView::cancelReveal() {
+    ++revealGeneration_;
+    if (revealTimer_) {
+        executor().cancelTimer(*revealTimer_);
+        revealTimer_.reset();
+    }
+}
+
+void HotKeyHUDView::refreshReveal() {
+    const HotKeyHUDInteraction& interaction = *inputs_.interaction;
+    const bool key =
+        content_.stage.isDelivered() && content_.result.has_value() && interaction.revealsActions();
+    if (!key) {
+        // A new take, a result gone or the host's word: the orbit goes at once.
+        cancelReveal();
+        showsActions_ = false;
+        return;
+    }
+    // The wait runs only while the HUD is in view.
+    if (!interaction.isVisible()) {
+        cancelReveal();
+        return;
+    }
+    if (showsActions_ || revealTimer_) {
+        return;
+    }
+    const double wait = KitEnvironment::reduceMotion(this) ? 0 : kRevealSeconds;
+    cancelReveal();
+    const std::uint64_t generation = revealGeneration_;
+    const QPointer<HotKeyHUDView> self(this);
+    Executor& e = executor();
+    revealTimer_ =
+        e.postAtCancellable(e.now() + std::chrono::duration_cast<Executor::Clock::duration>(
+                                          std::chrono::duration<double>(wait)),
+                            [self, generation] {
+                                if (!self || self->revealGeneration_ != generation) {
+                                    return;
+                                }
+                                self->revealTimer_.reset();
+                                self->showsActions_ = true;
+                                self->apply();
+                            });
+}
+
+void HotKeyHUDView::applySlot() {
+    const int phase = reshapePhase();
+    auto drop = [](auto& piece) {
+        if (piece) {
+            piece->hide();
+            piece->deleteLater();
+            piece = nullptr;
+        }
+    };
+    if (phase != 1) {
+        drop(orbit_);
+    }
+    if (phase != 2) {
+        drop(prompt_);
+    }
+    if (phase != 3) {
+        drop(card_);
+    }
+    QLayout* layout = slot_->layout();
+    if (phase == 1 && !orbit_ && content_.result) {
+        orbit_ = new HUDReshapeOrbit(
+            TransformGroup::all(), [this](TextTransform t) { runTransform(std::move(t)); },
+            [this] { openPrompt(); }, slot_);
+        layout->addWidget(orbit_);
+        layout->setAlignment(orbit_, Qt::AlignHCenter);
+    } else if (phase == 2 && !prompt_) {
+        prompt_ = new HUDRewritePrompt([this](std::string i) { sendPrompt(std::move(i)); },
+                                       [this] { cancelPrompt(); }, slot_);
+        layout->addWidget(prompt_);
+        layout->setAlignment(prompt_, Qt::AlignHCenter);
+    } else if (phase == 3 && !card_) {
+        card_ = new HUDReshapeCard(
+            inputs_.interaction->reshapeModel(), content_.canPaste,
+            [this](std::string text) {
+                inputs_.interaction->reshape().reset();
+                if (inputs_.actions.paste) {
+                    inputs_.actions.paste(std::move(text));
+                }
+            },
+            slot_);
+        layout->addWidget(card_);
+        layout->setAlignment(card_, Qt::AlignHCenter);
+    }
+    slot_->setVisible(phase != 0 && (orbit_ || prompt_ || card_));
+}
+
+void HotKeyHUDView::runTransform(TextTransform transform) {
+    if (content_.result) {
+        inputs_.interaction->reshape().start(std::move(transform), *content_.result);
+    }
+}
+
+void HotKeyHUDView::openPrompt() {
+    inputs_.interaction->setIsPrompting(true);
+    if (inputs_.actions.promptChanged) {
+        inputs_.actions.promptChanged(true);
+    }
+}
+
+void HotKeyHUDView::sendPrompt(std::string instruction) {
+    inputs_.interaction->setIsPrompting(false);
+    if (inputs_.actions.promptChanged) {
+        inputs_.actions.promptChanged(false);
+    }
+    if (content_.result) {
+        inputs_.interaction->reshape().start(TextTransform::custom(std::move(instruction)),
+                                             *content_.result);
+    }
+}
+
+void HotKeyHUDView::cancelPrompt() {
+    inputs_.interaction->setIsPrompting(false);
+    if (inputs_.actions.promptChanged) {
+        inputs_.actions.promptChanged(false);
+    }
+}
+
+void HotKeyHUDView::relayout() {
+    stack_->adjustSize();
+    const QSize size = stack_->sizeHint();
+    stack_->setGeometry((kWidth - size.width()) / 2, kHeight - kBottomInset - size.height(),
+                        size.width(), size.height());
+    const QRect rect = stackRect();
+    if (rect != reported_) {
+        reported_ = rect;
+        if (inputs_.actions.layoutChanged) {
+            inputs_.actions.layoutChanged(HUDRect{double(rect.x()), double(rect.y()),
+                                                  double(rect.width()), double(rect.height())});
+        }
+    }
+    if (onContentChanged_) {
+        onContentChanged_();
+    }
+}
+
+QRect HotKeyHUDView::stackRect() const {
+    return inputs_.interaction->isVisible() ? stack_->geometry() : QRect();
+}
+
+QRegion HotKeyHUDView::contentRegion(bool withGlow) const {
+    QRegion region;
+    if (!inputs_.interaction->isVisible()) {
+        return region;
+    }
+    auto add = [&](const QWidget* piece, double radius, int margin) {
+        if (piece == nullptr || piece->isHidden()) {
+            return;
+        }
+        const QRect r(piece->mapTo(this, QPoint(0, 0)), piece->size());
+        const QRectF grown = QRectF(r).adjusted(-margin, -margin, margin, margin);
+        region +=
+            QRegion(KitShapes::roundedRect(grown, radius + margin).toFillPolygon().toPolygon());
+    };
+    add(pill_, HUDLook::kSurfaceRadius, withGlow ? kGlowMargin : 0);
+    add(notice_, 24, 0);
+    add(card_, 24, 0);
+    add(prompt_, 22, 0);
+    if (orbit_) {
+        for (const QObject* child : orbit_->children()) {
+            if (const auto* chip = qobject_cast<const QWidget*>(child)) {
+                add(chip, chip->height() / 2.0, 0);
+            }
+        }
+    }
+    return region;
+}
+
+bool HotKeyHUDView::isGlowMoving() const {
+    return glowFrames_->isRunning();
+}
+
+void HotKeyHUDView::refreshGlowClock() {
+    glowFrames_->setRunning(isVisible() && inputs_.interaction->isVisible() &&
+                            !KitEnvironment::reduceMotion(this) && HUDGlow::moves(content_.stage));
+}
+
+bool HotKeyHUDView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == stack_ && event->type() == QEvent::LayoutRequest) {
+        QWidget::eventFilter(watched, event);
+        relayout();
+        return false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool HotKeyHUDView::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+        refreshGlowClock();
+        if (event->type() == QEvent::Show) {
+            refreshReveal();
+        }
+        break;
+    default:
+        if (event->type() == KitEnvironment::changedEventType()) {
+            refreshGlowClock();
+        }
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void HotKeyHUDView::paintEvent(QPaintEvent*) {
+    if (!inputs_.interaction->isVisible()) {
+        return;
+    }
+    QPainter p(this);
+    const QRect pill(pill_->mapTo(this, QPoint(0, 0)), pill_->size());
+    HUDGlow::paint(p, QRectF(pill), HUDLook::kSurfaceRadius, content_.stage, HUDLook::seconds(this),
+                   isGlowMoving());
+}
+
+} // namespace orlune

@@ -1,0 +1,305 @@
+#include "OrluneUI/Content/Reshape/ReshapeActionButton.hpp"
+#include "Orlune_Vesk/HUD/HUDAccessibilityNotice.hpp"
+#include "Orlune_Vesk/HUD/HUDCapsuleButton.hpp"
+#include "Orlune_Vesk/HUD/HUDIconButton.hpp"
+#include "Orlune_Vesk/HUD/HUDPill.hpp"
+#include "Orlune_Vesk/HUD/HUDReshapeCard.hpp"
+#include "Orlune_Vesk/HUD/HUDReshapeOrbit.hpp"
+#include "Orlune_Vesk/HUD/HUDRewritePrompt.hpp"
+#include "Orlune_Vesk/HUD/HUDStatusOrb.hpp"
+#include "Orlune_Vesk/HUD/HUDWaveform.hpp"
+#include "tests/OrluneUI/Content/ContentTestSupport.hpp"
+#include "tests/Orlune_Vesk/HUD/HUDRig.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace orlune::hudtest {
+namespace {
+
+using K = HotKeyHUDStage::Kind;
+
+TEST(HotKeyHUDTests, AShortcutTakeShowsTheHUDAtOnceWithItsLiveWords) {
+    HUDRig r;
+    ASSERT_FALSE(r.window().isShown());
+    r.startTake("Remind me to call the framer");
+    ASSERT_TRUE(r.window().isShown());
+    HotKeyHUDView* view = r.view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->interaction()->isVisible());
+    EXPECT_EQ(view->content().stage.kind(), K::listening);
+    HUDPill* pill = view->pill();
+    EXPECT_EQ(pill->pill().orb, HUDPillContent::Orb::microphone);
+    EXPECT_TRUE(pill->waveform()->isVisible());
+    EXPECT_TRUE(pill->waveform()->isAnimating());
+    EXPECT_TRUE(pill->finishButton()->isVisible());
+    EXPECT_TRUE(pill->isTicking());
+    EXPECT_TRUE(view->isGlowMoving());
+    EXPECT_TRUE(r.recordingEscape->registered);
+    // The HUD never takes the keyboard while no prompt shows.
+    EXPECT_FALSE(r.window().acceptsKeyboard());
+    EXPECT_TRUE(r.window().testAttribute(Qt::WA_ShowWithoutActivating));
+    ASSERT_NE(r.window().windowHandle(), nullptr);
+    EXPECT_TRUE(r.window().windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    // The running time counts in the second line.
+    r.advance(65);
+    pill->refresh(); // the second's tick is the window system's timer
+    EXPECT_EQ(pill->secondLine()->text().left(4), QStringLiteral("1:05"));
+    // The content frame is reported for hovering: the pill, centred 22 above the bottom.
+    const HUDRect hot = r.host->panel().hotRect();
+    EXPECT_NEAR(hot.y + hot.height, HotKeyHUDView::kHeight - HotKeyHUDView::kBottomInset, 1);
+    EXPECT_NEAR(hot.x + hot.width / 2, HotKeyHUDView::kWidth / 2.0, 1);
+}
+
+TEST(HotKeyHUDTests, FinishingShowsTheResultAndTheHUDLingersThenHidesWithNothingRunning) {
+    HUDRig r;
+    r.startTake();
+    test::pressAccessibly(r.view()->pill()->finishButton());
+    r.settle();
+    HotKeyHUDView* view = r.view();
+    EXPECT_EQ(view->content().stage.kind(), K::inserted);
+    EXPECT_EQ(view->pill()->headline()->text().toStdString(),
+              HotKeyHUDStage(K::inserted).title(r.controller->automaticInsertionTargetName()));
+    EXPECT_FALSE(view->pill()->waveform()->isVisible());
+    EXPECT_FALSE(view->isGlowMoving());
+    EXPECT_FALSE(r.recordingEscape->registered);
+    // The HUD's Escape is not taken from the application while the pointer is away.
+    EXPECT_FALSE(r.hudEscape->registered);
+    EXPECT_TRUE(r.host->panel().isFinished());
+    r.advance(5.9);
+    EXPECT_TRUE(r.window().isShown());
+    r.advance(0.1);
+    r.advance(0.3);
+    EXPECT_FALSE(r.window().isShown());
+    // Idle: no timer of the HUD, in Qt or in the executor.
+    EXPECT_EQ(r.qtTimers(), 0);
+    EXPECT_EQ(r.host->panel().pendingTimers(), 0);
+    EXPECT_FALSE(r.rig.executor.nextTimer().has_value());
+}
+
+TEST(HotKeyHUDTests, EscapeWhileRecordingCancelsAndHides) {
+    HUDRig r;
+    r.startTake();
+    r.recordingEscape->press();
+    r.settle();
+    EXPECT_FALSE(r.recordingEscape->registered);
+    EXPECT_FALSE(r.view()->interaction()->isVisible());
+    r.advance(0.3);
+    EXPECT_FALSE(r.window().isShown());
+    EXPECT_EQ(r.qtTimers(), 0);
+}
+
+TEST(HotKeyHUDTests, ACancelFromElsewhereEndsTheHUDAndReleasesEscape) {
+    HUDRig r;
+    r.startTake();
+    ASSERT_TRUE(r.recordingEscape->registered);
+    r.controller->cancel(); // the tray, the command line
+    r.settle();
+    EXPECT_FALSE(r.recordingEscape->registered);
+    r.advance(0.3);
+    EXPECT_FALSE(r.window().isShown());
+    // The end of the cancelled take does not bring it back.
+    r.advance(10);
+    EXPECT_FALSE(r.window().isShown());
+}
+
+TEST(HotKeyHUDTests, HoverTakesEscapeWhichHidesTheLingeringHUD) {
+    HUDRig r;
+    r.dictate();
+    const HUDRect hot = r.host->panel().hotRect();
+    QCursor::setPos(
+        r.window().mapToGlobal(QPoint(int(hot.x + hot.width / 2), int(hot.y + hot.height / 2))));
+    r.host->panel().updateHover();
+    r.settle();
+    if (!r.host->panel().linger().isHovering) {
+        GTEST_SKIP() << "the platform does not move the pointer";
+    }
+    EXPECT_TRUE(r.hudEscape->registered);
+    r.hudEscape->press();
+    r.settle();
+    EXPECT_FALSE(r.hudEscape->registered);
+    EXPECT_FALSE(r.view()->interaction()->isVisible());
+}
+
+TEST(HotKeyHUDTests, TheOrbitRevealsAfterTheResultAndRunsAReshape) {
+    HUDRig r;
+    r.dictate("pick up the oak frame and call the framer");
+    HotKeyHUDView* view = r.view();
+    EXPECT_EQ(view->orbit(), nullptr);
+    r.advance(0.5);
+    EXPECT_EQ(view->orbit(), nullptr);
+    r.advance(0.06);
+    ASSERT_NE(view->orbit(), nullptr);
+    EXPECT_EQ(view->reshapePhase(), 1);
+    // Five chips: Rewrite…, LinkedIn post, Slack DM, Format, Diagram, in an arch.
+    const auto& chips = view->orbit()->chips();
+    ASSERT_EQ(chips.size(), 5u);
+    EXPECT_EQ(chips[0]->objectName(), QStringLiteral("hud.reshape.rewrite"));
+    EXPECT_EQ(chips[1]->objectName(), QStringLiteral("hud.reshape.linkedin post"));
+    EXPECT_EQ(chips[2]->objectName(), QStringLiteral("hud.reshape.slack dm"));
+    EXPECT_EQ(chips[0]->y() - chips[2]->y(), 12);
+    EXPECT_EQ(chips[1]->y() - chips[2]->y(), 3);
+    for (const KitButton* chip : chips) {
+        EXPECT_FALSE(chip->accessibleName().isEmpty());
+    }
+    // Slack DM runs at once; the card holds the HUD until the reshape ends.
+    test::pressAccessibly(chips[2]);
+    r.settle();
+    ASSERT_EQ(r.transformer->runs.size(), 1u);
+    EXPECT_EQ(r.transformer->runs.front()->transform, TextTransform::slackMessage());
+    ASSERT_NE(view->card(), nullptr);
+    EXPECT_EQ(view->reshapePhase(), 3);
+    r.advance(20);
+    EXPECT_TRUE(r.window().isShown());
+    r.transformer->runs.front()->answer.resolve(TransformResult::text("oak frame + framer?"));
+    r.settle();
+    ReshapeActionButton* paste = view->card()->pasteButton();
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->objectName(), QStringLiteral("hud.reshape.paste"));
+    test::pressAccessibly(paste);
+    r.settle();
+    EXPECT_FALSE(view->interaction()->reshape().isActive());
+    EXPECT_EQ(view->card(), nullptr);
+}
+
+TEST(HotKeyHUDTests, ThePromptTakesTheKeyboardAndGivesItBack) {
+    HUDRig r;
+    r.dictate("pick up the oak frame and call the framer");
+    r.advance(0.6);
+    HotKeyHUDView* view = r.view();
+    ASSERT_NE(view->orbit(), nullptr);
+    test::pressAccessibly(view->orbit()->chips()[0]);
+    r.settle();
+    HUDRewritePrompt* prompt = view->prompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_TRUE(r.window().acceptsKeyboard());
+    EXPECT_TRUE(r.hudEscape->registered);
+    EXPECT_FALSE(r.window().windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    // Holds the HUD.
+    r.advance(30);
+    ASSERT_TRUE(r.window().isShown());
+
+    // Return with nothing sendable does nothing.
+    prompt->field()->setText(QStringLiteral("   "));
+    EXPECT_FALSE(prompt->sendButton()->isEnabled());
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    r.settle();
+    EXPECT_NE(view->prompt(), nullptr);
+    EXPECT_TRUE(r.transformer->runs.empty());
+
+    // A pasted 600-character text keeps its first 500.
+    prompt->field()->setText(QString(600, QLatin1Char('w')));
+    EXPECT_EQ(prompt->field()->text().size(), 500);
+    prompt->field()->setText(QStringLiteral("  as a haiku  "));
+    EXPECT_TRUE(prompt->sendButton()->isEnabled());
+    QTest::keyClick(prompt->field(), Qt::Key_Return);
+    r.settle();
+    ASSERT_EQ(r.transformer->runs.size(), 1u);
+    EXPECT_EQ(r.transformer->runs.front()->transform, TextTransform::custom("  as a haiku  "));
+    EXPECT_FALSE(r.window().acceptsKeyboard());
+    EXPECT_FALSE(r.hudEscape->registered);
+    EXPECT_TRUE(r.window().windowHandle()->flags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_NE(view->card(), nullptr);
+    r.transformer->runs.front()->answer.resolve(TransformResult::text("oak frame"));
+    r.settle();
+}
+
+TEST(HotKeyHUDTests, EscapeInThePromptClosesItWithoutAReshape) {
+    HUDRig r;
+    r.dictate("call the framer");
+    r.advance(0.6);
+    test::pressAccessibly(r.view()->orbit()->chips()[0]);
+    r.settle();
+    ASSERT_NE(r.view()->prompt(), nullptr);
+    r.view()->prompt()->field()->setText(QStringLiteral("shorter"));
+    QTest::keyClick(r.view()->prompt()->field(), Qt::Key_Escape);
+    r.settle();
+    EXPECT_EQ(r.view()->prompt(), nullptr);
+    EXPECT_TRUE(r.transformer->runs.empty());
+    EXPECT_FALSE(r.window().acceptsKeyboard());
+    // The linger starts again: 6 s untouched.
+    r.advance(6.3);
+    EXPECT_FALSE(r.window().isShown());
+}
+
+TEST(HotKeyHUDTests, AccessibilityNoticeAndASentPasteIsNotAConfirmedInsertion) {
+    {
+        HUDRig r;
+        const auto target = r.rig.targets->queue();
+        target->trusted = false;
+        r.dictate();
+        HotKeyHUDView* view = r.view();
+        EXPECT_EQ(view->content().stage.kind(), K::needsAccessibility);
+        ASSERT_TRUE(view->notice()->isVisible());
+        EXPECT_EQ(view->notice()->button()->objectName(), QStringLiteral("hud.allowAccessibility"));
+        test::pressAccessibly(view->notice()->button());
+        test::pressAccessibly(view->notice()->button());
+        EXPECT_EQ(r.accessibilityRequests, 2);
+    }
+    {
+        HUDRig r;
+        const auto target = r.rig.targets->queue();
+        target->insertsDirectly = false;
+        r.dictate();
+        HotKeyHUDView* view = r.view();
+        if (view->content().stage.kind() == K::pasteSent) {
+            EXPECT_EQ(view->pill()->pill().orb, HUDPillContent::Orb::pasteSent);
+            EXPECT_NE(view->pill()->headline()->text(),
+                      QString::fromStdString(HotKeyHUDStage(K::inserted).title(std::nullopt)));
+        }
+        EXPECT_FALSE(view->notice()->isVisible());
+    }
+}
+
+TEST(HotKeyHUDTests, ReduceMotionStillsTheHUD) {
+    HUDRig r;
+    KitEnvironment::setReduceMotion(r.host->window(), true);
+    r.startTake();
+    HotKeyHUDView* view = r.view();
+    EXPECT_FALSE(view->isGlowMoving());
+    // The level bar ticks ten times a second instead of the waves' frames.
+    EXPECT_TRUE(view->pill()->waveform()->isAnimating());
+    r.finishTake();
+    // The orbit shows without the wait.
+    r.settle();
+    EXPECT_NE(view->orbit(), nullptr);
+}
+
+TEST(HotKeyHUDTests, PiecesAreNamedForAssistiveTechnology) {
+    HUDRig r;
+    r.startTake();
+    HotKeyHUDView* view = r.view();
+    EXPECT_EQ(view->pill()->objectName(), QStringLiteral("hud.pill"));
+    EXPECT_EQ(view->pill()->accessibleName().toStdString(),
+              HotKeyHUDStage(K::listening).title(r.controller->automaticInsertionTargetName()));
+    EXPECT_EQ(view->pill()->finishButton()->objectName(), QStringLiteral("hud.finish"));
+    EXPECT_EQ(view->pill()->finishButton()->accessibleName(), QStringLiteral("Finish and paste"));
+    EXPECT_TRUE(view->pill()->finishButton()->toolTip().endsWith(
+        QStringLiteral(", or press Esc to discard")));
+    EXPECT_FALSE(r.window().accessibleName().isEmpty());
+}
+
+TEST(HUDWaveformTests, TargetLevelFromTheLastThreeLevels) {
+    using M = HUDWaveform::Mode;
+    struct Case {
+        std::vector<float> samples;
+        M mode;
+        double target;
+    };
+    const Case cases[] = {
+        {{}, M::live, 0},
+        {{0.9f, 0.25f, 0.1f, 0.04f}, M::live, 0.5},
+        {{0.2f, 1.7f}, M::live, 1},
+        {{-0.5f}, M::live, 0},
+        {{0.81f}, M::processing, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(HUDWaveform::targetLevel(c.mode, c.samples), c.target);
+    }
+}
+
+} // namespace
+} // namespace orlune::hudtest
