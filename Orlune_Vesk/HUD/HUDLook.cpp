@@ -40,20 +40,27 @@ const std::vector<QColor>& HUDLook::spectrum() {
     return colors;
 }
 
-void HUDLook::paintSurface(QPainter& p, const QRectF& rect, double radius) {
+void HUDLook::paintShadow(QPainter& p, const QRectF& rect, double radius) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    // Black at 0.35 spread over 18 points, 8 points down: a few widening rings.
-    constexpr int kRings = 6;
+    // Black at 0.35 spread over 18 points, 8 points down: thin widening rings.
+    constexpr int kRings = 12;
     for (int ring = kRings; ring >= 1; --ring) {
-        const double spread = ring * 2.0;
+        const double spread = ring * 18.0 / kRings;
         QColor shade(0, 0, 0);
         shade.setAlphaF(static_cast<float>(0.35 / kRings));
         p.setBrush(shade);
         const QRectF r = rect.adjusted(-spread, -spread + 8, spread, spread + 8);
         p.drawPath(KitShapes::roundedRect(r, radius + spread));
     }
+    p.restore();
+}
+
+void HUDLook::paintSurface(QPainter& p, const QRectF& rect, double radius) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
     p.setBrush(backdrop(rect));
     p.drawPath(KitShapes::roundedRect(rect, radius));
     QPen hair(hairline(), 1);

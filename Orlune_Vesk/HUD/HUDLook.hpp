@@ -27,10 +27,10 @@ struct HUDLook {
     static const std::vector<QColor>& spectrum();
     static QColor text(double opacity = 1);
 
-    // The plate: filled with the backdrop, its hairline inside the edge, a soft shadow below.
+    // The plate: filled with the backdrop, its hairline inside the edge.
     static void paintSurface(QPainter& painter, const QRectF& rect, double radius = kSurfaceRadius);
-    // Room the shadow needs around a plate.
-    static constexpr double kShadowMargin = 14;
+    // The plate's soft shadow below it (drawn by whoever has room around the plate).
+    static void paintShadow(QPainter& painter, const QRectF& rect, double radius = kSurfaceRadius);
 
     // Seconds of the environment's clock, for the pieces whose motion is a function of time.
     static double seconds(const QWidget* widget);

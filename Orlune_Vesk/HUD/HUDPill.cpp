@@ -7,7 +7,6 @@
 #include "Orlune_Vesk/HUD/HUDStatusOrb.hpp"
 #include "Orlune_Vesk/HUD/HUDWaveform.hpp"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -57,7 +56,6 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     row->addWidget(column_, 0, Qt::AlignVCenter);
 
     waveform_ = new HUDWaveform(HUDWaveform::Mode::live, {}, this);
-    waveform_->setGraphicsEffect(new QGraphicsOpacityEffect(waveform_));
     row->addWidget(waveform_, 0, Qt::AlignVCenter);
 
     trailing_ = new QWidget(this);
@@ -105,8 +103,7 @@ void HUDPill::apply() {
     waveform_->setMode(pill_.waveform == HUDPillContent::Waveform::processing
                            ? HUDWaveform::Mode::processing
                            : HUDWaveform::Mode::live);
-    static_cast<QGraphicsOpacityEffect*>(waveform_->graphicsEffect())
-        ->setOpacity(pill_.waveformOpacity);
+    waveform_->setOpacity(pill_.waveformOpacity);
 
     trailing_->setVisible(pill_.trailing != HUDPillContent::Trailing::none);
     finish_->setVisible(pill_.trailing == HUDPillContent::Trailing::finishButton);

@@ -61,6 +61,13 @@ void HUDWaveform::setMode(Mode mode) {
     mode_ = mode;
 }
 
+void HUDWaveform::setOpacity(double opacity) {
+    if (opacity != opacity_) {
+        opacity_ = opacity;
+        update();
+    }
+}
+
 double HUDWaveform::targetLevel(Mode mode, const std::vector<float>& samples) {
     if (mode == Mode::processing) {
         return 0;
@@ -144,7 +151,6 @@ void HUDWaveform::paintWaves(QPainter& p) {
     const double drive = std::max(breath, std::pow(level_.value, 0.8));
     const double amplitude = drive * (1 - pr);
     const QLinearGradient shading = spectrumAcross(w);
-    p.setCompositionMode(QPainter::CompositionMode_Plus);
     for (int i = 0; i < 3; ++i) {
         const WaveSpec& spec = kWaves[i];
         FlowingWaveformGeometry::points(kPoints,
@@ -166,9 +172,9 @@ void HUDWaveform::paintWaves(QPainter& p) {
             band.lineTo(it->x, h - it->y);
         }
         band.closeSubpath();
-        p.setOpacity(spec.opacity * 0.55 * (1 - pr));
+        p.setOpacity(opacity_ * spec.opacity * 0.55 * (1 - pr));
         p.fillPath(band, shading);
-        p.setOpacity(std::min(spec.opacity + 0.35, 1.0) * (1 - pr));
+        p.setOpacity(opacity_ * std::min(spec.opacity + 0.35, 1.0) * (1 - pr));
         p.strokePath(line, QPen(QBrush(shading), i == 0 ? 1.6 : 1.0));
     }
     if (pr > 0.01) {
@@ -182,7 +188,7 @@ void HUDWaveform::paintWaves(QPainter& p) {
         sweep.setColorAt(std::clamp(c, 0.0, 1.0), colors[2]);
         sweep.setColorAt(std::min(c + 0.24, 1.0), faint);
         sweep.setColorAt(1, faint);
-        p.setOpacity(pr);
+        p.setOpacity(opacity_ * pr);
         p.setPen(QPen(QBrush(sweep), 2, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
         p.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
         p.setOpacity(1);
@@ -190,6 +196,7 @@ void HUDWaveform::paintWaves(QPainter& p) {
 }
 
 void HUDWaveform::paintMeter(QPainter& p) {
+    p.setOpacity(opacity_);
     const double w = width();
     const QRectF track(0, height() / 2.0 - 3, w, 6);
     p.fillPath(KitShapes::capsule(track), HUDLook::hairline());

@@ -33,6 +33,9 @@ public:
 
     void setMode(Mode mode);
     Mode mode() const { return mode_; }
+    // The whole drawing's opacity (a paused take dims it).
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
 
     // 0 while processing; else the peak of the last three levels, clamped, square-rooted.
     static double targetLevel(Mode mode, const std::vector<float>& samples);
@@ -60,6 +63,7 @@ private:
     void paintMeter(QPainter& painter);
 
     Mode mode_;
+    double opacity_ = 1;
     Samples samples_;
     LevelEnvelope level_{0, 0.045, 0.28};
     LevelEnvelope processing_{0, 0.16, 0.16};

@@ -28,6 +28,12 @@ HUDWindow::HUDWindow(Hooks hooks)
     composited_ = hooks_.isComposited && hooks_.isComposited();
     if (composited_) {
         setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+        // Inside its shape an opaque window shows this where a piece's edge is antialiased.
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Window, kOpaqueBase);
+        setPalette(palette);
+        setAutoFillBackground(true);
     }
     setFixedSize(HotKeyHUDView::kWidth, HotKeyHUDView::kHeight);
 }
@@ -48,6 +54,7 @@ void HUDWindow::setView(HotKeyHUDView* view) {
         view_->setParent(this);
         view_->move(0, 0);
         view_->setOnContentChanged([this] { updateShape(); });
+        view_->setComposited(composited_);
         view_->show();
     }
     updateShape();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -33,6 +34,8 @@ public:
     };
 
     static constexpr int kBottomGap = 24;
+    // The opaque window's own colour: heroGradientBottom.
+    static inline const QColor kOpaqueBase = QColor(0x14, 0x29, 0x1F);
 
     explicit HUDWindow(Hooks hooks);
     ~HUDWindow() override;

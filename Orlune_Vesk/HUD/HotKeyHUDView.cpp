@@ -305,12 +305,21 @@ QRegion HotKeyHUDView::contentRegion(bool withGlow) const {
     return region;
 }
 
+void HotKeyHUDView::setComposited(bool composited) {
+    composited_ = composited;
+    refreshGlowClock();
+    update();
+    if (onContentChanged_) {
+        onContentChanged_();
+    }
+}
+
 bool HotKeyHUDView::isGlowMoving() const {
     return glowFrames_->isRunning();
 }
 
 void HotKeyHUDView::refreshGlowClock() {
-    glowFrames_->setRunning(isVisible() && inputs_.interaction->isVisible() &&
+    glowFrames_->setRunning(composited_ && isVisible() && inputs_.interaction->isVisible() &&
                             !KitEnvironment::reduceMotion(this) && HUDGlow::moves(content_.stage));
 }
 
@@ -346,9 +355,25 @@ void HotKeyHUDView::paintEvent(QPaintEvent*) {
         return;
     }
     QPainter p(this);
+    // Shadows only with a compositor: an opaque window's shape would cut them off square.
+    if (composited_) {
+        auto shadow = [&](const QWidget* piece, double radius) {
+            if (piece != nullptr && !piece->isHidden()) {
+                HUDLook::paintShadow(
+                    p, QRectF(QRect(piece->mapTo(this, QPoint(0, 0)), piece->size())), radius);
+            }
+        };
+        shadow(card_, 24);
+        shadow(prompt_, 22);
+        shadow(notice_, 24);
+        shadow(pill_, HUDLook::kSurfaceRadius);
+    }
     const QRect pill(pill_->mapTo(this, QPoint(0, 0)), pill_->size());
-    HUDGlow::paint(p, QRectF(pill), HUDLook::kSurfaceRadius, content_.stage, HUDLook::seconds(this),
-                   isGlowMoving());
+    // The glow lies outside the opaque window's shape.
+    if (composited_) {
+        HUDGlow::paint(p, QRectF(pill), HUDLook::kSurfaceRadius, content_.stage,
+                       HUDLook::seconds(this), isGlowMoving());
+    }
 }
 
 } // namespace orlune

@@ -73,6 +73,10 @@ public:
     // The drawn pieces' outlines (with the pill's glow when `withGlow`): the input mask.
     QRegion contentRegion(bool withGlow) const;
     bool isGlowMoving() const;
+    // With a compositing manager the pieces have their shadows and the pill its glow; an
+    // opaque window shows neither (its shape would cut them off). On by default.
+    void setComposited(bool composited);
+    bool isComposited() const { return composited_; }
 
     QSize sizeHint() const override { return {kWidth, kHeight}; }
 
@@ -106,6 +110,7 @@ private:
     std::uint64_t revealGeneration_ = 0;
     std::optional<bool> busy_;
     QRect reported_;
+    bool composited_ = true;
     std::vector<Subscription> observations_;
     std::function<void()> onContentChanged_;
 
