@@ -1,3 +1,4 @@
+#include "OrluneUI/Content/Recording/WaveformView.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeActionButton.hpp"
 #include "Orlune_Vesk/HUD/HUDAccessibilityNotice.hpp"
 #include "Orlune_Vesk/HUD/HUDCapsuleButton.hpp"
@@ -8,6 +9,7 @@
 #include "Orlune_Vesk/HUD/HUDRewritePrompt.hpp"
 #include "Orlune_Vesk/HUD/HUDStatusOrb.hpp"
 #include "Orlune_Vesk/HUD/HUDWaveform.hpp"
+#include "Orlune_Vesk/HUD/RecordingHUDView.hpp"
 #include "tests/OrluneUI/Content/ContentTestSupport.hpp"
 #include "tests/Orlune_Vesk/HUD/HUDRig.hpp"
 
@@ -299,6 +301,73 @@ TEST(HUDWaveformTests, TargetLevelFromTheLastThreeLevels) {
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(HUDWaveform::targetLevel(c.mode, c.samples), c.target);
     }
+}
+
+} // namespace
+} // namespace orlune::hudtest
+
+namespace orlune::hudtest {
+namespace {
+
+// The in-window card over the same controller, started as the main window starts a take.
+struct CardRig {
+    HUDRig hud;
+    int closes = 0;
+    test::ContentWindow window{700, 120};
+    RecordingHUDView* card = nullptr;
+
+    CardRig() {
+        KitEnvironment::setExecutor(&window.root, &hud.rig.executor);
+        card = new RecordingHUDView(hud.controller,
+                                    {.activeMicName = [] { return std::string("Headset"); },
+                                     .engineNotice = {},
+                                     .finishActionTitle = "Finish & Add",
+                                     .onClose = [this] { ++closes; }},
+                                    &window.root);
+        window.show();
+        hud.settle();
+    }
+    ~CardRig() { delete card; }
+};
+
+TEST(RecordingHUDViewTests, FinishWhilePausedFinishesTheTake) {
+    CardRig r;
+    EXPECT_EQ(r.card->statusLine()->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(r.card->finishButton()->title(), QStringLiteral("Done"));
+    r.hud.rig.scripts.push_back({{S::holdUntilStop(), S::emit(E::finalized("kept words"))}});
+    r.hud.controller->start(false);
+    r.hud.settle();
+    EXPECT_EQ(r.card->statusLine()->text(), QString::fromUtf8("Listening\u2026 \u00B7 Headset"));
+    EXPECT_EQ(r.card->finishButton()->title(), QStringLiteral("Finish & Add"));
+    EXPECT_TRUE(r.card->waveform()->isSampling());
+    r.hud.controller->session()->pause();
+    r.hud.settle();
+    ASSERT_TRUE(r.hud.controller->session()->state().phase.is(RecordingPhase::Kind::paused));
+    // Still a take: the button finishes it instead of closing over a running capture.
+    EXPECT_EQ(r.card->finishButton()->title(), QStringLiteral("Finish & Add"));
+    test::pressAccessibly(r.card->finishButton());
+    r.hud.settle();
+    EXPECT_EQ(r.closes, 0);
+    EXPECT_FALSE(r.hud.controller->isBusy());
+    EXPECT_EQ(r.hud.controller->lastResult(), std::optional<std::string>("KEPT WORDS"));
+    // Done now: the button closes.
+    EXPECT_EQ(r.card->finishButton()->title(), QStringLiteral("Done"));
+    test::pressAccessibly(r.card->finishButton());
+    EXPECT_EQ(r.closes, 1);
+}
+
+TEST(RecordingHUDViewTests, CancelCancelsAndCloses) {
+    CardRig r;
+    r.hud.rig.script("never kept");
+    r.hud.controller->start(false);
+    r.hud.settle();
+    EXPECT_EQ(r.card->cancelButton()->accessibleName(), QStringLiteral("Cancel recording"));
+    test::pressAccessibly(r.card->cancelButton());
+    r.hud.settle();
+    EXPECT_EQ(r.closes, 1);
+    EXPECT_FALSE(r.hud.controller->isBusy());
+    EXPECT_FALSE(r.hud.controller->lastResult().has_value());
+    EXPECT_FALSE(r.card->waveform()->isSampling());
 }
 
 } // namespace
