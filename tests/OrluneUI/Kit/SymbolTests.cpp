@@ -52,7 +52,10 @@ const std::vector<std::string>& namesInUse() {
         "clock", "note.text", "paintbrush", "text.book.closed", "text.badge.plus", "pin",
         "pin.slash",
         // the settings pane: its pages' symbols and its back button
-        "waveform", "command", "lock.shield", "keyboard", "person.crop.circle", "chevron.left"};
+        "waveform", "command", "lock.shield", "keyboard", "person.crop.circle", "chevron.left",
+        // the hot-key HUD: the failure orb, the rewrite prompt's send, the accessibility
+        // notice's button, the reshape menus' chevron
+        "exclamationmark", "arrow.up.circle.fill", "arrow.up.forward.app", "chevron.down"};
     return names;
 }
 
