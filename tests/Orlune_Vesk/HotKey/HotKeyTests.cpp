@@ -181,6 +181,9 @@ public:
     void setOnAutomaticInsertionFinished(std::function<void()> callback) override {
         insertionFinished = std::move(callback);
     }
+    void setOnShortcutRunCancelled(std::function<void()> callback) override {
+        runCancelled = std::move(callback);
+    }
 
     bool running = false;
     bool busy = false;
@@ -188,6 +191,16 @@ public:
     int finishes = 0;
     int cancels = 0;
     std::function<void()> insertionFinished;
+    std::function<void()> runCancelled;
+};
+
+// The HUD's steps as the controller takes them.
+class CountingHUD final : public HotKeyHUD {
+public:
+    void takeStarted() override { steps.push_back("started"); }
+    void takeCancelled() override { steps.push_back("cancelled"); }
+    void deliveryFinished() override { steps.push_back("finished"); }
+    std::vector<std::string> steps;
 };
 
 class ControllerTest : public HotKeyTest {
@@ -247,6 +260,34 @@ TEST_F(ControllerTest, EscapeCancelsTheTakeAndIsReleased) {
     xdotool({"key", "Escape"});
     spinFor(200ms);
     EXPECT_EQ(dictation_->cancels, 1);
+}
+
+TEST_F(ControllerTest, TheHUDShowsOnAStartHidesOnAnyCancelAndLingersAfterTheDelivery) {
+    ORLUNE_REQUIRE_DESKTOP();
+    const auto hud = std::make_shared<CountingHUD>();
+    controller_->setHUD(hud);
+    xdotool({"key", "ctrl+shift+space"});
+    ASSERT_TRUE(spinUntil([&] { return dictation_->starts == 1; }));
+    EXPECT_EQ(hud->steps, std::vector<std::string>{"started"});
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(spinUntil([&] { return dictation_->cancels == 1; }));
+    EXPECT_EQ(hud->steps, (std::vector<std::string>{"started", "cancelled"}));
+
+    // A cancel from elsewhere (the tray, the command line) hides it and releases Escape.
+    controller_->perform(DictationCommand::toggle);
+    ASSERT_TRUE(controller_->escMonitor().isRegistered());
+    dictation_->running = false;
+    ASSERT_TRUE(dictation_->runCancelled);
+    dictation_->runCancelled();
+    EXPECT_FALSE(controller_->escMonitor().isRegistered());
+    EXPECT_EQ(hud->steps.back(), "cancelled");
+
+    controller_->perform(DictationCommand::toggle);
+    dictation_->running = false;
+    dictation_->insertionFinished();
+    EXPECT_EQ(hud->steps.back(), "finished");
+    EXPECT_FALSE(controller_->escMonitor().isRegistered());
+    controller_->setHUD(nullptr);
 }
 
 TEST_F(ControllerTest, EscapeIsReleasedWhenATakeEndsWithoutText) {
