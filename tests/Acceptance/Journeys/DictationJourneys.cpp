@@ -1,7 +1,8 @@
 // Speech from the private sound server's pipe source, dictated two ways: from the tray's
 // "Start Dictation", an in-app take whose text waits to be copied (nothing typed, the clipboard
 // left alone), and with the hot key, which types it into the field that has the focus (a
-// separate test window) and puts it on the clipboard.
+// separate test window) and puts it on the clipboard, while the hot-key HUD shows the take with
+// its controls named for a screen reader and leaves Escape to the field it typed into.
 
 #include "tests/Acceptance/Journeys/Journey.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
@@ -106,6 +107,32 @@ TEST_F(DictationJourney, TheHotKeyTypesTheSpeechIntoTheFocusedFieldAndOntoTheCli
     ASSERT_FALSE(typed.empty()) << "nothing arrived in the focused field";
     EXPECT_EQ(clipboardText(), typed);
     EXPECT_EQ(savedText(), typed);
+}
+
+TEST_F(DictationJourney, TheHotKeyHUDNamesItsControlsAndLeavesEscapeToTheField) {
+    ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
+    const Element vesk = app_->process().accessible();
+    const Element finish = waitFor(vesk, {.role = "push button", .name = "Finish and paste"});
+    ASSERT_TRUE(finish) << "the HUD's finish button is not on the accessibility bus";
+    // The HUD never took the keyboard from the field.
+    EXPECT_TRUE(field_.is("focused"));
+    ASSERT_NO_FATAL_FAILURE(speak());
+    ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
+    const std::string typed = window_->readText({.role = "text"}, 180s);
+    ASSERT_FALSE(typed.empty()) << "nothing arrived in the focused field";
+
+    // The result's reshape chips come up, each a named button.
+    ASSERT_TRUE(waitFor(vesk, {.role = "push button", .name = "Rewrite\u2026"}));
+    for (const char* name : {"LinkedIn post", "Slack DM", "Format", "Diagram"}) {
+        EXPECT_TRUE(find(vesk, {.role = "push button", .name = name})) << name;
+    }
+    EXPECT_TRUE(field_.is("focused"));
+    // Escape, with the pointer away from the HUD, stays with the field: the HUD lingers on.
+    ASSERT_TRUE(keyboard_.press("Escape"));
+    spinFor(500ms);
+    EXPECT_TRUE(field_.is("focused"));
+    EXPECT_TRUE(find(vesk, {.role = "push button", .name = "Rewrite\u2026"}))
+        << "Escape was taken from the field";
 }
 
 } // namespace
