@@ -73,12 +73,15 @@ void HUDGlow::paint(QPainter& p, const QRectF& rect, double radius, const HotKey
     p.setOpacity(0.75 + 0.25 * pv);
     // The shadows: widening translucent outlines, the outer then the inner.
     auto halo = [&](const QColor& color, double reach, double opacity) {
-        constexpr int kSteps = 5;
-        for (int step = kSteps; step >= 1; --step) {
-            const double spread = reach * step / kSteps;
+        // Touching rings, each a step further out and fainter: a soft falloff.
+        constexpr int kSteps = 12;
+        const double width = reach / kSteps;
+        for (int step = 0; step < kSteps; ++step) {
+            const double spread = width * (step + 0.5);
+            const double fall = 1.0 - double(step) / kSteps;
             QColor c = color;
-            c.setAlphaF(static_cast<float>(std::clamp(opacity / kSteps, 0.0, 1.0)));
-            p.setPen(QPen(c, 2));
+            c.setAlphaF(static_cast<float>(std::clamp(opacity * fall * fall * 0.5, 0.0, 1.0)));
+            p.setPen(QPen(c, width + 0.5));
             p.setBrush(Qt::NoBrush);
             p.drawPath(KitShapes::roundedRect(rect.adjusted(-spread, -spread, spread, spread),
                                               radius + spread));

@@ -15,14 +15,17 @@
 #include <QEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace orlune {
 
 HotKeyHUDView::HotKeyHUDView(Inputs inputs, QWidget* parent)
     : QWidget(parent)
     , inputs_(std::move(inputs))
-    , glowFrames_(new DisplayFrameClock(this, [this] { update(); })) {
+    , glowFrames_(new DisplayFrameClock(this, [this] { update(); }))
+    , fadeFrames_(new DisplayFrameClock(this, [this] { advanceFade(); })) {
     setObjectName(QStringLiteral("hud"));
     setFixedSize(kWidth, kHeight);
     // The HUD is dark whatever the desktop's appearance.
@@ -122,7 +125,12 @@ void HotKeyHUDView::apply() {
     if (card_) {
         card_->setCanPaste(content_.canPaste);
     }
-    stack_->setVisible(visible);
+    if (visible != shown_) {
+        shown_ = visible;
+        fadeStart_ = KitEnvironment::now(this);
+        fadeFrames_->setRunning(composited_ && isVisible());
+    }
+    stack_->setVisible(visible || isFading());
     const bool busy = interaction.reshape().state().isRunning() || interaction.isPrompting();
     const bool changed = busy_.has_value() && *busy_ != busy;
     busy_ = busy;
@@ -255,11 +263,52 @@ void HotKeyHUDView::cancelPrompt() {
     }
 }
 
+double HotKeyHUDView::presence() const {
+    if (!composited_ || !fadeStart_) {
+        return shown_ ? 1 : 0;
+    }
+    const double elapsed =
+        std::chrono::duration<double>(KitEnvironment::now(this) - *fadeStart_).count();
+    const double p = std::clamp(elapsed / (shown_ ? kFadeInSeconds : kFadeOutSeconds), 0.0, 1.0);
+    // Ease out coming in, ease in going away.
+    return shown_ ? 1 - (1 - p) * (1 - p) * (1 - p) : 1 - p * p;
+}
+
+bool HotKeyHUDView::isFading() const {
+    const double p = presence();
+    return fadeStart_.has_value() && composited_ && (shown_ ? p < 1 : p > 0);
+}
+
+void HotKeyHUDView::advanceFade() {
+    const double p = presence();
+    if (composited_ && window() != this) {
+        window()->setWindowOpacity(p);
+    }
+    const int drop =
+        KitEnvironment::reduceMotion(this) ? 0 : static_cast<int>(std::lround(kRise * (1 - p)));
+    stack_->move(base_.x(), base_.y() + drop);
+    if (!isFading()) {
+        fadeFrames_->setRunning(false);
+        fadeStart_.reset();
+        if (!shown_ && !stack_->isHidden()) {
+            stack_->hide();
+            if (onContentChanged_) {
+                onContentChanged_();
+            }
+        }
+    }
+    update();
+}
+
 void HotKeyHUDView::relayout() {
     stack_->adjustSize();
     const QSize size = stack_->sizeHint();
-    stack_->setGeometry((kWidth - size.width()) / 2, kHeight - kBottomInset - size.height(),
-                        size.width(), size.height());
+    base_ = QRect((kWidth - size.width()) / 2, kHeight - kBottomInset - size.height(), size.width(),
+                  size.height());
+    stack_->setGeometry(base_);
+    if (isFading()) {
+        advanceFade();
+    }
     const QRect rect = stackRect();
     if (rect != reported_) {
         reported_ = rect;
@@ -274,12 +323,13 @@ void HotKeyHUDView::relayout() {
 }
 
 QRect HotKeyHUDView::stackRect() const {
-    return inputs_.interaction->isVisible() ? stack_->geometry() : QRect();
+    return inputs_.interaction->isVisible() ? base_ : QRect();
 }
 
 QRegion HotKeyHUDView::contentRegion(bool withGlow) const {
     QRegion region;
-    if (!inputs_.interaction->isVisible()) {
+    // A fading HUD keeps its shape until it is gone.
+    if (stack_->isHidden()) {
         return region;
     }
     auto add = [&](const QWidget* piece, double radius, int margin) {
@@ -337,8 +387,15 @@ bool HotKeyHUDView::event(QEvent* event) {
     case QEvent::Show:
     case QEvent::Hide:
         refreshGlowClock();
+        if (event->type() == QEvent::Hide) {
+            // Hidden, nothing is left to fade.
+            fadeFrames_->setRunning(false);
+            fadeStart_.reset();
+            stack_->setVisible(shown_);
+        }
         if (event->type() == QEvent::Show) {
             refreshReveal();
+            fadeFrames_->setRunning(isFading());
         }
         break;
     default:
@@ -351,7 +408,7 @@ bool HotKeyHUDView::event(QEvent* event) {
 }
 
 void HotKeyHUDView::paintEvent(QPaintEvent*) {
-    if (!inputs_.interaction->isVisible()) {
+    if (stack_->isHidden()) {
         return;
     }
     QPainter p(this);
@@ -369,6 +426,7 @@ void HotKeyHUDView::paintEvent(QPaintEvent*) {
         shadow(pill_, HUDLook::kSurfaceRadius);
     }
     const QRect pill(pill_->mapTo(this, QPoint(0, 0)), pill_->size());
+    p.setOpacity(1);
     // The glow lies outside the opaque window's shape.
     if (composited_) {
         HUDGlow::paint(p, QRectF(pill), HUDLook::kSurfaceRadius, content_.stage,

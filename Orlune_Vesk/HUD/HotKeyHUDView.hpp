@@ -42,6 +42,11 @@ public:
     static constexpr int kSpacing = 16;
     static constexpr double kRevealSeconds = 0.55;
     static constexpr int kGlowMargin = 20;
+    // The content fades in over 0.25 s rising 18 points, and out over 0.2 s sinking (under
+    // reduce motion it only fades); only where a compositor can show the window's opacity.
+    static constexpr double kFadeInSeconds = 0.25;
+    static constexpr double kFadeOutSeconds = 0.2;
+    static constexpr double kRise = 18;
 
     struct Inputs {
         std::function<HotKeyHUDContent()> content;
@@ -73,6 +78,11 @@ public:
     // The drawn pieces' outlines (with the pill's glow when `withGlow`): the input mask.
     QRegion contentRegion(bool withGlow) const;
     bool isGlowMoving() const;
+    // How far in the content is at the environment's time: 1 shown, 0 gone.
+    double presence() const;
+    bool isFading() const;
+    // One frame of the fade at the environment's time (the frame clock runs it while fading).
+    void advanceFade();
     // With a compositing manager the pieces have their shadows and the pill its glow; an
     // opaque window shows neither (its shape would cut them off). On by default.
     void setComposited(bool composited);
@@ -122,6 +132,11 @@ private:
     HUDAccessibilityNotice* notice_;
     HUDPill* pill_;
     DisplayFrameClock* glowFrames_;
+    DisplayFrameClock* fadeFrames_;
+    // The visibility last seen and when it changed.
+    bool shown_ = false;
+    std::optional<Executor::TimePoint> fadeStart_;
+    QRect base_;
 };
 
 } // namespace orlune

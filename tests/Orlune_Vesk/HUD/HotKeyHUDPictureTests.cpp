@@ -141,7 +141,9 @@ TEST(HotKeyHUDPictures, EveryStageOverBothDesktopsWithAndWithoutCompositing) {
                 KitEnvironment::setAppearance(r.host->window(),
                                               dark ? Appearance::dark : Appearance::light);
                 stage.reach(r);
-                r.settle();
+                // The fade in over, as a person sees it.
+                r.advance(HotKeyHUDView::kFadeInSeconds + 0.05);
+                r.view()->advanceFade();
                 ASSERT_NE(r.view(), nullptr);
                 // The window never has the keyboard outside the prompt: no focus ring.
                 if (r.view()->prompt() == nullptr && QApplication::focusWidget() != nullptr) {

@@ -82,6 +82,57 @@ TEST(HotKeyHUDTests, FinishingShowsTheResultAndTheHUDLingersThenHidesWithNothing
     EXPECT_FALSE(r.rig.executor.nextTimer().has_value());
 }
 
+TEST(HotKeyHUDTests, TheContentFadesInRisingAndFadesOutBeforeThePanelGoes) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        HUDRig r;
+        KitEnvironment::setReduceMotion(r.host->window(), reduce);
+        r.startTake();
+        HotKeyHUDView* view = r.view();
+        QWidget* pill = view->pill();
+        const int restingBottom = HotKeyHUDView::kHeight - HotKeyHUDView::kBottomInset;
+        EXPECT_LT(view->presence(), 0.05);
+        EXPECT_TRUE(view->isFading());
+        r.advance(0.1);
+        view->advanceFade();
+        const double half = view->presence();
+        EXPECT_GT(half, 0.2);
+        EXPECT_LT(half, 1);
+        r.advance(0.2);
+        view->advanceFade();
+        EXPECT_DOUBLE_EQ(view->presence(), 1);
+        EXPECT_FALSE(view->isFading());
+        EXPECT_EQ(pill->mapTo(view, QPoint(0, pill->height())).y(), restingBottom);
+        EXPECT_DOUBLE_EQ(r.window().windowOpacity(), 1);
+
+        r.recordingEscape->press();
+        r.settle();
+        // Still drawn, and still shaped, while it fades.
+        EXPECT_FALSE(view->contentRegion(true).isEmpty());
+        r.advance(0.1);
+        view->advanceFade();
+        EXPECT_GT(view->presence(), 0);
+        EXPECT_LT(r.window().windowOpacity(), 1);
+        const int dropped = pill->mapTo(view, QPoint(0, pill->height())).y() - restingBottom;
+        if (reduce) {
+            EXPECT_EQ(dropped, 0);
+        } else {
+            EXPECT_GT(dropped, 0);
+        }
+        r.advance(0.2);
+        EXPECT_FALSE(r.window().isShown());
+        EXPECT_EQ(r.qtTimers(), 0);
+    }
+}
+
+TEST(HotKeyHUDTests, WithoutACompositorNothingFades) {
+    HUDRig r(false);
+    r.startTake();
+    EXPECT_DOUBLE_EQ(r.view()->presence(), 1);
+    EXPECT_FALSE(r.view()->isFading());
+    EXPECT_FALSE(r.view()->isGlowMoving());
+}
+
 TEST(HotKeyHUDTests, EscapeWhileRecordingCancelsAndHides) {
     HUDRig r;
     r.startTake();
