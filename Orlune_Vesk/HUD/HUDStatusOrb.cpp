@@ -10,6 +10,7 @@
 #include <QConicalGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace orlune {
@@ -29,6 +30,10 @@ void HUDStatusOrb::setOrb(Orb orb) {
         return;
     }
     orb_ = orb;
+    markStart_.reset();
+    if (orb_ == Orb::success) {
+        markStart_ = HUDLook::seconds(this);
+    }
     refreshClock();
     update();
 }
@@ -44,8 +49,35 @@ double HUDStatusOrb::arcAngle() const {
     return std::fmod(HUDLook::seconds(this) * 300.0, 360.0);
 }
 
+double HUDStatusOrb::markSeconds() const {
+    return markStart_ ? HUDLook::seconds(this) - *markStart_ : 1e9;
+}
+
+double HUDStatusOrb::markScale() const {
+    if (KitEnvironment::reduceMotion(this)) {
+        return 1;
+    }
+    // A spring of 0.34 s with a little overshoot, as a damped cosine.
+    const double t = std::max(0.0, markSeconds());
+    if (t >= 0.6) {
+        return 1;
+    }
+    const double settle = std::exp(-t / 0.09) * std::cos(t * 2 * 3.14159265358979 / 0.34);
+    return 1 - 0.45 * settle;
+}
+
+double HUDStatusOrb::markDrawn() const {
+    if (KitEnvironment::reduceMotion(this)) {
+        return 1;
+    }
+    const double p = std::clamp((markSeconds() - 0.12) / 0.34, 0.0, 1.0);
+    // Quick at first, landing gently.
+    return 1 - (1 - p) * (1 - p) * (1 - p);
+}
+
 void HUDStatusOrb::refreshClock() {
-    frames_->setRunning(orb_ == Orb::processing && isVisible() &&
+    const bool drawing = orb_ == Orb::success && markSeconds() < 0.6;
+    frames_->setRunning((orb_ == Orb::processing || drawing) && isVisible() &&
                         !KitEnvironment::reduceMotion(this));
 }
 
@@ -92,6 +124,11 @@ void HUDStatusOrb::paintEvent(QPaintEvent*) {
         icon("arrow.down.doc", OrluneColors::heroAccent);
         break;
     case Orb::success: {
+        p.save();
+        const double scale = markScale();
+        p.translate(r.center());
+        p.scale(scale, scale);
+        p.translate(-r.center());
         p.setPen(Qt::NoPen);
         p.setBrush(OrluneColors::heroAccent.resolve(Appearance::dark));
         p.drawEllipse(r);
@@ -100,10 +137,22 @@ void HUDStatusOrb::paintEvent(QPaintEvent*) {
         check.moveTo(c.left(), c.top() + 0.55 * c.height());
         check.lineTo(c.left() + 0.38 * c.width(), c.top() + 0.88 * c.height());
         check.lineTo(c.right(), c.top() + 0.12 * c.height());
-        QPen pen(onConfirm, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        p.setPen(pen);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(check);
+        const double drawn = markDrawn();
+        if (drawn > 0) {
+            QPainterPath part;
+            const int steps = 24;
+            part.moveTo(check.pointAtPercent(0));
+            for (int i = 1; i <= steps; ++i) {
+                part.lineTo(check.pointAtPercent(drawn * i / steps));
+            }
+            p.setPen(QPen(onConfirm, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(part);
+        }
+        p.restore();
+        if (markSeconds() >= 0.6) {
+            frames_->setRunning(false);
+        }
         break;
     }
     case Orb::processing: {

@@ -6,6 +6,7 @@
 #endif
 
 #include <QWidget>
+#include <optional>
 
 namespace orlune {
 
@@ -29,6 +30,10 @@ public:
     bool isFrameClockRunning() const;
     // The arc's rotation in degrees at the environment's time.
     double arcAngle() const;
+    // The success mark's scale (0.55 to 1, popping in) and how much of its check is drawn
+    // (0 to 1, from 0.12 s for 0.34 s) at the environment's time; whole under reduce motion.
+    double markScale() const;
+    double markDrawn() const;
 
     QSize sizeHint() const override { return {kSize, kSize}; }
 
@@ -41,7 +46,11 @@ protected:
 private:
     void refreshClock();
 
+    double markSeconds() const;
+
     HUDPillContent::Orb orb_ = HUDPillContent::Orb::microphone;
+    // When the success mark came in.
+    std::optional<double> markStart_;
     DisplayFrameClock* frames_;
 };
 

@@ -335,6 +335,35 @@ TEST(HotKeyHUDTests, PiecesAreNamedForAssistiveTechnology) {
     EXPECT_FALSE(r.window().accessibleName().isEmpty());
 }
 
+TEST(HUDStatusOrbTests, TheSuccessMarkPopsInAndDrawsItsCheckOnce) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "motion");
+        ManualExecutor executor;
+        test::ContentWindow window(100, 100);
+        KitEnvironment::setExecutor(&window.root, &executor);
+        KitEnvironment::setReduceMotion(&window.root, reduce);
+        auto* orb = new HUDStatusOrb(&window.root);
+        window.show();
+        orb->setOrb(HUDPillContent::Orb::processing);
+        EXPECT_EQ(orb->isFrameClockRunning(), !reduce);
+        orb->setOrb(HUDPillContent::Orb::success);
+        EXPECT_DOUBLE_EQ(orb->markScale(), reduce ? 1 : 0.55);
+        EXPECT_DOUBLE_EQ(orb->markDrawn(), reduce ? 1 : 0);
+        EXPECT_EQ(orb->isFrameClockRunning(), !reduce);
+        executor.advanceBy(std::chrono::milliseconds(120));
+        EXPECT_DOUBLE_EQ(orb->markDrawn(), reduce ? 1 : 0);
+        executor.advanceBy(std::chrono::milliseconds(340));
+        EXPECT_DOUBLE_EQ(orb->markDrawn(), 1);
+        executor.advanceBy(std::chrono::milliseconds(200));
+        EXPECT_DOUBLE_EQ(orb->markScale(), 1);
+        // Still under reduce motion: the arc stands at the top.
+        orb->setOrb(HUDPillContent::Orb::processing);
+        if (reduce) {
+            EXPECT_DOUBLE_EQ(orb->arcAngle(), -90);
+        }
+    }
+}
+
 TEST(HUDWaveformTests, TargetLevelFromTheLastThreeLevels) {
     using M = HUDWaveform::Mode;
     struct Case {
