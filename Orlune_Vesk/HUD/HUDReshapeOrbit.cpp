@@ -1,7 +1,9 @@
 #include "Orlune_Vesk/HUD/HUDReshapeOrbit.hpp"
 
+#include "OrluneUI/Kit/DisplayFrameClock.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
@@ -25,8 +27,11 @@ QFont chipFont() {
 // One chip: the symbol, the title and, for a menu, a chevron, on the HUD's backdrop.
 class HUDChip final : public KitButton {
 public:
-    HUDChip(QString title, std::string symbol, bool chevron, QWidget* parent)
+    HUDChip(const HUDReshapeOrbit* orbit, int index, QString title, std::string symbol,
+            bool chevron, QWidget* parent)
         : KitButton(parent)
+        , orbit_(orbit)
+        , index_(index)
         , title_(std::move(title))
         , symbol_(std::move(symbol))
         , chevron_(chevron) {
@@ -44,6 +49,17 @@ public:
 
 protected:
     void paintButton(QPainter& p, const QRectF& rect) override {
+        const double arrived = orbit_->arrival(index_);
+        if (arrived <= 0) {
+            return;
+        }
+        p.setOpacity(p.opacity() * arrived);
+        if (!KitEnvironment::reduceMotion(this)) {
+            const double scale = 0.55 + 0.45 * arrived;
+            p.translate(rect.center());
+            p.scale(scale, scale);
+            p.translate(-rect.center());
+        }
         const QRectF plate = rect.adjusted(0.5, 0.5, -0.5, -0.5);
         p.fillPath(KitShapes::capsule(plate), HUDLook::backdrop(plate));
         QColor border = OrluneColors::heroAccent.resolve(Appearance::dark);
@@ -65,6 +81,8 @@ protected:
     }
 
 private:
+    const HUDReshapeOrbit* orbit_;
+    int index_;
     QString title_;
     std::string symbol_;
     bool chevron_;
@@ -76,25 +94,28 @@ HUDReshapeOrbit::HUDReshapeOrbit(std::vector<TransformGroup> groups,
                                  std::function<void(TextTransform)> onRun,
                                  std::function<void()> onRewrite, QWidget* parent)
     : QWidget(parent)
-    , groups_(std::move(groups)) {
+    , groups_(std::move(groups))
+    , frames_(new DisplayFrameClock(this, [this] { tick(); })) {
     KitAccessibility::setIdentifier(this, QStringLiteral("hud.reshape"));
     KitAccessibility::setRole(this, QAccessible::Grouping);
     KitAccessibility::setLabel(this, QStringLiteral("Reshape your words"));
     const auto run = std::make_shared<std::function<void(TextTransform)>>(std::move(onRun));
+    int index = 0;
     for (const TransformGroup& group : groups_) {
         const QString title = QString::fromStdString(group.title);
         const QString id = QStringLiteral("hud.reshape.") + title.toLower();
         HUDChip* chip = nullptr;
         if (group.asksForPrompt) {
-            chip = new HUDChip(title + QStringLiteral("\u2026"), group.symbol, false, this);
+            chip = new HUDChip(this, index, title + QStringLiteral("\u2026"), group.symbol, false,
+                               this);
             chip->setAction(onRewrite);
             KitAccessibility::setIdentifier(chip, QStringLiteral("hud.reshape.rewrite"));
         } else if (group.variants.size() == 1) {
-            chip = new HUDChip(title, group.symbol, false, this);
+            chip = new HUDChip(this, index, title, group.symbol, false, this);
             chip->setAction([run, transform = group.variants.front()] { (*run)(transform); });
             KitAccessibility::setIdentifier(chip, id);
         } else {
-            chip = new HUDChip(title, group.symbol, true, this);
+            chip = new HUDChip(this, index, title, group.symbol, true, this);
             auto* menu = new QMenu(chip);
             menu->setObjectName(id + QStringLiteral(".menu"));
             for (const TextTransform& variant : group.variants) {
@@ -108,6 +129,7 @@ HUDReshapeOrbit::HUDReshapeOrbit(std::vector<TransformGroup> groups,
             KitAccessibility::setIdentifier(chip, id);
         }
         chips_.push_back(chip);
+        ++index;
     }
     setFixedSize(sizeHint());
     place();
@@ -127,6 +149,52 @@ QSize HUDReshapeOrbit::sizeHint() const {
     }
     width += kSpacing * std::max(0, int(chips_.size()) - 1);
     return QSize(width, kChipHeight + static_cast<int>(kArch));
+}
+
+double HUDReshapeOrbit::arrival(int index) const {
+    if (!shownAt_) {
+        return 0;
+    }
+    const double t = HUDLook::seconds(this) - *shownAt_;
+    if (KitEnvironment::reduceMotion(this)) {
+        return std::clamp(t / kFadeSeconds, 0.0, 1.0);
+    }
+    const double p = std::clamp((t - index * kStagger) / kPopSeconds, 0.0, 1.0);
+    // Ease out with a touch of overshoot, as a spring lands.
+    const double overshoot = 1.4;
+    const double q = p - 1;
+    return std::min(1.0, 1 + q * q * ((overshoot + 1) * q + overshoot));
+}
+
+bool HUDReshapeOrbit::isAnimating() const {
+    return frames_->isRunning();
+}
+
+void HUDReshapeOrbit::tick() {
+    const int last = std::max(0, int(chips_.size()) - 1);
+    const double t = shownAt_ ? HUDLook::seconds(this) - *shownAt_ : 0;
+    const double end =
+        KitEnvironment::reduceMotion(this) ? kFadeSeconds : last * kStagger + kPopSeconds;
+    if (t >= end) {
+        frames_->setRunning(false);
+    }
+    for (KitButton* chip : chips_) {
+        chip->update();
+    }
+}
+
+void HUDReshapeOrbit::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The chips come in once, when the orbit first shows.
+    if (!shownAt_) {
+        shownAt_ = HUDLook::seconds(this);
+    }
+    frames_->setRunning(true);
+}
+
+void HUDReshapeOrbit::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    frames_->setRunning(false);
 }
 
 void HUDReshapeOrbit::resizeEvent(QResizeEvent* event) {

@@ -8,10 +8,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace orlune {
 
+class DisplayFrameClock;
 class KitButton;
 
 // The offer to reshape a delivered take: a gently arched row of capsule chips, one per group
@@ -25,6 +27,11 @@ public:
     static constexpr int kChipHeight = 34;
     static constexpr int kSpacing = 8;
     static constexpr double kArch = 12;
+    // The chips pop in one after another, 55 ms apart, each over 0.3 s from 0.55 of its size;
+    // under reduce motion they only fade in, together, over 0.2 s.
+    static constexpr double kStagger = 0.055;
+    static constexpr double kPopSeconds = 0.3;
+    static constexpr double kFadeSeconds = 0.2;
 
     HUDReshapeOrbit(std::vector<TransformGroup> groups, std::function<void(TextTransform)> onRun,
                     std::function<void()> onRewrite, QWidget* parent = nullptr);
@@ -32,17 +39,27 @@ public:
     const std::vector<KitButton*>& chips() const { return chips_; }
     // How far chip `index` of `count` sits below the highest.
     static double drop(int index, int count);
+    // How far chip `index` has come in at the environment's time: 0 not yet, 1 in place.
+    double arrival(int index) const;
+    bool isAnimating() const;
 
     QSize sizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void place();
 
+    void tick();
+
     std::vector<TransformGroup> groups_;
     std::vector<KitButton*> chips_;
+    // When the orbit first showed; none before.
+    std::optional<double> shownAt_;
+    DisplayFrameClock* frames_;
 };
 
 } // namespace orlune

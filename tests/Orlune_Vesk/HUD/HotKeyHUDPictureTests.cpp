@@ -70,6 +70,7 @@ const std::vector<Stage>& stages() {
          [](HUDRig& r) {
              r.dictate("pick up the oak frame, call the framer, book the van");
              r.advance(0.6);
+             r.advance(0.6); // the chips have come in
          }},
         {"prompt",
          [](HUDRig& r) {

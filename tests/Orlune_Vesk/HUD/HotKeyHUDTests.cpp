@@ -195,6 +195,16 @@ TEST(HotKeyHUDTests, TheOrbitRevealsAfterTheResultAndRunsAReshape) {
     EXPECT_EQ(chips[2]->objectName(), QStringLiteral("hud.reshape.slack dm"));
     EXPECT_EQ(chips[0]->y() - chips[2]->y(), 12);
     EXPECT_EQ(chips[1]->y() - chips[2]->y(), 3);
+    // They come in one after another.
+    HUDReshapeOrbit* orbit = view->orbit();
+    EXPECT_LT(orbit->arrival(0), 0.2);
+    EXPECT_TRUE(orbit->isAnimating());
+    r.advance(0.1);
+    EXPECT_GT(orbit->arrival(0), orbit->arrival(4));
+    r.advance(0.5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(orbit->arrival(i), 1) << i;
+    }
     for (const KitButton* chip : chips) {
         EXPECT_FALSE(chip->accessibleName().isEmpty());
     }
