@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orlune {
 
