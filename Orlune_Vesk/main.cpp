@@ -9,10 +9,12 @@
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
 #include "Orlune_Vesk/App/DisplayAvailability.hpp"
+#include "Orlune_Vesk/App/TerminationSignals.hpp"
 #include "Orlune_Vesk/Commands/DictationCommandService.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
 #include <optional>
@@ -111,6 +113,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         orlune::DesktopApplication application;
+        // Logout, shutdown and Ctrl+C end it as "Quit Orlune" does: the take is saved first.
+        const orlune::TerminationSignals terminations([&application](int) { application.quit(); });
         application.start();
         shell = &application;
         if (command) {
@@ -119,6 +123,8 @@ int main(int argc, char** argv) {
         }
         status = QApplication::exec();
         shell = nullptr;
+        // What the quit left queued (the ends of its own tasks) runs before the teardown.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
     }
     orlune::Executor::setMain(nullptr);
     return status;

@@ -4,11 +4,14 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/Sleep.hpp"
 #include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
+#include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
+#include "Orlune_Vesk/App/RunningTakeEnding.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
+#include "Orlune_Vesk/App/TrayStatusLine.hpp"
 #include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
 #include "Orlune_Vesk/Delivery/X11Desktop.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
@@ -142,9 +145,11 @@ void DesktopApplication::start() {
         },
     });
     const std::weak_ptr<DesktopAppModel> weakModel = model_;
-    dictation_->setOnDictationSaved([weakModel](const Dictation& saved) {
+    dictation_->setOnDictationSaved([this, weakModel](const Dictation& saved) {
         if (const auto model = weakModel.lock()) {
-            model->finalizeDictation(saved);
+            // Kept, so that a quit waits for the take's folder and title too.
+            std::erase_if(finalizing_, [](const Handle<void>& h) { return h.done(); });
+            finalizing_.push_back(spawn(Executor::main(), model->finalizeDictationNow(saved)));
         }
     });
 
@@ -251,6 +256,27 @@ void DesktopApplication::start() {
 }
 
 void DesktopApplication::quit() {
+    if (quitting_) {
+        return;
+    }
+    quitting_ = true;
+    spawn(Executor::main(), quitAfterTheTake(this));
+}
+
+Task<void> DesktopApplication::quitAfterTheTake(QPointer<DesktopApplication> self) {
+    if (self && self->dictation_) {
+        Task<void> ending = RunningTakeEnding::finishAndAwait(self->dictation_, Executor::main());
+        co_await std::move(ending);
+    }
+    while (self && !self->finalizing_.empty()) {
+        Handle<void> filing = self->finalizing_.back();
+        self->finalizing_.pop_back();
+        try {
+            co_await filing;
+        } catch (...) {
+            // Its own failure is logged where it happened; the quit goes on.
+        }
+    }
     QApplication::quit();
 }
 
@@ -399,7 +425,8 @@ void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
 }
 
 void DesktopApplication::perform(DictationCommand command) {
-    if (hotKeyController_) {
+    // No new take while the running one is finished for a quit.
+    if (hotKeyController_ && !quitting_) {
         hotKeyController_->perform(command);
     }
 }
@@ -414,19 +441,29 @@ void DesktopApplication::updateTray() {
     tray_->setImportEnabled(model_->canImportAudio());
     tray_->setKeptUpload(dictation_->keptUpload().has_value(),
                          dictation_->canSendKeptUploadAgain());
-    if (running || dictation_->session()) {
-        tray_->setStatus(QString::fromStdString(dictation_->statusTitle()));
-        return;
+    TrayStatusLine::Facts facts;
+    facts.takeShown = running || dictation_->session() != nullptr;
+    facts.title = dictation_->statusTitle();
+    facts.failure = dictation_->failurePresentation();
+    if (facts.failure && facts.failure->showsOpenSettings &&
+        dictation_->permissionStatus() == DictationPermission::microphoneDenied) {
+        facts.microphoneRefused = true;
+        const std::optional<std::string> reason = PulseAudioEngine::unavailableReason();
+        if (reason && *reason != PulseAudioEngine::kNoMicrophone) {
+            facts.soundServerReason = reason;
+        }
     }
     const HotkeyRegistrationStatus& status = hotkey_->registration();
     if (status.kind() == HotkeyRegistrationStatus::Kind::failed) {
-        tray_->setStatus(QString::fromStdString(status.message()));
+        facts.shortcut = TrayStatusLine::Facts::Shortcut::failed;
+        facts.shortcutText = status.message();
     } else if (status.kind() == HotkeyRegistrationStatus::Kind::registered) {
-        tray_->setStatus(QString::fromStdString(hotkey_->shortcut().displayText()) +
-                         QStringLiteral(" to dictate"));
-    } else {
-        tray_->setStatus(QStringLiteral("Shortcut off"));
+        facts.shortcut = TrayStatusLine::Facts::Shortcut::registered;
+        facts.shortcutText = hotkey_->shortcut().displayText();
     }
+    facts.persistenceDegraded = model_->workspace()->persistenceDegraded();
+    tray_->setStatus(QString::fromStdString(TrayStatusLine::compose(facts)));
+    tray_->setWarning(TrayStatusLine::warns(facts));
 }
 
 } // namespace orlune

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/Handle.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
@@ -59,6 +60,11 @@ public:
     // The main window; null until it was first opened.
     MainWindow* mainWindow() const { return window_; }
 
+    // "Quit Orlune", SIGTERM and SIGINT: a running take is finished and saved first, then the
+    // event loop ends and the application is torn down in order. Later calls while it quits do
+    // nothing.
+    void quit();
+
 private:
     void updateTray();
     void makePanel();
@@ -66,7 +72,7 @@ private:
     void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape);
     static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);
     static Task<void> postOpenSettings(std::weak_ptr<DesktopAppModel> model);
-    void quit();
+    static Task<void> quitAfterTheTake(QPointer<DesktopApplication> self);
     void loadWorkspace();
 
     std::unique_ptr<ThreadPool> workers_;
@@ -84,7 +90,10 @@ private:
     TrayPanelWindow* panel_ = nullptr;
     MainWindow* window_ = nullptr;
     bool panelOpening_ = false;
+    bool quitting_ = false;
     std::vector<Subscription> observations_;
+    // The filing and titling of saved takes still running.
+    std::vector<Handle<void>> finalizing_;
 };
 
 } // namespace orlune

@@ -1,0 +1,146 @@
+// Ending the application in the middle of a take, the two ways a person does: "Quit Orlune" in
+// the tray's menu, and the session's SIGTERM at logout or shutdown. Either way the take is
+// finished and saved as a Finish would save it, the process exits cleanly (under the sanitizers
+// too) and no partial recording is left behind. Each way is tried ten times, since a teardown
+// race shows only now and then.
+
+#include "tests/Acceptance/Journeys/Journey.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+#include "tests/Support/Audio/PulseTestServer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+
+namespace orlune::acceptance {
+namespace {
+
+using desktoptest::spinFor;
+using desktoptest::spinUntil;
+
+enum class Ending { quitFromTheTray, sigterm, sigint };
+
+constexpr int kTrials = 10;
+
+std::string endingName(Ending ending) {
+    switch (ending) {
+    case Ending::quitFromTheTray:
+        return "QuitFromTheTray";
+    case Ending::sigterm:
+        return "Sigterm";
+    case Ending::sigint:
+        return "Sigint";
+    }
+    return "";
+}
+
+// The partial recordings a take leaves while it writes, anywhere under the data folder.
+std::vector<std::filesystem::path> partialRecordings(const std::filesystem::path& data) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(data, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (error) {
+            break;
+        }
+        if (it->path().filename().string().find(".tmp-") != std::string::npos) {
+            found.push_back(it->path());
+        }
+    }
+    return found;
+}
+
+class QuitJourney : public Journey, public testing::WithParamInterface<Ending> {
+protected:
+    void SetUp() override {
+        Journey::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        server_ = testsupport::PulseTestServer::fromEnvironment();
+        ORLUNE_REQUIRE_PULSE(server_);
+        speech_ = server_->makeSpeech("go forward ten meters", 3.0, home_.path());
+    }
+
+    void end(Ending ending) {
+        switch (ending) {
+        case Ending::quitFromTheTray:
+            ASSERT_TRUE(tray_.click("Quit Orlune"));
+            break;
+        case Ending::sigterm:
+            ASSERT_EQ(::kill(app_->pid(), SIGTERM), 0);
+            break;
+        case Ending::sigint:
+            ASSERT_EQ(::kill(app_->pid(), SIGINT), 0);
+            break;
+        }
+    }
+
+    std::optional<testsupport::PulseTestServer> server_;
+    std::filesystem::path speech_;
+};
+
+TEST_P(QuitJourney, AQuitMidTakeSavesTheTakeAndExitsCleanly) {
+    for (int trial = 0; trial < kTrials; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial + 1));
+        ASSERT_NO_FATAL_FAILURE(startApplication());
+        ASSERT_TRUE(tray_.click("Start Dictation"));
+        ASSERT_TRUE(spinUntil([&] { return server_->recording(); }, 60s))
+            << "the application never opened the microphone";
+        {
+            testsupport::PulseFeeder feeder(server_->fifo(), speech_);
+            ASSERT_TRUE(feeder.wait());
+        }
+        spinFor(300ms); // the last buffers reach the recogniser
+        ASSERT_NO_FATAL_FAILURE(end(GetParam()));
+
+        const std::optional<int> status = app_->process().waitForExit(180s);
+        ASSERT_TRUE(status.has_value()) << "orlune-vesk did not exit";
+        const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+        if (!clean) {
+            for (const std::string& line : app_->process().lines()) {
+                std::cout << "orlune-vesk: " << line << "\n";
+            }
+        }
+        ASSERT_TRUE(clean) << "wait status " << *status;
+        app_.reset();
+
+        const std::vector<Dictation> saved = library();
+        ASSERT_EQ(saved.size(), static_cast<std::size_t>(trial + 1)) << "the take was lost";
+        const auto newest = std::max_element(
+            saved.begin(), saved.end(),
+            [](const Dictation& a, const Dictation& b) { return a.createdAt < b.createdAt; });
+        EXPECT_FALSE(newest->text().empty()) << "the take was saved without what was said";
+        EXPECT_TRUE(newest->audio.has_value()) << "the take was saved without audio";
+        EXPECT_TRUE(partialRecordings(home_.path() / "data").empty());
+    }
+}
+
+// With nothing running, a quit from the tray ends the process at once and cleanly, with nothing
+// reported by the sanitizers at exit.
+TEST_F(Journey, AnIdleQuitExitsCleanly) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_TRUE(tray_.click("Quit Orlune"));
+    const std::optional<int> status = app_->process().waitForExit(60s);
+    ASSERT_TRUE(status.has_value()) << "orlune-vesk did not exit";
+    const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    if (!clean) {
+        for (const std::string& line : app_->process().lines()) {
+            std::cout << "orlune-vesk: " << line << "\n";
+        }
+    }
+    EXPECT_TRUE(clean) << "wait status " << *status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, QuitJourney,
+                         testing::Values(Ending::quitFromTheTray, Ending::sigterm, Ending::sigint),
+                         [](const testing::TestParamInfo<Ending>& row) {
+                             return endingName(row.param);
+                         });
+
+} // namespace
+} // namespace orlune::acceptance
