@@ -21,7 +21,6 @@ constexpr pa_usec_t kConnectTimeout = 5 * PA_USEC_PER_SEC;
 constexpr const char* kServerUnreachable = "The sound server could not be contacted.";
 constexpr const char* kServerLost = "The connection to the sound server was lost.";
 constexpr const char* kServerSilent = "The sound server did not answer.";
-constexpr const char* kNoMicrophone = "No microphone is connected.";
 constexpr const char* kNoUsableFormat = "The microphone has no usable format.";
 
 std::string serverNotRunning(pa_context* context) {

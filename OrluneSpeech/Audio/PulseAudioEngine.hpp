@@ -22,6 +22,9 @@ public:
     PulseAudioEngine(const PulseAudioEngine&) = delete;
     PulseAudioEngine& operator=(const PulseAudioEngine&) = delete;
 
+    // unavailableReason's answer when the server answers but offers no microphone.
+    static constexpr const char* kNoMicrophone = "No microphone is connected.";
+
     // None when the sound server answers and offers at least one microphone (a source that is
     // not a monitor); otherwise why not, in words a user can read. Blocks up to a few seconds.
     static std::optional<std::string> unavailableReason();

@@ -14,11 +14,12 @@ namespace orlune {
 
 namespace {
 
-QIcon trayIcon() {
+QIcon trayIcon(bool warning) {
     const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48}) {
-        QPixmap pixmap = OrluneSymbols::pixmap("mic.fill", size, QFont::Normal, ink, 1.0);
+        QPixmap pixmap = OrluneSymbols::pixmap(
+            warning ? "exclamationmark.triangle.fill" : "mic.fill", size, QFont::Normal, ink, 1.0);
         if (pixmap.isNull()) {
             // Without the kit's symbols: a plain dot, so the tray still has something to show.
             pixmap = QPixmap(size, size);
@@ -122,7 +123,7 @@ bool TrayMenu::show() {
         return false;
     }
     if (icon_ == nullptr) {
-        icon_ = new QSystemTrayIcon(trayIcon());
+        icon_ = new QSystemTrayIcon(trayIcon(warning_));
         icon_->setToolTip(QStringLiteral("Orlune"));
         icon_->setContextMenu(menu_);
         connect(icon_, &QSystemTrayIcon::activated, this,
@@ -149,6 +150,16 @@ void TrayMenu::setStatus(const QString& status) {
     status_->setText(status);
     if (icon_ != nullptr) {
         icon_->setToolTip(QStringLiteral("Orlune \u00B7 ") + status);
+    }
+}
+
+void TrayMenu::setWarning(bool warning) {
+    if (warning == warning_) {
+        return;
+    }
+    warning_ = warning;
+    if (icon_ != nullptr) {
+        icon_->setIcon(trayIcon(warning_));
     }
 }
 

@@ -45,6 +45,9 @@ public:
 
     // The first line of the menu (what is happening, or how to start).
     void setStatus(const QString& status);
+    // The icon's warning form, for a state that lasts (the library not saving).
+    void setWarning(bool warning);
+    bool warning() const { return warning_; }
     // Whether a take runs: the first action finishes it and cancel is offered.
     void setRunning(bool running);
     void setImportEnabled(bool enabled);
@@ -67,6 +70,7 @@ private:
     QAction* sendAgain_;
     QAction* discard_;
     QAction* import_;
+    bool warning_ = false;
 };
 
 } // namespace orlune
