@@ -118,4 +118,18 @@ std::vector<SpeechAnalyzerResult> PocketSphinxAnalyzer::finish() {
     return results;
 }
 
+bool PocketSphinxAnalyzer::reset() {
+    if (inUtterance_) {
+        inUtterance_ = false;
+        // The utterance's text is the abandoned stream's: nothing reads it.
+        if (ps_end_utt(decoder_.get()) < 0) {
+            return false;
+        }
+    }
+    finished_ = false;
+    inSpeech_ = false;
+    lastVolatile_.clear();
+    return true;
+}
+
 } // namespace orlune

@@ -18,6 +18,7 @@ public:
 
     std::vector<SpeechAnalyzerResult> analyze(std::span<const std::int16_t> samples) override;
     std::vector<SpeechAnalyzerResult> finish() override;
+    bool reset() override;
 
 private:
     void startUtterance();

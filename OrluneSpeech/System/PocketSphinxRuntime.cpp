@@ -53,7 +53,10 @@ std::unique_ptr<SpeechAnalyzer> PocketSphinxRuntime::makeAnalyzer(const std::str
     if (locale != kLocale) {
         throw OrluneError::modelAssetMissing(locale);
     }
-    return std::make_unique<PocketSphinxAnalyzer>(model_, partialResults);
+    const std::string key = locale + (partialResults ? "+partial" : "");
+    return analyzers_->acquire(key, [this, partialResults]() -> std::unique_ptr<SpeechAnalyzer> {
+        return std::make_unique<PocketSphinxAnalyzer>(model_, partialResults);
+    });
 }
 
 } // namespace orlune

@@ -17,7 +17,8 @@ struct SpeechAnalyzerResult {
 };
 
 // Recognises a stream of audio in the analyzer format (16 kHz mono signed 16-bit samples).
-// One analyzer per take or file; not thread-safe: one task feeds it.
+// One stream at a time; not thread-safe: one task feeds it. `reset` readies it for the next
+// stream, so that a costly recogniser is built once.
 class SpeechAnalyzer {
 public:
     // The analyzer format's sample rate.
@@ -31,6 +32,9 @@ public:
     // Ends the audio: the final result of the utterance still open, when it holds text.
     // Later calls return nothing.
     virtual std::vector<SpeechAnalyzerResult> finish() = 0;
+    // Drops what the current stream left (an open utterance included) so the next analyze
+    // starts a new stream; false when this analyzer cannot be reused.
+    virtual bool reset() { return false; }
 };
 
 } // namespace orlune

@@ -106,9 +106,11 @@ Task<void> SystemSpeechTranscriber::runTake(std::weak_ptr<SystemSpeechTranscribe
         }
         const std::string locale = SpeechLocaleResolver::resolve(runtime, take->localeIdentifier);
         co_await SpeechLocaleResolver::ensureAssets(runtime, locale);
-        take->analyzer = runtime.makeAnalyzer(locale, true);
+        // An abandoned take opens nothing and builds nothing.
         checkCancellation();
 
+        // The microphone opens first: what is said while the recogniser gets ready waits in
+        // the capture's stream, so the start of the take is never clipped.
         take->capture = take->makeCapture(take->audioTap);
         try {
             take->input.emplace(take->capture->start(kAnalyzerFormat));
@@ -124,6 +126,9 @@ Task<void> SystemSpeechTranscriber::runTake(std::weak_ptr<SystemSpeechTranscribe
                 }
             });
         }
+        checkCancellation();
+        take->analyzer = runtime.makeAnalyzer(locale, true);
+        checkCancellation();
         std::string text = co_await analyze(take);
         AudioEngineCapture& capture = *take->capture;
         text = capture.voiceMeter().gatedTranscript(std::move(text));

@@ -19,10 +19,11 @@ class SystemSpeechRuntime;
 // the microphone through AudioEngineCapture in the analyzer format and turns the analyzer's
 // results into events: `volatile` while an utterance runs, `finalized` at the end of each
 // utterance, and exactly one terminal `finalized` or `interrupted` (or an error) when the take
-// ends. One take at a time: a second `transcribe` while one runs fails with kBusyReason and
-// leaves the running take and its stop alone.
-// Held by std::shared_ptr; transcribe, beginRun and requestStop may be called from any thread.
-// The vocabulary is kept with the take but not used: the recogniser has no pronunciations for it.
+// ends. The microphone opens before the analyzer is made (the runtime reuses its analyzers, so
+// that is mostly at once), its audio buffered meanwhile. One take at a time: a second `transcribe`
+// while one runs fails with kBusyReason and leaves the running take and its stop alone. Held by
+// std::shared_ptr; transcribe, beginRun and requestStop may be called from any thread. The
+// vocabulary is kept with the take but not used: the recogniser has no pronunciations for it.
 class SystemSpeechTranscriber final : public SpeechTranscribing,
                                       public std::enable_shared_from_this<SystemSpeechTranscriber> {
 public:

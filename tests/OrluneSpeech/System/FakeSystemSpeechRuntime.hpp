@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 
@@ -73,7 +74,15 @@ public:
         }
         return wait(gate, assetsError);
     }
+    // Analyzers made so far, and what runs as each is made (on the take's thread).
+    mutable std::atomic<int> analyzersMade{0};
+    std::function<void()> onMakeAnalyzer;
+
     std::unique_ptr<SpeechAnalyzer> makeAnalyzer(const std::string&, bool) const override {
+        ++analyzersMade;
+        if (onMakeAnalyzer) {
+            onMakeAnalyzer();
+        }
         return std::make_unique<ScriptedAnalyzer>(perCall, finishResults, analyzeCalls);
     }
 

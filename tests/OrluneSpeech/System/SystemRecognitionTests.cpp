@@ -12,8 +12,10 @@
 
 #include <sphinxbase/err.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <mutex>
 
 namespace orlune {
@@ -87,6 +89,56 @@ TEST_F(SystemRecognitionTest, AnalyzerHearsGoForwardWithVolatileResultsFirst) {
 // The library keeps one log stream for the whole process, and a decoder given a log file closes
 // the stream before opening its own: a take starting while a file is being decoded would pull
 // the stream from under the other decoder. Decoders must leave the library without a stream.
+// The runtime's decoder is built once and serves take after take: a take abandoned in the
+// middle of an utterance leaves nothing behind in the next, which hears the recording whole.
+TEST_F(SystemRecognitionTest, TheDecoderIsReusedAndAResetTakeLeavesNothingBehind) {
+    ASSERT_TRUE(std::filesystem::exists(SpeechFixtures::kGoForward))
+        << "pocketsphinx-testdata is not installed";
+    const std::vector<std::int16_t> samples = readRaw(SpeechFixtures::kGoForward);
+    const auto hear = [&](SpeechAnalyzer& analyzer, std::size_t upTo) {
+        std::string heard;
+        for (std::size_t at = 0; at < upTo; at += 1600) {
+            const auto chunk =
+                std::span(samples).subspan(at, std::min<std::size_t>(1600, upTo - at));
+            for (const auto& r : analyzer.analyze(chunk)) {
+                if (r.isFinal) {
+                    heard += (heard.empty() ? "" : " ") + r.text;
+                }
+            }
+        }
+        return heard;
+    };
+    const auto whole = [&](SpeechAnalyzer& analyzer) {
+        std::string heard = hear(analyzer, samples.size());
+        for (const auto& r : analyzer.finish()) {
+            heard += (heard.empty() ? "" : " ") + r.text;
+        }
+        return heard;
+    };
+    const auto runtime = std::make_shared<PocketSphinxRuntime>();
+    std::string first;
+    {
+        const auto analyzer = runtime->makeAnalyzer("en-US", true);
+        first = whole(*analyzer);
+    }
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(runtime->idleAnalyzers(), 1u);
+    {
+        // Abandoned a third of the way in, without its finish.
+        const auto abandoned = runtime->makeAnalyzer("en-US", true);
+        EXPECT_EQ(runtime->idleAnalyzers(), 0u);
+        hear(*abandoned, samples.size() / 3);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto again = runtime->makeAnalyzer("en-US", true);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(whole(*again), first);
+    EXPECT_EQ(runtime->idleAnalyzers(), 0u) << "a second decoder was built";
+    // A decoder built anew loads the model (hundreds of milliseconds); a reused one is at hand.
+    std::cout << "analyzer for the next take: "
+              << std::chrono::duration<double, std::milli>(took).count() << " ms\n";
+}
+
 TEST_F(SystemRecognitionTest, DecodersShareNoLogStreamThatANewDecoderCouldClose) {
     PocketSphinxAnalyzer first(PocketSphinxModel::debian());
     EXPECT_EQ(err_get_logfp(), nullptr);

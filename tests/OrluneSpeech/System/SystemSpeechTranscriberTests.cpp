@@ -255,6 +255,47 @@ TEST_F(SystemSpeechTranscriberTest, AnInterruptedTakeEndsWithOneInterruptedEvent
     EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
 }
 
+// What is said right after the key press is not lost to the recogniser's start: the
+// microphone is already open when the analyzer is made, and the audio of that time is
+// analyzed.
+TEST_F(SystemSpeechTranscriberTest, TheMicrophoneOpensBeforeTheAnalyzerIsMade) {
+    runtime_->perCall = {{{"first words", true}}};
+    std::atomic<bool> openFirst{false};
+    runtime_->onMakeAnalyzer = [this, &openFirst] {
+        openFirst = mic_->started.load();
+        // Speech that arrives while the recogniser is still being made.
+        mic_->deliver(0.1F);
+        mic_->deliver(0.1F);
+    };
+    auto transcriber = make();
+    transcriber->beginRun();
+    std::thread stopper([&] {
+        EXPECT_TRUE(eventually([this] { return runtime_->analyzeCalls->load() >= 2; }));
+        transcriber->requestStop();
+    });
+    const Outcome outcome = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
+    stopper.join();
+    EXPECT_TRUE(openFirst);
+    EXPECT_FALSE(outcome.error);
+    ASSERT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.back(), E::finalized("first words"));
+}
+
+// A take abandoned while it gets ready (Start then Cancel at once) neither opens the
+// microphone nor makes an analyzer.
+TEST_F(SystemSpeechTranscriberTest, AnAbandonedTakeMakesNoAnalyzer) {
+    auto transcriber = make();
+    // The one worker is busy, as with a burst of takes: the take is abandoned before it runs.
+    std::promise<void> release;
+    pool_.post([ready = release.get_future().share()] { ready.wait(); });
+    { Stream<TranscriptEvent> stream = transcriber->transcribe("en-US"); }
+    release.set_value();
+    EXPECT_TRUE(eventually([&] { return !transcriber->isBusy(); }));
+    settle(pool_);
+    EXPECT_EQ(runtime_->analyzersMade.load(), 0);
+    EXPECT_EQ(mic_->made.load(), 0);
+}
+
 struct RefusalCase {
     const char* name;
     std::function<void(FakeSystemSpeechRuntime&)> arrange;
