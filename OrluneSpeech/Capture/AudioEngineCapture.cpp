@@ -24,6 +24,8 @@ AudioEngineCapture::AudioEngineCapture(std::shared_ptr<LiveAudioTap> audioTap,
     , engine_(engine ? std::move(engine) : std::make_unique<PulseAudioEngine>()) {}
 
 AudioEngineCapture::~AudioEngineCapture() {
+    // Its registration on the engine goes before the engine does.
+    interruptionMonitor_.stop();
     engine_->stop();
     MicTapSteps::removeOnce(*engine_, tapLock_, tapState_);
 }
@@ -48,6 +50,10 @@ Stream<AnalyzerInput> AudioEngineCapture::start(std::optional<AudioFormat> analy
                             onBuffer(continuation, buffer);
                         });
     MicTapSteps::markInstalled(tapLock_, tapState_);
+    if (auto* source = dynamic_cast<InterruptionEventSource*>(engine_.get())) {
+        // A microphone lost mid-take ends the buffers; the take keeps what it has.
+        interruptionMonitor_.watch(*source, [this] { endBuffers(); });
+    }
     engine_->start();
     OrluneLog::audio().notice("audio engine running; mic tap live");
     return std::move(stream);
@@ -85,6 +91,11 @@ void AudioEngineCapture::stop() {
     interruptionMonitor_.stop();
     engine_->stop();
     MicTapSteps::removeOnce(*engine_, tapLock_, tapState_);
+    endBuffers();
+    levels_.reset();
+}
+
+void AudioEngineCapture::endBuffers() {
     std::optional<Continuation<AnalyzerInput>> finishing;
     {
         std::lock_guard guard(continuationLock_);
@@ -93,7 +104,6 @@ void AudioEngineCapture::stop() {
     if (finishing) {
         finishing->finish();
     }
-    levels_.reset();
 }
 
 } // namespace orlune

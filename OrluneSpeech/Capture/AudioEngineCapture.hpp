@@ -53,6 +53,8 @@ public:
 
 private:
     void onBuffer(const Continuation<AnalyzerInput>& continuation, const PCMBuffer& buffer);
+    // Ends the buffer stream (a stop, or the microphone lost); idempotent.
+    void endBuffers();
 
     LiveAudioLevel& levels_;
     const PreferredAudioInput& preferred_;

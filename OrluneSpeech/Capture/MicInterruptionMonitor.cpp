@@ -11,6 +11,25 @@ bool MicInterruptionMonitor::interrupted() const {
     return interrupted_;
 }
 
+void MicInterruptionMonitor::watch(InterruptionEventSource& source, std::function<void()> onLost) {
+    const std::uint64_t token =
+        source.addObserver([this, onLost = std::move(onLost)](InterruptionEvent event) {
+            if (event.kind != InterruptionEvent::Kind::ended || event.shouldResume) {
+                return;
+            }
+            {
+                std::lock_guard guard(lock_);
+                if (interrupted_) {
+                    return;
+                }
+                interrupted_ = true;
+            }
+            onLost();
+        });
+    std::lock_guard guard(lock_);
+    observers_.push_back([&source, token] { source.removeObserver(token); });
+}
+
 void MicInterruptionMonitor::markInterruptedForTesting() {
     std::lock_guard guard(lock_);
     interrupted_ = true;

@@ -27,6 +27,8 @@ StreamingAudioCapture::StreamingAudioCapture(std::shared_ptr<LiveAudioTap> audio
     , engine_(engine ? std::move(engine) : std::make_unique<PulseAudioEngine>()) {}
 
 StreamingAudioCapture::~StreamingAudioCapture() {
+    // Its registration on the engine goes before the engine does.
+    interruptionMonitor_.stop();
     engine_->stop();
     MicTapSteps::removeOnce(*engine_, tapLock_, tapState_);
 }
@@ -44,6 +46,10 @@ Stream<PCMBuffer> StreamingAudioCapture::start() {
                             onBuffer(continuation, buffer);
                         });
     MicTapSteps::markInstalled(tapLock_, tapState_);
+    if (auto* source = dynamic_cast<InterruptionEventSource*>(engine_.get())) {
+        // A microphone lost mid-take ends the buffers; the take keeps what it has.
+        interruptionMonitor_.watch(*source, [this] { endBuffers(); });
+    }
     engine_->start();
     OrluneLog::audio().notice("audio engine running; mic tap live");
     return std::move(stream);
@@ -71,6 +77,11 @@ void StreamingAudioCapture::stop() {
     interruptionMonitor_.stop();
     engine_->stop();
     MicTapSteps::removeOnce(*engine_, tapLock_, tapState_);
+    endBuffers();
+    levels_.reset();
+}
+
+void StreamingAudioCapture::endBuffers() {
     std::optional<Continuation<PCMBuffer>> finishing;
     {
         std::lock_guard guard(continuationLock_);
@@ -79,7 +90,6 @@ void StreamingAudioCapture::stop() {
     if (finishing) {
         finishing->finish();
     }
-    levels_.reset();
 }
 
 } // namespace orlune

@@ -54,6 +54,8 @@ public:
 
 private:
     void onBuffer(const Continuation<PCMBuffer>& continuation, const PCMBuffer& buffer);
+    // Ends the buffer stream (a stop, or the microphone lost); idempotent.
+    void endBuffers();
 
     LiveAudioLevel& levels_;
     const PreferredAudioInput& preferred_;

@@ -17,7 +17,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <future>
+#include <iostream>
 #include <thread>
 
 namespace orlune {
@@ -402,6 +404,75 @@ TEST(SystemSpeechTranscriberPulseTests, LiveTakeEmitsVolatileThenFinalized) {
                                       [](const E& e) { return e.isFinal(); });
     EXPECT_GE(finals, 1);
     std::cout << "live transcript: " << outcome.events.back().text() << "\n";
+}
+
+// Runs a shell command; its standard output.
+std::string outputOf(const std::string& command) {
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    std::string out;
+    char buffer[256];
+    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
+        out += buffer;
+    }
+    return out;
+}
+
+// A microphone that goes away mid-take (here a source of the sound server's removed, as when a
+// headset is unplugged or the server dies) ends the take by itself, as interrupted, with the
+// words heard until then.
+TEST(SystemSpeechTranscriberPulseTests, AMicrophoneLostMidTakeEndsItAsInterruptedWithItsWords) {
+    const auto server = testsupport::PulseTestServer::fromEnvironment();
+    ORLUNE_REQUIRE_PULSE(server);
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("system-lost");
+    const auto raw = server->makeSpeech("go forward ten meters", 3.0, folder);
+    // A source of this test's own, so removing it leaves the shared one alone.
+    const std::filesystem::path fifo = folder / "lost.fifo";
+    const std::string module = outputOf(
+        "pactl load-module module-pipe-source source_name=orlune_lost file=" + fifo.string() +
+        " format=s16le rate=" + std::to_string(server->rate()) +
+        " channels=" + std::to_string(server->channels()));
+    ASSERT_FALSE(module.empty()) << "the sound server loaded no second source";
+    PreferredAudioInput preferred("orlune_lost");
+
+    ThreadPool pool(1);
+    SystemSpeechTranscriber::Dependencies deps;
+    deps.runtime = std::make_shared<PocketSphinxRuntime>();
+    deps.executor = &pool;
+    deps.makeCapture = [&preferred](std::shared_ptr<LiveAudioTap> tap) {
+        return std::make_unique<AudioEngineCapture>(std::move(tap), nullptr, nullptr, &preferred);
+    };
+    auto transcriber = SystemSpeechTranscriber::make(nullptr, std::move(deps));
+    transcriber->beginRun();
+
+    std::atomic<bool> ended{false};
+    bool endedByItself = false;
+    std::thread unplug([&] {
+        ASSERT_TRUE(eventually([&] { return server->recording(); }, 20s));
+        {
+            testsupport::PulseFeeder feeder(fifo, raw);
+            EXPECT_TRUE(feeder.wait());
+        }
+        std::this_thread::sleep_for(300ms); // the last buffers reach the recogniser
+        outputOf("pactl unload-module " + module);
+        endedByItself = eventually([&] { return ended.load(); }, 20s);
+        if (!endedByItself) {
+            transcriber->requestStop();
+        }
+    });
+    const Outcome outcome = runBlocking(drainTranscript(transcriber->transcribe("en-US")));
+    ended = true;
+    unplug.join();
+    settle(pool);
+    std::filesystem::remove_all(folder);
+
+    EXPECT_TRUE(endedByItself) << "the take went on without its microphone";
+    EXPECT_FALSE(outcome.error) << (orluneErrorOf(outcome.error)
+                                        ? orluneErrorOf(outcome.error)->what()
+                                        : "unknown error");
+    ASSERT_FALSE(outcome.events.empty());
+    EXPECT_EQ(outcome.events.back().kind(), E::Kind::interrupted);
+    EXPECT_FALSE(outcome.events.back().text().empty());
+    std::cout << "interrupted take: " << outcome.events.back().text() << "\n";
 }
 
 } // namespace
