@@ -5,11 +5,11 @@
 
 namespace orlune::detail {
 
-namespace {
-// Condition variables wait on the monotonic clock, which stops during suspend; waking at least
-// this often lets a timer on the continuous clock fire soon after resume.
-constexpr auto kMaxWait = std::chrono::seconds(1);
-} // namespace
+std::chrono::nanoseconds TimedJobQueue::timerWait(ContinuousClock::duration untilDue) {
+    const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(untilDue);
+    return std::clamp<std::chrono::nanoseconds>(wait, std::chrono::nanoseconds::zero(),
+                                                kLongestWait);
+}
 
 bool TimedJobQueue::post(Executor::Job job) {
     // Notify under the lock: the job cannot be taken (and its executor torn down by whoever it
@@ -74,10 +74,15 @@ std::optional<Executor::Job> TimedJobQueue::take() {
             }
             return job;
         }
-        if (!timers_.empty()) {
+        if (!timers_.empty() && !timerWaiter_) {
+            // The monotonic clock of a plain wait stops during a suspend; the wall clock's
+            // deadline passes through it.
+            timerWaiter_ = true;
             const auto when = timers_.begin()->first.first;
-            const auto wait = std::min<ContinuousClock::duration>(when - now, kMaxWait);
-            cv_.wait_for(lock, wait);
+            cv_.wait_until(lock, std::chrono::system_clock::now() + timerWait(when - now));
+            timerWaiter_ = false;
+            // Whoever takes the next job, another taker waits for the timers.
+            cv_.notify_one();
         } else {
             cv_.wait(lock);
         }

@@ -2,6 +2,7 @@
 
 #include "Core/Async/Executor.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +15,17 @@
 namespace orlune::detail {
 
 // The real-time queue behind RunLoopExecutor and ThreadPool: ready jobs in order, timers on the
-// continuous clock. Thread-safe.
+// continuous clock. Thread-safe. While a timer is pending one taker waits for it (the others
+// sleep until a job comes), against the wall clock, which goes on through a suspend, so the
+// timer fires soon after a resume without any taker waking periodically.
 class TimedJobQueue {
 public:
+    // The longest single wait for a timer: the wall clock may be set back meanwhile.
+    static constexpr std::chrono::seconds kLongestWait{300};
+
+    // How long the timer's taker sleeps for a timer due in `untilDue`.
+    static std::chrono::nanoseconds timerWait(ContinuousClock::duration untilDue);
+
     // Both return false (and drop the job) once the queue is closed.
     bool post(Executor::Job job);
     // The key is empty when the queue is closed.
@@ -43,6 +52,8 @@ private:
     Timers timers_;
     std::uint64_t nextSeq_ = 1;
     bool closed_ = false;
+    // A taker waits for the first timer.
+    bool timerWaiter_ = false;
 };
 
 } // namespace orlune::detail
