@@ -70,7 +70,10 @@ AacFileWriter::AacFileWriter(std::filesystem::path destination)
     try {
         ffmpeg::quietLibraryLog();
         AVFormatContext* rawFormat = nullptr;
-        check(avformat_alloc_output_context2(&rawFormat, container, nullptr, nullptr),
+        // The muxer checks the name's extension (nothing is opened by it: the output is our
+        // own descriptor); without one it warns on every take.
+        check(avformat_alloc_output_context2(&rawFormat, container, nullptr,
+                                             destination_.filename().c_str()),
               "cannot make the container");
         format_.reset(rawFormat);
         io_ = ffmpeg::descriptorWriter(file_.get());

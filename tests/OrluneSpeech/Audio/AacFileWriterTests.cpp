@@ -1,9 +1,14 @@
 #include "OrluneSpeech/Audio/AacFileWriter.hpp"
 #include "OrluneSpeech/Audio/AudioFileError.hpp"
+#include "OrluneSpeech/Audio/FfmpegLog.hpp"
 #include "tests/Support/Audio/AudioFileProbe.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -12,8 +17,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <numbers>
 #include <sstream>
 #include <thread>
@@ -65,6 +73,39 @@ TEST(AacFileWriterTests, WritesSixteenKilohertzMonoAacOfTheWrittenLength) {
     EXPECT_NEAR(probe->decodedSeconds, seconds, 0.1);
     EXPECT_NEAR(probe->containerSeconds, seconds, 0.1);
     EXPECT_NEAR(probe->rms, 0.5 / std::sqrt(2.0), 0.05);
+}
+
+// What FFmpeg logs at warning level or above while it is listened to.
+std::mutex heardLock;
+std::vector<std::string> heard;
+
+void listen(void*, int level, const char* format, va_list arguments) {
+    if (level > AV_LOG_WARNING) {
+        return;
+    }
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    std::lock_guard guard(heardLock);
+    heard.emplace_back(line);
+}
+
+// A take's file is written without a word from the library: nothing to warn about (the muxer
+// once warned on every take that it had no name to check the extension of).
+TEST(AacFileWriterTests, WritingATakeMakesTheLibraryWarnOfNothing) {
+    ffmpeg::quietLibraryLog();
+    const int level = av_log_get_level();
+    av_log_set_level(AV_LOG_WARNING);
+    av_log_set_callback(&listen);
+    {
+        const auto folder = testsupport::SpeechFixtures::scratchFolder("aac-quiet");
+        AacFileWriter writer(folder / "take.m4a");
+        writer.write(sine(16000, 0));
+        writer.close();
+    }
+    av_log_set_callback(&av_log_default_callback);
+    av_log_set_level(level);
+    std::lock_guard guard(heardLock);
+    EXPECT_TRUE(heard.empty()) << heard.front();
 }
 
 TEST(AacFileWriterTests, RefusesOtherFormatsAndLeavesNothingWhenAbandoned) {
