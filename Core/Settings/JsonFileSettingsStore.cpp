@@ -18,6 +18,7 @@
 #include <charconv>
 #include <ctime>
 #include <system_error>
+#include <vector>
 
 namespace orlune {
 
@@ -129,21 +130,32 @@ void JsonFileSettingsStore::open() {
         return;
     }
     Values values;
+    std::vector<std::string> dropped;
     for (const auto& [key, value] : json.items()) {
         if (value.is_string()) {
             values.insert_or_assign(key, value.get<std::string>());
         } else if (value.is_boolean()) {
             values.insert_or_assign(key, value.get<bool>());
         } else {
-            keepAside("the value of \"" + key + "\" is neither a text nor true or false");
-            return;
+            dropped.push_back("\"" + key + "\"");
         }
     }
     values_ = std::move(values);
+    if (!dropped.empty()) {
+        // One wrongly typed value costs that setting, not all of them; the file is still kept.
+        std::string keys;
+        for (const std::string& key : dropped) {
+            keys += (keys.empty() ? "" : ", ") + key;
+        }
+        keepAside((dropped.size() == 1 ? "the value of " : "the values of ") + keys +
+                      (dropped.size() == 1 ? " is" : " are") + " neither a text nor true or false",
+                  "keeping the other settings");
+        return;
+    }
     opening_ = Opening::loaded;
 }
 
-void JsonFileSettingsStore::keepAside(std::string_view why) {
+void JsonFileSettingsStore::keepAside(std::string_view why, std::string_view instead) {
     const std::string base = path_.string() + ".damaged-" + utcStamp();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string aside = attempt == 0 ? base : base + "-" + std::to_string(attempt);
@@ -151,7 +163,7 @@ void JsonFileSettingsStore::keepAside(std::string_view why) {
             opening_ = Opening::keptAside;
             keptAside_ = aside;
             log().error("Settings file " + path_.string() + " is damaged: " + std::string(why) +
-                        "; kept it as " + aside + " and using the defaults");
+                        "; kept it as " + aside + " and " + std::string(instead));
             return;
         }
         if (errno != EEXIST) {

@@ -21,7 +21,8 @@ namespace orlune {
 // one value, so a text replaces a flag under the same key and the reverse.
 //
 // Opening never fails. A file that cannot be read as settings is kept aside under a new name
-// (".damaged-<UTC time>" appended) and the defaults are used; a file or folder that belongs to
+// (".damaged-<UTC time>" appended) and the defaults are used (a value of the wrong type costs
+// only its own setting: the others are kept); a file or folder that belongs to
 // another user is refused: nothing is read from it and it is never replaced. Either way one line
 // goes to the "persistence" log. Values that cannot be saved stay in memory for this run.
 //
@@ -39,7 +40,8 @@ public:
         // No file yet: the defaults, and the file is made on the first change.
         absent,
         loaded,
-        // The file was damaged and moved to keptAsidePath(); the defaults are used.
+        // The file was damaged and moved to keptAsidePath(); the defaults are used, or the
+        // values it held of the right types.
         keptAside,
         // The file, or its folder, is not ours or not usable; nothing is saved this run.
         refused,
@@ -74,7 +76,8 @@ private:
     using Values = std::map<std::string, Value, std::less<>>;
 
     void open();
-    void keepAside(std::string_view why);
+    // Moves the file aside; `instead` says what this run uses in its place.
+    void keepAside(std::string_view why, std::string_view instead = "using the defaults");
     void refuse(std::string_view why);
     // Stores `value` (none removes) and rewrites the file when that changed anything.
     void change(std::string_view key, std::optional<Value> value);

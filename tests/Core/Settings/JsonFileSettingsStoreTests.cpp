@@ -180,7 +180,6 @@ TEST_F(JsonFileSettingsStoreTest, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
         {"not JSON", "locale = en-GB\n"},
         {"empty", ""},
         {"an array", "[\"orlune.settings.locale\"]"},
-        {"a number value", "{\"orlune.settings.locale\": \"en-GB\", \"x\": 3}"},
         {"a null value", "{\"orlune.settings.locale\": null}"},
         {"not UTF-8", "{\"orlune.settings.locale\": \"\xFF\"}"},
     };
@@ -206,6 +205,40 @@ TEST_F(JsonFileSettingsStoreTest, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
         JsonFileSettingsStore reopened(file);
         EXPECT_EQ(reopened.opening(), Opening::loaded);
         EXPECT_EQ(reopened.string("orlune.settings.locale"), "fr-FR");
+    }
+}
+
+// One value of the wrong type costs that setting only: the others are kept (and saved again
+// at the next change), and the file is kept aside as for any damage.
+TEST_F(JsonFileSettingsStoreTest, AWronglyTypedValueDropsThatSettingOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a number", "{\"orlune.settings.locale\": \"en-GB\", \"x\": 3, \"y\": true}"},
+        {"a null", "{\"x\": null, \"orlune.settings.locale\": \"en-GB\", \"y\": true}"},
+        {"an object and a list",
+         "{\"x\": {}, \"orlune.settings.locale\": \"en-GB\", \"z\": [1], \"y\": true}"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        writeFile(file, bytes);
+        LogCapture capture;
+        {
+            JsonFileSettingsStore store(file);
+            EXPECT_EQ(store.opening(), Opening::keptAside);
+            EXPECT_EQ(store.string("orlune.settings.locale"), "en-GB");
+            EXPECT_TRUE(store.bool_("y", false));
+            EXPECT_EQ(store.string("x"), std::nullopt);
+            ASSERT_TRUE(store.keptAsidePath());
+            EXPECT_EQ(contents(*store.keptAsidePath()), bytes) << "nothing of it is lost";
+            ASSERT_EQ(capture.records("persistence").size(), 1u);
+            EXPECT_NE(capture.records("persistence")[0].message.find("\"x\""), std::string::npos);
+            store.setString("fr-FR", "orlune.settings.other");
+        }
+        JsonFileSettingsStore reopened(file);
+        EXPECT_EQ(reopened.opening(), Opening::loaded);
+        EXPECT_EQ(reopened.string("orlune.settings.locale"), "en-GB");
+        EXPECT_EQ(reopened.string("orlune.settings.other"), "fr-FR");
     }
 }
 
