@@ -9,6 +9,7 @@
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
+#include "Orlune_Vesk/App/RecordingRecovery.hpp"
 #include "Orlune_Vesk/App/RunningTakeEnding.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
 #include "Orlune_Vesk/App/TrayStatusLine.hpp"
@@ -67,6 +68,31 @@ Task<void> reloadHistoryOf(std::weak_ptr<OrluneWorkspace> workspace) {
     }
 }
 
+// Once the start-up work is done: the recordings nobody could find come back into the library.
+Task<void> recoverRecordings(std::weak_ptr<OrluneWorkspace> workspace, Handle<void> loading,
+                             Executor& workers) {
+    try {
+        co_await loading;
+    } catch (...) {
+        co_return;
+    }
+    std::shared_ptr<OrluneWorkspace> owner = workspace.lock();
+    if (!owner) {
+        co_return;
+    }
+    Task<RecordingRecovery::Outcome> looking =
+        RecordingRecovery::run(owner->store(), owner->audioStore(), workers);
+    owner.reset();
+    const RecordingRecovery::Outcome outcome = co_await std::move(looking);
+    if (outcome.recovered.empty()) {
+        co_return;
+    }
+    say("orlune-vesk: " + std::to_string(outcome.recovered.size()) +
+        " recording(s) no dictation referred to are back in the library as \"" +
+        RecordingRecovery::kTitle + "\".");
+    co_await reloadHistoryOf(workspace);
+}
+
 } // namespace
 
 DesktopApplication::DesktopApplication()
@@ -89,7 +115,12 @@ void DesktopApplication::loadWorkspace() {
     const std::weak_ptr<DesktopAppModel> weak = model_;
     OrluneWorkspace::LoadHooks hooks;
     hooks.isStillNeeded = [weak] { return stillNeeded(weak); };
-    spawn(Executor::main(), model_->workspace()->load(std::move(hooks)));
+    Handle<void> loading = spawn(Executor::main(), model_->workspace()->load(std::move(hooks)));
+    // A library that keeps nothing this session gets no recovered rows: they would vanish.
+    if (!model_->workspace()->persistenceDegraded()) {
+        spawn(Executor::main(),
+              recoverRecordings(model_->workspace(), std::move(loading), *workers_));
+    }
 }
 
 void DesktopApplication::start() {

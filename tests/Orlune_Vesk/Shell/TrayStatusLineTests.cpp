@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace orlune {
 namespace {
 
@@ -14,6 +16,11 @@ struct Row {
     std::string line;
     bool warns = false;
 };
+
+// The row's name in gtest's and ctest's lists, instead of its bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const RecordingFailurePresentation kMicrophoneOff{
     "Microphone access is off", "Turn on the Microphone in Settings to dictate.", true};

@@ -1,0 +1,113 @@
+#include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/ThreadPool.hpp"
+#include "Core/Audio/AudioFileStore.hpp"
+#include "Core/Log/LogCapture.hpp"
+#include "OrluneData/Store/InMemoryDictationStore.hpp"
+#include "OrluneSpeech/Audio/AacFileWriter.hpp"
+#include "Orlune_Vesk/App/RecordingRecovery.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace orlune {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A playable take of `seconds` of a quiet tone, as the recorder writes it.
+void writeTake(const fs::path& file, double seconds) {
+    AacFileWriter writer(file);
+    const auto frames = static_cast<std::uint32_t>(seconds * 16000);
+    auto buffer = PCMBuffer::make(AacFileWriter::processingFormat(), frames);
+    buffer->setFrameLength(frames);
+    std::fill_n(buffer->floatChannel(0).begin(), frames, 0.01F);
+    writer.write(*buffer);
+    writer.close();
+}
+
+// Whether a line of the persistence log names `part`.
+bool logged(const LogCapture& capture, const std::string& part) {
+    for (const LogCapture::Record& record : capture.records("persistence")) {
+        if (record.message.find(part) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void writeBytes(const fs::path& file, std::size_t count) {
+    std::ofstream(file, std::ios::binary) << std::string(count, 'x');
+}
+
+class RecordingRecoveryTest : public testing::Test {
+protected:
+    RecordingRecovery::Outcome recover() {
+        return runBlocking(RecordingRecovery::run(store_, audio_, workers_));
+    }
+
+    testsupport::TempDirectory folder_{"orlune-recovery"};
+    std::shared_ptr<InMemoryDictationStore> store_ = std::make_shared<InMemoryDictationStore>();
+    std::shared_ptr<AudioFileStore> audio_ = std::make_shared<AudioFileStore>(folder_.path());
+    ThreadPool workers_{1};
+};
+
+// A take whose file was written but whose row was not (a failed save, a kill in between) is
+// offered back once, with its audio and an empty text; what the library refers to is left alone.
+TEST_F(RecordingRecoveryTest, ATakeWithoutItsRowComesBackOnceAsARecoveredRecording) {
+    const Uuid lost = Uuid::random();
+    const Uuid saved = Uuid::random();
+    const Uuid noted = Uuid::random();
+    writeTake(folder_.path() / audio_->makeFilename(lost), 1.0);
+    writeTake(folder_.path() / audio_->makeFilename(saved), 1.0);
+    writeTake(folder_.path() / audio_->makeFilename(noted), 1.0);
+    Dictation existing;
+    existing.id = saved;
+    existing.rawText = "kept";
+    existing.audio = RecordedAudio::fromSeconds(audio_->makeFilename(saved), 1.0);
+    runBlocking(store_->saveDictation(existing));
+    Note note;
+    note.id = Uuid::random();
+    note.audio = RecordedAudio::fromSeconds(audio_->makeFilename(noted), 1.0);
+    runBlocking(store_->upsertNote(note));
+
+    LogCapture capture;
+    const RecordingRecovery::Outcome outcome = recover();
+    ASSERT_EQ(outcome.recovered.size(), 1u);
+    const Dictation& back = outcome.recovered.front();
+    EXPECT_EQ(back.id, lost);
+    EXPECT_EQ(back.title, std::string(RecordingRecovery::kTitle));
+    EXPECT_EQ(back.text(), "");
+    ASSERT_TRUE(back.audio);
+    EXPECT_EQ(back.audio->filename, audio_->makeFilename(lost));
+    EXPECT_NEAR(back.audio->durationSeconds(), 1.0, 0.1);
+    const std::vector<Dictation> library = runBlocking(store_->allDictations());
+    EXPECT_EQ(library.size(), 2u);
+    // Listed once, with its path.
+    EXPECT_TRUE(logged(capture, (folder_.path() / audio_->makeFilename(lost)).string()));
+    EXPECT_TRUE(recover().recovered.empty());
+    EXPECT_EQ(runBlocking(store_->allDictations()).size(), 2u);
+}
+
+// A take killed while recording leaves a hidden partial file with no index: removed when it
+// holds nothing, left (and named in the log) when it holds audio that cannot be played.
+TEST_F(RecordingRecoveryTest, PartialFilesAreRemovedWhenEmptyAndNamedOtherwise) {
+    const fs::path empty =
+        folder_.path() / ("." + audio_->makeFilename(Uuid::random()) + ".tmp-0123456789abcdef");
+    const fs::path heard =
+        folder_.path() / ("." + audio_->makeFilename(Uuid::random()) + ".tmp-fedcba9876543210");
+    writeBytes(empty, 48);
+    writeBytes(heard, 64 * 1024);
+    LogCapture capture;
+    const RecordingRecovery::Outcome outcome = recover();
+    EXPECT_EQ(outcome.partialsRemoved, std::vector<fs::path>{empty});
+    EXPECT_EQ(outcome.partialsKept, std::vector<fs::path>{heard});
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_TRUE(fs::exists(heard));
+    EXPECT_TRUE(logged(capture, heard.string()));
+    EXPECT_TRUE(outcome.recovered.empty());
+}
+
+} // namespace
+} // namespace orlune
