@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 
 namespace orlune {
@@ -148,6 +149,10 @@ void CurlMultiLoop::expireIdle() {
 
 int CurlMultiLoop::pollTimeoutMs() const {
     using namespace std::chrono;
+    if (active_.empty()) {
+        // Nothing to time out: sleep until a command's wake-up, never periodically.
+        return std::numeric_limits<int>::max();
+    }
     auto wait = milliseconds(1000);
     const auto now = steady_clock::now();
     for (const auto& [id, transfer] : active_) {
