@@ -13,7 +13,14 @@ SqliteError SqliteError::fromConnection(sqlite3* db, int code, const std::string
     const int extended = db != nullptr ? sqlite3_extended_errcode(db) : code;
     std::string message = context;
     message += ": ";
-    message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    if (extended == SQLITE_IOERR_SHMSIZE || extended == SQLITE_IOERR_SHMMAP ||
+        extended == SQLITE_IOERR_SHMOPEN) {
+        // SQLite says only "disk I/O error", which reads as a full or failing disk.
+        message += "the library's shared-memory file (\"-shm\", beside it) could not be opened "
+                   "or grown";
+    } else {
+        message += db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    }
     message += " (";
     message += std::to_string(extended);
     message += ")";

@@ -54,8 +54,14 @@ RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneEr
         return {"Couldn't polish that take",
                 payload + ". Your spoken words were kept. Copy them, or try again.", false};
     case Kind::storeFailed:
+        // Only a full disk is helped by freeing space; other failures must not read as one.
+        if (payload.find("full") != std::string::npos ||
+            payload.find("No space") != std::string::npos) {
+            return {"Couldn't save that recording",
+                    payload + ". Free up some space on this device, then try again.", false};
+        }
         return {"Couldn't save that recording",
-                payload + ". Free up some space on this device, then try again.", false};
+                payload + ". Try again; if it keeps failing, check the library's folder.", false};
     case Kind::cancelled:
         return {"Recording stopped", "Nothing was saved. Tap Try Again when you are ready.", false};
     }

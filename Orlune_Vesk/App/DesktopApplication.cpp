@@ -118,8 +118,8 @@ void DesktopApplication::loadWorkspace() {
     Handle<void> loading = spawn(Executor::main(), model_->workspace()->load(std::move(hooks)));
     // A library that keeps nothing this session gets no recovered rows: they would vanish.
     if (!model_->workspace()->persistenceDegraded()) {
-        spawn(Executor::main(),
-              recoverRecordings(model_->workspace(), std::move(loading), *workers_));
+        recovery_ = spawn(Executor::main(),
+                          recoverRecordings(model_->workspace(), std::move(loading), *workers_));
     }
 }
 
@@ -298,6 +298,15 @@ Task<void> DesktopApplication::quitAfterTheTake(QPointer<DesktopApplication> sel
     if (self && self->dictation_) {
         Task<void> ending = RunningTakeEnding::finishAndAwait(self->dictation_, Executor::main());
         co_await std::move(ending);
+    }
+    if (self && self->recovery_) {
+        // Whatever it has not done yet is done at the next start.
+        Handle<void> recovery = *self->recovery_;
+        recovery.cancel();
+        try {
+            co_await recovery;
+        } catch (...) {
+        }
     }
     while (self && !self->finalizing_.empty()) {
         Handle<void> filing = self->finalizing_.back();

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QRect>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orlune {
@@ -94,6 +95,8 @@ private:
     std::vector<Subscription> observations_;
     // The filing and titling of saved takes still running.
     std::vector<Handle<void>> finalizing_;
+    // The start's look for recordings nobody could find.
+    std::optional<Handle<void>> recovery_;
 };
 
 } // namespace orlune

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <csignal>
 #include <iostream>
+#include <ostream>
 
 namespace orlune::acceptance {
 namespace {
@@ -52,6 +53,11 @@ std::vector<std::filesystem::path> partialRecordings(const std::filesystem::path
         }
     }
     return found;
+}
+
+// The row's name in gtest's and ctest's lists, instead of its bytes.
+void PrintTo(Ending ending, std::ostream* out) {
+    *out << endingName(ending);
 }
 
 class QuitJourney : public Journey, public testing::WithParamInterface<Ending> {

@@ -83,6 +83,16 @@ TEST(FailurePresentationTests, Table) {
          false,
          {"Couldn't save that recording",
           "disk full. Free up some space on this device, then try again.", false}},
+        // A failure that is not a full disk is not told to free space.
+        {OrluneError::storeFailed("saving the dictation: the library's shared-memory file "
+                                  "(\"-shm\", beside it) could not be opened or grown (4874)"),
+         P::authorized,
+         false,
+         {"Couldn't save that recording",
+          "saving the dictation: the library's shared-memory file (\"-shm\", beside it) could "
+          "not be opened or grown (4874). Try again; if it keeps failing, check the library's "
+          "folder.",
+          false}},
         {OrluneError::cancelled(),
          P::authorized,
          true,
