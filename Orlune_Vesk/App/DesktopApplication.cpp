@@ -70,7 +70,7 @@ Task<void> reloadHistoryOf(std::weak_ptr<OrluneWorkspace> workspace) {
 
 // Once the start-up work is done: the recordings nobody could find come back into the library.
 Task<void> recoverRecordings(std::weak_ptr<OrluneWorkspace> workspace, Handle<void> loading,
-                             Executor& workers) {
+                             Executor& workers, Date startedAt) {
     try {
         co_await loading;
     } catch (...) {
@@ -81,7 +81,7 @@ Task<void> recoverRecordings(std::weak_ptr<OrluneWorkspace> workspace, Handle<vo
         co_return;
     }
     Task<RecordingRecovery::Outcome> looking =
-        RecordingRecovery::run(owner->store(), owner->audioStore(), workers);
+        RecordingRecovery::run(owner->store(), owner->audioStore(), workers, startedAt);
     owner.reset();
     const RecordingRecovery::Outcome outcome = co_await std::move(looking);
     if (outcome.recovered.empty()) {
@@ -96,7 +96,8 @@ Task<void> recoverRecordings(std::weak_ptr<OrluneWorkspace> workspace, Handle<vo
 } // namespace
 
 DesktopApplication::DesktopApplication()
-    : workers_(std::make_unique<ThreadPool>(2)) {}
+    : workers_(std::make_unique<ThreadPool>(2))
+    , startedAt_(Date::now()) {}
 
 DesktopApplication::~DesktopApplication() {
     observations_.clear();
@@ -118,8 +119,9 @@ void DesktopApplication::loadWorkspace() {
     Handle<void> loading = spawn(Executor::main(), model_->workspace()->load(std::move(hooks)));
     // A library that keeps nothing this session gets no recovered rows: they would vanish.
     if (!model_->workspace()->persistenceDegraded()) {
-        recovery_ = spawn(Executor::main(),
-                          recoverRecordings(model_->workspace(), std::move(loading), *workers_));
+        recovery_ =
+            spawn(Executor::main(), recoverRecordings(model_->workspace(), std::move(loading),
+                                                      *workers_, startedAt_));
     }
 }
 

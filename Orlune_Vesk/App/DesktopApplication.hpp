@@ -3,6 +3,7 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/ThreadPool.hpp"
+#include "Core/Base/Date.hpp"
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
@@ -77,6 +78,8 @@ private:
     void loadWorkspace();
 
     std::unique_ptr<ThreadPool> workers_;
+    // Recordings last written before this are an earlier run's.
+    Date startedAt_;
     ApplicationDelegate* delegate_ = nullptr;
     AppearanceMonitor* appearance_ = nullptr;
     MotionPreference* motion_ = nullptr;

@@ -59,7 +59,7 @@ Date modifiedAt(const std::filesystem::path& file) {
 
 Task<RecordingRecovery::Outcome> RecordingRecovery::run(std::shared_ptr<DictationStore> store,
                                                         std::shared_ptr<AudioFileStoring> audio,
-                                                        Executor& workers) {
+                                                        Executor& workers, Date startedAt) {
     Outcome outcome;
     std::set<std::string> referred;
     std::set<Uuid> ids;
@@ -90,6 +90,9 @@ Task<RecordingRecovery::Outcome> RecordingRecovery::run(std::shared_ptr<Dictatio
     const Found found = look(audio->directory(), referred);
     std::vector<std::pair<std::filesystem::path, Duration>> playable;
     for (const std::filesystem::path& file : found.unreferenced) {
+        if (!(modifiedAt(file) < startedAt)) {
+            continue;
+        }
         const Duration length = AudioFileDurationReader::read(file);
         if (length.toSeconds() > 0) {
             playable.emplace_back(file, length);

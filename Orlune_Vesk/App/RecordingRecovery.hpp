@@ -33,9 +33,11 @@ public:
     };
 
     // Reads the library (dictations and notes), lists the folder on `workers`, saves the
-    // recovered dictations. A library that cannot be read recovers nothing.
+    // recovered dictations. Only files last written before `startedAt` count: a take of this run
+    // may be between its file and its row. A library that cannot be read recovers nothing.
     static Task<Outcome> run(std::shared_ptr<DictationStore> store,
-                             std::shared_ptr<AudioFileStoring> audio, Executor& workers);
+                             std::shared_ptr<AudioFileStoring> audio, Executor& workers,
+                             Date startedAt);
 };
 
 } // namespace orlune

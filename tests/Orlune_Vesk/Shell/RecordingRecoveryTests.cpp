@@ -44,13 +44,15 @@ void writeBytes(const fs::path& file, std::size_t count) {
 class RecordingRecoveryTest : public testing::Test {
 protected:
     RecordingRecovery::Outcome recover() {
-        return runBlocking(RecordingRecovery::run(store_, audio_, workers_));
+        return runBlocking(RecordingRecovery::run(store_, audio_, workers_, startedAt_));
     }
 
     testsupport::TempDirectory folder_{"orlune-recovery"};
     std::shared_ptr<InMemoryDictationStore> store_ = std::make_shared<InMemoryDictationStore>();
     std::shared_ptr<AudioFileStore> audio_ = std::make_shared<AudioFileStore>(folder_.path());
     ThreadPool workers_{1};
+    // Files written by the test count as an earlier run's, unless a test says otherwise.
+    Date startedAt_ = Date::fromSecondsSince1970(4e9);
 };
 
 // A take whose file was written but whose row was not (a failed save, a kill in between) is
@@ -88,6 +90,14 @@ TEST_F(RecordingRecoveryTest, ATakeWithoutItsRowComesBackOnceAsARecoveredRecordi
     EXPECT_TRUE(logged(capture, (folder_.path() / audio_->makeFilename(lost)).string()));
     EXPECT_TRUE(recover().recovered.empty());
     EXPECT_EQ(runBlocking(store_->allDictations()).size(), 2u);
+}
+
+// A take of this run may have its file and not yet its row: only an earlier run's files count.
+TEST_F(RecordingRecoveryTest, ATakeOfThisRunIsNotRecovered) {
+    startedAt_ = Date::fromSecondsSince1970(1e9);
+    writeTake(folder_.path() / audio_->makeFilename(Uuid::random()), 0.5);
+    EXPECT_TRUE(recover().recovered.empty());
+    EXPECT_TRUE(runBlocking(store_->allDictations()).empty());
 }
 
 // A take killed while recording leaves a hidden partial file with no index: removed when it
