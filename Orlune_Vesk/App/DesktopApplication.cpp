@@ -180,6 +180,12 @@ void DesktopApplication::start() {
     const std::weak_ptr<DesktopAppModel> weakModel = model_;
     dictation_->setOnDictationSaved([this, weakModel](const Dictation& saved) {
         if (const auto model = weakModel.lock()) {
+            if (model->workspace()->persistenceDegraded() && !saidTakeNotKept_) {
+                // The first take of a session that keeps nothing says so where it ends.
+                saidTakeNotKept_ = true;
+                say(std::string("orlune-vesk: this dictation will not be kept: ") +
+                    OrluneWorkspace::kDegradedLogMessage + ".");
+            }
             // Kept, so that a quit waits for the take's folder and title too.
             std::erase_if(finalizing_, [](const Handle<void>& h) { return h.done(); });
             finalizing_.push_back(spawn(Executor::main(), model->finalizeDictationNow(saved)));

@@ -95,6 +95,7 @@ private:
     MainWindow* window_ = nullptr;
     bool panelOpening_ = false;
     bool quitting_ = false;
+    bool saidTakeNotKept_ = false;
     std::vector<Subscription> observations_;
     // The filing and titling of saved takes still running.
     std::vector<Handle<void>> finalizing_;
