@@ -267,6 +267,13 @@ TEST_F(SherpaOnnxRecognizerTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText
     const testsupport::TranscriptOutcome outcome =
         await(loop_, testsupport::drainTranscript(transcriber->transcribe("en-US")));
     player.join();
+    // The take goes on after its last event (the capture stops, the slot is freed) on the
+    // workers: it ends before they are shut down, so nothing of it is left suspended.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (transcriber->isBusy() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_FALSE(transcriber->isBusy()) << "the take never ended";
 
     EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
     ASSERT_FALSE(outcome.events.empty());
