@@ -16,9 +16,11 @@ struct LiveAudioTap::State {
     bool failed = false;
     std::uint64_t outputFrames = 0;
 
-    void markFailed() {
+    void markFailed(std::string_view why) {
         if (!failed) {
             OrluneLog::audio().error("Audio recording writer failed; capture is incomplete");
+            // The cause, for whoever reads the log; the user's text stays the one above.
+            OrluneLog::audio().notice("recording writer: " + std::string(why));
         }
         failed = true;
     }
@@ -30,8 +32,8 @@ struct LiveAudioTap::State {
         try {
             file = std::make_unique<AacFileWriter>(*pendingURL);
             return true;
-        } catch (const std::exception&) {
-            markFailed();
+        } catch (const std::exception& error) {
+            markFailed(error.what());
             return false;
         }
     }
@@ -47,7 +49,7 @@ struct LiveAudioTap::State {
             converter =
                 PCMBufferConverter::make(buffer.format(), AacFileWriter::processingFormat());
             if (!converter) {
-                markFailed();
+                markFailed("no converter for the microphone's format");
                 return;
             }
         }
@@ -55,13 +57,13 @@ struct LiveAudioTap::State {
         if (converted) {
             try {
                 writeBuffer(*file, *converted);
-            } catch (const std::exception&) {
-                markFailed();
+            } catch (const std::exception& error) {
+                markFailed(error.what());
                 return;
             }
             outputFrames += converted->frameLength();
         } else if (converter->lastConversionFailed()) {
-            markFailed();
+            markFailed("a buffer could not be converted");
         }
     }
 };
@@ -115,7 +117,7 @@ void LiveAudioTap::append(const PCMBuffer& buffer) {
     if (copy) {
         writerQueue_.post([state = state_, copied = std::move(*copy)] { state->write(copied); });
     } else {
-        writerQueue_.post([state = state_] { state->markFailed(); });
+        writerQueue_.post([state = state_] { state->markFailed("a buffer could not be copied"); });
     }
 }
 
@@ -137,9 +139,9 @@ std::optional<double> LiveAudioTap::finish(bool discardOnFailure) {
                 if (frames > 0) {
                     state->file->close();
                 }
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 // The file could not be completed: nothing usable is left at the URL.
-                state->markFailed();
+                state->markFailed(error.what());
                 completed = false;
             }
             state->file.reset();
