@@ -102,6 +102,11 @@ Task<RecordingRecovery::Outcome> RecordingRecovery::run(std::shared_ptr<Dictatio
         }
     }
     for (const std::filesystem::path& file : found.partials) {
+        // A take of this run writes its partial file while the sweep runs: only an earlier
+        // run's leftovers are removed or named.
+        if (!(modifiedAt(file) < startedAt)) {
+            continue;
+        }
         std::error_code error;
         const std::uintmax_t size = std::filesystem::file_size(file, error);
         if (!error && size <= kEmptyPartialBytes) {

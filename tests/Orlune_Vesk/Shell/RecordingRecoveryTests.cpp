@@ -119,5 +119,18 @@ TEST_F(RecordingRecoveryTest, PartialFilesAreRemovedWhenEmptyAndNamedOtherwise) 
     EXPECT_TRUE(outcome.recovered.empty());
 }
 
+// The sweep runs while the first take of this run may already be recording into its partial
+// file: it is neither removed (the take would lose its audio at the end) nor named.
+TEST_F(RecordingRecoveryTest, ThePartialFileOfATakeOfThisRunIsLeftAlone) {
+    startedAt_ = Date::fromSecondsSince1970(1e9);
+    const fs::path recording =
+        folder_.path() / ("." + audio_->makeFilename(Uuid::random()) + ".tmp-0123456789abcdef");
+    writeBytes(recording, 48);
+    const RecordingRecovery::Outcome outcome = recover();
+    EXPECT_TRUE(outcome.partialsRemoved.empty());
+    EXPECT_TRUE(outcome.partialsKept.empty());
+    EXPECT_TRUE(fs::exists(recording));
+}
+
 } // namespace
 } // namespace orlune
