@@ -7,6 +7,8 @@
 // system speech engine. The figure includes the engine's finish, the cleanup, the library save
 // and the delivery.
 
+#include "bench/Support/ShellWait.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -33,27 +35,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-        out += buffer;
-    }
-    return out;
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-             std::chrono::milliseconds step = 20ms) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(step);
-    }
-    return true;
-}
+using orlune::bench::output;
+using orlune::bench::waitFor;
 
 // A program started in the background under `sh -c`, killed with its process group.
 class Background {

@@ -8,6 +8,8 @@
 // - idle wake-ups per minute: the context switches of every thread of the ready, idle
 //   application over 30 s (goal 0).
 
+#include "bench/Support/ShellWait.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -35,27 +37,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-std::string output(const std::string& command) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string out;
-    char buffer[512];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get()) != nullptr) {
-        out += buffer;
-    }
-    return out;
-}
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout,
-             std::chrono::milliseconds step = 20ms) {
-    const auto deadline = Clock::now() + timeout;
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(step);
-    }
-    return true;
-}
+using orlune::bench::output;
+using orlune::bench::waitFor;
 
 bool recording() {
     return !output("pactl list short source-outputs 2>/dev/null").empty();
