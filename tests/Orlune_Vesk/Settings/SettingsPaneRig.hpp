@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -103,6 +104,9 @@ struct PaneRig {
 
     struct Setup {
         std::optional<SettingsLanding> landing;
+        // Adds what a test needs to the inputs (the provider and account sections) before the
+        // pane is made.
+        std::function<void(SettingsPaneInputs&)> configure;
     };
 
     PaneRig()
@@ -132,6 +136,9 @@ struct PaneRig {
         in.shortcutGrab = {[this] { ++pauses; }, [this] { ++resumes; }};
         in.landing = setup.landing;
         in.openLink = [](const QUrl&) {};
+        if (setup.configure) {
+            setup.configure(in);
+        }
         auto* layout = new QVBoxLayout(&window.root);
         layout->setContentsMargins(0, 0, 0, 0);
         pane = new SettingsPane(std::move(in), &window.root);
