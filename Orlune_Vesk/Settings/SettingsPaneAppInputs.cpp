@@ -2,12 +2,15 @@
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
+#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
 #include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
+#include "Orlune_Vesk/Settings/OnlineCleanupSection.hpp"
+#include "Orlune_Vesk/Settings/SettingsSectionSlot.hpp"
 
 #include <QApplication>
 #include <QPointer>
@@ -99,6 +102,11 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
     };
     in.privacySettings = PrivacySettings::desktop();
     in.shortcutGrab = std::move(shortcutGrab);
+    if (auto cleanup = std::dynamic_pointer_cast<OnlineCleanupSettings>(
+            workspace->settingsModel()->onlineCleanup())) {
+        in.sections.onlinePolishing = SettingsSectionSlot::input(
+            [cleanup](QWidget* parent) { return new OnlineCleanupSection(cleanup, parent); });
+    }
     return in;
 }
 
