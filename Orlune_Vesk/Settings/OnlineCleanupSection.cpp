@@ -10,6 +10,7 @@
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SymbolView.hpp"
 #include "Orlune_Vesk/Settings/ImportCredentialsRow.hpp"
 #include "Orlune_Vesk/Settings/SecureFieldRow.hpp"
@@ -462,14 +463,34 @@ void OnlineCleanupSection::syncKeyRow() {
     keyRow_->saveButton()->setObjectName(QStringLiteral("mac.settings.onlineAPIKey.save"));
     keyRow_->clearButton()->setObjectName(QStringLiteral("mac.settings.onlineAPIKey.clear"));
     replace(*keySlot_, keyRow_);
+    PlatformLook::applyToWidget(keyRow_->field(), KitEnvironment::appearance(this));
     if (hadFocus) {
         keyRow_->field()->setFocus(Qt::OtherFocusReason);
     }
 }
 
+bool OnlineCleanupSection::event(QEvent* event) {
+    if (event->type() == KitEnvironment::changedEventType()) {
+        applyLook();
+    }
+    return QWidget::event(event);
+}
+
+void OnlineCleanupSection::applyLook() {
+    const Appearance appearance = KitEnvironment::appearance(this);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr ||
+            qobject_cast<QSpinBox*>(w) != nullptr) {
+            PlatformLook::applyToWidget(w, appearance);
+        }
+    }
+}
+
 void OnlineCleanupSection::update() {
     updateQueued_ = false;
-    if (!builtProvider_ || *builtProvider_ != model_->provider()) {
+    const QWidget* keyRowBefore = keyRow_;
+    const bool rebuild = !builtProvider_ || *builtProvider_ != model_->provider();
+    if (rebuild) {
         buildProviderRows();
     }
     const auto showText = [](SettingsTextFieldRow* row, const std::string& value,
@@ -521,6 +542,9 @@ void OnlineCleanupSection::update() {
                       }});
 
     refresh_->follow(model_->credentialAccount());
+    if (rebuild || keyRow_ != keyRowBefore) {
+        applyLook();
+    }
 }
 
 void OnlineCleanupSection::pickCredentialsFile() {

@@ -77,6 +77,9 @@ public:
     // "Timeout: 30 seconds".
     static QString timeoutText(double seconds);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     struct Refresh;
     struct Row;
@@ -89,6 +92,8 @@ private:
     void updateConnectionRow();
     SettingsTextFieldRow* makeEndpointRow(QWidget* parent);
     void replace(Row& row, QWidget* widget);
+    // The desktop's fields, pop-up menus and stepper in the kit's colours.
+    void applyLook();
 
     std::shared_ptr<OnlineCleanupSettings> model_;
     Presenter presenter_;

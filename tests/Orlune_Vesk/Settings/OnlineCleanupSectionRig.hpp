@@ -3,6 +3,7 @@
 #include "Core/Net/PrivateHTTPTransport.hpp"
 #include "OrluneFeatures/OnlineSettings/OnlineCleanupSettings.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
 #include "Orlune_Vesk/Settings/OnlineCleanupSection.hpp"
 #include "tests/OrluneFeatures/OnlineSettings/OnlineSettingsFixtures.hpp"
 #include "tests/OrluneUI/Kit/KitTestSupport.hpp"
@@ -34,15 +35,20 @@ struct CleanupSectionRig {
     std::shared_ptr<SecureCredentialStore> credentials;
     std::shared_ptr<testsupport::RecordingSettingsStore> settings =
         std::make_shared<testsupport::RecordingSettingsStore>();
-    std::shared_ptr<PrivateHTTPTransport> transport;
+    std::shared_ptr<HTTPTransport> transport;
     std::shared_ptr<OnlineCleanupSettings> model;
     std::optional<PickedCredentialsFile> pick;
+    // In place of `pick` when set.
+    std::function<std::optional<PickedCredentialsFile>()> present;
     int presentations = 0;
     OnlineCleanupSection* section = nullptr;
 
     struct Options {
         std::shared_ptr<SecureCredentialStore> credentials;
         PrivateHTTPTransport::Configuration transport;
+        // In place of the real transport (pictures of providers that must not be reached).
+        std::shared_ptr<HTTPTransport> fakeTransport;
+        Appearance appearance = Appearance::light;
         int width = 560;
         int height = 1500;
         // Runs on the model before the section is made.
@@ -55,17 +61,25 @@ struct CleanupSectionRig {
         : window(options.width, options.height)
         , credentials(options.credentials ? options.credentials
                                           : std::shared_ptr<SecureCredentialStore>(counting))
-        , transport(std::make_shared<PrivateHTTPTransport>(options.transport))
+        , transport(options.fakeTransport
+                        ? options.fakeTransport
+                        : std::make_shared<PrivateHTTPTransport>(options.transport))
         , model(std::make_shared<OnlineCleanupSettings>(settings, credentials, transport,
                                                         window.executor)) {
         if (options.prepare) {
             options.prepare(*model);
         }
+        KitEnvironment::setAppearance(&window.root, options.appearance);
+        // The pane's canvas behind the section.
+        QPalette canvas = window.root.palette();
+        canvas.setColor(QPalette::Window, OrluneColors::background.resolve(options.appearance));
+        window.root.setPalette(canvas);
+        window.root.setAutoFillBackground(true);
         auto* layout = new QVBoxLayout(&window.root);
         layout->setContentsMargins(16, 16, 16, 16);
         section = new OnlineCleanupSection(model, &window.root, [this](QWidget*) {
             ++presentations;
-            return pick;
+            return present ? present() : pick;
         });
         layout->addWidget(section);
         layout->addStretch(1);

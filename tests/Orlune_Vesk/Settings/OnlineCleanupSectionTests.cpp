@@ -83,6 +83,10 @@ TEST(OnlineCleanupSection, EachProviderShowsItsRowsInOrderWithOneEndpointRow) {
                                           "connection", "status", "test"};
     const std::vector<std::string> server{"provider",           "notes",      "Endpoint", "Model",
                                           "API key (optional)", "connection", "status",   "test"};
+    // Ollama and llama.cpp default to plain http on this computer, which the warning names.
+    const std::vector<std::string> localServer{
+        "provider",   "notes",   "Endpoint", "Model", "API key (optional)",
+        "connection", "warning", "status",   "test"};
     const std::vector<Case> cases{
         {PolishingProvider::azureOpenAI,
          {"provider", "notes", "import", "Endpoint", "Deployment", "API key", "connection",
@@ -96,8 +100,8 @@ TEST(OnlineCleanupSection, EachProviderShowsItsRowsInOrderWithOneEndpointRow) {
         {PolishingProvider::qwen,
          {"provider", "notes", "Endpoint", "Model", "API key", "connection", "status", "test"},
          {"stepper"}},
-        {PolishingProvider::ollama, server, {"stepper"}},
-        {PolishingProvider::llamaCPP, server, {"stepper"}},
+        {PolishingProvider::ollama, localServer, {"stepper"}},
+        {PolishingProvider::llamaCPP, localServer, {"stepper"}},
         {PolishingProvider::custom, server, {"stepper"}},
     };
     ASSERT_EQ(cases.size(), allCases<PolishingProvider>().size());
@@ -394,6 +398,7 @@ TEST(OnlineCleanupSectionConnection, ShowsSuccessAndTheProvidersRefusal) {
     EXPECT_TRUE(row->testButton()->isEnabled());
 
     row->testButton()->click();
+    rig.settle();
     ASSERT_TRUE(rig.pumpUntil([&] { return !rig.model->isTestingConnection(); }));
     EXPECT_EQ(row->outcome()->text(),
               "Authentication failed. Check the API key and endpoint. (HTTP 401)");
@@ -427,6 +432,7 @@ TEST(OnlineCleanupSectionConnection, PlainHTTPToAPeerOutsideThePrivateRangesIsRe
     CleanupSectionRig rig(pointedAt(provider.url("/v1"), remote));
     EXPECT_FALSE(rig.section->warningRow()->parentWidget()->isHidden());
     rig.section->testRow()->testButton()->click();
+    rig.settle();
     ASSERT_TRUE(rig.pumpUntil([&] { return !rig.model->isTestingConnection(); }));
     EXPECT_EQ(rig.section->testRow()->outcome()->text(),
               "This connection uses unencrypted HTTP. Use it only on a trusted local network.");
