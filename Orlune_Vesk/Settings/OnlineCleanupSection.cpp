@@ -464,6 +464,7 @@ void OnlineCleanupSection::syncKeyRow() {
     keyRow_->clearButton()->setObjectName(QStringLiteral("mac.settings.onlineAPIKey.clear"));
     replace(*keySlot_, keyRow_);
     PlatformLook::applyToWidget(keyRow_->field(), KitEnvironment::appearance(this));
+    orderFocus();
     if (hadFocus) {
         keyRow_->field()->setFocus(Qt::OtherFocusReason);
     }
@@ -482,6 +483,24 @@ void OnlineCleanupSection::applyLook() {
         if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr ||
             qobject_cast<QSpinBox*>(w) != nullptr) {
             PlatformLook::applyToWidget(w, appearance);
+        }
+    }
+}
+
+void OnlineCleanupSection::orderFocus() {
+    QWidget* previous = nullptr;
+    for (const std::unique_ptr<Row>& row : rows_) {
+        if (row->widget == nullptr) {
+            continue;
+        }
+        for (QWidget* w : row->widget->findChildren<QWidget*>()) {
+            if ((w->focusPolicy() & Qt::TabFocus) == 0 || w->focusProxy() != nullptr) {
+                continue;
+            }
+            if (previous != nullptr) {
+                QWidget::setTabOrder(previous, w);
+            }
+            previous = w;
         }
     }
 }
@@ -544,6 +563,7 @@ void OnlineCleanupSection::update() {
     refresh_->follow(model_->credentialAccount());
     if (rebuild || keyRow_ != keyRowBefore) {
         applyLook();
+        orderFocus();
     }
 }
 

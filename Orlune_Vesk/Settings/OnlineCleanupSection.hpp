@@ -94,6 +94,8 @@ private:
     void replace(Row& row, QWidget* widget);
     // The desktop's fields, pop-up menus and stepper in the kit's colours.
     void applyLook();
+    // Tab goes through the rows top to bottom, whichever was made last.
+    void orderFocus();
 
     std::shared_ptr<OnlineCleanupSettings> model_;
     Presenter presenter_;

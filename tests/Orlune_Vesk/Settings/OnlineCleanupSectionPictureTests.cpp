@@ -132,7 +132,7 @@ TEST(OnlineCleanupSectionPictures, EachStateForAzureAndOpenAIInBothAppearances) 
             CleanupSectionRig::Options options;
             options.appearance = appearance;
             options.width = 600;
-            options.height = 1300;
+            options.height = 880;
             if (shot.transport) {
                 options.fakeTransport = shot.transport();
             }

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -155,6 +156,47 @@ TEST(OnlineCleanupSection, ThePickerListsTheTenProvidersAndChoosingOneSwitchesTh
     auto* fresh = rig.find<QComboBox>("mac.settings.polishingProvider");
     EXPECT_EQ(fresh->currentData().toString(), "openAI");
     EXPECT_TRUE(fresh->hasFocus()) << "the keyboard stays on the picker";
+}
+
+// The section's named controls in the order Tab reaches them, from the provider picker on.
+std::vector<std::string> tabOrder(const OnlineCleanupSection& section) {
+    std::vector<std::string> names;
+    QWidget* start = section.findChild<QComboBox*>("mac.settings.polishingProvider");
+    QWidget* w = start;
+    do {
+        if (section.isAncestorOf(w) && !w->objectName().isEmpty() &&
+            (w->focusPolicy() & Qt::TabFocus) != 0 && w->focusProxy() == nullptr) {
+            names.push_back(w->objectName().toStdString());
+        }
+        w = w->nextInFocusChain();
+    } while (w != nullptr && w != start);
+    return names;
+}
+
+TEST(OnlineCleanupSection, TabGoesThroughTheRowsTopToBottomAfterRebuilds) {
+    CleanupSectionRig rig;
+    rig.model->setProvider(PolishingProvider::openAI);
+    rig.settle();
+    rig.model->setProvider(PolishingProvider::azureOpenAI);
+    rig.model->setEndpoint("https://other.openai.azure.com");
+    rig.settle();
+    const std::vector<std::string> expected{
+        "mac.settings.polishingProvider",    "mac.settings.polishing.importCredentials",
+        "mac.settings.onlineEndpoint",       "mac.settings.onlineDeployment",
+        "mac.settings.onlineAPIKey.field",   "mac.settings.onlineAPIKey.save",
+        "mac.settings.onlineAPIKey.clear",   "mac.settings.polishing.connectionSettings",
+        "mac.settings.polishing.apiVersion", "mac.settings.polishing.timeout",
+        "mac.settings.polishing.test"};
+    EXPECT_EQ(tabOrder(*rig.section), expected);
+    // Every control is named for a screen reader.
+    for (const std::string& name : expected) {
+        auto* control = rig.find(QString::fromStdString(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_FALSE(
+            control->accessibleName().isEmpty() &&
+            QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name).isEmpty())
+            << name;
+    }
 }
 
 TEST(OnlineCleanupSection, TheWarningStandsAboveTheErrorAndNeitherLeavesAGap) {
