@@ -510,6 +510,7 @@ TEST(OnlineCleanupSectionInPane, ThePolishingPagePlacesItWhileOnlineAndKeepsItAc
     rig.settle();
     EXPECT_EQ(rig.find<OnlineCleanupSection>("api-polishing"), section);
     EXPECT_EQ(section->keyRow()->field()->text(), "sk-unsaved");
+    EXPECT_TRUE(section->keyRow()->field()->hasFocus()) << "the keyboard stays in the field";
 
     // On device: the section goes with the page's rebuild.
     rig.settings.cleanup()->setMode(PolishingMode::onDevice);
