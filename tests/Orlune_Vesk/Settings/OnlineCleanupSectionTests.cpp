@@ -199,6 +199,28 @@ TEST(OnlineCleanupSection, TabGoesThroughTheRowsTopToBottomAfterRebuilds) {
     }
 }
 
+TEST(OnlineCleanupSection, FieldsItMakesLaterAndAfterAnAppearanceChangeTakeTheKitsColours) {
+    CleanupSectionRig rig;
+    const auto base = [&](const char* identifier) {
+        return rig.find<QWidget>(identifier)->palette().color(QPalette::Base);
+    };
+    const QColor light = OrluneColors::background.resolve(Appearance::light);
+    const QColor dark = OrluneColors::background.resolve(Appearance::dark);
+    EXPECT_EQ(base("mac.settings.onlineEndpoint"), light);
+    EXPECT_EQ(base("mac.settings.onlineAPIKey.field"), light);
+    KitEnvironment::setAppearance(&rig.window.root, Appearance::dark);
+    rig.settle();
+    EXPECT_EQ(base("mac.settings.onlineEndpoint"), dark);
+    EXPECT_EQ(base("mac.settings.polishing.timeout"), dark);
+    // Rows made anew for another provider and another account.
+    rig.model->setProvider(PolishingProvider::custom);
+    rig.settle();
+    EXPECT_EQ(base("mac.settings.onlineEndpoint"), dark);
+    EXPECT_EQ(base("mac.settings.polishingProvider"), dark);
+    rig.model->setEndpoint("https://other.example.com/v1");
+    EXPECT_EQ(base("mac.settings.onlineAPIKey.field"), dark) << "before the next turn too";
+}
+
 TEST(OnlineCleanupSection, TheWarningStandsAboveTheErrorAndNeitherLeavesAGap) {
     CleanupSectionRig rig;
     rig.model->setProvider(PolishingProvider::custom);
