@@ -208,7 +208,6 @@ OnlineCleanupSection::OnlineCleanupSection(std::shared_ptr<OnlineCleanupSettings
     replace(*errorSlot_, errorRow_);
     statusRow_ = new SettingsValueRow(QStringLiteral("Status"), QString());
     replace(*statusSlot_, statusRow_);
-    std::weak_ptr<OnlineCleanupSettings> weak = model_;
     testRow_ = new TestConnectionRow(TestConnectionRow::Inputs{});
     testRow_->setObjectName(QStringLiteral("api-polishing-test"));
     testRow_->testButton()->setObjectName(QStringLiteral("mac.settings.polishing.test"));
@@ -231,7 +230,7 @@ OnlineCleanupSection::OnlineCleanupSection(std::shared_ptr<OnlineCleanupSettings
         syncKeyRow();
         scheduleUpdate();
     }));
-    update();
+    showModel();
 }
 
 OnlineCleanupSection::~OnlineCleanupSection() {
@@ -283,14 +282,10 @@ void OnlineCleanupSection::scheduleUpdate() {
         this,
         [this] {
             if (updateQueued_) {
-                update();
+                showModel();
             }
         },
         Qt::QueuedConnection);
-}
-
-void OnlineCleanupSection::updateNow() {
-    update();
 }
 
 SettingsTextFieldRow* OnlineCleanupSection::makeEndpointRow(QWidget* parent) {
@@ -505,7 +500,7 @@ void OnlineCleanupSection::orderFocus() {
     }
 }
 
-void OnlineCleanupSection::update() {
+void OnlineCleanupSection::showModel() {
     updateQueued_ = false;
     const QWidget* keyRowBefore = keyRow_;
     const bool rebuild = !builtProvider_ || *builtProvider_ != model_->provider();

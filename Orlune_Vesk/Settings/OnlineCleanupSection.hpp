@@ -49,8 +49,6 @@ public:
 
     // What the import button does: the panel, then the import of the chosen file.
     void pickCredentialsFile();
-    // Applies pending model changes now instead of on the next turn (tests).
-    void updateNow();
 
     SettingsGroup* group() const { return group_; }
     // The rows shown, top to bottom (the connection settings' inner rows not included).
@@ -85,7 +83,8 @@ private:
     struct Row;
 
     void scheduleUpdate();
-    void update();
+    // Brings every row to the model's state, making anew only the keyed rows.
+    void showModel();
     void syncKeyRow();
     void buildProviderRows();
     void buildConnectionRow(bool expanded);
