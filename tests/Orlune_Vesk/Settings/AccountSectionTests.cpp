@@ -329,13 +329,15 @@ TEST(AccountSection, TheLandingListsTheAccountAndItsPageRefreshesOnEveryVisit) {
               QStringLiteral("Ada Lovelace"));
     rig.open(SettingsDestination::account);
     EXPECT_EQ(service->callNames(), (std::vector<std::string>{"refresh", "refresh"}));
-    // Leaving while the refresh runs cancels it; the view model is not left checking.
+    // Leaving while the refresh runs cancels it: neither left checking nor failed.
     rig.pane->goBack();
     rig.settle();
-    while (service->open() > 0) {
-        service->fail(AppleAccountError::serviceUnavailable());
-    }
+    EXPECT_EQ(model->phase(), AppleAccountPhase::idle());
+    EXPECT_EQ(model->errorMessage(), std::nullopt);
+    EXPECT_EQ(model->account(), kAda);
+    service->answerRefresh(std::nullopt);
     rig.settle();
+    EXPECT_EQ(model->account(), kAda);
 }
 
 TEST(AccountSectionKeyring, TheRealClientWithoutAStoredSessionShowsSignedOut) {
