@@ -31,9 +31,10 @@ class AccountSection final : public QWidget {
 public:
     static constexpr const char* kSignOutTitle = "Sign out of your Apple account?";
     static constexpr const char* kSignOutMessage =
-        "Orlune keeps your notes, recordings and settings on this Mac. You can keep dictating "
+        "Orlune keeps your notes, recordings and settings on this computer. You can keep dictating "
         "while signed out.";
-    static constexpr const char* kSignOutSubtitle = "Your notes and recordings stay on this Mac.";
+    static constexpr const char* kSignOutSubtitle =
+        "Your notes and recordings stay on this computer.";
 
     AccountSection(std::shared_ptr<AppleAccountViewModel> account,
                    std::shared_ptr<AppleAuthorizationProviding> provider,

@@ -13,6 +13,7 @@
 #include "Orlune_Vesk/Settings/SettingsSectionPresence.hpp"
 
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -122,12 +123,16 @@ ImageGenerationSection::ImageGenerationSection(std::shared_ptr<ImageGenerationSe
 
     buildProviderRows();
 
+    // A plain line under the key row, no row chrome of its own.
+    keyErrorLine_ = new QWidget;
+    auto* errorLine = new QHBoxLayout(keyErrorLine_);
+    errorLine->setContentsMargins(16, 0, 16, 8);
     keyError_ = new KitLabel(QString(), OrluneFonts::sans(13, QFont::Normal, TextStyle::body),
-                             OrluneColors::danger, card());
-    keyError_->setContentsMargins(16, 0, 16, 8);
-    keyError_->setVisible(false);
+                             OrluneColors::danger, keyErrorLine_);
+    errorLine->addWidget(keyError_);
+    keyErrorLine_->setVisible(false);
     buildKeyRow();
-    addRow(keyError_);
+    addRow(keyErrorLine_);
 
     statusRow_ = new SettingsValueRow(QStringLiteral("Status"), text(m->statusSummary()));
     statusRow_->setObjectName(QStringLiteral("mac.settings.images.status"));
@@ -241,7 +246,6 @@ void ImageGenerationSection::buildProviderRows() {
                                   }
                               });
     picker->picker()->setObjectName(QStringLiteral("mac.settings.images.provider"));
-    picker->picker()->setMinimumHeight(44);
 
     if (endpointRow_ == nullptr) {
         endpointRow_ =
@@ -329,7 +333,7 @@ void ImageGenerationSection::buildKeyRow() {
     SecureFieldRow::Inputs inputs;
     inputs.title = QStringLiteral("Image API key");
     inputs.subtitle =
-        QStringLiteral("Saved in this device's Keychain for this provider and server. Not synced.");
+        QStringLiteral("Saved in this device's keyring for this provider and server. Not synced.");
     inputs.isConfigured = m->apiKeyConfigured();
     inputs.isSaving = m->isSavingCredential();
     inputs.canSave = shown_.credentialAccount().has_value();
@@ -393,6 +397,7 @@ void ImageGenerationSection::updateNow() {
 
     buildKeyRow();
     const std::optional<std::string>& error = m->credentialError();
+    keyErrorLine_->setVisible(error.has_value());
     keyError_->setVisible(error.has_value());
     keyError_->setText(error ? text(*error) : QString());
 

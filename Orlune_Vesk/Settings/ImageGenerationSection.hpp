@@ -98,6 +98,7 @@ private:
     SettingsTextFieldRow* modelRow_ = nullptr;
     SettingsTextFieldRow* apiVersionRow_ = nullptr;
     SecureFieldRow* keyRow_ = nullptr;
+    QWidget* keyErrorLine_ = nullptr;
     KitLabel* keyError_ = nullptr;
     SettingsValueRow* statusRow_ = nullptr;
     SettingsPushButton* testButton_ = nullptr;
