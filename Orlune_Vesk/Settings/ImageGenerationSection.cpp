@@ -240,9 +240,10 @@ void ImageGenerationSection::buildProviderRows() {
     auto* picker =
         new SettingsPickerRow(QStringLiteral("Image provider"), std::string(rawValue(provider)),
                               std::move(options), [this](const std::string& id) {
+                                  // The picker is made anew for the new provider: not
+                                  // inside its own signal, on the next turn.
                                   if (const auto chosen = fromRaw<ImageProvider>(id)) {
                                       model_->setProvider(*chosen);
-                                      updateNow();
                                   }
                               });
     picker->picker()->setObjectName(QStringLiteral("mac.settings.images.provider"));

@@ -120,9 +120,10 @@ struct ImageRig {
         window.executor.runUntilIdle();
     }
 
+    // Runs the tasks and the section's updates until both are done.
     void settle() {
-        window.executor.runUntilIdle();
         for (int pass = 0; pass < 4; ++pass) {
+            window.executor.runUntilIdle();
             QApplication::processEvents();
         }
         window.executor.runUntilIdle();

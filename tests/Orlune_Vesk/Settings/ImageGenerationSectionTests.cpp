@@ -94,6 +94,20 @@ TEST(ImageGenerationSection, TheRowsFollowTheProvider) {
     EXPECT_EQ(rig.section->apiVersionRow()->field()->text(), QStringLiteral("2025-04-01-preview"));
 }
 
+TEST(ImageGenerationSection, TheKeyboardChoosesTheProviderAndKeepsTheFocusOnThePicker) {
+    ImageRig rig;
+    QComboBox* picker = rig.section->providerRow()->picker();
+    picker->setFocus();
+    QTest::keyClick(picker, Qt::Key_Down);
+    rig.settle();
+    EXPECT_EQ(rig.images->provider(), ImageProvider::openAI);
+    QComboBox* next = rig.section->providerRow()->picker();
+    EXPECT_EQ(next->currentText(), QStringLiteral("OpenAI"));
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(next->objectName(), QStringLiteral("mac.settings.images.provider"));
+    EXPECT_EQ(rig.section->apiVersionRow(), nullptr);
+}
+
 TEST(ImageGenerationSection, FieldEditsReachTheProfileAndTheSwitchTurnsItOn) {
     ImageRig rig;
     edit(rig.section->endpointRow()->field(), QStringLiteral("https://studio.openai.azure.com"));
