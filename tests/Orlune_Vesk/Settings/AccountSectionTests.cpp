@@ -128,6 +128,28 @@ TEST(AccountSection, WhereTheSystemCanSignInTheButtonStartsTheSheet) {
     EXPECT_EQ(rig.service->callNames().back(), "authorizationRevoked");
 }
 
+TEST(AccountSection, EveryControlIsReachableNamedAndFoundAgainByItsName) {
+    AccountRig rig;
+    rig.signedIn();
+    QStringList names;
+    for (QWidget* w : rig.section->findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus) {
+            continue;
+        }
+        EXPECT_FALSE(w->objectName().isEmpty());
+        EXPECT_FALSE(names.contains(w->objectName()));
+        names.push_back(w->objectName());
+        EXPECT_FALSE(test::spoken(w).name.isEmpty()) << w->objectName().toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{"mac.settings.account.signOut", "mac.settings.account.delete"}));
+    // A redraw gives the focus back to the same action.
+    rig.section->deleteRow()->button()->setFocus();
+    rig.section->updateNow();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(),
+              QStringLiteral("mac.settings.account.delete"));
+}
+
 TEST(AccountSection, CancelInEitherConfirmationChangesNothing) {
     AccountRig rig;
     rig.signedIn();

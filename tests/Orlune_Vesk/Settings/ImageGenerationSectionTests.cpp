@@ -108,6 +108,28 @@ TEST(ImageGenerationSection, TheKeyboardChoosesTheProviderAndKeepsTheFocusOnTheP
     EXPECT_EQ(rig.section->apiVersionRow(), nullptr);
 }
 
+TEST(ImageGenerationSection, EveryControlIsReachableNamedAndFoundAgainByItsName) {
+    for (const ImageProvider provider : {ImageProvider::azureOpenAI, ImageProvider::openAI}) {
+        ImageRig rig;
+        rig.readyOpenAI();
+        rig.choose(provider);
+        QStringList names;
+        for (QWidget* w : rig.section->findChildren<QWidget*>()) {
+            if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(rig.section) ||
+                w->focusProxy() != nullptr || qobject_cast<QLineEdit*>(w->parentWidget())) {
+                continue;
+            }
+            SCOPED_TRACE(w->metaObject()->className());
+            EXPECT_FALSE(w->objectName().isEmpty());
+            EXPECT_FALSE(names.contains(w->objectName())) << w->objectName().toStdString();
+            names.push_back(w->objectName());
+            EXPECT_FALSE(test::spoken(w).name.isEmpty()) << w->objectName().toStdString();
+        }
+        EXPECT_TRUE(names.contains(QStringLiteral("mac.settings.images.test")));
+        EXPECT_TRUE(names.contains(QStringLiteral("mac.settings.images.key.field")));
+    }
+}
+
 TEST(ImageGenerationSection, FieldEditsReachTheProfileAndTheSwitchTurnsItOn) {
     ImageRig rig;
     edit(rig.section->endpointRow()->field(), QStringLiteral("https://studio.openai.azure.com"));
