@@ -68,14 +68,22 @@ Task<void> AppleAccountViewModel::refreshOnMain(std::shared_ptr<AppleAccountView
 
     std::optional<AppleAccountSnapshot> snapshot;
     std::exception_ptr error;
+    bool cancelled = false;
     try {
         Task<std::optional<AppleAccountSnapshot>> asking = self->service_->refresh();
         snapshot = co_await std::move(asking);
+    } catch (const Cancelled&) {
+        cancelled = true;
     } catch (...) {
         error = std::current_exception();
     }
     if (self->generation_ != token) {
         co_return; // a later operation owns the state now
+    }
+    // The page that asked went away: nothing failed, and the account stays as it was known.
+    if (cancelled) {
+        self->setPhase(Phase::idle());
+        co_return;
     }
     if (error) {
         self->fail(error);

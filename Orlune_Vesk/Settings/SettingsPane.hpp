@@ -45,8 +45,8 @@ struct SettingsPaneInputs {
     std::function<void()> onClearAudio;
     // Opens the "How cleanup works" sheet.
     std::function<void()> onOpenCleanupInfo;
-    // The account page's model: none on Linux, which has no Sign in with Apple; the landing then
-    // has no account row.
+    // The account page's model (the application gives the workspace's, over the account
+    // service); when absent the landing has no account row.
     std::shared_ptr<AppleAccountViewModel> account;
     // Notes are synced to other machines (note sync); the privacy page says where data lives.
     bool noteSyncEnabled = false;

@@ -2,13 +2,17 @@
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
+#include "OrluneFeatures/Account/UnavailableAppleAuthorizationProvider.hpp"
+#include "OrluneFeatures/OnlineSettings/ImageGenerationSettings.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
 #include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
+#include "Orlune_Vesk/Settings/AccountSection.hpp"
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
+#include "Orlune_Vesk/Settings/ImageGenerationSection.hpp"
 #include "Orlune_Vesk/Settings/OnlineCleanupSection.hpp"
 #include "Orlune_Vesk/Settings/SettingsSectionSlot.hpp"
 
@@ -106,6 +110,19 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
             workspace->settingsModel()->onlineCleanup())) {
         in.sections.onlinePolishing = SettingsSectionSlot::input(
             [cleanup](QWidget* parent) { return new OnlineCleanupSection(cleanup, parent); });
+    }
+    if (const auto images =
+            std::dynamic_pointer_cast<ImageGenerationSettings>(in.model->images())) {
+        in.sections.imageGeneration = SettingsSectionSlot::input(
+            [images](QWidget* parent) { return new ImageGenerationSection(images, parent); });
+    }
+    // This desktop has no Sign in with Apple: the section says so in place of the button.
+    in.account = workspace->account();
+    if (const std::shared_ptr<AppleAccountViewModel> account = in.account) {
+        in.sections.account = SettingsSectionSlot::input([account](QWidget* parent) {
+            return new AccountSection(
+                account, std::make_shared<UnavailableAppleAuthorizationProvider>(), parent);
+        });
     }
     return in;
 }

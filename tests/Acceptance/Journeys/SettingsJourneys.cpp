@@ -31,8 +31,8 @@ TEST_F(Journey, TheSettingsPaneIsNamedAndReachedByTabFromOutside) {
     EXPECT_FALSE(destinationRow(window, "Keyboard")) << "no keyboard page on the desktop";
     EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");
 
-    for (const std::string title :
-         {"Dictation", "Polish & Style", "Global shortcut", "Library", "Privacy & Data"}) {
+    for (const std::string title : {"Dictation", "Polish & Style", "Global shortcut", "Library",
+                                    "Privacy & Data", "Account"}) {
         SCOPED_TRACE(title);
         const Element row = destinationRow(window, title);
         ASSERT_TRUE(row);

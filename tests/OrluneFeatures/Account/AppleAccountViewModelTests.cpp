@@ -86,6 +86,28 @@ TEST_F(AccountViewModel, FailuresEndInFailedWithTheirMessage) {
     }
 }
 
+TEST_F(AccountViewModel, ACancelledRefreshEndsQuietlyAndKeepsTheAccount) {
+    // The account page that asked is left while the service is still answering.
+    auto running = spawn(h.executor, model.refresh());
+    h.settle();
+    EXPECT_EQ(model.phase(), Phase::checking());
+    running.cancel();
+    h.settle();
+    EXPECT_EQ(model.phase(), Phase::idle());
+    EXPECT_EQ(model.errorMessage(), std::nullopt);
+    // The service's late answer finds no one waiting.
+    service.answerRefresh(kAda);
+    h.settle();
+    EXPECT_EQ(model.account(), std::nullopt);
+
+    h.signIn();
+    h.start(model.refresh());
+    service.fail(std::make_exception_ptr(Cancelled()));
+    h.settle();
+    EXPECT_EQ(model.phase(), Phase::idle());
+    EXPECT_EQ(model.account(), kAda);
+}
+
 TEST_F(AccountViewModel, RefreshWhileBusyChangesNothing) {
     const auto busyRefresh = [&] {
         const auto before = service.calls.size();

@@ -1,7 +1,10 @@
 // The settings pane as the main window mounts it: over the real root model and workspace.
 
+#include "OrluneFeatures/Account/UnavailableAppleAuthorizationProvider.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
+#include "Orlune_Vesk/Settings/AccountSection.hpp"
+#include "Orlune_Vesk/Settings/ImageGenerationSection.hpp"
 #include "Orlune_Vesk/Settings/SettingsPane.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 
@@ -29,10 +32,24 @@ TEST(SettingsPaneMount, TheWindowsSettingsRowShowsThePaneOverTheWorkspacesSettin
     EXPECT_NE(
         pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.privacy"),
         nullptr);
-    EXPECT_EQ(
-        pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.account"),
-        nullptr)
-        << "no Sign in with Apple here";
+    // The account is listed; its page says why this desktop cannot sign in with Apple.
+    auto* account =
+        pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.account");
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->summary(), QStringLiteral("Not signed in"));
+    pane->open(SettingsDestination::account);
+    rig.settle();
+    auto* section = pane->pageContent()->findChild<AccountSection*>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->identityRow()->value()->text(), QStringLiteral("Not signed in"));
+    EXPECT_EQ(section->signInButton(), nullptr);
+    ASSERT_NE(section->signInUnavailable(), nullptr);
+    EXPECT_EQ(section->signInUnavailable()->text().toStdString(),
+              UnavailableAppleAuthorizationProvider::kReason);
+    // So is the image section on the Polish & Style page.
+    pane->open(SettingsDestination::polishing);
+    rig.settle();
+    EXPECT_NE(pane->pageContent()->findChild<ImageGenerationSection*>(), nullptr);
     // A choice on a page reaches the workspace's settings model.
     pane->open(SettingsDestination::library);
     rig.settle();
