@@ -319,6 +319,15 @@ OnlineTranscriptionSection::keyRowIdentity(const OnlineTranscriptionConfiguratio
 }
 
 void OnlineTranscriptionSection::changed() {
+    // An account passed through between two draws counts as a change even when the edit comes
+    // back to the drawn one: the settings dropped the unsaved key and the key state then.
+    const std::optional<std::string> account = model_->credentialAccount();
+    if (account.value_or(std::string(rawValue(model_->provider()))) != keyRowIdentity_) {
+        keyRowStale_ = true;
+    }
+    if (refresh_->account && *refresh_->account != account) {
+        refreshStale_ = true;
+    }
     // Save must never act on an account other than the one the row was made for.
     captureConfiguration();
     scheduleDraw();
@@ -363,7 +372,8 @@ void OnlineTranscriptionSection::captureConfiguration() {
         return;
     }
     const OnlineTranscriptionConfiguration configuration = model_->configuration();
-    keyRow_->update(keyInputs(configuration, keyRowIdentity(configuration) == keyRowIdentity_));
+    keyRow_->update(keyInputs(configuration,
+                              !keyRowStale_ && keyRowIdentity(configuration) == keyRowIdentity_));
 }
 
 void OnlineTranscriptionSection::rebuildKeyRow(
@@ -395,6 +405,7 @@ void OnlineTranscriptionSection::rebuildKeyRow(
     }
     keyRow_ = row;
     keyRowIdentity_ = keyRowIdentity(configuration);
+    keyRowStale_ = false;
     if (hadFocus) {
         row->field()->setFocus(Qt::OtherFocusReason);
     }
@@ -424,7 +435,7 @@ void OnlineTranscriptionSection::draw() {
     show(apiVersion_->field(), configuration.apiVersion, QStringLiteral("2025-10-15"));
     apiVersion_->setVisible(azure);
 
-    if (keyRow_ == nullptr || keyRowIdentity(configuration) != keyRowIdentity_) {
+    if (keyRow_ == nullptr || keyRowStale_ || keyRowIdentity(configuration) != keyRowIdentity_) {
         rebuildKeyRow(configuration);
     } else {
         keyRow_->update(keyInputs(configuration, true));
@@ -464,6 +475,7 @@ void OnlineTranscriptionSection::appeared() {
 
 void OnlineTranscriptionSection::restartRefresh() {
     refresh_->cancel();
+    refreshStale_ = false;
     Executor* executor = KitEnvironment::executor(this);
     if (executor == nullptr) {
         return;

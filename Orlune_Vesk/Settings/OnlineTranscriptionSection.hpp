@@ -103,6 +103,9 @@ private:
     SettingsTextFieldRow* deployment_ = nullptr;
     SecureFieldRow* keyRow_ = nullptr;
     std::string keyRowIdentity_;
+    // The account moved since the key row was made, or since the key state was last read.
+    bool keyRowStale_ = false;
+    bool refreshStale_ = false;
     KitButton* disclosure_ = nullptr;
     QWidget* connectionSettings_ = nullptr;
     SettingsTextFieldRow* apiVersion_ = nullptr;
