@@ -2,17 +2,22 @@
 // the fields and the stepper writing the settings, the key row keyed by the credential account,
 // the key state refreshed while on screen, and its place in the settings pane.
 
+#include "Core/Base/Uuid.hpp"
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "Orlune_Vesk/Settings/SettingsText.hpp"
 #include "Orlune_Vesk/Settings/TranscriptionConnectionTestRow.hpp"
 #include "tests/Orlune_Vesk/Settings/OnlineTranscriptionSectionRig.hpp"
+#include "tests/Support/Credentials/TestKeyring.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 namespace orlune::settingspanetest {
 namespace {
@@ -350,6 +355,82 @@ TEST(OnlineTranscriptionSection, EveryControlHasANameAndAUniqueIdentifier) {
         EXPECT_TRUE(names.insert(w->objectName()).second) << w->objectName().toStdString();
         EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
     }
+}
+
+TEST(OnlineTranscriptionSectionKeyring, SavesAndClearsInTheKeyringUnderTheAccountShown) {
+    if (!testsupport::useTestKeyring()) {
+        if (testsupport::keyringRequired()) {
+            FAIL() << "the keyring service is not up";
+        }
+        GTEST_SKIP() << "no private keyring (scripts/services/keyring.sh)";
+    }
+    const auto keyring = std::make_shared<SecretServiceCredentialStore>(
+        "dev.eriverizav.ori.credentials.test." + Uuid::random().uuidString());
+    SectionRig rig(keyring);
+    OnlineTranscriptionSection& s = *rig.section;
+    s.providerPicker()->setCurrentIndex(1);
+    rig.settle();
+    rig.replace(s.endpointField(), QString::fromUtf8(kSpeechServer));
+    rig.type(s.keyRow()->field(), QStringLiteral("sk-keyring-first"));
+    rig.click(s.keyRow()->saveButton());
+    EXPECT_EQ(keyring->read(kSpeechAccount), "sk-keyring-first");
+    EXPECT_EQ(s.statusRow()->value()->text(),
+              QStringLiteral("Configured \u00b7 not connection-tested"));
+    EXPECT_TRUE(s.keyRow()->field()->text().isEmpty());
+
+    // Another server: its own account, its own key.
+    rig.replace(s.endpointField(), QStringLiteral("https://other.example.com/v1"));
+    EXPECT_EQ(s.statusRow()->value()->text(), QStringLiteral("Add an API key"));
+    rig.type(s.keyRow()->field(), QStringLiteral("sk-keyring-other"));
+    rig.click(s.keyRow()->saveButton());
+    EXPECT_EQ(keyring->read(kOtherAccount), "sk-keyring-other");
+    EXPECT_EQ(keyring->read(kSpeechAccount), "sk-keyring-first");
+
+    // The settings file never holds a key.
+    rig.settings.executor.runUntilIdle();
+    std::ifstream file(rig.settings.file);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().find("sk-keyring"), std::string::npos);
+
+    rig.click(s.keyRow()->clearButton());
+    EXPECT_EQ(keyring->read(kOtherAccount), std::nullopt);
+    EXPECT_EQ(s.statusRow()->value()->text(), QStringLiteral("Add an API key"));
+    rig.replace(s.endpointField(), QString::fromUtf8(kSpeechServer));
+    EXPECT_TRUE(rig.model->apiKeyConfigured());
+    rig.click(s.keyRow()->clearButton());
+    EXPECT_EQ(keyring->read(kSpeechAccount), std::nullopt);
+}
+
+TEST(OnlineTranscriptionSection, ThePaneMovesTheSameSectionWithItsTypedKeyAcrossRebuilds) {
+    PaneRig rig(withSpeechSection());
+    rig.open(SettingsDestination::dictation);
+    auto* section = rig.find<OnlineTranscriptionSection>(QStringLiteral("api-speech"));
+    ASSERT_NE(section, nullptr);
+    QTest::mouseClick(section->disclosure(), Qt::LeftButton);
+    section->keyRow()->field()->setFocus();
+    QTest::keyClicks(section->keyRow()->field(), QStringLiteral("sk-typed"));
+    rig.settle();
+    const auto model = std::dynamic_pointer_cast<OnlineTranscriptionSettings>(
+        rig.settings.model->onlineTranscription());
+    EXPECT_TRUE(model->hasUnsavedCredential());
+
+    rig.pane->refreshNow();
+    rig.settle();
+    EXPECT_EQ(rig.find<OnlineTranscriptionSection>(QStringLiteral("api-speech")), section);
+    EXPECT_EQ(section->keyRow()->field()->text(), QStringLiteral("sk-typed"));
+    EXPECT_TRUE(section->keyRow()->field()->hasFocus());
+    EXPECT_FALSE(section->connectionSettings()->isHidden());
+    // Moving between pages is no leaving: the key still counts as unsaved.
+    EXPECT_TRUE(model->hasUnsavedCredential());
+
+    // Another engine takes the section away; it leaves with the unsaved mark.
+    rig.settings.model->setSpeechEngine(SpeechEngineKind::nemotron);
+    rig.settle();
+    rig.pane->refreshNow();
+    rig.settle();
+    EXPECT_EQ(rig.find<OnlineTranscriptionSection>(QStringLiteral("api-speech")), nullptr);
+    EXPECT_FALSE(model->hasUnsavedCredential());
 }
 
 } // namespace
