@@ -12,6 +12,7 @@
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SymbolView.hpp"
 #include "Orlune_Vesk/Settings/SettingsSectionPresence.hpp"
 #include "Orlune_Vesk/Settings/SettingsText.hpp"
@@ -287,6 +288,23 @@ OnlineTranscriptionSection::OnlineTranscriptionSection(
             shared->setHasUnsavedCredential(false);
         });
     draw();
+    applyLook();
+}
+
+bool OnlineTranscriptionSection::event(QEvent* event) {
+    if (event->type() == KitEnvironment::changedEventType()) {
+        applyLook();
+    }
+    return QWidget::event(event);
+}
+
+void OnlineTranscriptionSection::applyLook() {
+    const Appearance appearance = KitEnvironment::appearance(this);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
+            PlatformLook::applyToWidget(w, appearance);
+        }
+    }
 }
 
 OnlineTranscriptionSection::~OnlineTranscriptionSection() {
@@ -406,6 +424,7 @@ void OnlineTranscriptionSection::rebuildKeyRow(
     keyRow_ = row;
     keyRowIdentity_ = keyRowIdentity(configuration);
     keyRowStale_ = false;
+    PlatformLook::applyToWidget(row->field(), KitEnvironment::appearance(this));
     if (hadFocus) {
         row->field()->setFocus(Qt::OtherFocusReason);
     }

@@ -79,8 +79,15 @@ public:
     QWidget* testChrome() const { return testChrome_; }
     TranscriptionConnectionTestRow* testRow() const { return testRow_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     struct RefreshState;
+
+    // The desktop's look of the fields and the picker in the current appearance, also for the
+    // rows made after the page applied it.
+    void applyLook();
 
     void changed();
     void scheduleDraw();
