@@ -126,5 +126,19 @@ TEST(OnlineTranscriptionSectionPictures, EachProviderInItsStatesInBothAppearance
     }
 }
 
+TEST(OnlineTranscriptionSectionPictures, TheDictationPageWithTheSectionInBothAppearances) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        PaneRig rig(withSpeechSection());
+        KitEnvironment::setAppearance(&rig.window.root, appearance);
+        rig.settle();
+        rig.open(SettingsDestination::dictation);
+        const QPixmap shot = rig.pane->grab();
+        const QImage image = shot.toImage();
+        EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgb(),
+                  OrluneColors::background.resolve(appearance).rgb());
+        save(shot, appearance, QStringLiteral("dictation-online"));
+    }
+}
+
 } // namespace
 } // namespace orlune::settingspanetest
