@@ -421,6 +421,11 @@ void OnlineTranscriptionSection::rebuildKeyRow(
     } else {
         rows->insertWidget(rows->indexOf(deployment_) + 1, row);
     }
+    // Tab goes through the key row where it stands, not where it was made.
+    QWidget::setTabOrder(deployment_->field(), row->field());
+    QWidget::setTabOrder(row->field(), row->saveButton());
+    QWidget::setTabOrder(row->saveButton(), row->clearButton());
+    QWidget::setTabOrder(row->clearButton(), disclosure_);
     keyRow_ = row;
     keyRowIdentity_ = keyRowIdentity(configuration);
     keyRowStale_ = false;

@@ -433,5 +433,35 @@ TEST(OnlineTranscriptionSection, ThePaneMovesTheSameSectionWithItsTypedKeyAcross
     EXPECT_FALSE(model->hasUnsavedCredential());
 }
 
+TEST(OnlineTranscriptionSection, TabGoesThroughTheControlsInTheirOrderOnScreen) {
+    SectionRig rig(std::make_shared<RefusingCredentialStore>());
+    OnlineTranscriptionSection& s = *rig.section;
+    rig.model->setProvider(OnlineTranscriptionProvider::openAICompatible);
+    rig.settle();
+    // A key row made anew keeps its place in the order too.
+    rig.model->setEndpoint(kSpeechServer);
+    rig.settle();
+    rig.type(s.keyRow()->field(), QStringLiteral("sk-order"));
+    rig.click(s.keyRow()->saveButton());
+    rig.click(s.disclosure());
+    rig.window.root.activateWindow();
+    QApplication::setActiveWindow(&rig.window.root);
+    s.providerPicker()->setFocus(Qt::TabFocusReason);
+    const std::vector<QWidget*> expected{
+        // Save is off while the field is empty, so Tab passes it.
+        s.endpointField(), s.deploymentField(), s.keyRow()->field(), s.keyRow()->clearButton(),
+        s.disclosure(),    s.timeoutDecrease(), s.timeoutIncrease(), s.testRow()->testButton()};
+    for (QWidget* next : expected) {
+        QWidget* from = QApplication::focusWidget();
+        ASSERT_NE(from, nullptr);
+        QTest::keyClick(from, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << from->objectName().toStdString() << " -> "
+            << (QApplication::focusWidget()
+                    ? QApplication::focusWidget()->objectName().toStdString()
+                    : std::string("nothing"));
+    }
+}
+
 } // namespace
 } // namespace orlune::settingspanetest
