@@ -483,8 +483,8 @@ void OnlineTranscriptionSection::draw() {
 
     const SettingsSectionPresence* presence = SettingsSectionPresence::of(this);
     if (presence != nullptr && presence->isPresent() &&
-        refresh_->account !=
-            std::optional<std::optional<std::string>>(configuration.credentialAccountName())) {
+        (refreshStale_ || refresh_->account != std::optional<std::optional<std::string>>(
+                                                   configuration.credentialAccountName()))) {
         restartRefresh();
     }
 }

@@ -318,6 +318,10 @@ TEST(OnlineTranscriptionSection, TheKeyStateIsReadWhileShownAndTheUnsavedMarkLea
     // The account changed while shown: the state is read again for the new one.
     EXPECT_TRUE(rig.model->apiKeyConfigured());
     EXPECT_TRUE(s.testRow()->testButton()->isEnabled());
+    // Retyping the same server passes through other accounts, which drop the key state: it is
+    // read again once the edit is back on the stored one.
+    rig.replace(s.endpointField(), QString::fromUtf8(kSpeechServer));
+    EXPECT_TRUE(rig.model->apiKeyConfigured());
 
     rig.type(s.keyRow()->field(), QStringLiteral("sk-new"));
     EXPECT_TRUE(rig.model->hasUnsavedCredential());
