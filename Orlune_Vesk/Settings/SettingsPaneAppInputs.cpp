@@ -5,6 +5,7 @@
 #include "OrluneFeatures/Account/UnavailableAppleAuthorizationProvider.hpp"
 #include "OrluneFeatures/OnlineSettings/ImageGenerationSettings.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
@@ -14,6 +15,7 @@
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
 #include "Orlune_Vesk/Settings/ImageGenerationSection.hpp"
 #include "Orlune_Vesk/Settings/OnlineCleanupSection.hpp"
+#include "Orlune_Vesk/Settings/OnlineTranscriptionSection.hpp"
 #include "Orlune_Vesk/Settings/SettingsSectionSlot.hpp"
 
 #include <QApplication>
@@ -123,6 +125,13 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
             return new AccountSection(
                 account, std::make_shared<UnavailableAppleAuthorizationProvider>(), parent);
         });
+    if (const auto transcription = std::dynamic_pointer_cast<OnlineTranscriptionSettings>(
+            workspace->settingsModel()->onlineTranscription())) {
+        in.sections.onlineTranscription =
+            SettingsSectionSlot::input([transcription](QWidget* parent) {
+                return new OnlineTranscriptionSection(transcription, parent);
+            });
+    }
     }
     return in;
 }
