@@ -436,6 +436,23 @@ void SettingsPane::buildPage() {
 }
 
 void SettingsPane::scrollToAnchor() {
+    if (!inputs_.landing || !inputs_.landing->anchor || anchorScrollQueued_) {
+        return;
+    }
+    // Measured once the page is on screen and its nested layouts have settled: during the
+    // build the rows still have their first sizes, and a section moved into the page lays
+    // itself out only then.
+    anchorScrollQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            anchorScrollQueued_ = false;
+            scrollToAnchorNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void SettingsPane::scrollToAnchorNow() {
     if (!inputs_.landing || !inputs_.landing->anchor || pageContent_ == nullptr) {
         return;
     }
@@ -444,7 +461,10 @@ void SettingsPane::scrollToAnchor() {
     if (target == nullptr) {
         return;
     }
-    pageContent_->adjustSize();
+    // A layout that grows posts another request to its parent: a few rounds reach the page.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
     const QPoint top = target->mapTo(pageContent_, QPoint(0, 0));
     const int viewport = pageScroll_->viewport()->height();
     const int y =

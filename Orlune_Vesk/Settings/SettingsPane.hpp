@@ -125,7 +125,10 @@ private:
     void buildLanding();
     void buildPage();
     void scheduleRefresh();
+    // The landing's anchor, scrolled to on the next turn (the bottom of a test row, else the
+    // top); again after every rebuild, so a test's outcome keeps its row in sight.
     void scrollToAnchor();
+    void scrollToAnchorNow();
     void leavePage();
 
     // --- The pages (each in a file of its own) ---------------------------------------------
@@ -154,6 +157,7 @@ private:
     std::optional<SettingsDestination> destination_;
     bool accessibilityTrusted_ = false;
     bool refreshQueued_ = false;
+    bool anchorScrollQueued_ = false;
     bool dirty_ = false;
     bool appeared_ = false;
     bool landingApplied_ = false;
