@@ -4,8 +4,8 @@
 #include "Core/Audio/AudioFileStore.hpp"
 #include "OrluneFeatures/Account/UnavailableAppleAuthorizationProvider.hpp"
 #include "OrluneFeatures/OnlineSettings/ImageGenerationSettings.hpp"
-#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
+#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
@@ -125,13 +125,13 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
             return new AccountSection(
                 account, std::make_shared<UnavailableAppleAuthorizationProvider>(), parent);
         });
-    if (const auto transcription = std::dynamic_pointer_cast<OnlineTranscriptionSettings>(
-            workspace->settingsModel()->onlineTranscription())) {
-        in.sections.onlineTranscription =
-            SettingsSectionSlot::input([transcription](QWidget* parent) {
-                return new OnlineTranscriptionSection(transcription, parent);
-            });
-    }
+        if (const auto transcription = std::dynamic_pointer_cast<OnlineTranscriptionSettings>(
+                workspace->settingsModel()->onlineTranscription())) {
+            in.sections.onlineTranscription =
+                SettingsSectionSlot::input([transcription](QWidget* parent) {
+                    return new OnlineTranscriptionSection(transcription, parent);
+                });
+        }
     }
     return in;
 }
