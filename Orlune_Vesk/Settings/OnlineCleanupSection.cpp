@@ -39,43 +39,6 @@ QFont noteFont() {
     return OrluneFonts::sans(13, QFont::Normal, TextStyle::body);
 }
 
-// The "Connection settings" disclosure: a chevron and the title in the section's tint; checked
-// while expanded.
-class DisclosureToggle final : public KitButton {
-public:
-    explicit DisclosureToggle(QWidget* parent)
-        : KitButton(parent) {
-        setCheckable(true);
-        setPressStyle(std::nullopt);
-        setFocusRing(8);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        KitAccessibility::setLabel(this, title());
-    }
-    static QString title() { return QStringLiteral("Connection settings"); }
-    static QFont font() { return OrluneFonts::sans(14, QFont::DemiBold, TextStyle::body); }
-
-    QSize sizeHint() const override {
-        const QSizeF text = KitPainting::lineSize(title(), font());
-        return {static_cast<int>(std::ceil(text.width())) + 28,
-                std::max(28, static_cast<int>(std::ceil(text.height())) + 8)};
-    }
-
-protected:
-    void paintButton(QPainter& painter, const QRectF& rect) override {
-        const QColor tint = resolve(OrluneColors::info);
-        const double size = 12;
-        const QPixmap chevron =
-            OrluneSymbols::pixmap(isChecked() ? "chevron.down" : "chevron.right", size,
-                                  QFont::DemiBold, tint, devicePixelRatioF());
-        const QSizeF logical = chevron.size() / chevron.devicePixelRatio();
-        painter.drawPixmap(QPointF(rect.left() + 2, rect.center().y() - logical.height() / 2),
-                           chevron);
-        painter.setPen(tint);
-        painter.setFont(font());
-        painter.drawText(rect.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, title());
-    }
-};
-
 // A symbol and a text that wraps and keeps its full height.
 QWidget* symbolLine(const KitColor& color, KitLabel** text, QWidget* parent) {
     auto* row = new SettingsRowChrome(parent);
@@ -362,7 +325,11 @@ void OnlineCleanupSection::buildConnectionRow(bool expanded) {
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(16, 12, 16, 12);
     column->setSpacing(0);
-    auto* toggle = new DisclosureToggle(row);
+    auto* toggle =
+        new SettingsDisclosureButton(QStringLiteral("Connection settings"),
+                                     {OrluneFonts::sans(14, QFont::DemiBold, TextStyle::body),
+                                      OrluneColors::info, OrluneColors::info},
+                                     row);
     toggle->setObjectName(QStringLiteral("mac.settings.polishing.connectionSettings"));
     toggle->setChecked(expanded);
     column->addWidget(toggle);
@@ -405,10 +372,7 @@ void OnlineCleanupSection::buildConnectionRow(bool expanded) {
     inner->addLayout(stepperLine);
     column->addWidget(body);
     body->setVisible(expanded);
-    toggle->setAction([toggle, body] {
-        body->setVisible(toggle->isChecked());
-        KitAccessibility::setLabel(toggle, DisclosureToggle::title());
-    });
+    connect(toggle, &QAbstractButton::toggled, body, &QWidget::setVisible);
     connectionRow_ = row;
     disclosure_ = toggle;
     connectionBody_ = body;

@@ -40,7 +40,7 @@ public:
     using Presenter = CredentialsImportPanel::Presenter;
 
     static constexpr const char* kKeySubtitle =
-        "Saved in this device's Keychain for this provider and server. Not synced.";
+        "Saved in this device's keyring for this provider and server. Not synced.";
 
     // `presenter` shows the credentials file panel; the real QFileDialog when empty.
     explicit OnlineCleanupSection(std::shared_ptr<OnlineCleanupSettings> model,

@@ -47,44 +47,6 @@ QVBoxLayout* chromeColumn(QWidget* row, int spacing) {
     return column;
 }
 
-// The title of a collapsible group with its chevron (right when closed, down when open); one
-// button, read with the title and its expanded state.
-class DisclosureButton final : public KitButton {
-public:
-    DisclosureButton(QString title, QWidget* parent)
-        : KitButton(parent)
-        , title_(std::move(title)) {
-        setCheckable(true);
-        setPressStyle(std::nullopt);
-        setFocusRing(8);
-        KitAccessibility::setLabel(this, title_);
-        KitAccessibility::setValue(this, QStringLiteral("Collapsed"));
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-    QSize sizeHint() const override {
-        const QSizeF text = KitPainting::lineSize(title_, noteFont());
-        return QSize(static_cast<int>(std::ceil(text.width())) + 24,
-                     std::max(44, static_cast<int>(std::ceil(text.height()))));
-    }
-
-protected:
-    void paintButton(QPainter& p, const QRectF& rect) override {
-        const QColor ink = resolve(OrluneColors::textPrimary);
-        const double symbol = 11;
-        const QPixmap chevron = OrluneSymbols::pixmap(
-            isChecked() ? "chevron.down" : "chevron.right", symbol, QFont::DemiBold,
-            resolve(OrluneColors::textSecondary), devicePixelRatioF());
-        const QSizeF drawn = QSizeF(chevron.size()) / chevron.devicePixelRatio();
-        p.drawPixmap(QPointF(rect.left(), rect.center().y() - drawn.height() / 2), chevron);
-        KitPainting::drawLine(p, rect.adjusted(20, 0, 0, 0), title_, noteFont(), ink,
-                              Qt::AlignLeft | Qt::AlignVCenter);
-    }
-
-private:
-    QString title_;
-};
-
 } // namespace
 
 // The credential refresh that runs while the section is on screen, keyed by the account it
@@ -194,7 +156,9 @@ OnlineTranscriptionSection::OnlineTranscriptionSection(
     // 6. Connection settings, collapsed when first shown.
     auto* connectionRow = new SettingsRowChrome(rows);
     auto* connectionColumn = chromeColumn(connectionRow, 8);
-    disclosure_ = new DisclosureButton(QStringLiteral("Connection settings"), connectionRow);
+    disclosure_ = new SettingsDisclosureButton(
+        QStringLiteral("Connection settings"),
+        {noteFont(), OrluneColors::textPrimary, OrluneColors::textSecondary}, connectionRow);
     disclosure_->setObjectName(QStringLiteral("mac.settings.transcription.connectionSettings"));
     connectionColumn->addWidget(disclosure_);
     connectionSettings_ = new QWidget(connectionRow);
@@ -237,11 +201,7 @@ OnlineTranscriptionSection::OnlineTranscriptionSection(
     inside->addLayout(stepper);
     connectionColumn->addWidget(connectionSettings_);
     connectionSettings_->setVisible(false);
-    connect(disclosure_, &QAbstractButton::toggled, this, [this](bool open) {
-        connectionSettings_->setVisible(open);
-        KitAccessibility::setValue(disclosure_,
-                                   open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    });
+    connect(disclosure_, &QAbstractButton::toggled, connectionSettings_, &QWidget::setVisible);
     addRow(connectionRow);
 
     // 7. The last key error, only while there is one.

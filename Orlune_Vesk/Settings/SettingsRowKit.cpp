@@ -388,4 +388,39 @@ void SettingsDestinationRow::paintButton(QPainter& p, const QRectF& rect) {
                          resolve(OrluneColors::textTertiary));
 }
 
+// --- Disclosure ---------------------------------------------------------------------------
+
+SettingsDisclosureButton::SettingsDisclosureButton(QString title, Look look, QWidget* parent)
+    : KitButton(parent)
+    , title_(std::move(title))
+    , look_(std::move(look)) {
+    setCheckable(true);
+    setPressStyle(std::nullopt);
+    setFocusRing(8);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    KitAccessibility::setLabel(this, title_);
+    KitAccessibility::setValue(this, QStringLiteral("Collapsed"));
+    connect(this, &QAbstractButton::toggled, this, [this](bool open) {
+        KitAccessibility::setValue(this,
+                                   open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    });
+}
+
+QSize SettingsDisclosureButton::sizeHint() const {
+    const QSizeF text = KitPainting::lineSize(title_, look_.font);
+    return {static_cast<int>(std::ceil(text.width())) + 28,
+            std::max(44, static_cast<int>(std::ceil(text.height())))};
+}
+
+void SettingsDisclosureButton::paintButton(QPainter& painter, const QRectF& rect) {
+    const double size = std::max(9.0, look_.font.pointSizeF() - 2);
+    const QPixmap chevron =
+        OrluneSymbols::pixmap(isChecked() ? "chevron.down" : "chevron.right", size, QFont::DemiBold,
+                              resolve(look_.chevron), devicePixelRatioF());
+    const QSizeF logical = chevron.size() / chevron.devicePixelRatio();
+    painter.drawPixmap(QPointF(rect.left() + 2, rect.center().y() - logical.height() / 2), chevron);
+    KitPainting::drawLine(painter, rect.adjusted(22, 0, 0, 0), title_, look_.font,
+                          resolve(look_.title), Qt::AlignLeft | Qt::AlignVCenter);
+}
+
 } // namespace orlune

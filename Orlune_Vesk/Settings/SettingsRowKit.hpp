@@ -4,7 +4,9 @@
 #include "OrluneFeatures/Settings/ExclusiveChoiceOption.hpp"
 #include "OrluneUI/Kit/Binding.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
+#include "OrluneUI/Kit/KitColor.hpp"
 
+#include <QFont>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -190,6 +192,31 @@ public:
 
 private:
     QLineEdit* field_;
+};
+
+// The title of a collapsible part of a row, with its chevron (right while collapsed, down while
+// expanded): one checkable button, read with its title and "Expanded" or "Collapsed". The row
+// shows and hides what it discloses on toggled().
+class SettingsDisclosureButton final : public KitButton {
+    Q_OBJECT
+
+public:
+    struct Look {
+        QFont font;
+        KitColor title;
+        KitColor chevron;
+    };
+
+    SettingsDisclosureButton(QString title, Look look, QWidget* parent = nullptr);
+    const QString& title() const { return title_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintButton(QPainter& painter, const QRectF& rect) override;
+
+private:
+    QString title_;
+    Look look_;
 };
 
 // A title and a pop-up menu (180 to 280 points wide) of named options. Choosing an entry calls
