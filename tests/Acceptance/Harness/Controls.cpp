@@ -1,0 +1,67 @@
+#include "tests/Acceptance/Harness/Controls.hpp"
+
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
+
+#include <algorithm>
+
+namespace orlune::acceptance {
+
+namespace {
+
+bool focus(const Element& control, std::chrono::milliseconds timeout) {
+    if (!control || !control.grabFocus()) {
+        return false;
+    }
+    return desktoptest::spinUntil([&] { return control.is("focused"); }, timeout);
+}
+
+} // namespace
+
+bool fillField(const Element& field, Keyboard& keyboard, std::string_view text,
+               std::chrono::milliseconds timeout) {
+    if (!focus(field, timeout) || !keyboard.press("ctrl+a")) {
+        return false;
+    }
+    const bool typed = text.empty() ? keyboard.press("BackSpace") : keyboard.type(text);
+    return typed && desktoptest::spinUntil([&] { return field.text() == text; }, timeout);
+}
+
+std::vector<std::string> entries(const Element& comboBox) {
+    std::vector<std::string> out;
+    for (const Element& child : comboBox.children()) {
+        if (child.role() != "list") {
+            continue;
+        }
+        for (const Element& item : child.children()) {
+            out.push_back(item.name());
+        }
+    }
+    return out;
+}
+
+bool chooseEntry(const Element& comboBox, Keyboard& keyboard, const std::string& entry,
+                 std::chrono::milliseconds timeout) {
+    const std::vector<std::string> names = entries(comboBox);
+    const auto target = std::find(names.begin(), names.end(), entry);
+    if (target == names.end() || !focus(comboBox, timeout)) {
+        return false;
+    }
+    // Qt names a combo box by the entry it shows.
+    for (std::size_t steps = 0; steps < names.size(); ++steps) {
+        const std::string shown = comboBox.name();
+        if (shown == entry) {
+            return true;
+        }
+        const auto current = std::find(names.begin(), names.end(), shown);
+        const bool down = current == names.end() || current < target;
+        const std::string next =
+            current == names.end() ? names.front() : *(down ? current + 1 : current - 1);
+        if (!keyboard.press(current == names.end() ? "Home" : (down ? "Down" : "Up")) ||
+            !desktoptest::spinUntil([&] { return comboBox.name() == next; }, timeout)) {
+            return false;
+        }
+    }
+    return comboBox.name() == entry;
+}
+
+} // namespace orlune::acceptance
