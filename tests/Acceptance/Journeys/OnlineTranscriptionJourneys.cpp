@@ -5,10 +5,20 @@
 // from the sound server's pipe source is sent to that service, and the sentence it answers with
 // is typed into the focused field of another program.
 
+#include "Core/Async/RunLoopExecutor.hpp"
+#include "Core/Base/RawEnum.hpp"
+#include "Core/Credentials/SecretServiceCredentialStore.hpp"
+#include "Core/Engines/SpeechEngineKind.hpp"
+#include "Core/Net/PrivateHTTPTransport.hpp"
+#include "Core/Settings/JsonFileSettingsStore.hpp"
+#include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
+#include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "tests/Acceptance/Journeys/Journey.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Net/FakeTranscriptionService.hpp"
+#include "tests/Support/Net/TransportCalls.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -61,10 +71,38 @@ protected:
         pulse_ = testsupport::PulseTestServer::fromEnvironment();
         ORLUNE_REQUIRE_PULSE(pulse_);
         speech_ = pulse_->makeSpeech("go forward ten meters", 4.0, home_.path());
-        service_ =
-            std::make_unique<testsupport::FakeTranscriptionService>(std::vector<testsupport::Reply>{
-                {.status = 200, .body = R"({"text":")" + kSentence + R"("})"}});
-        ASSERT_NO_FATAL_FAILURE(startApplication());
+    }
+
+    // The service on its loopback port: the sentence for every take, after silence for the
+    // connection test's second of it when one comes first (words would fail the test).
+    void serve(bool connectionTestFirst) {
+        std::vector<testsupport::Reply> replies;
+        if (connectionTestFirst) {
+            replies.push_back({.status = 200, .body = R"({"text":""})"});
+        }
+        replies.push_back({.status = 200, .body = R"({"text":")" + kSentence + R"("})"});
+        service_ = std::make_unique<testsupport::FakeTranscriptionService>(std::move(replies));
+    }
+
+    // What a person saved in an earlier run: the online engine over the loopback service, with
+    // its key in the Secret Service, written through the application's own settings classes
+    // into the folders the application is about to read.
+    void saveEarlierSetUp() {
+        const testsupport::ScopedEnvironment folders(
+            {{"XDG_CONFIG_HOME", (home_.path() / "config").string()}});
+        auto settings =
+            std::make_shared<JsonFileSettingsStore>(JsonFileSettingsStore::defaultPath());
+        RunLoopExecutor loop;
+        auto online = std::make_shared<OnlineTranscriptionSettings>(
+            settings, std::make_shared<SecretServiceCredentialStore>(),
+            std::make_shared<PrivateHTTPTransport>(), loop);
+        online->setProvider(OnlineTranscriptionProvider::openAICompatible);
+        online->setEndpoint(service_->url("/v1"));
+        online->setDeployment("whisper-1");
+        ASSERT_TRUE(testsupport::awaitOn(loop, online->saveAPIKey(kKey)))
+            << "the private Secret Service did not store the key";
+        settings->setString(std::string(rawValue(SpeechEngineKind::online)),
+                            PreferenceKeys::speechEngine);
     }
 
     // Settings → Dictation, from the tray; the main window.
@@ -157,6 +195,8 @@ protected:
 };
 
 TEST_F(OnlineTranscriptionJourney, OnlineSpeechSetUpInSettingsTranscribesTheHotKeyTake) {
+    serve(true);
+    ASSERT_NO_FATAL_FAILURE(startApplication());
     const Element window = openDictationPage();
     ASSERT_TRUE(window);
     const Element provider = chooseOnlineEngine(window);
@@ -183,6 +223,20 @@ TEST_F(OnlineTranscriptionJourney, OnlineSpeechSetUpInSettingsTranscribesTheHotK
     // The take is the recording, longer than the test's second of silence.
     EXPECT_GT(take.parts.at("file").content.size(),
               uploads.front().parts.at("file").content.size());
+}
+
+TEST_F(OnlineTranscriptionJourney, AnOnlineSetUpSavedEarlierServesTheFirstHotKeyTake) {
+    serve(false);
+    ASSERT_NO_FATAL_FAILURE(saveEarlierSetUp());
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(openTextWindow());
+    const std::string typed = dictate();
+    std::cout << "typed: " << typed << "\n";
+    EXPECT_EQ(typed, kSentence);
+    const std::vector<testsupport::ReceivedUpload> uploads = service_->uploads();
+    ASSERT_EQ(uploads.size(), 1u) << "the take was not uploaded once";
+    EXPECT_EQ(uploads[0].path, "/v1/audio/transcriptions");
+    EXPECT_EQ(uploads[0].authorization, "Bearer " + kKey);
 }
 
 } // namespace
