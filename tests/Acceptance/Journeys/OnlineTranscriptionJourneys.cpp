@@ -33,6 +33,9 @@ using desktoptest::spinUntil;
 // Nothing the on-device engines would make of the speech: only the service can have said it.
 const std::string kSentence = "Seven violet herons guard the lighthouse keys.";
 const std::string kKey = "sk-journey-7f3a9c";
+// The connection test sends a second of silence: words for it would fail the test.
+const testsupport::Reply kSilence{.status = 200, .body = R"({"text":""})"};
+const testsupport::Reply kSpoken{.status = 200, .body = R"({"text":")" + kSentence + R"("})"};
 const std::string kConnected =
     "Connected \u00B7 the API accepted silent audio. Try dictation to check speech recognition.";
 
@@ -73,14 +76,9 @@ protected:
         speech_ = pulse_->makeSpeech("go forward ten meters", 4.0, home_.path());
     }
 
-    // The service on its loopback port: the sentence for every take, after silence for the
-    // connection test's second of it when one comes first (words would fail the test).
-    void serve(bool connectionTestFirst) {
-        std::vector<testsupport::Reply> replies;
-        if (connectionTestFirst) {
-            replies.push_back({.status = 200, .body = R"({"text":""})"});
-        }
-        replies.push_back({.status = 200, .body = R"({"text":")" + kSentence + R"("})"});
+    // The service on its loopback port, answering uploads in turn with `replies` (the last
+    // repeats).
+    void serve(std::vector<testsupport::Reply> replies) {
         service_ = std::make_unique<testsupport::FakeTranscriptionService>(std::move(replies));
     }
 
@@ -153,12 +151,12 @@ protected:
             << "the section never said the key was stored";
     }
 
-    // The connection test, pressed and answered.
-    void testConnection(const Element& window) {
+    // The connection test, pressed and answered with `outcome`.
+    void testConnection(const Element& window, const std::string& outcome = kConnected) {
         const Element test = waitFor(window, {.role = "push button", .name = "Test"});
         ASSERT_TRUE(spinUntil([&] { return test.is("enabled"); })) << "Test stays disabled";
         ASSERT_TRUE(test.act("Press"));
-        ASSERT_TRUE(waitFor(window, {.name = kConnected}, 60s)) << "no connection test result";
+        ASSERT_TRUE(waitFor(window, {.name = outcome}, 60s)) << "no \"" << outcome << "\"";
     }
 
     // Opens the other program with its field focused.
@@ -195,7 +193,7 @@ protected:
 };
 
 TEST_F(OnlineTranscriptionJourney, OnlineSpeechSetUpInSettingsTranscribesTheHotKeyTake) {
-    serve(true);
+    serve({kSilence, kSpoken});
     ASSERT_NO_FATAL_FAILURE(startApplication());
     const Element window = openDictationPage();
     ASSERT_TRUE(window);
@@ -226,7 +224,7 @@ TEST_F(OnlineTranscriptionJourney, OnlineSpeechSetUpInSettingsTranscribesTheHotK
 }
 
 TEST_F(OnlineTranscriptionJourney, AnOnlineSetUpSavedEarlierServesTheFirstHotKeyTake) {
-    serve(false);
+    serve({kSpoken});
     ASSERT_NO_FATAL_FAILURE(saveEarlierSetUp());
     ASSERT_NO_FATAL_FAILURE(startApplication());
     ASSERT_NO_FATAL_FAILURE(openTextWindow());
@@ -237,6 +235,31 @@ TEST_F(OnlineTranscriptionJourney, AnOnlineSetUpSavedEarlierServesTheFirstHotKey
     ASSERT_EQ(uploads.size(), 1u) << "the take was not uploaded once";
     EXPECT_EQ(uploads[0].path, "/v1/audio/transcriptions");
     EXPECT_EQ(uploads[0].authorization, "Bearer " + kKey);
+}
+
+TEST_F(OnlineTranscriptionJourney, AKeyTheServiceRefusesFailsTheConnectionTest) {
+    serve({{.status = 401, .body = R"({"error":{"message":"Incorrect API key provided"}})"}});
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    const Element window = openDictationPage();
+    ASSERT_TRUE(window);
+    const Element provider = chooseOnlineEngine(window);
+    ASSERT_TRUE(provider);
+    ASSERT_NO_FATAL_FAILURE(setUpService(window, provider));
+    ASSERT_NO_FATAL_FAILURE(
+        testConnection(window, "The transcription API rejected the key. Check its access."));
+    EXPECT_TRUE(waitFor(window, {.name = "Connection test failed"}))
+        << "the configuration row does not say the test failed";
+    ASSERT_EQ(service_->count(), 1u);
+    EXPECT_EQ(service_->uploads()[0].authorization, "Bearer " + kKey);
+}
+
+TEST_F(OnlineTranscriptionJourney, TheAPISpeechSectionIsNamedAndReachedByTab) {
+    serve({kSilence});
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    const Element window = openDictationPage();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(chooseOnlineEngine(window));
+    EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");
 }
 
 } // namespace
