@@ -70,6 +70,7 @@ const std::vector<std::pair<std::string_view, SymbolImage>>& OrluneSymbols::tabl
         {"doc.text.fill", {"file-text", true}},
         {"exclamationmark", {"exclamation-mark", false}},
         {"exclamationmark.arrow.circlepath", {"arrows-counter-clockwise", false}},
+        {"exclamationmark.triangle", {"warning", false}},
         {"exclamationmark.triangle.fill", {"warning", true}},
         {"flame.fill", {"flame", true}},
         {"flowchart", {"tree-structure", false}},

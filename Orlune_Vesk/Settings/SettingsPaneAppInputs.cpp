@@ -2,12 +2,15 @@
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
+#include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
 #include "Orlune_Vesk/Delivery/DesktopAccess.hpp"
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
+#include "Orlune_Vesk/Settings/OnlineTranscriptionSection.hpp"
+#include "Orlune_Vesk/Settings/SettingsSectionSlot.hpp"
 
 #include <QApplication>
 #include <QPointer>
@@ -99,6 +102,13 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
     };
     in.privacySettings = PrivacySettings::desktop();
     in.shortcutGrab = std::move(shortcutGrab);
+    if (const auto transcription = std::dynamic_pointer_cast<OnlineTranscriptionSettings>(
+            workspace->settingsModel()->onlineTranscription())) {
+        in.sections.onlineTranscription =
+            SettingsSectionSlot::input([transcription](QWidget* parent) {
+                return new OnlineTranscriptionSection(transcription, parent);
+            });
+    }
     return in;
 }
 

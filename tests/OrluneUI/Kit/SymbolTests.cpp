@@ -55,7 +55,9 @@ const std::vector<std::string>& namesInUse() {
         "waveform", "command", "lock.shield", "keyboard", "person.crop.circle", "chevron.left",
         // the hot-key HUD: the failure orb, the rewrite prompt's send, the accessibility
         // notice's button, the reshape menus' chevron
-        "exclamationmark", "arrow.up.circle.fill", "arrow.up.forward.app", "chevron.down"};
+        "exclamationmark", "arrow.up.circle.fill", "arrow.up.forward.app", "chevron.down",
+        // the settings sections: a key that could not be saved
+        "exclamationmark.triangle"};
     return names;
 }
 
