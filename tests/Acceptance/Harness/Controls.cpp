@@ -8,18 +8,38 @@ namespace orlune::acceptance {
 
 namespace {
 
-bool focus(const Element& control, std::chrono::milliseconds timeout) {
-    if (!control || !control.grabFocus()) {
+constexpr int kMostTabs = 100;
+
+// Through the bus where the control takes it (Qt's combo boxes offer no focus action), else by
+// Tab, as a keyboard user reaches it.
+bool focus(const Element& control, Keyboard& keyboard, std::chrono::milliseconds timeout) {
+    if (!control) {
         return false;
     }
-    return desktoptest::spinUntil([&] { return control.is("focused"); }, timeout);
+    if (control.is("focused") ||
+        (control.grabFocus() &&
+         desktoptest::spinUntil([&] { return control.is("focused"); }, timeout))) {
+        return true;
+    }
+    const Element window = control.window();
+    for (int presses = 0; presses < kMostTabs; ++presses) {
+        const Element before = focused(window);
+        if (!keyboard.press("Tab")) {
+            return false;
+        }
+        desktoptest::spinUntil([&] { return !focused(window).isSame(before); }, timeout);
+        if (control.is("focused")) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
 
 bool fillField(const Element& field, Keyboard& keyboard, std::string_view text,
                std::chrono::milliseconds timeout) {
-    if (!focus(field, timeout) || !keyboard.press("ctrl+a")) {
+    if (!focus(field, keyboard, timeout) || !keyboard.press("ctrl+a")) {
         return false;
     }
     const bool typed = text.empty() ? keyboard.press("BackSpace") : keyboard.type(text);
@@ -43,7 +63,7 @@ bool chooseEntry(const Element& comboBox, Keyboard& keyboard, const std::string&
                  std::chrono::milliseconds timeout) {
     const std::vector<std::string> names = entries(comboBox);
     const auto target = std::find(names.begin(), names.end(), entry);
-    if (target == names.end() || !focus(comboBox, timeout)) {
+    if (target == names.end() || !focus(comboBox, keyboard, timeout)) {
         return false;
     }
     // Qt names a combo box by the entry it shows.

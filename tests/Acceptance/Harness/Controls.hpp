@@ -14,6 +14,9 @@ namespace orlune::acceptance {
 // real key events, so the application sees what a typing user makes (an edit, not a programmatic
 // change). Each waits for the control to show the outcome and says whether it did.
 
+// A control is given the focus through the accessibility bus where it takes it that way, else
+// reached by Tab presses.
+
 // Gives `field` the focus, selects what it holds and types `text` over it (an empty `text`
 // erases it); true once the field reads `text`.
 bool fillField(const Element& field, Keyboard& keyboard, std::string_view text,

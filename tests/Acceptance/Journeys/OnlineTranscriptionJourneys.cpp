@@ -218,9 +218,12 @@ TEST_F(OnlineTranscriptionJourney, OnlineSpeechSetUpInSettingsTranscribesTheHotK
     ASSERT_TRUE(take.parts.contains("model"));
     EXPECT_EQ(take.parts.at("model").content, "whisper-1");
     ASSERT_TRUE(take.parts.contains("file"));
-    // The take is the recording, longer than the test's second of silence.
-    EXPECT_GT(take.parts.at("file").content.size(),
-              uploads.front().parts.at("file").content.size());
+    // The take goes as the recording itself, an MP4 file; the test's silence as WAV.
+    const testsupport::ReceivedPart& file = take.parts.at("file");
+    EXPECT_EQ(file.contentType, "audio/mp4");
+    ASSERT_GT(file.content.size(), 8u);
+    EXPECT_EQ(file.content.substr(4, 4), "ftyp") << "the upload is no MP4 file";
+    EXPECT_EQ(uploads.front().parts.at("file").contentType, "audio/wav");
 }
 
 TEST_F(OnlineTranscriptionJourney, AnOnlineSetUpSavedEarlierServesTheFirstHotKeyTake) {
