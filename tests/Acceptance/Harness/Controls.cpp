@@ -8,10 +8,8 @@ namespace orlune::acceptance {
 
 namespace {
 
-constexpr int kMostTabs = 100;
-
-// Through the bus where the control takes it (Qt's combo boxes offer no focus action), else by
-// Tab, as a keyboard user reaches it.
+// Through the bus where the control takes it (Qt's combo boxes offer no focus action), else
+// by Tab, as a keyboard user reaches it.
 bool focus(const Element& control, Keyboard& keyboard, std::chrono::milliseconds timeout) {
     if (!control) {
         return false;
@@ -21,21 +19,23 @@ bool focus(const Element& control, Keyboard& keyboard, std::chrono::milliseconds
          desktoptest::spinUntil([&] { return control.is("focused"); }, timeout))) {
         return true;
     }
+    return tabTo(control, keyboard, timeout);
+}
+
+} // namespace
+
+bool tabTo(const Element& control, Keyboard& keyboard, std::chrono::milliseconds timeout) {
+    constexpr int kMostTabs = 100;
     const Element window = control.window();
-    for (int presses = 0; presses < kMostTabs; ++presses) {
+    for (int presses = 0; presses < kMostTabs && !control.is("focused"); ++presses) {
         const Element before = focused(window);
         if (!keyboard.press("Tab")) {
             return false;
         }
         desktoptest::spinUntil([&] { return !focused(window).isSame(before); }, timeout);
-        if (control.is("focused")) {
-            return true;
-        }
     }
-    return false;
+    return control.is("focused");
 }
-
-} // namespace
 
 bool fillField(const Element& field, Keyboard& keyboard, std::string_view text,
                std::chrono::milliseconds timeout) {
@@ -44,6 +44,14 @@ bool fillField(const Element& field, Keyboard& keyboard, std::string_view text,
     }
     const bool typed = text.empty() ? keyboard.press("BackSpace") : keyboard.type(text);
     return typed && desktoptest::spinUntil([&] { return field.text() == text; }, timeout);
+}
+
+bool inView(const Element& control) {
+    const std::optional<Rect> at = control.extents();
+    const std::optional<Rect> window = control.window().extents();
+    return at && window && at->width > 0 && at->height > 0 && at->x >= window->x &&
+           at->y >= window->y && at->x + at->width <= window->x + window->width &&
+           at->y + at->height <= window->y + window->height;
 }
 
 std::vector<std::string> entries(const Element& comboBox) {

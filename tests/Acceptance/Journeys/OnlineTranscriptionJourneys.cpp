@@ -130,8 +130,13 @@ protected:
 
     // The section set up for the loopback service: provider, endpoint, model and a saved key.
     void setUpService(const Element& window, const Element& provider) {
+        // Reached by Tab, as a keyboard user does, which scrolls the page to it.
+        ASSERT_TRUE(tabTo(provider, keyboard_)) << "Tab never reached the provider";
+        ASSERT_TRUE(inView(provider)) << "Tab reached the provider out of view";
         ASSERT_TRUE(chooseEntry(provider, keyboard_, "OpenAI-compatible API"))
             << "the provider shows \"" << provider.name() << "\"";
+        // The page rebuilt for the choice stays where Tab scrolled it.
+        EXPECT_TRUE(inView(provider)) << "the provider picker went out of view";
         const Element endpoint = waitFor(window, {.role = "text", .name = "Endpoint"});
         ASSERT_TRUE(fillField(endpoint, keyboard_, service_->url("/v1")))
             << "the endpoint reads \"" << endpoint.text() << "\"";
