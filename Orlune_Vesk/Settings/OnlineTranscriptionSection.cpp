@@ -12,6 +12,7 @@
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SymbolView.hpp"
 #include "Orlune_Vesk/Settings/SettingsSectionPresence.hpp"
 #include "Orlune_Vesk/Settings/SettingsText.hpp"
@@ -287,6 +288,23 @@ OnlineTranscriptionSection::OnlineTranscriptionSection(
             shared->setHasUnsavedCredential(false);
         });
     draw();
+    applyLook();
+}
+
+bool OnlineTranscriptionSection::event(QEvent* event) {
+    if (event->type() == KitEnvironment::changedEventType()) {
+        applyLook();
+    }
+    return QWidget::event(event);
+}
+
+void OnlineTranscriptionSection::applyLook() {
+    const Appearance appearance = KitEnvironment::appearance(this);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
+            PlatformLook::applyToWidget(w, appearance);
+        }
+    }
 }
 
 OnlineTranscriptionSection::~OnlineTranscriptionSection() {
@@ -319,6 +337,15 @@ OnlineTranscriptionSection::keyRowIdentity(const OnlineTranscriptionConfiguratio
 }
 
 void OnlineTranscriptionSection::changed() {
+    // An account passed through between two draws counts as a change even when the edit comes
+    // back to the drawn one: the settings dropped the unsaved key and the key state then.
+    const std::optional<std::string> account = model_->credentialAccount();
+    if (account.value_or(std::string(rawValue(model_->provider()))) != keyRowIdentity_) {
+        keyRowStale_ = true;
+    }
+    if (refresh_->account && *refresh_->account != account) {
+        refreshStale_ = true;
+    }
     // Save must never act on an account other than the one the row was made for.
     captureConfiguration();
     scheduleDraw();
@@ -363,7 +390,8 @@ void OnlineTranscriptionSection::captureConfiguration() {
         return;
     }
     const OnlineTranscriptionConfiguration configuration = model_->configuration();
-    keyRow_->update(keyInputs(configuration, keyRowIdentity(configuration) == keyRowIdentity_));
+    keyRow_->update(keyInputs(configuration,
+                              !keyRowStale_ && keyRowIdentity(configuration) == keyRowIdentity_));
 }
 
 void OnlineTranscriptionSection::rebuildKeyRow(
@@ -393,8 +421,15 @@ void OnlineTranscriptionSection::rebuildKeyRow(
     } else {
         rows->insertWidget(rows->indexOf(deployment_) + 1, row);
     }
+    // Tab goes through the key row where it stands, not where it was made.
+    QWidget::setTabOrder(deployment_->field(), row->field());
+    QWidget::setTabOrder(row->field(), row->saveButton());
+    QWidget::setTabOrder(row->saveButton(), row->clearButton());
+    QWidget::setTabOrder(row->clearButton(), disclosure_);
     keyRow_ = row;
     keyRowIdentity_ = keyRowIdentity(configuration);
+    keyRowStale_ = false;
+    PlatformLook::applyToWidget(row->field(), KitEnvironment::appearance(this));
     if (hadFocus) {
         row->field()->setFocus(Qt::OtherFocusReason);
     }
@@ -424,7 +459,7 @@ void OnlineTranscriptionSection::draw() {
     show(apiVersion_->field(), configuration.apiVersion, QStringLiteral("2025-10-15"));
     apiVersion_->setVisible(azure);
 
-    if (keyRow_ == nullptr || keyRowIdentity(configuration) != keyRowIdentity_) {
+    if (keyRow_ == nullptr || keyRowStale_ || keyRowIdentity(configuration) != keyRowIdentity_) {
         rebuildKeyRow(configuration);
     } else {
         keyRow_->update(keyInputs(configuration, true));
@@ -448,8 +483,8 @@ void OnlineTranscriptionSection::draw() {
 
     const SettingsSectionPresence* presence = SettingsSectionPresence::of(this);
     if (presence != nullptr && presence->isPresent() &&
-        refresh_->account !=
-            std::optional<std::optional<std::string>>(configuration.credentialAccountName())) {
+        (refreshStale_ || refresh_->account != std::optional<std::optional<std::string>>(
+                                                   configuration.credentialAccountName()))) {
         restartRefresh();
     }
 }
@@ -464,6 +499,7 @@ void OnlineTranscriptionSection::appeared() {
 
 void OnlineTranscriptionSection::restartRefresh() {
     refresh_->cancel();
+    refreshStale_ = false;
     Executor* executor = KitEnvironment::executor(this);
     if (executor == nullptr) {
         return;

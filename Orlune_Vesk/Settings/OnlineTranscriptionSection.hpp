@@ -79,8 +79,15 @@ public:
     QWidget* testChrome() const { return testChrome_; }
     TranscriptionConnectionTestRow* testRow() const { return testRow_; }
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     struct RefreshState;
+
+    // The desktop's look of the fields and the picker in the current appearance, also for the
+    // rows made after the page applied it.
+    void applyLook();
 
     void changed();
     void scheduleDraw();
@@ -103,6 +110,9 @@ private:
     SettingsTextFieldRow* deployment_ = nullptr;
     SecureFieldRow* keyRow_ = nullptr;
     std::string keyRowIdentity_;
+    // The account moved since the key row was made, or since the key state was last read.
+    bool keyRowStale_ = false;
+    bool refreshStale_ = false;
     KitButton* disclosure_ = nullptr;
     QWidget* connectionSettings_ = nullptr;
     SettingsTextFieldRow* apiVersion_ = nullptr;

@@ -6,10 +6,15 @@
 #include "tests/Orlune_Vesk/Settings/SettingsPaneRig.hpp"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
+#include <thread>
 
 namespace orlune::settingspanetest {
 
@@ -47,6 +52,22 @@ struct SectionRig {
         window.executor.runUntilIdle();
     }
 
+    // Runs the clock's ready work and the event loop until `done` holds, for answers that come
+    // from a real server on another thread; false after ten seconds without it.
+    bool waitUntil(const std::function<bool()>& done) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > limit) {
+                return false;
+            }
+            window.executor.runUntilIdle();
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        settle();
+        return true;
+    }
+
     // Types into a field as the user does, then lets the section redraw.
     void type(QLineEdit* field, const QString& text) {
         field->setFocus();
@@ -77,6 +98,36 @@ struct SectionRig {
         }
         return rows;
     }
+};
+
+// A credential store that keeps keys in memory and can refuse every write, as a locked keyring
+// does.
+class RefusingCredentialStore final : public SecureCredentialStore {
+public:
+    bool refuses = false;
+
+    std::optional<std::string> read(const std::string& account) const override {
+        const auto it = keys_.find(account);
+        return it == keys_.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void write(const std::optional<std::string>& value, const std::string& account) override {
+        (void)writeVerified(value, account);
+    }
+    bool writeVerified(const std::optional<std::string>& value,
+                       const std::string& account) override {
+        if (refuses) {
+            return false;
+        }
+        if (!value || value->empty()) {
+            keys_.erase(account);
+        } else {
+            keys_[account] = *value;
+        }
+        return true;
+    }
+
+private:
+    std::map<std::string, std::string> keys_;
 };
 
 // A pane whose dictation page places the section through its slot, with online speech chosen.
