@@ -212,6 +212,16 @@ TEST_F(OnlineTranscriptionJourney, OnlineSpeechSetUpInSettingsTranscribesTheHotK
     const std::string typed = dictate();
     std::cout << "typed: " << typed << "\n";
     EXPECT_EQ(typed, kSentence);
+    std::vector<Dictation> saved;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            saved = library();
+            return !saved.empty();
+        },
+        60s))
+        << "the take was not saved";
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].text(), kSentence);
 
     const std::vector<testsupport::ReceivedUpload> uploads = service_->uploads();
     ASSERT_EQ(uploads.size(), 2u) << "the take was not uploaded once";
