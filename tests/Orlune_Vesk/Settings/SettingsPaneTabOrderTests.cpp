@@ -1,8 +1,11 @@
-// Tab goes through a rebuilt page in the order it shows its controls, a provider section kept
-// across the rebuild included, and the page scrolls to the control Tab reaches.
+// The keyboard through a rebuilt page: Tab goes in the order the page shows its controls, a
+// provider section kept across the rebuild included, the page scrolls to the control Tab
+// reaches, and a choice made with a key keeps the focus on the chosen row.
 
 #include "Core/Engines/SpeechEngineKind.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneUI/Kit/ExclusiveChoiceGroup.hpp"
+#include "OrluneUI/Kit/KitButton.hpp"
 #include "Orlune_Vesk/Settings/SettingsSectionPresence.hpp"
 #include "Orlune_Vesk/Settings/SettingsSectionSlot.hpp"
 #include "tests/Orlune_Vesk/Settings/SettingsPaneRig.hpp"
@@ -75,6 +78,27 @@ TEST(SettingsPaneTabOrder, TabReachesAKeptSectionInPageOrderAndScrollsToIt) {
     const QRect shown = scroll->viewport()->rect();
     const QRect at(section->mapTo(scroll->viewport(), QPoint(0, 0)), section->size());
     EXPECT_TRUE(shown.intersects(at)) << "Tab reached the section out of view";
+}
+
+TEST(SettingsPaneTabOrder, AnEngineChosenWithTheSpaceBarKeepsTheFocusOnItsRow) {
+    PaneRig rig;
+    rig.open(SettingsDestination::dictation);
+    rig.window.root.activateWindow();
+    auto* group = rig.find<ExclusiveChoiceGroup>(QStringLiteral("mac.settings.speechEngine"));
+    ASSERT_NE(group, nullptr);
+    const std::vector<KitButton*> rows = group->rows();
+    ASSERT_FALSE(rows.empty());
+    KitButton* online = rows.back();
+    EXPECT_EQ(online->objectName(), QStringLiteral("mac.settings.speechEngine.online"));
+    online->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(online, Qt::Key_Space);
+    rig.settle();
+
+    ASSERT_EQ(rig.settings.model->speechEngine(), SpeechEngineKind::online);
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << "the rebuild dropped the focus";
+    EXPECT_EQ(focused->objectName(), QStringLiteral("mac.settings.speechEngine.online"));
+    EXPECT_NE(focused, online) << "the page was not rebuilt";
 }
 
 } // namespace
