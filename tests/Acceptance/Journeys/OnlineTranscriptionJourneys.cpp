@@ -121,10 +121,16 @@ protected:
     Element chooseOnlineEngine(const Element& window) {
         const Element online = startingWith(window, "push button", "Online transcription. ");
         EXPECT_TRUE(online) << "the page offers no online speech engine";
-        EXPECT_TRUE(online.act("Press"));
+        // By keys, as a keyboard user chooses it.
+        EXPECT_TRUE(tabTo(online, keyboard_)) << "Tab never reached the online engine";
+        EXPECT_TRUE(keyboard_.press("space"));
         const Element provider =
             waitFor(window, {.role = "combo box", .description = "Provider"}, 30s);
         EXPECT_TRUE(provider) << "no \"API speech\" section on the page";
+        // The page rebuilt for the choice gives the focus back to the chosen row.
+        EXPECT_TRUE(spinUntil([&] {
+            return startingWith(window, "push button", "Online transcription. ").is("focused");
+        })) << "the choice lost the keyboard focus";
         return provider;
     }
 
