@@ -147,6 +147,15 @@ ExclusiveChoiceGroup::ExclusiveChoiceGroup(std::vector<ExclusiveChoiceOption> op
         rows_.push_back(row);
     }
     setSelectedID(std::move(selectedID));
+    // Each row is named after the group and its option, so an owner that rebuilds the group can
+    // give the focus back to the row that had it.
+    connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            rows_[i]->setObjectName(name.isEmpty() ? QString()
+                                                   : name + QLatin1Char('.') +
+                                                         QString::fromStdString(options_[i].id));
+        }
+    });
 }
 
 void ExclusiveChoiceGroup::setSelectedID(std::string selectedID) {

@@ -15,7 +15,8 @@ class KitButton;
 // A column of radio rows over the settings' own choice values (the one ExclusiveChoiceOption): a
 // round mark, a title with an optional badge, a wrapped subtitle; the chosen row is tinted. Every
 // click on an enabled row calls `onSelect` with its id (also for the selected row); the marking
-// follows `selectedID` alone.
+// follows `selectedID` alone. Its rows take the group's object name followed by "." and their
+// option's id.
 class ExclusiveChoiceGroup final : public QWidget {
     Q_OBJECT
 

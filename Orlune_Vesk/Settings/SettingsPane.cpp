@@ -29,6 +29,8 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace orlune {
 namespace {
@@ -42,6 +44,51 @@ void applyPlatformLook(QWidget* page, Appearance appearance) {
         if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
             PlatformLook::applyToWidget(w, appearance);
         }
+    }
+}
+
+// The controls Tab reaches under `widget`, in the order of its layouts (the order the page
+// shows them, top to bottom), then those outside any layout.
+void collectTabStops(QWidget* widget, std::vector<QWidget*>& stops);
+
+void collectLayoutTabStops(QLayout* layout, std::vector<QWidget*>& stops,
+                           std::vector<QWidget*>& placed) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* child = item->widget()) {
+            placed.push_back(child);
+            collectTabStops(child, stops);
+        } else if (QLayout* inner = item->layout()) {
+            collectLayoutTabStops(inner, stops, placed);
+        }
+    }
+}
+
+void collectTabStops(QWidget* widget, std::vector<QWidget*>& stops) {
+    if (widget->isWindow()) {
+        return;
+    }
+    if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
+        stops.push_back(widget);
+    }
+    std::vector<QWidget*> placed;
+    if (QLayout* layout = widget->layout()) {
+        collectLayoutTabStops(layout, stops, placed);
+    }
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (std::find(placed.begin(), placed.end(), child) == placed.end()) {
+            collectTabStops(child, stops);
+        }
+    }
+}
+
+// Qt's Tab order is the order widgets were made in; a section kept across rebuilds (or a row
+// a section made anew) would otherwise be reached after the rest of the window.
+void followLayoutTabOrder(QWidget* page) {
+    std::vector<QWidget*> stops;
+    collectTabStops(page, stops);
+    for (std::size_t i = 1; i < stops.size(); ++i) {
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
     }
 }
 
@@ -391,14 +438,12 @@ void SettingsPane::buildPage() {
     pageScroll_->setAccessibleName(settingsText(title(*destination_, SettingsPlatform::macOS)));
     page->setObjectName(QStringLiteral("mac.settings.page.") +
                         settingsText(rawValue(*destination_)));
-    // Built inside the page, so that the rows know their appearance and executor.
-    QWidget* old = pageScroll_->takeWidget();
-    pageScroll_->setWidget(page);
-    page->setAutoFillBackground(false);
+    // Built inside the scroll area, so that the rows know their appearance and executor, but
+    // shown only once complete: rows added to a page on screen stay out of its layout until the
+    // next turn, so the scroll range would be the empty scaffold's and the position kept below
+    // would be clamped to the top, leaving the focused control out of view.
+    page->setParent(pageScroll_->viewport());
     pageContent_ = page;
-    if (old != nullptr) {
-        old->deleteLater();
-    }
     switch (*destination_) {
     case SettingsDestination::dictation:
         buildDictationPage(content);
@@ -423,6 +468,13 @@ void SettingsPane::buildPage() {
             content->addWidget(inputs_.sections.account(page));
         }
         break;
+    }
+    followLayoutTabOrder(page);
+    QWidget* old = pageScroll_->takeWidget();
+    pageScroll_->setWidget(page);
+    page->setAutoFillBackground(false);
+    if (old != nullptr) {
+        old->deleteLater();
     }
     applyPlatformLook(page, KitEnvironment::appearance(this));
     PlatformLook::applyToWidget(pageScroll_->verticalScrollBar(), KitEnvironment::appearance(this));

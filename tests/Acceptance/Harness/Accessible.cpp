@@ -380,6 +380,9 @@ bool Match::matches(const Element& element) const {
     if (id && element.id() != *id) {
         return false;
     }
+    if (description && element.description() != *description) {
+        return false;
+    }
     return !showingOnly || element.is("showing");
 }
 
@@ -394,6 +397,9 @@ std::string Match::describe() const {
     }
     if (id) {
         add("id " + quoted(*id));
+    }
+    if (description) {
+        add("description " + quoted(*description));
     }
     return out.empty() ? "anything" : out;
 }
@@ -490,6 +496,9 @@ std::string dumpTree(const Element& root) {
             << quoted(node.name());
         if (const std::string id = node.id(); !id.empty()) {
             out << " id=" << quoted(id);
+        }
+        if (const std::string description = node.description(); !description.empty()) {
+            out << " description=" << quoted(description);
         }
         std::string states;
         for (const std::string& state : node.states()) {

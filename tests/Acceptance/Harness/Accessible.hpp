@@ -85,6 +85,9 @@ struct Match {
     std::optional<Role> role;
     std::optional<std::string> name;
     std::optional<std::string> id;
+    // What a screen reader reads after the name: how a combo box, named by its current entry,
+    // is told from the others.
+    std::optional<std::string> description;
     bool showingOnly = true;
 
     bool matches(const Element& element) const;

@@ -21,6 +21,7 @@
 //   Accessible.hpp   Element (role, name, id, states, text, value, actions, focus, path),
 //                    Match, find / findAll / waitFor / focused, applications, dumpTree.
 //   Keyboard.hpp     key combinations and typing through XTest.
+//   Controls.hpp     a field filled and a combo box's entry chosen as a person does, by keys.
 //   Screen.hpp       screenshots, top-level windows by pid and title (and WM_CLASS), the X
 //                    input focus.
 //   TrayHost.hpp     the desktop's tray: an application's StatusNotifierItem and its menu.
@@ -36,6 +37,7 @@
 #include "tests/Acceptance/Harness/Accessible.hpp"
 #include "tests/Acceptance/Harness/Application.hpp"
 #include "tests/Acceptance/Harness/Audit.hpp"
+#include "tests/Acceptance/Harness/Controls.hpp"
 #include "tests/Acceptance/Harness/FailureArtifacts.hpp"
 #include "tests/Acceptance/Harness/Keyboard.hpp"
 #include "tests/Acceptance/Harness/Screen.hpp"
