@@ -47,21 +47,9 @@ DictionaryPaneView::DictionaryPaneView(std::shared_ptr<DictionaryViewModel> mode
     stack->addWidget(empty_);
 
     const std::weak_ptr<DictionaryViewModel> weak = model_;
-    bar_ = new AudienceSearchBar({.audience = {[this] { return model_->audience(); },
-                                               [weak](const OrluneAudience& a) {
-                                                   if (auto m = weak.lock()) {
-                                                       m->setAudience(a);
-                                                   }
-                                               }},
-                                  .searchText = {[this] { return model_->searchText(); },
-                                                 [weak](const std::string& t) {
-                                                     if (auto m = weak.lock()) {
-                                                         m->setSearchText(t);
-                                                     }
-                                                 }},
-                                  .placeholder = QStringLiteral("Search words"),
-                                  .identifier = QStringLiteral("dictionary.filter"),
-                                  .margins = QMargins(22, 0, 22, kShadowRoom)},
+    bar_ = new AudienceSearchBar(AudienceSearchBar::over(model_, QStringLiteral("Search words"),
+                                                         QStringLiteral("dictionary.filter"),
+                                                         QMargins(22, 0, 22, kShadowRoom)),
                                  this);
     stack->addWidget(bar_);
 

@@ -5,6 +5,7 @@
 #include "OrluneUI/Kit/SegmentedToggle.hpp"
 
 #include <QWidget>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,35 @@ public:
     };
 
     AudienceSearchBar(Setup setup, QWidget* parent = nullptr);
+
+    // The two bindings over a pane's model (audience() and searchText() with their setters),
+    // read while the model lives and written only while it still does.
+    template <class Model>
+    static Setup over(const std::shared_ptr<Model>& model, QString placeholder, QString identifier,
+                      QMargins margins) {
+        const std::weak_ptr<Model> weak = model;
+        return {.audience = {[weak] {
+                                 const auto m = weak.lock();
+                                 return m ? m->audience() : OrluneAudience{};
+                             },
+                             [weak](const OrluneAudience& a) {
+                                 if (const auto m = weak.lock()) {
+                                     m->setAudience(a);
+                                 }
+                             }},
+                .searchText = {[weak] {
+                                   const auto m = weak.lock();
+                                   return m ? m->searchText() : std::string();
+                               },
+                               [weak](const std::string& t) {
+                                   if (const auto m = weak.lock()) {
+                                       m->setSearchText(t);
+                                   }
+                               }},
+                .placeholder = std::move(placeholder),
+                .identifier = std::move(identifier),
+                .margins = margins};
+    }
 
     // Re-reads both bindings (the owner's values changed).
     void refresh();

@@ -52,21 +52,9 @@ SnippetsListView::SnippetsListView(std::shared_ptr<SnippetsViewModel> model, QWi
     stack->addWidget(empty_);
 
     const std::weak_ptr<SnippetsViewModel> weak = model_;
-    bar_ = new AudienceSearchBar({.audience = {[this] { return model_->audience(); },
-                                               [weak](const OrluneAudience& a) {
-                                                   if (auto m = weak.lock()) {
-                                                       m->setAudience(a);
-                                                   }
-                                               }},
-                                  .searchText = {[this] { return model_->searchText(); },
-                                                 [weak](const std::string& t) {
-                                                     if (auto m = weak.lock()) {
-                                                         m->setSearchText(t);
-                                                     }
-                                                 }},
-                                  .placeholder = QStringLiteral("Search snippets"),
-                                  .identifier = QStringLiteral("snippets.filter"),
-                                  .margins = QMargins(22, 8, 22, kShadowRoom)},
+    bar_ = new AudienceSearchBar(AudienceSearchBar::over(model_, QStringLiteral("Search snippets"),
+                                                         QStringLiteral("snippets.filter"),
+                                                         QMargins(22, 8, 22, kShadowRoom)),
                                  this);
     stack->addWidget(bar_);
 
