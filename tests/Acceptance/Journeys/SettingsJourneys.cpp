@@ -47,5 +47,32 @@ TEST_F(Journey, TheSettingsPaneIsNamedAndReachedByTabFromOutside) {
     }
 }
 
+// Polishing switched to an API by keys: the "API polishing" section takes the place of the
+// on-device model, and the page with it keeps every control named and reached by Tab.
+TEST_F(Journey, TheAPIPolishingSectionIsNamedAndReachedByTab) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_TRUE(tray_.click("Open Settings\u2026"));
+    const Element heading =
+        waitFor(app_->process().accessible(), {.role = "heading", .name = "Settings"}, 60s);
+    ASSERT_TRUE(heading) << "no settings landing";
+    const Element window = heading.window();
+    ASSERT_TRUE(destinationRow(window, "Polish & Style").act("Press"));
+    ASSERT_TRUE(waitFor(window, {.role = "heading", .name = "Polish & Style"}, 30s));
+
+    Element online;
+    for (const Element& button : findAll(window, {.role = "push button"})) {
+        if (button.name().starts_with("API / server")) {
+            online = button;
+        }
+    }
+    ASSERT_TRUE(online) << "the page offers no API polishing";
+    ASSERT_TRUE(tabTo(online, keyboard_)) << "Tab never reached the API choice";
+    ASSERT_TRUE(keyboard_.press("space"));
+    const Element provider = waitFor(window, {.role = "combo box", .description = "Provider"}, 30s);
+    ASSERT_TRUE(provider) << "no \"API polishing\" section on the page";
+    EXPECT_TRUE(waitFor(window, {.role = "push button", .name = "Test"}));
+    EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");
+}
+
 } // namespace
 } // namespace orlune::acceptance
