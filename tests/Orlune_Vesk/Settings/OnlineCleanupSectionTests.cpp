@@ -454,7 +454,9 @@ TEST(OnlineCleanupSectionConnection, ShowsSuccessAndTheProvidersRefusal) {
     EXPECT_TRUE(row->outcomeLine()->isHidden());
     row->testButton()->click();
     rig.settle();
-    EXPECT_FALSE(row->testButton()->isEnabled()) << "one test at a time";
+    // The loopback answer may already be in by now; while it is not, a second test is refused.
+    EXPECT_TRUE(!rig.model->isTestingConnection() || !row->testButton()->isEnabled())
+        << "one test at a time";
     ASSERT_TRUE(rig.pumpUntil([&] { return !rig.model->isTestingConnection(); }));
     EXPECT_EQ(rig.model->connectionResult(), Result::success());
     EXPECT_FALSE(row->outcomeLine()->isHidden());
@@ -476,6 +478,7 @@ TEST(OnlineCleanupSectionConnection, TimesOutAtTheConfigurationsTimeOutInVirtual
     row->testButton()->click();
     ASSERT_TRUE(rig.pumpUntil([&] { return held.arrived() == 1; }));
     EXPECT_TRUE(rig.model->isTestingConnection());
+    EXPECT_FALSE(row->testButton()->isEnabled()) << "one test at a time";
     EXPECT_TRUE(row->outcomeLine()->isHidden()) << "testing hides the last outcome";
     rig.window.executor.advanceBy(std::chrono::milliseconds(4999));
     rig.settle();
