@@ -26,8 +26,9 @@ namespace {
 constexpr std::string_view kUsage =
     "usage: orlune-vesk [--toggle | --start | --finish | --cancel]\n"
     "  Without an option, starts Orlune. With one, tells the running Orlune to toggle, start,\n"
-    "  finish or cancel a dictation (bind \"orlune-vesk --toggle\" to a key in the desktop's\n"
-    "  keyboard settings where the shortcut cannot be grabbed).\n";
+    "  finish or cancel a dictation; where none runs, it starts Orlune, which then does so\n"
+    "  (bind \"orlune-vesk --toggle\" to a key in the desktop's keyboard settings where the\n"
+    "  shortcut cannot be grabbed).\n";
 
 void err(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);

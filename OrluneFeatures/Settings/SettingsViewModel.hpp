@@ -120,6 +120,9 @@ public:
         // serves itself when absent. The settings show the engine that serves, so that an
         // engine that cannot run here is never shown as the one in use.
         ServingEngine servingEngine;
+        // The engine a first launch chooses on this machine, which the engine list marks
+        // "Default"; none marks no engine.
+        std::optional<SpeechEngineKind> defaultEngine;
         // The interface kit's process-wide haptics switch, set at creation and on every
         // assignment of hapticFeedback.
         std::function<void(bool)> setHapticsEnabled;
@@ -423,6 +426,7 @@ private:
     Executor* mainExecutor_;
     Executor* background_;
     ServingEngine servingEngine_;
+    std::optional<SpeechEngineKind> defaultEngine_;
     ObservationRegistrar<Property> observation_;
 };
 

@@ -1,5 +1,6 @@
 #include "OrluneUI/Kit/SearchField.hpp"
 
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
@@ -67,6 +68,8 @@ SearchField::SearchField(Binding<std::string> text, QString placeholder,
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setAccessibleName(QStringLiteral("Search"));
     field_->installEventFilter(this);
+    // The field draws no ring of its own: the box shows it while the field has the focus.
+    (new FocusRing(this, OrluneRadius::lg))->followFocusOf(field_);
     field_->setText(QString::fromStdString(text_.get()));
     row->addWidget(field_, 1);
     row->addWidget(clear_);

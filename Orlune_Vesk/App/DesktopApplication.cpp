@@ -260,12 +260,13 @@ void DesktopApplication::start() {
         hotkey_->observe(GlobalHotkeySettings::Property::registration, [this] { updateTray(); }));
     updateTray();
     const bool shown = tray_->show();
+    trayShown_ = shown;
 
     delegate_->applicationDidFinishLaunching();
     // 7. The start-up work: engines, inputs, then the library.
     loadWorkspace();
     // The main window opens at launch, without taking the focus from what the user works in;
-    // closing it leaves the application in the tray.
+    // closing it leaves the application in the tray (or quits it where there is none).
     makeWindow();
     window_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window_->show();
@@ -414,8 +415,37 @@ void DesktopApplication::makeWindow() {
                         hotKeyController_->applyRegistration();
                     }
                 },
+            .closed = [this] { windowClosed(); },
+            .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
+            .canImport = [this] { return model_->canImportAudio(); },
+            .quit = [this] { quit(); },
         });
     }
+}
+
+void DesktopApplication::windowClosed() {
+    if (quitting_) {
+        return;
+    }
+    if (!trayShown_) {
+        // Nothing but a new start would bring the window back: closing it ends the application,
+        // which the applications menu starts again.
+        say("orlune-vesk: the window was closed and the desktop has no tray; quitting.");
+        quit();
+        return;
+    }
+    if (saidStillRunning_) {
+        return;
+    }
+    saidStillRunning_ = true;
+    const std::string how =
+        hotkey_->registration().kind() == HotkeyRegistrationStatus::Kind::registered
+            ? hotkey_->shortcut().displayText() + " starts a dictation; "
+            : std::string();
+    const std::string text = "Dictation keeps running in the tray: " + how +
+                             "the tray icon opens Orlune again, and its menu quits it.";
+    tray_->showMessage(QStringLiteral("Orlune is still running"), QString::fromStdString(text));
+    say("orlune-vesk: the window was closed; " + text);
 }
 
 void DesktopApplication::openWindow() {

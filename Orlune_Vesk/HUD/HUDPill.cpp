@@ -72,6 +72,14 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     trailing->addWidget(finish_, 0, Qt::AlignRight);
     trailing->addWidget(hint_, 0, Qt::AlignRight);
     row->addWidget(trailing_, 0, Qt::AlignVCenter);
+
+    // Drawn by nothing: the pill shows the same words.
+    announcement_ = new QWidget(this);
+    announcement_->setObjectName(QStringLiteral("hud.announcement"));
+    KitAccessibility::setRole(announcement_, QAccessible::Notification);
+    announcement_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    announcement_->setGeometry(0, 0, 1, 1);
+    announcement_->hide();
     apply();
 }
 
@@ -110,9 +118,31 @@ void HUDPill::apply() {
     finish_->setVisible(pill_.trailing == HUDPillContent::Trailing::finishButton);
     finish_->setToolTip(QString::fromStdString(pill_.finishToolTip));
     hint_->setText(QString::fromStdString(pill_.hintLine));
+    announce();
     refreshTick();
     adjustSize();
     update();
+}
+
+void HUDPill::announce() {
+    const bool outcome = pill_.phase == 3 || pill_.phase == 4;
+    QString words = QString::fromStdString(pill_.headline);
+    if (outcome && !pill_.secondLine.empty()) {
+        words += QStringLiteral(". ") + QString::fromStdString(pill_.secondLine);
+    }
+    if (!outcome) {
+        announced_.clear();
+        announcement_->hide();
+        return;
+    }
+    if (words == announced_) {
+        return;
+    }
+    announced_ = words;
+    // Shown anew for every outcome: a screen reader speaks a notification as it appears.
+    announcement_->hide();
+    KitAccessibility::setLabel(announcement_, words);
+    announcement_->show();
 }
 
 void HUDPill::refreshTick() {

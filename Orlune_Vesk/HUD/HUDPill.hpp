@@ -20,8 +20,10 @@ class HUDWaveform;
 // The 64-point bar at the bottom of the HUD: the status orb, the stage's headline over its
 // second line (the running time while capturing), the waveform while capturing or processing,
 // and while capturing the finish button over its hint ("Esc discards" alone while
-// processing). Read as one element named by the headline ("hud.pill"). While it shows a
-// running time it redraws once a second; hidden, nothing runs. GUI thread.
+// processing). Read as one element named by the headline ("hud.pill"). An outcome (delivered
+// or failed) is also announced: a notification element named by the headline and the second
+// line shows once for it, which a screen reader speaks without moving the keyboard. While it
+// shows a running time it redraws once a second; hidden, nothing runs. GUI thread.
 class HUDPill final : public QWidget {
     Q_OBJECT
 
@@ -41,6 +43,8 @@ public:
     HUDWaveform* waveform() const { return waveform_; }
     HUDCapsuleButton* finishButton() const { return finish_; }
     QLabel* hintLine() const { return hint_; }
+    // The notification element; shown while an outcome is announced.
+    QWidget* announcement() const { return announcement_; }
     bool isTicking() const { return tick_.isActive(); }
 
 protected:
@@ -52,6 +56,7 @@ protected:
 private:
     void apply();
     void refreshTick();
+    void announce();
 
     std::function<Date()> now_;
     HotKeyHUDContent content_;
@@ -65,6 +70,8 @@ private:
     QWidget* trailing_;
     HUDCapsuleButton* finish_;
     QLabel* hint_;
+    QWidget* announcement_;
+    QString announced_;
     QBasicTimer tick_;
 };
 

@@ -1,5 +1,6 @@
 #include "Orlune_Vesk/HUD/HUDWindow.hpp"
 
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "Orlune_Vesk/HUD/HotKeyHUDView.hpp"
 
 #include <QCursor>
@@ -22,6 +23,8 @@ HUDWindow::HUDWindow(Hooks hooks)
     setObjectName(QStringLiteral("hud.window"));
     setWindowTitle(QStringLiteral("Orlune Vesk dictation"));
     setAccessibleName(QStringLiteral("Dictation"));
+    // A window of its own to a screen reader, not an unnamed filler.
+    KitAccessibility::setRole(this, QAccessible::Window);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);

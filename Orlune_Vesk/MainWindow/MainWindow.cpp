@@ -15,8 +15,10 @@
 #include "Orlune_Vesk/MainWindow/UnmountedPane.hpp"
 #include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QVBoxLayout>
 
 namespace orlune {
@@ -145,6 +147,36 @@ MainWindow::MainWindow(Inputs inputs, PaneRegistry registry, QWidget* parent)
     refreshFooter();
     sidebar_->setPane(pane_);
     setTabOrder(sidebar_->list(), detail_);
+    addCommands();
+}
+
+void MainWindow::addCommands() {
+    // The desktop's keys for a window's commands: close, quit, settings, and the tray menu's
+    // import, which names Ctrl+Shift+I.
+    const auto command = [this](const QString& name, const QKeySequence& keys,
+                                std::function<void()> run) {
+        auto* action = new QAction(name, this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        addAction(action);
+        return action;
+    };
+    command(QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+            [this] { close(); });
+    command(QStringLiteral("Settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+            [this] { selectPane(Pane::settings); });
+    command(QStringLiteral("Quit Orlune"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (inputs_.quit) {
+            inputs_.quit();
+        }
+    });
+    command(QStringLiteral("Import Audio File\u2026"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), [this] {
+                if (inputs_.importAudio && (!inputs_.canImport || inputs_.canImport())) {
+                    inputs_.importAudio();
+                }
+            });
 }
 
 MainWindow::~MainWindow() {
@@ -222,7 +254,9 @@ void MainWindow::refreshPermission() {
 }
 
 void MainWindow::refreshFooter() {
-    sidebar_->setOnDeviceSpeech(inputs_.model->hasSupportedEngine());
+    sidebar_->setOnDeviceSpeech(
+        inputs_.model->hasSupportedEngine(),
+        QString::fromStdString(inputs_.model->settings().speechEngineName()));
 }
 
 void MainWindow::startUp() {
@@ -255,6 +289,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     discardPane();
     event->accept();
+    if (inputs_.closed) {
+        inputs_.closed();
+    }
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {

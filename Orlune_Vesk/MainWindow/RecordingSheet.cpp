@@ -2,11 +2,13 @@
 
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -51,12 +53,14 @@ RecordingSheet::RecordingSheet(std::shared_ptr<QuickDictationController> control
     cancel_->setObjectName(QStringLiteral("recording.cancel"));
     cancel_->setAccessibleName(QStringLiteral("Cancel recording"));
     cancel_->setAutoDefault(false);
+    new FocusRing(cancel_, OrluneRadius::sm);
     connect(cancel_, &QPushButton::clicked, this, [this] { dismiss(); });
     buttons->addWidget(cancel_);
     finish_ = new QPushButton(QStringLiteral("Finish"), this);
     finish_->setObjectName(QStringLiteral("recording.finish"));
     finish_->setAccessibleName(QStringLiteral("Finish"));
     finish_->setDefault(true);
+    new FocusRing(finish_, OrluneRadius::sm);
     connect(finish_, &QPushButton::clicked, this, [this] {
         if (controller_->driver().isRunning()) {
             controller_->toggle();

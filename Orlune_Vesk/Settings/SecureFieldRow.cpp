@@ -2,11 +2,13 @@
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Text/Trimming.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,6 +28,7 @@ SecureFieldRow::SecureFieldRow(Inputs inputs, QWidget* parent)
     line->setSpacing(12);
     field_ = new QLineEdit(this);
     field_->setEchoMode(QLineEdit::Password);
+    new FocusRing(field_, OrluneRadius::sm);
     field_->setFont(OrluneFonts::sans(13, QFont::Normal, TextStyle::body));
     // No completion or history of what is typed here.
     field_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);

@@ -86,26 +86,29 @@ QWidget* SettingsPane::permissionRow(QWidget* parent) {
         inputs_.permissions ? inputs_.permissions->permission() : DictationPermission::authorized;
     QWidget* row = nullptr;
     switch (permission) {
+    // The desktop asks no permission of its own: what is named is whether a microphone answers.
     case DictationPermission::authorized:
-        row = new SettingsValueRow(QStringLiteral("Dictation permissions"), QStringLiteral("Ready"),
-                                   parent);
+        row =
+            new SettingsValueRow(QStringLiteral("Microphone"), QStringLiteral("Available"), parent);
         break;
     case DictationPermission::undetermined:
-        row = new SettingsValueRow(QStringLiteral("Dictation permissions"),
-                                   QStringLiteral("Waiting for approval"), parent);
+        row = new SettingsValueRow(QStringLiteral("Microphone"), QStringLiteral("Checking\u2026"),
+                                   parent);
         break;
     case DictationPermission::microphoneDenied:
     case DictationPermission::speechDenied: {
         const bool microphone = permission == DictationPermission::microphoneDenied;
         // Only where this desktop has something that fixes it: never a dead button.
-        const bool opens = inputs_.privacySettings.actionTitle &&
-                           inputs_.privacySettings.actionTitle(permission).has_value();
+        const std::optional<std::string> opens =
+            inputs_.privacySettings.actionTitle ? inputs_.privacySettings.actionTitle(permission)
+                                                : std::nullopt;
         auto* action = new SettingsActionRow(
-            microphone ? QStringLiteral("Microphone access")
-                       : QStringLiteral("Speech Recognition access"),
-            microphone ? QStringLiteral("Required to record your voice.")
-                       : QStringLiteral("Required by the system speech engine."),
-            opens ? QStringLiteral("Open Settings") : QString(), false,
+            microphone ? QStringLiteral("Microphone") : QStringLiteral("Speech recognition"),
+            microphone ? QStringLiteral("No sound server answers, or none offers a microphone: "
+                                        "recording needs one.")
+                       : QStringLiteral("The system speech engine cannot run here."),
+            // The button names what it opens ("Open Sound Settings").
+            opens ? QString::fromStdString(*opens) : QString(), false,
             [this] {
                 // The permission of the moment of the press.
                 const DictationPermission now = inputs_.permissions

@@ -63,11 +63,11 @@ void SettingsPane::buildShortcutPage(QVBoxLayout* content) {
 QWidget* SettingsPane::accessibilityRow(QWidget* parent) {
     QWidget* row = nullptr;
     if (accessibilityTrusted_) {
-        row = new SettingsValueRow(QStringLiteral("Auto-insert permission"),
-                                   QStringLiteral("Ready"), parent);
+        row = new SettingsValueRow(QStringLiteral("Typing into other apps"),
+                                   QStringLiteral("On (desktop accessibility)"), parent);
     } else {
         auto* action = new SettingsActionRow(
-            QStringLiteral("Auto-insert permission"),
+            QStringLiteral("Typing into other apps"),
             QStringLiteral("Turn on the desktop's accessibility to paste dictation into other apps "
                            "automatically. Your text is already copied \u2014 paste it with "
                            "Ctrl+V."),

@@ -1,8 +1,10 @@
 #include "Orlune_Vesk/Settings/SettingsRowKit.hpp"
 
 #include "OrluneUI/Kit/ExclusiveChoiceGroup.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
+#include "OrluneUI/Kit/KitFieldLabel.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"
 #include "OrluneUI/Kit/KitShadow.hpp"
@@ -253,6 +255,7 @@ SettingsTextFieldRow::SettingsTextFieldRow(const QString& title, const QString& 
     field_->setFont(valueFont());
     field_->setPlaceholderText(placeholder);
     field_->setAccessibleName(title);
+    new FocusRing(field_, 8);
     field_->setText(QString::fromStdString(text.get ? text.get() : std::string()));
     connect(field_, &QLineEdit::textEdited, this, [text](const QString& value) {
         if (text.set) {
@@ -269,15 +272,15 @@ SettingsPickerRow::SettingsPickerRow(const QString& title, std::string selection
     : SettingsRowChrome(parent)
     , selection_(std::move(selection))
     , options_(std::move(options)) {
-    auto* label = new SettingsRowLabel(title, std::nullopt, this);
     picker_ = new QComboBox(this);
     picker_->setFont(valueFont());
     picker_->setMinimumWidth(180);
     picker_->setMaximumWidth(280);
     picker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     picker_->setAccessibleName(title);
-    // Linux screen readers take a combo box's name from its text; the title goes with it.
-    picker_->setAccessibleDescription(title);
+    new FocusRing(picker_, 8);
+    // On Linux a combo box is read by its entry and labelled by its title through the relation.
+    auto* label = new KitFieldLabel(title, titleFont(), OrluneColors::textPrimary, picker_, this);
     for (const Option& option : options_) {
         picker_->addItem(option.name, QString::fromStdString(option.id));
     }

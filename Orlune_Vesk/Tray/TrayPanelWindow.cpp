@@ -1,5 +1,6 @@
 #include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
 
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ TrayPanelWindow::TrayPanelWindow(MenuBarPanel* panel, Hooks hooks)
     , hooks_(std::move(hooks)) {
     setWindowTitle(QStringLiteral("Orlune"));
     setObjectName(QStringLiteral("tray.panel.window"));
+    // It takes the keyboard and closes on Escape: a dialog to a screen reader.
+    KitAccessibility::setRole(this, QAccessible::Dialog);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window is always as large as the panel wants to be.

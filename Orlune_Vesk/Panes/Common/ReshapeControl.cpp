@@ -6,11 +6,13 @@
 #include "OrluneFeatures/Workspace/LaunchFixture.hpp"
 #include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
 #include "OrluneUI/Content/Reshape/ReshapePreview.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -75,6 +77,7 @@ ReshapeSheet::ReshapeSheet(ReshapePreview* preview, std::function<void()> onExit
     done_->setAccessibleName(QStringLiteral("Done"));
     done_->setDefault(true);
     done_->setAutoDefault(true);
+    new FocusRing(done_, OrluneRadius::sm);
     connect(done_, &QPushButton::clicked, this, [this] {
         if (onExit_) {
             onExit_();

@@ -118,7 +118,10 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
         pad->setContentsMargins(22, 22, 22, 22);
         auto* state = new EmptyStateView(
             "waveform", QStringLiteral("No dictations yet"),
-            QStringLiteral("Click New, or use the menu-bar mic, to dictate into any app."),
+            inputs_.shortcut
+                ? QStringLiteral("Click New, or press %1 in any app, to dictate into it.")
+                      .arg(QString::fromStdString(*inputs_.shortcut))
+                : QStringLiteral("Click New, or start a dictation from the tray icon."),
             std::nullopt, {}, empty_);
         KitAccessibility::setIdentifier(state, QStringLiteral("history.empty"));
         pad->addWidget(state);

@@ -62,6 +62,10 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
                 sheet->open();
             },
         .persistenceDegraded = workspace->persistenceDegraded(),
+        .shortcut = model->settings().globalHotkey().registration().kind() ==
+                            HotkeyRegistrationStatus::Kind::registered
+                        ? std::optional(model->settings().globalHotkey().shortcut().displayText())
+                        : std::nullopt,
         .executor = context.executor,
     };
     return new HistoryPane(std::move(inputs), parent);

@@ -133,11 +133,12 @@ std::vector<AuditFinding> auditNodes(const std::vector<AuditNode>& nodes) {
     return findings;
 }
 
-std::vector<AuditFinding> auditWindow(const Element& window, Keyboard& keyboard) {
-    std::vector<Element> elements;
-    collect(window, elements);
+namespace {
 
-    // The window gets the keyboard, then its first focusable object the focus.
+// Gives the window the keyboard and its first focusable object the focus, then presses Tab
+// until the focus comes back round (or stops moving): what it reached, in order.
+std::vector<Element> tabRound(const Element& window, const std::vector<Element>& elements,
+                              Keyboard& keyboard) {
     // Several windows of one process can share a title (the main window and the tray's panel
     // are both "Orlune"): the one at the element's place is meant.
     const std::optional<Rect> place = window.extents();
@@ -160,33 +161,43 @@ std::vector<AuditFinding> auditWindow(const Element& window, Keyboard& keyboard)
     std::vector<Element> reached;
     const auto first = std::find_if(elements.begin(), elements.end(),
                                     [](const Element& e) { return e.is("focusable"); });
-    if (first != elements.end()) {
-        first->grabFocus();
-        Element current;
+    if (first == elements.end()) {
+        return reached;
+    }
+    first->grabFocus();
+    Element current;
+    desktoptest::spinUntil(
+        [&] {
+            current = focused(window);
+            return static_cast<bool>(current);
+        },
+        kFocusMove);
+    const std::size_t limit = elements.size() * 2 + 10;
+    for (std::size_t step = 0; current && step < limit; ++step) {
+        reached.push_back(current);
+        keyboard.press("Tab");
+        Element next;
         desktoptest::spinUntil(
             [&] {
-                current = focused(window);
-                return static_cast<bool>(current);
+                next = focused(window);
+                return next && !next.isSame(current);
             },
             kFocusMove);
-        const std::size_t limit = elements.size() * 2 + 10;
-        for (std::size_t step = 0; current && step < limit; ++step) {
-            reached.push_back(current);
-            keyboard.press("Tab");
-            Element next;
-            desktoptest::spinUntil(
-                [&] {
-                    next = focused(window);
-                    return next && !next.isSame(current);
-                },
-                kFocusMove);
-            // Round to where it began, or stuck (a trap, or the only stop).
-            if (!next || next.isSame(current) || next.isSame(reached.front())) {
-                break;
-            }
-            current = next;
+        // Round to where it began, or stuck (a trap, or the only stop).
+        if (!next || next.isSame(current) || next.isSame(reached.front())) {
+            break;
         }
+        current = next;
     }
+    return reached;
+}
+
+} // namespace
+
+std::vector<AuditFinding> auditWindow(const Element& window, Keyboard& keyboard) {
+    std::vector<Element> elements;
+    collect(window, elements);
+    const std::vector<Element> reached = tabRound(window, elements, keyboard);
 
     std::vector<AuditNode> nodes;
     for (const Element& element : elements) {

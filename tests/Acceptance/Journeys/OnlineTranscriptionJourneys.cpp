@@ -124,8 +124,7 @@ protected:
         // By keys, as a keyboard user chooses it.
         EXPECT_TRUE(tabTo(online, keyboard_)) << "Tab never reached the online engine";
         EXPECT_TRUE(keyboard_.press("space"));
-        const Element provider =
-            waitFor(window, {.role = "combo box", .description = "Provider"}, 30s);
+        const Element provider = waitFor(window, {.role = "combo box", .label = "Provider"}, 30s);
         EXPECT_TRUE(provider) << "no \"API speech\" section on the page";
         // The page rebuilt for the choice gives the focus back to the chosen row.
         EXPECT_TRUE(spinUntil([&] {

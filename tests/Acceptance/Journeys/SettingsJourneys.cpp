@@ -68,7 +68,7 @@ TEST_F(Journey, TheAPIPolishingSectionIsNamedAndReachedByTab) {
     ASSERT_TRUE(online) << "the page offers no API polishing";
     ASSERT_TRUE(tabTo(online, keyboard_)) << "Tab never reached the API choice";
     ASSERT_TRUE(keyboard_.press("space"));
-    const Element provider = waitFor(window, {.role = "combo box", .description = "Provider"}, 30s);
+    const Element provider = waitFor(window, {.role = "combo box", .label = "Provider"}, 30s);
     ASSERT_TRUE(provider) << "no \"API polishing\" section on the page";
     EXPECT_TRUE(waitFor(window, {.role = "push button", .name = "Test"}));
     EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");

@@ -339,7 +339,7 @@ const DeliveryCase kDeliveryCases[] = {
      AutomaticInsertionOutcome::copiedNeedsAccessibility, "Copied",
      "Enable Accessibility for auto-insert. The text is on your clipboard.",
      HotKeyHUDStage::Kind::needsAccessibility,
-     "Copied. Allow Accessibility to paste automatically"},
+     "Copied. Turn on the desktop's accessibility to paste automatically"},
     {"targetUnavailable", [](ScriptedTarget& t) { t.present = false; },
      AutomaticInsertionOutcome::copiedTargetUnavailable, "Copied",
      "The original field is no longer focused. Click your destination and press Ctrl+V.",

@@ -73,7 +73,7 @@ TEST(OrluneBadge, SymbolTrackingAndTheReadyMadeBadges) {
     EXPECT_EQ(spoken(cleaned.get()).name, "Cleaned up with AI");
     EXPECT_EQ(spoken(cleaned.get()).children, 0) << "one element";
     PolishedCompareHint hint;
-    EXPECT_EQ(spoken(&hint).name, "Polished from your words. Tap to compare and revert.");
+    EXPECT_EQ(spoken(&hint).name, "Polished from your words. Click to compare and revert.");
 }
 
 // The hint spans its container: where that is narrower than the one-line text, the text wraps

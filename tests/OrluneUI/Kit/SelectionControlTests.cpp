@@ -48,8 +48,8 @@ TEST(SegmentedToggle, ClickingTheSelectedSegmentWritesNothingAndAnotherSlidesThe
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(spoken(segments[0]).name, "All");
     EXPECT_EQ(spoken(segments[2]).name, "Team");
-    EXPECT_TRUE(spoken(segments[2]).state.selected);
-    EXPECT_EQ(spoken(segments[0]).role, QAccessible::Button);
+    EXPECT_TRUE(spoken(segments[2]).state.checked);
+    EXPECT_EQ(spoken(segments[0]).role, QAccessible::RadioButton);
     EXPECT_EQ(track->height(), 46);
     // 300 points of inner width, 100 a segment, 38 high.
     EXPECT_EQ(track->pillRect(), QRectF(204, 4, 100, 38));
@@ -59,8 +59,8 @@ TEST(SegmentedToggle, ClickingTheSelectedSegmentWritesNothingAndAnotherSlidesThe
     QTest::mouseClick(segments[0], Qt::LeftButton);
     EXPECT_EQ(audience.value, OrluneAudience::all);
     EXPECT_EQ(audience.writes, 1);
-    EXPECT_TRUE(spoken(segments[0]).state.selected);
-    EXPECT_FALSE(spoken(segments[2]).state.selected);
+    EXPECT_TRUE(spoken(segments[0]).state.checked);
+    EXPECT_FALSE(spoken(segments[2]).state.checked);
     EXPECT_EQ(track->pillRect().left(), 204) << "the pill starts where it was";
     w.executor.advanceBy(110ms);
     EXPECT_LT(track->pillRect().left(), 204);
@@ -83,7 +83,7 @@ TEST(SegmentedToggle, AValueNotAmongTheItemsMarksNoSegmentAndAnEmptyListDrawsThe
     EXPECT_FALSE(toggle.widget()->selected().has_value());
     EXPECT_TRUE(toggle.widget()->pillRect().isEmpty());
     for (KitButton* segment : toggle.widget()->segments()) {
-        EXPECT_FALSE(spoken(segment).state.selected);
+        EXPECT_FALSE(spoken(segment).state.checked);
     }
     QTest::mouseClick(toggle.widget()->segments()[1], Qt::LeftButton);
     EXPECT_EQ(value.value, "two");
@@ -116,7 +116,7 @@ TEST(LayoutSwitcher, ThreeSpokenSegmentsThatDoNotShrinkWhenPressed) {
     QTest::mouseRelease(segments[2], Qt::LeftButton);
     EXPECT_EQ(layout.value, LibraryLayout::grid);
     EXPECT_EQ(layout.writes, 1);
-    EXPECT_TRUE(spoken(segments[2]).state.selected);
+    EXPECT_TRUE(spoken(segments[2]).state.checked);
 }
 
 TEST(SearchField, TypingWritesTheTextAndTheClearButtonFadesInAndClears) {
@@ -216,7 +216,8 @@ TEST(FolderFilterBar, AllUnfiledThenFoldersAndChoosingWritesThenTells) {
     ASSERT_EQ(bar.chips().size(), 2u);
     EXPECT_EQ(spoken(bar.chips()[0]).name, "All");
     EXPECT_EQ(spoken(bar.chips()[1]).name, "Unfiled");
-    EXPECT_TRUE(spoken(bar.chips()[0]).state.selected);
+    EXPECT_TRUE(spoken(bar.chips()[0]).state.checked);
+    EXPECT_EQ(spoken(bar.chips()[0]).role, QAccessible::RadioButton);
     QTest::mouseClick(bar.chips()[0], Qt::LeftButton);
     EXPECT_EQ(filter.writes, 0);
     EXPECT_TRUE(told.empty());
@@ -290,11 +291,12 @@ TEST(ExclusiveChoiceGroup, EveryEnabledClickReportsAndDisabledRowsNever) {
     QTest::mouseClick(rows[2], Qt::LeftButton);
     test::pressAccessibly(rows[2]);
     EXPECT_EQ(selected, (std::vector<std::string>{"a", "a"}));
-    EXPECT_TRUE(spoken(rows[0]).state.selected) << "marking follows selectedID only";
+    EXPECT_TRUE(spoken(rows[0]).state.checked) << "marking follows selectedID only";
 
     EXPECT_EQ(spoken(rows[0]).name, "Alpha. The first option.");
-    EXPECT_EQ(spoken(rows[0]).value, "Selected");
-    EXPECT_EQ(spoken(rows[1]).value, "Not selected");
+    EXPECT_EQ(spoken(rows[0]).role, QAccessible::RadioButton);
+    EXPECT_TRUE(spoken(rows[0]).state.checkable);
+    EXPECT_FALSE(spoken(rows[1]).state.checked);
     EXPECT_EQ(spoken(rows[2]).description, "Needs a download.");
     EXPECT_EQ(spoken(rows[3]).description, "");
     EXPECT_TRUE(spoken(rows[2]).state.disabled);
@@ -306,7 +308,7 @@ TEST(ExclusiveChoiceGroup, EveryEnabledClickReportsAndDisabledRowsNever) {
 
     group.setSelectedID("nothing");
     for (KitButton* row : rows) {
-        EXPECT_EQ(spoken(row).value, "Not selected");
+        EXPECT_FALSE(spoken(row).state.checked);
     }
 }
 

@@ -64,6 +64,11 @@ struct WindowRig {
     // How often the window asked to release and to restore the global shortcut's grab.
     int shortcutPauses = 0;
     int shortcutResumes = 0;
+    // The application's commands the window's keys reached.
+    int closes = 0;
+    int imports = 0;
+    int quits = 0;
+    bool importAllowed = true;
 
     // Saves dictations into the library before the window loads it.
     void seed(const std::vector<Dictation>& dictations) {
@@ -83,6 +88,10 @@ struct WindowRig {
                                                   .executor = &main,
                                                   .pauseShortcut = [this] { ++shortcutPauses; },
                                                   .resumeShortcut = [this] { ++shortcutResumes; },
+                                                  .closed = [this] { ++closes; },
+                                                  .importAudio = [this] { ++imports; },
+                                                  .canImport = [this] { return importAllowed; },
+                                                  .quit = [this] { ++quits; },
                                               },
                                               registry ? std::move(*registry)
                                                        : PaneRegistry::standard());

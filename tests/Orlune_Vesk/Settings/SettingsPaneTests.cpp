@@ -146,12 +146,11 @@ TEST(SettingsPaneDictation, PermissionRowFollowsTheMonitorAndOpensOnlyWhatThisDe
         bool button;
     };
     const std::vector<Case> cases{
-        {DictationPermission::authorized, true, "Dictation permissions", "Ready", false},
-        {DictationPermission::undetermined, true, "Dictation permissions", "Waiting for approval",
-         false},
-        {DictationPermission::microphoneDenied, true, "Microphone access", std::nullopt, true},
-        {DictationPermission::microphoneDenied, false, "Microphone access", std::nullopt, false},
-        {DictationPermission::speechDenied, true, "Speech Recognition access", std::nullopt, true},
+        {DictationPermission::authorized, true, "Microphone", "Available", false},
+        {DictationPermission::undetermined, true, "Microphone", "Checking\u2026", false},
+        {DictationPermission::microphoneDenied, true, "Microphone", std::nullopt, true},
+        {DictationPermission::microphoneDenied, false, "Microphone", std::nullopt, false},
+        {DictationPermission::speechDenied, true, "Speech recognition", std::nullopt, true},
     };
     for (const Case& c : cases) {
         PaneRig rig;
@@ -171,7 +170,8 @@ TEST(SettingsPaneDictation, PermissionRowFollowsTheMonitorAndOpensOnlyWhatThisDe
             EXPECT_EQ(action->label()->title()->text(), c.title);
             EXPECT_EQ(action->button() != nullptr, c.button);
             if (action->button() != nullptr) {
-                EXPECT_EQ(action->button()->title(), QStringLiteral("Open Settings"));
+                // Named after what it opens, never a bare "Open Settings".
+                EXPECT_EQ(action->button()->title(), QStringLiteral("Open Sound Settings"));
                 action->button()->click();
                 EXPECT_EQ(rig.privacyOpened, std::vector<DictationPermission>{c.permission});
             }

@@ -29,7 +29,6 @@ DetailDecisionButton::DetailDecisionButton(QString title, std::string systemImag
     setFocusRing(OrluneRadius::xl);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     KitAccessibility::setLabel(this, title_);
-    KitAccessibility::setSelected(this, selected_);
 }
 
 void DetailDecisionButton::setSelected(bool selected) {
@@ -37,7 +36,6 @@ void DetailDecisionButton::setSelected(bool selected) {
         return;
     }
     selected_ = selected;
-    KitAccessibility::setSelected(this, selected_);
     update();
 }
 

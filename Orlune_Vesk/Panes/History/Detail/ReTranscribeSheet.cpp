@@ -5,8 +5,10 @@
 #include "OrluneFeatures/ReTranscribe/ReTranscribeModel.hpp"
 #include "OrluneUI/Content/Transcript/SectionLabel.hpp"
 #include "OrluneUI/Content/Transcript/TranscriptCard.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
+#include "OrluneUI/Kit/KitFieldLabel.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitShadow.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
@@ -43,17 +45,16 @@ QWidget* choiceRow(const QString& title, QComboBox* picker, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
-    auto* label = new KitLabel(title, OrluneFonts::sans(15, QFont::DemiBold, TextStyle::body),
-                               OrluneColors::textPrimary, row);
-    label->setLines(KitLabel::Lines::oneLineElideEnd);
-    // The picker carries the same name: the label is only drawn.
-    KitAccessibility::setHidden(label, true);
-    // The title takes the free width (the flexible space).
-    layout->addWidget(label, 1, Qt::AlignVCenter);
     picker->setParent(row);
     picker->setAccessibleName(title);
     picker->setFont(OrluneFonts::sans(15, QFont::Medium, TextStyle::body));
     picker->setMinimumHeight(36);
+    new FocusRing(picker, 8);
+    // The title labels the picker for assistive technology (its name is its entry).
+    auto* label = new KitFieldLabel(title, OrluneFonts::sans(15, QFont::DemiBold, TextStyle::body),
+                                    OrluneColors::textPrimary, picker, row);
+    // The title takes the free width (the flexible space).
+    layout->addWidget(label, 1, Qt::AlignVCenter);
     layout->addWidget(picker, 0, Qt::AlignVCenter);
     return row;
 }

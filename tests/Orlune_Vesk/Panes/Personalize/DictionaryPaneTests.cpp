@@ -89,6 +89,9 @@ TEST(DictionaryPane, CtrlNOpensTheAddSheetOnce) {
     WordFormSheet* sheet = r.pane->sheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Add word"));
+    // It opens in its first field, not on Cancel, and Save is the default.
+    EXPECT_EQ(QApplication::focusWidget(), sheet->termField());
+    EXPECT_TRUE(sheet->saveButton()->isDefault());
     // While it shows, the pane opens no second sheet.
     r.pane->openAddSheet();
     r.settle();
