@@ -15,6 +15,7 @@ constexpr const char* kMarked = "orlune.a11y";
 constexpr const char* kValue = "orlune.a11y.value";
 constexpr const char* kSelected = "orlune.a11y.selected";
 constexpr const char* kChecked = "orlune.a11y.checked";
+constexpr const char* kExpanded = "orlune.a11y.expanded";
 constexpr const char* kRole = "orlune.a11y.role";
 constexpr const char* kHidden = "orlune.a11y.hidden";
 constexpr const char* kCombined = "orlune.a11y.combined";
@@ -91,6 +92,13 @@ public:
             s.checkable = true;
             s.checked = checked.toBool();
         }
+        if (const QVariant expanded = widget()->property(kExpanded); expanded.isValid()) {
+            s.checkable = false;
+            s.checked = false;
+            s.expandable = true;
+            s.expanded = expanded.toBool();
+            s.collapsed = !expanded.toBool();
+        }
         // A radio button the group's Tab stop skips is still reached, by the arrow keys.
         if (role() == QAccessible::RadioButton && widget()->isEnabled()) {
             s.focusable = true;
@@ -150,6 +158,9 @@ private:
                (flag(widget(), kCombined) && firstButton(widget()) != nullptr);
     }
     bool toggles() const {
+        if (widget()->property(kExpanded).isValid()) {
+            return false;
+        }
         const auto* button = qobject_cast<const QAbstractButton*>(widget());
         return (button != nullptr && button->isCheckable()) || role() == QAccessible::RadioButton ||
                role() == QAccessible::CheckBox;
@@ -267,6 +278,18 @@ void KitAccessibility::setChecked(QWidget* widget, bool checked) {
     widget->setProperty(kChecked, checked);
     if (before.isValid() && before.toBool() != checked) {
         tellState(widget, [](QAccessible::State& s) { s.checked = true; });
+    }
+}
+
+void KitAccessibility::setExpanded(QWidget* widget, bool expanded) {
+    mark(widget);
+    const QVariant before = widget->property(kExpanded);
+    widget->setProperty(kExpanded, expanded);
+    if (before.isValid() && before.toBool() != expanded) {
+        tellState(widget, [](QAccessible::State& s) {
+            s.expanded = true;
+            s.collapsed = true;
+        });
     }
 }
 

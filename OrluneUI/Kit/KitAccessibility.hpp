@@ -27,6 +27,9 @@ public:
     // A checkable element (a radio button whose owner marks the choice) and whether it is
     // checked; a checkable Qt button reports its own state without this.
     static void setChecked(QWidget* widget, bool checked);
+    // An element that shows and hides a part (a disclosure): expandable, and expanded while
+    // open; read so instead of as a checked button.
+    static void setExpanded(QWidget* widget, bool expanded);
     static void setRole(QWidget* widget, QAccessible::Role role);
     // The role set with setRole, else none.
     static std::optional<QAccessible::Role> role(const QWidget* widget);

@@ -20,7 +20,7 @@ UndoBanner::UndoBanner(QString message, std::function<void()> onUndo, QWidget* p
     KitAccessibility::setRole(this, QAccessible::Button);
     KitAccessibility::setCombined(this, true);
     KitAccessibility::setLabel(this, message);
-    KitAccessibility::setHint(this, QStringLiteral("Double-tap to undo the deletion"));
+    KitAccessibility::setHint(this, QStringLiteral("Press to undo the deletion"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 8, 12);

@@ -197,16 +197,19 @@ void DesktopApplication::start() {
     std::unique_ptr<GlobalHotKeyMonitor> monitor;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor;
     std::unique_ptr<GlobalHotKeyMonitor> hudEscape;
+    std::unique_ptr<GlobalHotKeyMonitor> hudActions;
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
         monitor = std::make_unique<X11HotKeyMonitor>(grabber);
         escMonitor = std::make_unique<X11HotKeyMonitor>(grabber);
         hudEscape = std::make_unique<X11HotKeyMonitor>(grabber);
+        hudActions = std::make_unique<X11HotKeyMonitor>(grabber);
         // Delivery waits for the shortcut's release: until then the target has no focus.
         desktop->setHeldKeys(grabber);
     } else {
         monitor = std::make_unique<UnavailableHotKeyMonitor>();
         escMonitor = std::make_unique<UnavailableHotKeyMonitor>();
         hudEscape = std::make_unique<UnavailableHotKeyMonitor>();
+        hudActions = std::make_unique<UnavailableHotKeyMonitor>();
     }
     hotKeyController_ = std::make_shared<RecordingHotKeyController>(
         std::make_shared<QuickDictationHotKeys>(dictation_),
@@ -214,7 +217,7 @@ void DesktopApplication::start() {
         std::move(escMonitor));
     hotKeyController_->wire();
     hotKeyController_->applyRegistration();
-    makeHUD(std::move(hudEscape));
+    makeHUD(std::move(hudEscape), std::move(hudActions));
 
     // 5. and 6. The permission monitor, handed to the delegate.
     permissions_ = std::make_shared<DictationPermissionMonitor>(
@@ -471,7 +474,8 @@ Task<void> DesktopApplication::postOpenSettings(std::weak_ptr<DesktopAppModel> m
     }
 }
 
-void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
+void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
+                                 std::unique_ptr<GlobalHotKeyMonitor> actions) {
     const std::shared_ptr<X11Desktop> x11 = X11Desktop::open();
     HUDWindow::Hooks window;
     if (x11) {
@@ -483,6 +487,7 @@ void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
         .controller = dictation_,
         .settings = std::shared_ptr<SettingsViewModel>(model_->workspace(), &model_->settings()),
         .escape = std::move(escape),
+        .actionsKey = std::move(actions),
         .makeTransformer = [workspace = std::weak_ptr<OrluneWorkspace>(
                                 model_->workspace())]() -> std::shared_ptr<Transforming> {
             const auto owner = workspace.lock();

@@ -71,7 +71,8 @@ private:
     void updateTray();
     void makePanel();
     void makeWindow();
-    void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape);
+    void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
+                 std::unique_ptr<GlobalHotKeyMonitor> actions);
     // The person closed the main window.
     void windowClosed();
     static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);

@@ -52,6 +52,7 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     headline_->setObjectName(QStringLiteral("hud.pill.headline"));
     second_ = line(OrluneFonts::sans(12, QFont::Normal, TextStyle::body), 0.72, column_);
     second_->setObjectName(QStringLiteral("hud.pill.detail"));
+    second_->setWordWrap(true);
     texts->addWidget(headline_);
     texts->addWidget(second_);
     row->addWidget(column_, 0, Qt::AlignVCenter);
@@ -98,13 +99,26 @@ void HUDPill::apply() {
     orb_->setOrb(pill_.orb);
     headline_->setText(QString::fromStdString(pill_.headline));
     const QString second = QString::fromStdString(pill_.secondLine);
-    const int maxColumn = pill_.phase == 3 ? 400 : 230;
+    // A delivered result and a failure have no finish button beside them: more room.
+    const int maxColumn = pill_.phase == 3 || pill_.phase == 4 ? 400 : 230;
     column_->setMinimumWidth(150);
     column_->setMaximumWidth(maxColumn);
-    second_->setText(second_->fontMetrics().elidedText(second, Qt::ElideRight, maxColumn));
+    // Up to two lines, so that a notice (a take that ran on another engine) reads whole; only
+    // what would need a third is cut, and the tooltip holds all of it.
+    const QFontMetrics metrics = second_->fontMetrics();
+    const auto wrappedHeight = [&](const QString& text) {
+        return metrics.boundingRect(QRect(0, 0, maxColumn - 2, 100000), Qt::TextWordWrap, text)
+            .height();
+    };
+    QString shown = second;
+    for (int cut = second.size(); wrappedHeight(shown) > 2 * metrics.lineSpacing() && cut > 0;
+         cut -= 4) {
+        shown = second.left(cut).trimmed() + QChar(0x2026);
+    }
+    second_->setText(shown);
     second_->setToolTip(second);
     const int headlineWidth = headline_->fontMetrics().horizontalAdvance(headline_->text());
-    const int secondWidth = second_->fontMetrics().horizontalAdvance(second_->text());
+    const int secondWidth = metrics.horizontalAdvance(shown);
     column_->setFixedWidth(std::clamp(std::max(headlineWidth, secondWidth) + 2, 150, maxColumn));
     KitAccessibility::setLabel(this, QString::fromStdString(pill_.headline));
 
@@ -124,11 +138,19 @@ void HUDPill::apply() {
     update();
 }
 
+void HUDPill::setActionsKeyHint(const QString& hint) {
+    actionsKeyHint_ = hint;
+    announce();
+}
+
 void HUDPill::announce() {
     const bool outcome = pill_.phase == 3 || pill_.phase == 4;
     QString words = QString::fromStdString(pill_.headline);
     if (outcome && !pill_.secondLine.empty()) {
         words += QStringLiteral(". ") + QString::fromStdString(pill_.secondLine);
+    }
+    if (pill_.phase == 3 && !actionsKeyHint_.isEmpty()) {
+        words += QStringLiteral(". ") + actionsKeyHint_;
     }
     if (!outcome) {
         announced_.clear();

@@ -45,6 +45,9 @@ public:
     QLabel* hintLine() const { return hint_; }
     // The notification element; shown while an outcome is announced.
     QWidget* announcement() const { return announcement_; }
+    // What a delivered result's announcement adds on the key that reaches its actions; empty
+    // when no such key is taken.
+    void setActionsKeyHint(const QString& hint);
     bool isTicking() const { return tick_.isActive(); }
 
 protected:
@@ -72,6 +75,7 @@ private:
     QLabel* hint_;
     QWidget* announcement_;
     QString announced_;
+    QString actionsKeyHint_;
     QBasicTimer tick_;
 };
 

@@ -20,11 +20,12 @@ constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::Wind
 HUDWindow::HUDWindow(Hooks hooks)
     : QWidget(nullptr, kFlags)
     , hooks_(std::move(hooks)) {
+    // A window of its own to a screen reader, not an unnamed filler; marked before anything
+    // that tells assistive technology of a change, which reads the interface once.
+    KitAccessibility::setRole(this, QAccessible::Window);
     setObjectName(QStringLiteral("hud.window"));
     setWindowTitle(QStringLiteral("Orlune Vesk dictation"));
     setAccessibleName(QStringLiteral("Dictation"));
-    // A window of its own to a screen reader, not an unnamed filler.
-    KitAccessibility::setRole(this, QAccessible::Window);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_X11NetWmWindowTypeNotification);
     setAttribute(Qt::WA_X11DoNotAcceptFocus);

@@ -28,6 +28,8 @@ public:
         std::shared_ptr<SettingsViewModel> settings;
         // The HUD's Escape; an unavailable monitor when there is no X server.
         std::unique_ptr<GlobalHotKeyMonitor> escape;
+        // Optional: the key (Shift+F10) that takes the keyboard to a delivered result's actions.
+        std::unique_ptr<GlobalHotKeyMonitor> actionsKey;
         // A new reshape runner for each run; without it reshapes need setup.
         std::function<std::shared_ptr<Transforming>()> makeTransformer;
         // Turns the desktop's accessibility on (after asking).

@@ -3,8 +3,9 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
-#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
@@ -68,6 +69,8 @@ RecordingSheet::RecordingSheet(std::shared_ptr<QuickDictationController> control
     });
     buttons->addWidget(finish_);
     column->addLayout(buttons);
+    // Its buttons in the appearance of the window it opens over.
+    PlatformLook::applyToWidget(this, KitEnvironment::appearance(this));
 
     for (const auto property : {QuickDictationController::Property::session,
                                 QuickDictationController::Property::sessionState,

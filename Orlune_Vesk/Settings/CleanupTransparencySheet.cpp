@@ -85,7 +85,8 @@ CleanupTransparencySheet::CleanupTransparencySheet(Source source, QWidget* paren
     scroll_->setAccessibleName(QStringLiteral("How cleanup works"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Only when the stages and prompt are longer than the sheet.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);

@@ -40,7 +40,7 @@ SecureFieldRow::SecureFieldRow(Inputs inputs, QWidget* parent)
         QStringLiteral("Clear"), true, [this] { pressClear(); }, this);
     line->addWidget(clear_);
     column->addLayout(line);
-    saving_ = new KitLabel(QStringLiteral("Saving key..."),
+    saving_ = new KitLabel(QStringLiteral("Saving the key to the keyring\u2026"),
                            OrluneFonts::sans(13, QFont::Normal, TextStyle::body),
                            OrluneColors::textSecondary, this);
     column->addWidget(saving_);
@@ -60,6 +60,9 @@ void SecureFieldRow::update(Inputs inputs) {
 
 void SecureFieldRow::refresh() {
     field_->setAccessibleName(inputs_.title);
+    // A page can hold several key rows: each button says whose key it saves or clears.
+    KitAccessibility::setLabel(save_, QStringLiteral("Save ") + inputs_.title);
+    KitAccessibility::setLabel(clear_, QStringLiteral("Clear ") + inputs_.title);
     field_->setPlaceholderText(inputs_.isConfigured ? QString::fromUtf8(kConfiguredPlaceholder)
                                                     : QString::fromUtf8(kEmptyPlaceholder));
     const bool blank = text::trimmed(field_->text().toStdString()).empty();
@@ -67,6 +70,7 @@ void SecureFieldRow::refresh() {
     clear_->setVisible(inputs_.isConfigured);
     clear_->setEnabled(!inputs_.isSaving);
     saving_->setVisible(inputs_.isSaving);
+    save_->setBusy(inputs_.isSaving);
 }
 
 void SecureFieldRow::pressSave() {

@@ -26,7 +26,9 @@ void SettingsPane::buildDictationPage(QVBoxLayout* content) {
 
     auto* engine = new SettingsExclusiveChoiceRow(
         QStringLiteral("Speech engine"),
-        QStringLiteral("Nemotron is the default for responsive, continuous English dictation."),
+        // What holds for every engine here, not a default this machine may not have.
+        QStringLiteral("A model that is not installed yet is served by the system speech engine "
+                       "meanwhile."),
         model->speechEngineOptions(), std::string(rawValue(model->speechEngine())),
         [model](const std::string& id) {
             if (const auto kind = fromRaw<SpeechEngineKind>(id)) {
@@ -89,10 +91,10 @@ QWidget* SettingsPane::permissionRow(QWidget* parent) {
     // The desktop asks no permission of its own: what is named is whether a microphone answers.
     case DictationPermission::authorized:
         row =
-            new SettingsValueRow(QStringLiteral("Microphone"), QStringLiteral("Available"), parent);
+            new SettingsValueRow(QStringLiteral("Sound input"), QStringLiteral("Available"), parent);
         break;
     case DictationPermission::undetermined:
-        row = new SettingsValueRow(QStringLiteral("Microphone"), QStringLiteral("Checking\u2026"),
+        row = new SettingsValueRow(QStringLiteral("Sound input"), QStringLiteral("Checking\u2026"),
                                    parent);
         break;
     case DictationPermission::microphoneDenied:
@@ -103,7 +105,7 @@ QWidget* SettingsPane::permissionRow(QWidget* parent) {
             inputs_.privacySettings.actionTitle ? inputs_.privacySettings.actionTitle(permission)
                                                 : std::nullopt;
         auto* action = new SettingsActionRow(
-            microphone ? QStringLiteral("Microphone") : QStringLiteral("Speech recognition"),
+            microphone ? QStringLiteral("Sound input") : QStringLiteral("Speech recognition"),
             microphone ? QStringLiteral("No sound server answers, or none offers a microphone: "
                                         "recording needs one.")
                        : QStringLiteral("The system speech engine cannot run here."),

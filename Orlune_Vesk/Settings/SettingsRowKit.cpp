@@ -137,7 +137,7 @@ void SettingsPushButton::paintButton(QPainter& p, const QRectF& rect) {
     const QPainterPath shape = KitShapes::roundedRect(face, 8);
     p.fillPath(shape, resolve(OrluneColors::surfaceRaised));
     paintHoverWash(p, shape);
-    p.setPen(QPen(resolve(OrluneColors::stroke), 1));
+    p.setPen(QPen(resolve(OrluneColors::controlStroke), 1));
     p.drawPath(shape);
     const QColor ink = resolve(destructive_ ? OrluneColors::danger : OrluneColors::textPrimary,
                                isEnabled() ? 1.0 : 0.45);
@@ -167,7 +167,7 @@ void SettingsSwitch::paintButton(QPainter& p, const QRectF& rect) {
     p.fillPath(KitShapes::capsule(track), isChecked()
                                               ? resolve(OrluneColors::accent, opacity)
                                               : resolve(OrluneColors::surfaceMuted, opacity));
-    p.setPen(QPen(resolve(OrluneColors::stroke, opacity), 1));
+    p.setPen(QPen(resolve(OrluneColors::controlStroke, opacity), 1));
     p.drawPath(KitShapes::capsule(track.adjusted(0.5, 0.5, -0.5, -0.5)));
     const double knob = 18;
     const double x = isChecked() ? track.right() - knob - 3 : track.left() + 3;
@@ -402,11 +402,9 @@ SettingsDisclosureButton::SettingsDisclosureButton(QString title, Look look, QWi
     setFocusRing(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     KitAccessibility::setLabel(this, title_);
-    KitAccessibility::setValue(this, QStringLiteral("Collapsed"));
-    connect(this, &QAbstractButton::toggled, this, [this](bool open) {
-        KitAccessibility::setValue(this,
-                                   open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    });
+    KitAccessibility::setExpanded(this, false);
+    connect(this, &QAbstractButton::toggled, this,
+            [this](bool open) { KitAccessibility::setExpanded(this, open); });
 }
 
 QSize SettingsDisclosureButton::sizeHint() const {

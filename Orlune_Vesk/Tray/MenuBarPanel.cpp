@@ -2,6 +2,7 @@
 
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Reshape/TransformPreviewModel.hpp"
+#include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Content/IconTitle.hpp"
@@ -215,6 +216,8 @@ void MenuBarPanel::build() {
     openWindow_ = new KitTextButton(QStringLiteral("Open Orlune"), sans(14, QFont::DemiBold),
                                     OrluneColors::info, options_.onOpenWindow, this);
     openWindow_->setPressStyle(PressableButtonStyle::silent());
+    // A hit area round the words, so that the ring has room and never touches them.
+    openWindow_->setMinimumHitTarget(44);
     openWindow_->setFocusRing(OrluneRadius::lg);
     KitAccessibility::setIdentifier(openWindow_, QStringLiteral("tray.panel.openWindow"));
     openWindow_->setVisible(static_cast<bool>(options_.onOpenWindow));
@@ -223,6 +226,7 @@ void MenuBarPanel::build() {
     quit_ = new KitTextButton(QStringLiteral("Quit"), sans(14, QFont::Normal),
                               OrluneColors::textSecondary, options_.onQuit, this);
     quit_->setPressStyle(PressableButtonStyle::silent());
+    quit_->setMinimumHitTarget(44);
     quit_->setFocusRing(OrluneRadius::lg);
     KitAccessibility::setIdentifier(quit_, QStringLiteral("tray.panel.quit"));
     footer->addWidget(quit_);

@@ -19,10 +19,11 @@ TrayPanelWindow::TrayPanelWindow(MenuBarPanel* panel, Hooks hooks)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , panel_(panel)
     , hooks_(std::move(hooks)) {
+    // It takes the keyboard and closes on Escape: a dialog to a screen reader (marked before its
+    // title, whose change reads the interface once).
+    KitAccessibility::setRole(this, QAccessible::Dialog);
     setWindowTitle(QStringLiteral("Orlune"));
     setObjectName(QStringLiteral("tray.panel.window"));
-    // It takes the keyboard and closes on Escape: a dialog to a screen reader.
-    KitAccessibility::setRole(this, QAccessible::Dialog);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The window is always as large as the panel wants to be.

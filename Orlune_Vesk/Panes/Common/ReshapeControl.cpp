@@ -7,8 +7,9 @@
 #include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
 #include "OrluneUI/Content/Reshape/ReshapePreview.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
-#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
@@ -89,6 +90,8 @@ ReshapeSheet::ReshapeSheet(ReshapePreview* preview, std::function<void()> onExit
     preview_->setParent(this);
     column->addWidget(preview_);
     column->addStretch(1);
+    // Its Done and the preview's platform parts in the appearance of the window it opens over.
+    PlatformLook::applyToWidget(this, KitEnvironment::appearance(this));
 }
 
 void ReshapeSheet::reject() {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -212,6 +213,247 @@ std::vector<AuditFinding> auditWindow(const Element& window, Keyboard& keyboard)
         nodes.push_back(std::move(node));
     }
     return auditNodes(nodes);
+}
+
+namespace {
+
+// How long a control may take to show the state its key set.
+constexpr auto kStateChange = 10s;
+
+bool has(const std::vector<std::string>& states, const std::string& state) {
+    return std::find(states.begin(), states.end(), state) != states.end();
+}
+
+std::string checkedText(const std::vector<std::string>& states) {
+    return has(states, "checked") ? "checked" : "not checked";
+}
+
+std::string parentPath(const std::string& path) {
+    const std::size_t at = path.rfind(" > ");
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
+bool isSwitch(const Role& role) {
+    return role == "check box" || role == "toggle button" || role == "switch";
+}
+
+// Gives `element` the focus and waits until the bus says it has it.
+bool focusOn(const Element& window, const Element& element) {
+    element.grabFocus();
+    return desktoptest::spinUntil(
+        [&] {
+            const Element now = focused(window);
+            return now && now.isSame(element);
+        },
+        kFocusMove);
+}
+
+// The showing member of `window` with this role and name (a rebuilt page makes new objects).
+Element again(const Element& window, const Role& role, const std::string& name) {
+    return find(window, {.role = role, .name = name});
+}
+
+// Presses Space on a switch and reads its states, then presses it back.
+std::vector<std::string> flip(const Element& window, const Element& control, Keyboard& keyboard) {
+    const Role role = control.role();
+    const std::string name = control.name();
+    const bool before = control.is("checked");
+    if (!focusOn(window, control)) {
+        return {};
+    }
+    keyboard.press("space");
+    std::vector<std::string> after;
+    desktoptest::spinUntil(
+        [&] {
+            const Element now = again(window, role, name);
+            after = now.states();
+            return now && has(after, "checked") != before;
+        },
+        kStateChange);
+    // Back as it was, for the rest of the run.
+    if (has(after, "checked") != before) {
+        if (const Element now = again(window, role, name); now && focusOn(window, now)) {
+            keyboard.press("space");
+            desktoptest::spinUntil(
+                [&] {
+                    const Element back = again(window, role, name);
+                    return back && back.is("checked") == before;
+                },
+                kStateChange);
+        }
+    }
+    return after;
+}
+
+} // namespace
+
+ControlRow judge(const ControlFacts& facts) {
+    ControlRow row{.path = facts.path, .role = facts.role};
+    const bool operated = !facts.after.empty();
+    if (isSwitch(facts.role)) {
+        row.kind = "switch";
+        row.before = checkedText(facts.states);
+        row.after = operated ? checkedText(facts.after) : "(left alone)";
+        if (!has(facts.states, "checkable")) {
+            row.problem = "it cannot be checked, so its state is never read";
+        } else if (operated && has(facts.after, "checked") == has(facts.states, "checked")) {
+            row.problem = "Space does not change its checked state";
+        }
+    } else if (facts.role == "radio button") {
+        row.kind = "one-of-N";
+        row.before = checkedText(facts.states);
+        row.after = operated ? checkedText(facts.after) : "(left alone)";
+        if (!has(facts.states, "checkable")) {
+            row.problem = "it cannot be checked, so the choice is never read";
+        } else if (facts.groupTabStops > 1) {
+            row.problem = "each option is its own Tab stop (" +
+                          std::to_string(facts.groupTabStops) + " in its group)";
+        } else if (operated && !facts.arrowChose) {
+            row.problem = "an arrow key does not move to the next option and choose it";
+        }
+    } else if (facts.role == "combo box") {
+        row.kind = "picker";
+        row.before = "labelled \"" +
+                     (facts.labels.empty() ? std::string() : facts.labels.front()) +
+                     "\", entry \"" + facts.name + "\"";
+        row.after = "(opened by Space or Alt+Down)";
+        if (facts.labels.empty()) {
+            row.problem = "no label: it is read only by its entry";
+        }
+    } else {
+        row.kind = "button";
+        row.before = has(facts.states, "selected") ? "selected" : "";
+        row.after = "(pressed by Space)";
+        if (has(facts.states, "selected")) {
+            row.problem = "a choice read as a push button that says \"selected\": it is a "
+                          "radio button of a group";
+        }
+    }
+    return row;
+}
+
+std::string describe(const std::vector<ControlRow>& rows) {
+    std::string out;
+    for (const ControlRow& row : rows) {
+        out += row.kind + " | " + row.role + " | " + row.path + " | " + row.before + " -> " +
+               row.after;
+        if (!row.problem.empty()) {
+            out += " | PROBLEM: " + row.problem;
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+std::string problems(const std::vector<ControlRow>& rows) {
+    std::vector<ControlRow> wrong;
+    std::copy_if(rows.begin(), rows.end(), std::back_inserter(wrong),
+                 [](const ControlRow& row) { return !row.problem.empty(); });
+    return describe(wrong);
+}
+
+std::vector<ControlRow> controlTable(const Element& window, Keyboard& keyboard,
+                                     const ControlTableOptions& options) {
+    std::vector<Element> elements;
+    collect(window, elements);
+    const std::vector<Element> reached = tabRound(window, elements, keyboard);
+    const auto leftAlone = [&](const std::string& name) {
+        return std::any_of(options.leaveAlone.begin(), options.leaveAlone.end(),
+                           [&](const std::string& part) { return name.find(part) == 0; });
+    };
+
+    // What every control is before anything is pressed.
+    std::vector<ControlFacts> all;
+    std::vector<Element> controls;
+    for (const Element& element : elements) {
+        const Role role = element.role();
+        const std::vector<std::string> states = element.states();
+        const bool wanted = isSwitch(role) || role == "radio button" || role == "combo box" ||
+                            (role == "push button" && has(states, "selected"));
+        if (!wanted) {
+            continue;
+        }
+        ControlFacts facts{
+            .path = element.path(), .role = role, .name = element.name(), .states = states};
+        if (role == "combo box") {
+            facts.labels = element.labels();
+        }
+        all.push_back(std::move(facts));
+        controls.push_back(element);
+    }
+    // A radio group is the radio buttons of one parent: its stops among the Tab round.
+    std::map<std::string, int> stops;
+    for (const Element& stop : reached) {
+        if (stop.role() == "radio button") {
+            ++stops[parentPath(stop.path())];
+        }
+    }
+    std::map<std::string, std::pair<bool, std::map<std::string, std::vector<std::string>>>>
+        arrowed; // group: whether an arrow chose, and each member's states after it
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ControlFacts& facts = all[i];
+        const Element& element = controls[i];
+        const bool enabled = has(facts.states, "enabled") || has(facts.states, "sensitive");
+        if (isSwitch(facts.role) && enabled && !leftAlone(element.name())) {
+            facts.after = flip(window, element, keyboard);
+        }
+        if (facts.role != "radio button") {
+            continue;
+        }
+        const std::string group = parentPath(facts.path);
+        facts.groupTabStops = stops[group];
+        if (!enabled || leftAlone(element.name())) {
+            continue;
+        }
+        if (!arrowed.contains(group)) {
+            // The group's chosen member (else this one) moves on with Right, then back with
+            // Left.
+            const Element parent = element.parent();
+            Element start = element;
+            for (const Element& member : parent.children()) {
+                if (member.role() == "radio button" && member.is("checked")) {
+                    start = member;
+                }
+            }
+            const std::string startName = start.name();
+            auto& [chose, after] = arrowed[group];
+            if (focusOn(window, start)) {
+                keyboard.press("Right");
+                Element moved;
+                chose = desktoptest::spinUntil(
+                    [&] {
+                        moved = focused(window);
+                        return moved && moved.role() == "radio button" &&
+                               moved.name() != startName && moved.is("checked");
+                    },
+                    kStateChange);
+                for (const Element& member : findAll(window, {.role = "radio button"})) {
+                    if (parentPath(member.path()) == group) {
+                        after[member.name()] = member.states();
+                    }
+                }
+                if (chose) {
+                    keyboard.press("Left");
+                    desktoptest::spinUntil(
+                        [&] {
+                            const Element back = again(window, "radio button", startName);
+                            return back && back.is("checked");
+                        },
+                        kStateChange);
+                }
+            }
+        }
+        const auto& [chose, after] = arrowed.at(group);
+        facts.arrowChose = chose;
+        if (const auto found = after.find(element.name()); found != after.end()) {
+            facts.after = found->second;
+        }
+    }
+    std::vector<ControlRow> rows;
+    for (const ControlFacts& facts : all) {
+        rows.push_back(judge(facts));
+    }
+    return rows;
 }
 
 } // namespace orlune::acceptance

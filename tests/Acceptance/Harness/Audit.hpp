@@ -78,6 +78,7 @@ struct ControlRow {
 struct ControlFacts {
     std::string path;
     Role role;
+    std::string name;
     std::vector<std::string> states;
     // The states once its key was pressed (empty when it was not pressed).
     std::vector<std::string> after;

@@ -32,6 +32,28 @@ std::vector<Dictation> Journey::library() const {
     return runBlocking(store->allDictations());
 }
 
+void Journey::seed(const std::vector<Dictation>& dictations, const std::vector<Note>& notes) {
+    const testsupport::ScopedEnvironment folder(
+        {{"XDG_DATA_HOME", (home_.path() / "data").string()}});
+    ThreadPool workers(1);
+    const auto store = SqliteDictationStore::makePersistent(false, workers);
+    for (const Dictation& dictation : dictations) {
+        runBlocking(store->saveDictation(dictation));
+    }
+    for (const Note& note : notes) {
+        runBlocking(store->upsertNote(note));
+    }
+}
+
+bool Journey::focusWindow(const Element& window) {
+    for (const screen::Window& candidate : screen::windows()) {
+        if (candidate.pid == window.processId() && candidate.title == window.name()) {
+            return screen::focus(candidate.id);
+        }
+    }
+    return false;
+}
+
 std::string Journey::clipboard() {
     return QGuiApplication::clipboard()->text().toStdString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Records/Dictation.hpp"
+#include "Core/Records/Note.hpp"
 #include "tests/Acceptance/Harness/Harness.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 
@@ -23,10 +24,14 @@ protected:
     void startApplication();
     // The dictations the application saved, read through the library store.
     std::vector<Dictation> library() const;
+    // Puts dictations and notes into the library before the application starts.
+    void seed(const std::vector<Dictation>& dictations, const std::vector<Note>& notes = {});
     // The clipboard's text as another program reads it.
     static std::string clipboard();
     // Puts text on the clipboard (this process owns it until the application takes it).
     static void setClipboard(const std::string& text);
+    // Gives the X input focus to the window of `window`'s process that carries its title.
+    static bool focusWindow(const Element& window);
 
     testsupport::TempDirectory home_{"orlune-journey"};
     TrayHost tray_;

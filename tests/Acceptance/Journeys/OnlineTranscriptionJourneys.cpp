@@ -154,7 +154,7 @@ protected:
         ASSERT_TRUE(key.grabFocus());
         ASSERT_TRUE(spinUntil([&] { return key.is("focused"); }));
         ASSERT_TRUE(keyboard_.type(kKey));
-        const Element save = waitFor(window, {.role = "push button", .name = "Save"});
+        const Element save = waitFor(window, {.role = "push button", .name = "Save API key"});
         ASSERT_TRUE(spinUntil([&] { return save.is("enabled"); })) << "Save stays disabled";
         ASSERT_TRUE(save.act("Press"));
         ASSERT_TRUE(waitFor(window, {.name = "Configured \u00B7 not connection-tested"}, 60s))

@@ -69,8 +69,8 @@ TEST(HUDStageTests, Titles) {
         {HotKeyHUDStage(K::pasteSent), "Paste sent", "Paste sent"},
         {HotKeyHUDStage(K::copied), "Copied - press Ctrl+V", "Copied - press Ctrl+V"},
         {HotKeyHUDStage(K::needsAccessibility),
-         "Copied. Turn on the desktop's accessibility to paste automatically",
-         "Copied. Turn on the desktop's accessibility to paste automatically"},
+         "Copied. Paste it with Ctrl+V",
+         "Copied. Paste it with Ctrl+V"},
         {HotKeyHUDStage(K::empty), "No speech detected", "No speech detected"},
         {HotKeyHUDStage::failed("Couldn't save", "x"), "Couldn't save", "Couldn't save"},
     };

@@ -339,7 +339,7 @@ const DeliveryCase kDeliveryCases[] = {
      AutomaticInsertionOutcome::copiedNeedsAccessibility, "Copied",
      "Enable Accessibility for auto-insert. The text is on your clipboard.",
      HotKeyHUDStage::Kind::needsAccessibility,
-     "Copied. Turn on the desktop's accessibility to paste automatically"},
+     "Copied. Paste it with Ctrl+V"},
     {"targetUnavailable", [](ScriptedTarget& t) { t.present = false; },
      AutomaticInsertionOutcome::copiedTargetUnavailable, "Copied",
      "The original field is no longer focused. Click your destination and press Ctrl+V.",

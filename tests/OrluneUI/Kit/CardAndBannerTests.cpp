@@ -316,7 +316,7 @@ TEST(UndoBanner, OneElementWithAHintWhosePressIsTheUndo) {
     EXPECT_EQ(spoken(&banner).name,
               QString::fromUtf8("Deleted \u201CA folder with a very long name that will not "
                                 "fit\u201D"));
-    EXPECT_EQ(spoken(&banner).description, "Double-tap to undo the deletion");
+    EXPECT_EQ(spoken(&banner).description, "Press to undo the deletion");
     EXPECT_EQ(spoken(&banner).children, 0);
     test::pressAccessibly(&banner);
     EXPECT_EQ(undos, 1);

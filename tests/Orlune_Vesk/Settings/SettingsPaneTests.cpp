@@ -146,10 +146,10 @@ TEST(SettingsPaneDictation, PermissionRowFollowsTheMonitorAndOpensOnlyWhatThisDe
         bool button;
     };
     const std::vector<Case> cases{
-        {DictationPermission::authorized, true, "Microphone", "Available", false},
-        {DictationPermission::undetermined, true, "Microphone", "Checking\u2026", false},
-        {DictationPermission::microphoneDenied, true, "Microphone", std::nullopt, true},
-        {DictationPermission::microphoneDenied, false, "Microphone", std::nullopt, false},
+        {DictationPermission::authorized, true, "Sound input", "Available", false},
+        {DictationPermission::undetermined, true, "Sound input", "Checking\u2026", false},
+        {DictationPermission::microphoneDenied, true, "Sound input", std::nullopt, true},
+        {DictationPermission::microphoneDenied, false, "Sound input", std::nullopt, false},
         {DictationPermission::speechDenied, true, "Speech recognition", std::nullopt, true},
     };
     for (const Case& c : cases) {
@@ -281,7 +281,7 @@ TEST(SettingsPaneShortcut, TheAccessibilityRowTurnsToReadyAfterTheConsentedSwitc
     EXPECT_EQ(rig.accessibilityRequests, 1);
     auto* ready = rig.find<SettingsValueRow>("mac.settings.autoInsertPermission");
     ASSERT_NE(ready, nullptr);
-    EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(ready->value()->text(), QStringLiteral("On (desktop accessibility)"));
 }
 
 TEST(SettingsPaneShortcut, LeavingThePageDuringACaptureEndsItAndGivesTheGrabBack) {

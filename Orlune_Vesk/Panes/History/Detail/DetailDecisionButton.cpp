@@ -57,7 +57,7 @@ void DetailDecisionButton::paintButton(QPainter& p, const QRectF& rect) {
         p.fillPath(shape, resolve(OrluneColors::textPrimary));
     } else {
         paintHoverWash(p, shape);
-        p.setPen(QPen(resolve(OrluneColors::textPrimary, 0.25), 1));
+        p.setPen(QPen(resolve(OrluneColors::controlStroke), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(KitShapes::roundedRect(KitShapes::strokeInside(rect, 1), OrluneRadius::xl));
     }

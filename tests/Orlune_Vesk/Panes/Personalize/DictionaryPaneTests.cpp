@@ -315,9 +315,9 @@ TEST(DictionaryPane, EveryControlIsReachedByTabWithANameAndAnIdentifier) {
     };
     EXPECT_TRUE(reaches(r.pane->filterBar()->searchField()->field()));
     EXPECT_TRUE(reaches(r.pane->list()));
-    for (KitButton* segment : r.pane->filterBar()->audienceToggle()->segments()) {
-        EXPECT_TRUE(reaches(segment));
-    }
+    // The audience choice is one radio group: Tab stops at its chosen segment only.
+    const std::vector<KitButton*> segments = r.pane->filterBar()->audienceToggle()->segments();
+    EXPECT_EQ(std::count_if(segments.begin(), segments.end(), reaches), 1);
     for (QWidget* w : reached) {
         EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
         EXPECT_FALSE(test::spoken(w).name.isEmpty()) << w->objectName().toStdString();
