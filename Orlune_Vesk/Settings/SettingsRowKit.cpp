@@ -65,7 +65,8 @@ SettingsGroup::SettingsGroup(const QString& label, QWidget* parent)
         new KitLabel(label.toUpper(), OrluneFonts::caption2(), OrluneColors::textTertiary, this);
     column->addWidget(header_);
     card_ = new KitCard(KitCard::Style{.fill = OrluneColors::surface, .radius = 24}, this);
-    KitShadow::apply(card_, OrluneShadow::card);
+    // The group is as wide as its card: the page behind it casts the card's shadow.
+    KitShadow::castBehind(card_, OrluneShadow::card, 24);
     rows_ = new QVBoxLayout(card_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);

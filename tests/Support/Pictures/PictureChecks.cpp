@@ -140,11 +140,13 @@ std::vector<std::string> layoutFindings(const QWidget* root) {
         if (const auto* shadow = qobject_cast<const QGraphicsDropShadowEffect*>(w->graphicsEffect());
             shadow != nullptr && shadow->isEnabled() && w != root && parent != nullptr &&
             showing(parent) && !scrolledContent(parent)) {
-            const QRectF spill =
-                shadow->boundingRectFor(QRectF(QPointF(0, 0), QSizeF(w->size())))
-                    .translated(QPointF(w->pos()))
-                    // The blur's last pixel is invisible.
-                    .adjusted(2, 2, -2, -2);
+            // Where the blur still shows, 3 levels of 255 or more: about 0.3 of its radius past
+            // the shape, moved by the offset (measured on Qt's drop shadow).
+            const double seen = 0.3 * shadow->blurRadius();
+            const QRectF spill = QRectF(QPointF(w->pos()), QSizeF(w->size()))
+                                     .translated(shadow->offset())
+                                     .adjusted(-seen, -seen, seen, seen)
+                                     .united(QRectF(QPointF(w->pos()), QSizeF(w->size())));
             if (!QRectF(parent->rect()).contains(spill)) {
                 out.push_back(named(w) + ": its shadow is cut by its parent " + named(parent) +
                               " into a hard band");
