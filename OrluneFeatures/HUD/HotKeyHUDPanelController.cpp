@@ -212,8 +212,8 @@ void HotKeyHUDPanelController::updateHover() {
 
 void HotKeyHUDPanelController::updateLinger() {
     cancelTimer(hideTimer_);
-    linger_.isBusy = interaction_->reshape().state().isRunning() ||
-                     interaction_->isPrompting() || keyboardHeld_;
+    linger_.isBusy =
+        interaction_->reshape().state().isRunning() || interaction_->isPrompting() || keyboardHeld_;
     if (!isFinished_) {
         return;
     }
@@ -242,8 +242,7 @@ void HotKeyHUDPanelController::updateEscape() {
 
 void HotKeyHUDPanelController::updateActionsKey() {
     // Only a delivered result has actions; the key is the application's otherwise.
-    const bool wanted =
-        isFinished_ && !linger_.isFailure && deps_.hooks.grabActionsKey != nullptr;
+    const bool wanted = isFinished_ && !linger_.isFailure && deps_.hooks.grabActionsKey != nullptr;
     if (wanted == actionsKeyGrabbed_) {
         return;
     }

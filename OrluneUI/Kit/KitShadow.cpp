@@ -137,9 +137,9 @@ private:
     }
     static bool isScrolledContent(const QWidget* widget) {
         const QWidget* viewport = widget->parentWidget();
-        const auto* area =
-            viewport != nullptr ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget())
-                                : nullptr;
+        const auto* area = viewport != nullptr
+                               ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget())
+                               : nullptr;
         return area != nullptr && area->viewport() == viewport;
     }
     // The ground, and every widget between it and the card, whose moves move the card.
@@ -160,8 +160,7 @@ private:
             watched_.emplace_back(at);
             QWidget* up = at->parentWidget();
             const bool last = up == nullptr || at->isWindow() || isScrolledContent(at);
-            if (at != card_->parentWidget() &&
-                (last || QRectF(at->rect()).contains(seen(at)))) {
+            if (at != card_->parentWidget() && (last || QRectF(at->rect()).contains(seen(at)))) {
                 ground_ = at;
                 break;
             }

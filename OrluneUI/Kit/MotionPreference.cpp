@@ -2,9 +2,9 @@
 
 // GIO names a struct member "signals", which Qt defines as a keyword macro.
 #undef signals
-#include <gio/gio.h>
-
 #include "Core/Paths/SmallFile.hpp"
+
+#include <gio/gio.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +37,8 @@ std::optional<QString> iniValue(const QString& path, QStringView section, QStrin
         return std::nullopt;
     }
     bool inSection = false;
-    const QString text = QString::fromUtf8(file.bytes.data(), static_cast<qsizetype>(file.bytes.size()));
+    const QString text =
+        QString::fromUtf8(file.bytes.data(), static_cast<qsizetype>(file.bytes.size()));
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.startsWith(QLatin1Char('['))) {
@@ -106,8 +107,8 @@ bool MotionPreference::filesReduce() const {
     if (config_.isEmpty()) {
         return false;
     }
-    if (const auto factor = iniValue(config_ + QStringLiteral("/kdeglobals"), u"KDE",
-                                     u"AnimationDurationFactor")) {
+    if (const auto factor =
+            iniValue(config_ + QStringLiteral("/kdeglobals"), u"KDE", u"AnimationDurationFactor")) {
         bool number = false;
         if (factor->toDouble(&number) == 0.0 && number) {
             return true;

@@ -3,13 +3,13 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneUI/Kit/FocusRing.hpp"
-#include "OrluneUI/Kit/KitEnvironment.hpp"
-#include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "OrluneUI/Kit/OrluneRadius.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

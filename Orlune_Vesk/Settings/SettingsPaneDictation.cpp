@@ -90,8 +90,8 @@ QWidget* SettingsPane::permissionRow(QWidget* parent) {
     switch (permission) {
     // The desktop asks no permission of its own: what is named is whether a microphone answers.
     case DictationPermission::authorized:
-        row =
-            new SettingsValueRow(QStringLiteral("Sound input"), QStringLiteral("Available"), parent);
+        row = new SettingsValueRow(QStringLiteral("Sound input"), QStringLiteral("Available"),
+                                   parent);
         break;
     case DictationPermission::undetermined:
         row = new SettingsValueRow(QStringLiteral("Sound input"), QStringLiteral("Checking\u2026"),

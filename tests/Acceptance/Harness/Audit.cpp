@@ -313,8 +313,7 @@ ControlRow judge(const ControlFacts& facts) {
         }
     } else if (facts.role == "combo box") {
         row.kind = "picker";
-        row.before = "labelled \"" +
-                     (facts.labels.empty() ? std::string() : facts.labels.front()) +
+        row.before = "labelled \"" + (facts.labels.empty() ? std::string() : facts.labels.front()) +
                      "\", entry \"" + facts.name + "\"";
         row.after = "(opened by Space or Alt+Down)";
         if (facts.labels.empty()) {

@@ -46,10 +46,10 @@ Note note() {
 }
 
 // The choices that would start a download or change what the run relies on.
-const ControlTableOptions kSettings{
-    .leaveAlone = {"Nemotron", "Parakeet", "Moonshine", "Online transcription",
-                   "System speech engine", "API / server", "Apple Intelligence", "Basic",
-                   "Local model", "Global shortcut"}};
+const ControlTableOptions kSettings{.leaveAlone = {"Nemotron", "Parakeet", "Moonshine",
+                                                   "Online transcription", "System speech engine",
+                                                   "API / server", "Apple Intelligence", "Basic",
+                                                   "Local model", "Global shortcut"}};
 
 // Prints a window's control table and expects every row sound.
 void expectSound(const Element& window, Keyboard& keyboard, const std::string& what,
@@ -98,9 +98,7 @@ protected:
         ASSERT_TRUE(focusWindow(dialog));
         ASSERT_TRUE(keyboard_.press("Escape"));
         EXPECT_TRUE(spinUntil(
-            [&] {
-                return !find(app_->process().accessible(), {.role = "dialog", .name = name});
-            },
+            [&] { return !find(app_->process().accessible(), {.role = "dialog", .name = name}); },
             30s))
             << name << " did not close";
     }
@@ -231,8 +229,8 @@ TEST_F(ControlJourney, EverySheetsControlsReadTrueAndTheirKeysChangeThem) {
 
     // The note dictation sheet, from the open note's Dictate.
     ASSERT_NO_FATAL_FAILURE(choosePane(1, {.role = "list", .name = "Notes"}));
-    const Element row = waitFor(waitFor(window_, {.role = "list", .name = "Notes"}),
-                                {.role = "list item"});
+    const Element row =
+        waitFor(waitFor(window_, {.role = "list", .name = "Notes"}), {.role = "list item"});
     ASSERT_TRUE(row);
     row.grabFocus();
     ASSERT_TRUE(keyboard_.press("Return"));

@@ -55,8 +55,7 @@ TEST_F(Journey, ClosingTheWindowSaysOnceThatDictationRunsOnInTheTray) {
         ASSERT_TRUE(focusWindow(shown));
         ASSERT_TRUE(spinUntil([&] { return shown.is("active"); }, 10s));
         ASSERT_TRUE(keyboard_.press("ctrl+w"));
-        ASSERT_TRUE(spinUntil([&] { return !find(app, {.role = "frame", .name = "Orlune"}); },
-                              30s))
+        ASSERT_TRUE(spinUntil([&] { return !find(app, {.role = "frame", .name = "Orlune"}); }, 30s))
             << "Ctrl+W did not close the window";
         ASSERT_TRUE(spinUntil([&] { return said(*app_, line) >= 1; }, 30s)) << "nothing said";
         EXPECT_EQ(said(*app_, line), 1u) << "said more than once";
@@ -74,8 +73,7 @@ TEST_F(Journey, ASecondStartBringsTheClosedWindowBackRaised) {
     ASSERT_TRUE(window) << "no main window";
     ASSERT_TRUE(focusWindow(window));
     ASSERT_TRUE(keyboard_.press("ctrl+w"));
-    ASSERT_TRUE(
-        spinUntil([&] { return !find(app, {.role = "frame", .name = "Orlune"}); }, 30s));
+    ASSERT_TRUE(spinUntil([&] { return !find(app, {.role = "frame", .name = "Orlune"}); }, 30s));
     EXPECT_EQ(app_->runAgain({}), 0);
     const Element back = waitFor(app, {.role = "frame", .name = "Orlune"}, 60s);
     ASSERT_TRUE(back) << "the second start did not bring the window back";

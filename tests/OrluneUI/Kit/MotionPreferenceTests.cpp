@@ -91,13 +91,10 @@ TEST(MotionPreference, FollowsKdeAndGtkAnimationSwitchesInTheConfigurationFolder
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const testsupport::TempDirectory home("orlune-motion");
-        const testsupport::ScopedEnvironment config(
-            {{"XDG_CONFIG_HOME", home.path().string()}});
+        const testsupport::ScopedEnvironment config({{"XDG_CONFIG_HOME", home.path().string()}});
         const std::filesystem::path file = home.path() / c.file;
         std::filesystem::create_directories(file.parent_path());
-        const auto write = [&](const char* text) {
-            std::ofstream(file, std::ios::trunc) << text;
-        };
+        const auto write = [&](const char* text) { std::ofstream(file, std::ios::trunc) << text; };
         write(c.on);
         MotionPreference preference;
         EXPECT_FALSE(preference.reduceMotion());

@@ -85,15 +85,14 @@ TEST(ColorTokens, EveryTokenResolvesToItsHexInBothAppearances) {
 // control stands on.
 TEST(ColorTokens, ControlOutlinesAndTheFocusRingReachThreeToOne) {
     for (const Appearance a : {Appearance::light, Appearance::dark}) {
-        for (const KitColor& ground : {OrluneColors::background, OrluneColors::surface,
-                                       OrluneColors::surfaceRaised}) {
+        for (const KitColor& ground :
+             {OrluneColors::background, OrluneColors::surface, OrluneColors::surfaceRaised}) {
             EXPECT_GE(testsupport::contrastRatio(OrluneColors::controlStroke.resolve(a),
                                                  ground.resolve(a)),
                       3.0)
                 << ground.hex(a).toStdString();
-            EXPECT_GE(
-                testsupport::contrastRatio(OrluneColors::info.resolve(a), ground.resolve(a)),
-                3.0)
+            EXPECT_GE(testsupport::contrastRatio(OrluneColors::info.resolve(a), ground.resolve(a)),
+                      3.0)
                 << ground.hex(a).toStdString();
         }
     }

@@ -229,7 +229,8 @@ TEST(HotKeyHUDTests, TheOutcomeIsAnnouncedAsANotification) {
     r.settle();
     announcement = r.view()->pill()->announcement();
     ASSERT_TRUE(announcement->isVisible());
-    EXPECT_TRUE(test::spoken(announcement).name.startsWith(QStringLiteral("Recording was interrupted")))
+    EXPECT_TRUE(
+        test::spoken(announcement).name.startsWith(QStringLiteral("Recording was interrupted")))
         << test::spoken(announcement).name.toStdString();
 }
 

@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <QDir>
 #include <QImage>
 #include <QPainter>

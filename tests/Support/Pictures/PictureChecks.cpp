@@ -49,15 +49,14 @@ std::string cutText(const QWidget* widget) {
         }
         if (label->hasHeightForWidth()) {
             const int needs = label->heightForWidth(label->width());
-            return needs > label->height() + 1 ? "its " + std::to_string(needs) +
-                                                     " points of wrapped text are cut to " +
-                                                     std::to_string(label->height())
-                                               : std::string();
+            return needs > label->height() + 1
+                       ? "its " + std::to_string(needs) + " points of wrapped text are cut to " +
+                             std::to_string(label->height())
+                       : std::string();
         }
         const int needs = label->sizeHint().width();
         return needs > label->width() + 1 ? "its text needs " + std::to_string(needs) +
-                                                " points and has " +
-                                                std::to_string(label->width())
+                                                " points and has " + std::to_string(label->width())
                                           : std::string();
     }
     if (const auto* label = qobject_cast<const QLabel*>(widget)) {
@@ -66,15 +65,14 @@ std::string cutText(const QWidget* widget) {
         }
         if (label->wordWrap()) {
             const int needs = label->heightForWidth(label->width());
-            return needs > label->height() + 1 ? "its wrapped text needs " +
-                                                     std::to_string(needs) + " points, has " +
-                                                     std::to_string(label->height())
-                                               : std::string();
+            return needs > label->height() + 1
+                       ? "its wrapped text needs " + std::to_string(needs) + " points, has " +
+                             std::to_string(label->height())
+                       : std::string();
         }
         const int needs = label->sizeHint().width();
         return needs > label->width() + 1 ? "its text needs " + std::to_string(needs) +
-                                                " points and has " +
-                                                std::to_string(label->width())
+                                                " points and has " + std::to_string(label->width())
                                           : std::string();
     }
     return {};
@@ -137,7 +135,8 @@ std::vector<std::string> layoutFindings(const QWidget* root) {
                           size(w->size()) + " in " + size(parent->size()) + ")");
         }
         // A shadow the parent cuts ends in a hard band.
-        if (const auto* shadow = qobject_cast<const QGraphicsDropShadowEffect*>(w->graphicsEffect());
+        if (const auto* shadow =
+                qobject_cast<const QGraphicsDropShadowEffect*>(w->graphicsEffect());
             shadow != nullptr && shadow->isEnabled() && w != root && parent != nullptr &&
             showing(parent) && !scrolledContent(parent)) {
             // Where the blur still shows, 3 levels of 255 or more: about 0.3 of its radius past
@@ -193,8 +192,8 @@ std::vector<std::string> focusFindings(QWidget* root) {
         control->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const QImage held = window->grab(band).toImage();
-        const double ratio = away.width() > 0 ? held.width() / static_cast<double>(band.width())
-                                              : 1.0;
+        const double ratio =
+            away.width() > 0 ? held.width() / static_cast<double>(band.width()) : 1.0;
         double best = 1;
         for (int y = 0; y < held.height() && y < away.height(); ++y) {
             for (int x = 0; x < held.width() && x < away.width(); ++x) {
