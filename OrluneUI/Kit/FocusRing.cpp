@@ -66,6 +66,11 @@ void FocusRing::followFocusOf(QWidget* inner) {
     place();
 }
 
+void FocusRing::setColor(std::optional<KitColor> color) {
+    color_ = color;
+    place();
+}
+
 bool FocusRing::isShowing() const {
     return control_->hasFocus() || (inner_ != nullptr && inner_->hasFocus()) ||
            KitEnvironment::simulatedFocus(control_);
@@ -75,7 +80,7 @@ QColor FocusRing::color() const {
     if (!isShowing()) {
         return Qt::transparent;
     }
-    return OrluneColors::info.resolve(KitEnvironment::appearance(control_));
+    return color_.value_or(OrluneColors::info).resolve(KitEnvironment::appearance(control_));
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "OrluneUI/Kit/KitColor.hpp"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -30,6 +33,9 @@ public:
     void setShape(std::function<QRectF(const QRectF& controlRect)> shape);
     // Shows the ring also while `inner` (a field inside the control) has the focus.
     void followFocusOf(QWidget* inner);
+    // The ring's colour where the control stands on a fill OrluneColors.info does not show on
+    // (an inverted capsule); OrluneColors.info otherwise.
+    void setColor(std::optional<KitColor> color);
 
     bool isShowing() const;
     // OrluneColors.info in the control's appearance while showing, transparent otherwise.
@@ -55,6 +61,7 @@ private:
     double inset_;
     std::function<QRectF(const QRectF&)> shape_;
     QPointer<QWidget> inner_;
+    std::optional<KitColor> color_;
     QPointer<Overlay> overlay_;
 };
 

@@ -53,7 +53,8 @@ SearchField::SearchField(Binding<std::string> text, QString placeholder,
     , focused_(std::move(isFocused))
     , field_(new QLineEdit(this))
     , clear_(new ClearButton(this)) {
-    KitShadow::apply(this, OrluneShadow::card);
+    // Its bar is no taller than the field: an ancestor with room casts the shadow.
+    KitShadow::castBehind(this, OrluneShadow::card, OrluneRadius::lg);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(static_cast<int>(OrluneSize::controlHeight));
     auto* row = new QHBoxLayout(this);

@@ -84,6 +84,8 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         // Shown only when the text is longer than the card: two lines need no scroll bar.
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The text inside is the Tab stop (Tab scrolls to it); the area is none of its own.
+        setFocusPolicy(Qt::NoFocus);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
         applyLook();

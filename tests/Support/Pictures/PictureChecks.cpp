@@ -3,6 +3,7 @@
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
@@ -181,8 +182,26 @@ std::vector<std::string> focusFindings(QWidget* root) {
             }
         }
         QApplication::processEvents();
-        const QRect inner(control->mapTo(window, QPoint(0, 0)), control->size());
-        const QRect band = inner.adjusted(-kBand, -kBand, kBand, kBand).intersected(window->rect());
+        QRect inner(control->mapTo(window, QPoint(0, 0)), control->size());
+        QRect band = inner.adjusted(-kBand, -kBand, kBand, kBand).intersected(window->rect());
+        // A list shows the focus on its current row: the row is what is compared, whole.
+        auto* view = qobject_cast<QAbstractItemView*>(control);
+        if (view != nullptr) {
+            QModelIndex current = view->currentIndex();
+            if (!current.isValid() && view->model() != nullptr && view->model()->rowCount() > 0) {
+                // The row Tab puts the keyboard on.
+                current = view->model()->index(0, 0);
+            }
+            const QRect row = view->visualRect(current);
+            inner = QRect();
+            band = QRect(view->viewport()->mapTo(window, row.topLeft()), row.size())
+                       .adjusted(-4, -4, 4, 4)
+                       .intersected(window->rect());
+        }
+        // An empty list has no row to show the focus on.
+        if (band.isEmpty()) {
+            continue;
+        }
         // Nothing focused, then the control.
         if (QWidget* now = QApplication::focusWidget()) {
             now->clearFocus();
