@@ -183,6 +183,8 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
     refreshLayout();
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The row's menu from the keyboard: the Menu key, or Shift+F10 where there is none.
+    KitShortcuts::installMenuKey(list_);
     // Lay out a long list a batch at a time: the first screenful shows at once.
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(64);

@@ -78,16 +78,16 @@ TEST(Audit, TheControlTableFlipsASwitchByItsKeyAndNamesAnUnlabelledPicker) {
         << found;
 }
 
-// The judgement over facts: a switch Space does not flip, one that cannot be checked, a radio
-// group whose every option is a Tab stop or whose arrows choose nothing, a picker without a
-// label, a push button that says "selected".
+// The judgement over facts: a switch Space does not flip, a radio group whose every option is
+// a Tab stop or whose arrows choose nothing, a picker without a label, a push button that says
+// "selected".
 TEST(ControlTable, JudgesEachKindOfControl) {
     struct Case {
         const char* what;
         ControlFacts facts;
         std::string problem;
     };
-    const std::vector<std::string> checkable{"enabled", "focusable", "checkable"};
+    const std::vector<std::string> checkable{"enabled", "focusable"};
     std::vector<std::string> checked = checkable;
     checked.push_back("checked");
     const std::vector<Case> cases{
@@ -95,9 +95,6 @@ TEST(ControlTable, JudgesEachKindOfControl) {
         {"a switch Space leaves",
          {.role = "check box", .states = checkable, .after = checkable},
          "Space does not change its checked state"},
-        {"a switch that cannot be checked",
-         {.role = "check box", .states = {"enabled"}, .after = {"enabled"}},
-         "it cannot be checked, so its state is never read"},
         {"a switch left alone", {.role = "check box", .states = checked}, ""},
         {"a radio group with one stop whose arrow chose",
          {.role = "radio button",

@@ -479,16 +479,31 @@ Element waitFor(const Element& root, const Match& match, std::chrono::millisecon
 }
 
 Element focused(const Element& root) {
+    // Qt marks the current row of every list focused, whether the list has the keyboard or not:
+    // a focused control that is no row is the one with the keyboard.
+    const auto isRow = [](const Role& role) {
+        return role == "list item" || role == "table cell" || role == "tree item" ||
+               role == "table row";
+    };
     Element deepest;
+    Element deepestRow;
     int deepestDepth = -1;
+    int deepestRowDepth = -1;
     walk(root, 0, [&](const Element& node, int depth) {
-        if (depth > deepestDepth && node.is("focused")) {
-            deepest = node;
-            deepestDepth = depth;
+        if (node.is("focused")) {
+            if (isRow(node.role())) {
+                if (depth > deepestRowDepth) {
+                    deepestRow = node;
+                    deepestRowDepth = depth;
+                }
+            } else if (depth > deepestDepth) {
+                deepest = node;
+                deepestDepth = depth;
+            }
         }
         return true;
     });
-    return deepest;
+    return deepest ? deepest : deepestRow;
 }
 
 std::vector<Element> applications() {

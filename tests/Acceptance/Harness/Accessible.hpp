@@ -107,7 +107,8 @@ Element find(const Element& root, const Match& match);
 std::vector<Element> findAll(const Element& root, const Match& match);
 // Searches until something matches or `timeout` passes, with Qt's loop running meanwhile.
 Element waitFor(const Element& root, const Match& match, std::chrono::milliseconds timeout = 30s);
-// The focused object below `root`, the deepest when several say so.
+// The focused object below `root`, the deepest when several say so; a list's row only when no
+// other control says so (Qt marks every list's current row focused).
 Element focused(const Element& root);
 
 // The applications on the accessibility bus.

@@ -237,15 +237,22 @@ bool isSwitch(const Role& role) {
     return role == "check box" || role == "toggle button" || role == "switch";
 }
 
-// Gives `element` the focus and waits until the bus says it has it.
+// Gives `element` the focus and waits until the bus says it has it. Asked again while it has
+// not: a page that rebuilds after an earlier change gives the focus back to that change's
+// control once, on its next turn.
 bool focusOn(const Element& window, const Element& element) {
-    element.grabFocus();
-    return desktoptest::spinUntil(
-        [&] {
-            const Element now = focused(window);
-            return now && now.isSame(element);
-        },
-        kFocusMove);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        element.grabFocus();
+        if (desktoptest::spinUntil(
+                [&] {
+                    const Element now = focused(window);
+                    return now && now.isSame(element);
+                },
+                1s)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // The showing member of `window` with this role and name (a rebuilt page makes new objects).
@@ -254,11 +261,12 @@ Element again(const Element& window, const Role& role, const std::string& name) 
 }
 
 // Presses Space on a switch and reads its states, then presses it back.
-std::vector<std::string> flip(const Element& window, const Element& control, Keyboard& keyboard) {
-    const Role role = control.role();
-    const std::string name = control.name();
+std::vector<std::string> flip(const Element& window, const Role& role, const std::string& name,
+                              Keyboard& keyboard) {
+    // A page rebuilt by an earlier control's change has made the control anew.
+    const Element control = again(window, role, name);
     const bool before = control.is("checked");
-    if (!focusOn(window, control)) {
+    if (!control || !focusOn(window, control)) {
         return {};
     }
     keyboard.press("space");
@@ -294,17 +302,17 @@ ControlRow judge(const ControlFacts& facts) {
         row.kind = "switch";
         row.before = checkedText(facts.states);
         row.after = operated ? checkedText(facts.after) : "(left alone)";
-        if (!has(facts.states, "checkable")) {
-            row.problem = "it cannot be checked, so its state is never read";
-        } else if (operated && has(facts.after, "checked") == has(facts.states, "checked")) {
+        // Qt's bridge tells no "checkable" state: the checked state that Space changes is what
+        // a screen reader reads.
+        if (operated && has(facts.after, "checked") == has(facts.states, "checked")) {
             row.problem = "Space does not change its checked state";
         }
     } else if (facts.role == "radio button") {
         row.kind = "one-of-N";
         row.before = checkedText(facts.states);
         row.after = operated ? checkedText(facts.after) : "(left alone)";
-        if (!has(facts.states, "checkable")) {
-            row.problem = "it cannot be checked, so the choice is never read";
+        if (facts.unfocusable) {
+            row.problem = "its group could not be given the focus";
         } else if (facts.groupTabStops > 1) {
             row.problem = "each option is its own Tab stop (" +
                           std::to_string(facts.groupTabStops) + " in its group)";
@@ -387,36 +395,45 @@ std::vector<ControlRow> controlTable(const Element& window, Keyboard& keyboard,
             ++stops[parentPath(stop.path())];
         }
     }
-    std::map<std::string, std::pair<bool, std::map<std::string, std::vector<std::string>>>>
-        arrowed; // group: whether an arrow chose, and each member's states after it
+    struct Arrowed {
+        bool focused = false;
+        bool chose = false;
+        std::map<std::string, std::vector<std::string>> after;
+    };
+    std::map<std::string, Arrowed> arrowed; // each group: what its arrow did
     for (std::size_t i = 0; i < all.size(); ++i) {
         ControlFacts& facts = all[i];
         const Element& element = controls[i];
         const bool enabled = has(facts.states, "enabled") || has(facts.states, "sensitive");
-        if (isSwitch(facts.role) && enabled && !leftAlone(element.name())) {
-            facts.after = flip(window, element, keyboard);
+        if (isSwitch(facts.role) && enabled && !leftAlone(facts.name)) {
+            facts.after = flip(window, facts.role, facts.name, keyboard);
         }
         if (facts.role != "radio button") {
             continue;
         }
         const std::string group = parentPath(facts.path);
         facts.groupTabStops = stops[group];
-        if (!enabled || leftAlone(element.name())) {
+        if (!enabled || leftAlone(facts.name)) {
             continue;
         }
         if (!arrowed.contains(group)) {
             // The group's chosen member (else this one) moves on with Right, then back with
-            // Left.
-            const Element parent = element.parent();
-            Element start = element;
+            // Left; found anew, since a page rebuilt by an earlier change made it anew.
+            const Element fresh = again(window, facts.role, facts.name);
+            const Element parent = (fresh ? fresh : element).parent();
+            Element start = fresh ? fresh : element;
             for (const Element& member : parent.children()) {
                 if (member.role() == "radio button" && member.is("checked")) {
                     start = member;
                 }
             }
             const std::string startName = start.name();
-            auto& [chose, after] = arrowed[group];
-            if (focusOn(window, start)) {
+            Arrowed& tried = arrowed[group];
+            bool& chose = tried.chose;
+            auto& after = tried.after;
+            tried.focused = focusOn(window, start);
+
+            if (tried.focused) {
                 keyboard.press("Right");
                 Element moved;
                 chose = desktoptest::spinUntil(
@@ -426,8 +443,8 @@ std::vector<ControlRow> controlTable(const Element& window, Keyboard& keyboard,
                                moved.name() != startName && moved.is("checked");
                     },
                     kStateChange);
-                for (const Element& member : findAll(window, {.role = "radio button"})) {
-                    if (parentPath(member.path()) == group) {
+                for (const Element& member : parent.children()) {
+                    if (member.role() == "radio button") {
                         after[member.name()] = member.states();
                     }
                 }
@@ -442,9 +459,10 @@ std::vector<ControlRow> controlTable(const Element& window, Keyboard& keyboard,
                 }
             }
         }
-        const auto& [chose, after] = arrowed.at(group);
-        facts.arrowChose = chose;
-        if (const auto found = after.find(element.name()); found != after.end()) {
+        const Arrowed& tried = arrowed.at(group);
+        facts.arrowChose = tried.chose;
+        facts.unfocusable = !tried.focused;
+        if (const auto found = tried.after.find(facts.name); found != tried.after.end()) {
             facts.after = found->second;
         }
     }

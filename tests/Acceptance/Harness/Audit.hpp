@@ -88,6 +88,8 @@ struct ControlFacts {
     // moved the focus to another member and checked it.
     int groupTabStops = 0;
     bool arrowChose = false;
+    // The group could not be given the focus to try its arrow.
+    bool unfocusable = false;
 };
 
 // The pure half: the row a control's facts make.

@@ -76,18 +76,30 @@ protected:
         ASSERT_TRUE(waitFor(window_, {.role = "list", .name = "Dictations"}, 60s))
             << "the History pane shows no cards";
     }
-    // The sidebar's pane at `downs` below History, chosen by the keyboard.
+    // The sidebar's pane `downs` rows below History, chosen by the keyboard.
     void choosePane(int downs, const Match& shown) {
         ASSERT_TRUE(focusWindow(window_));
         const Element panes = waitFor(window_, {.role = "list", .name = "Panes"});
         ASSERT_TRUE(panes);
-        panes.grabFocus();
-        ASSERT_TRUE(spinUntil([&] { return panes.is("focused"); }, 10s));
+        ASSERT_TRUE(tabInto(panes)) << "Tab never reached the sidebar";
         ASSERT_TRUE(keyboard_.press("Home"));
         for (int i = 0; i < downs; ++i) {
             ASSERT_TRUE(keyboard_.press("Down"));
         }
         ASSERT_TRUE(waitFor(window_, shown, 30s)) << "the pane did not show";
+    }
+    // Tab round until the keyboard is in `list` (on it or one of its rows), as a keyboard user
+    // goes there.
+    bool tabInto(const Element& list) {
+        const auto inside = [&] {
+            const Element now = focused(window_);
+            return now && (now.isSame(list) || now.parent().isSame(list));
+        };
+        for (int press = 0; press < 40 && !inside(); ++press) {
+            keyboard_.press("Tab");
+            spinUntil(inside, 1s);
+        }
+        return inside();
     }
     // The dialog named `name` that an action opened.
     Element sheet(const std::string& name) {
@@ -102,21 +114,17 @@ protected:
             30s))
             << name << " did not close";
     }
-    // The first card, focused.
-    Element firstCard() {
+    // The keyboard on the cards (the first one current).
+    bool onTheCards() {
         const Element list = waitFor(window_, {.role = "list", .name = "Dictations"});
-        const Element item = waitFor(list, {.role = "list item"});
-        if (item) {
-            item.grabFocus();
-            spinUntil([&] { return item.is("focused"); }, 10s);
-        }
-        return item;
+        return list && tabInto(list);
     }
-    // A card's context menu entry, chosen from the Menu key.
+    // A card's context menu entry, chosen from the keyboard (Shift+F10, as on a keyboard with no
+    // Menu key).
     void cardMenu(const std::string& entry) {
         ASSERT_TRUE(focusWindow(window_));
-        ASSERT_TRUE(firstCard());
-        ASSERT_TRUE(keyboard_.press("Menu"));
+        ASSERT_TRUE(onTheCards());
+        ASSERT_TRUE(keyboard_.press("shift+F10"));
         const Element item =
             waitFor(app_->process().accessible(), {.role = "menu item", .name = entry}, 30s);
         ASSERT_TRUE(item) << "no menu entry " << entry;
@@ -133,9 +141,7 @@ TEST_F(ControlJourney, TheLibraryPanesControlsReadTrueAndTheirKeysChangeThem) {
     // The Notes pane with its note open.
     ASSERT_NO_FATAL_FAILURE(choosePane(1, {.role = "list", .name = "Notes"}));
     const Element rows = waitFor(window_, {.role = "list", .name = "Notes"});
-    const Element row = waitFor(rows, {.role = "list item"});
-    ASSERT_TRUE(row);
-    row.grabFocus();
+    ASSERT_TRUE(tabInto(rows));
     ASSERT_TRUE(keyboard_.press("Return"));
     ASSERT_TRUE(waitFor(window_, {.role = "text", .name = "Title"}, 30s)) << "no note opened";
     expectSound(window_, keyboard_, "the Notes pane with an open note");
@@ -169,7 +175,7 @@ TEST_F(ControlJourney, EverySheetsControlsReadTrueAndTheirKeysChangeThem) {
 
     // The detail, from Return on a card, and its reshape sheet.
     ASSERT_TRUE(focusWindow(window_));
-    ASSERT_TRUE(firstCard());
+    ASSERT_TRUE(onTheCards());
     ASSERT_TRUE(keyboard_.press("Return"));
     Element detail;
     ASSERT_TRUE(spinUntil(
@@ -217,10 +223,7 @@ TEST_F(ControlJourney, EverySheetsControlsReadTrueAndTheirKeysChangeThem) {
     // The style edit sheet (F2 on a style card).
     ASSERT_NO_FATAL_FAILURE(choosePane(2, {.role = "push button", .name = "Add style"}));
     const Element styles = waitFor(window_, {.role = "list", .name = "Styles"});
-    const Element style = waitFor(styles, {.role = "list item"});
-    ASSERT_TRUE(style);
-    style.grabFocus();
-    ASSERT_TRUE(spinUntil([&] { return style.is("focused"); }, 10s));
+    ASSERT_TRUE(tabInto(styles));
     ASSERT_TRUE(keyboard_.press("F2"));
     const Element edit = sheet("Edit style");
     ASSERT_TRUE(edit) << "no style sheet";
@@ -229,10 +232,7 @@ TEST_F(ControlJourney, EverySheetsControlsReadTrueAndTheirKeysChangeThem) {
 
     // The note dictation sheet, from the open note's Dictate.
     ASSERT_NO_FATAL_FAILURE(choosePane(1, {.role = "list", .name = "Notes"}));
-    const Element row =
-        waitFor(waitFor(window_, {.role = "list", .name = "Notes"}), {.role = "list item"});
-    ASSERT_TRUE(row);
-    row.grabFocus();
+    ASSERT_TRUE(tabInto(waitFor(window_, {.role = "list", .name = "Notes"})));
     ASSERT_TRUE(keyboard_.press("Return"));
     const Element dictate = waitFor(window_, {.role = "push button", .name = "Dictate"}, 30s);
     ASSERT_TRUE(dictate) << "no Dictate in the note";

@@ -11,6 +11,7 @@
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitFieldLabel.hpp"
 #include "OrluneUI/Kit/KitRadioGroup.hpp"
+#include "OrluneUI/Kit/KitShortcuts.hpp"
 #include "OrluneUI/Kit/LayoutSwitcher.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
@@ -21,7 +22,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -295,6 +298,28 @@ TEST(KitButton, ACheckableKitButtonReportsItsCheckedStateAndToggles) {
     EXPECT_TRUE(spoken(&toggle).state.checked);
     accessible(&toggle)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_FALSE(spoken(&toggle).state.checked);
+}
+
+// Shift+F10 opens a list's row menu where a keyboard has no Menu key, at its current row; other
+// F10s are the list's own.
+TEST(KitShortcuts, ShiftF10OpensTheCurrentRowsMenu) {
+    test::Window w;
+    QStringListModel rows({"First", "Second", "Third"});
+    QListView list(&w.root);
+    list.setModel(&rows);
+    list.setGeometry(0, 0, 300, 200);
+    list.setContextMenuPolicy(Qt::CustomContextMenu);
+    KitShortcuts::installMenuKey(&list);
+    std::vector<QPoint> asked;
+    QObject::connect(&list, &QWidget::customContextMenuRequested,
+                     [&](const QPoint& at) { asked.push_back(at); });
+    w.show();
+    list.setCurrentIndex(rows.index(1));
+    QTest::keyClick(&list, Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(list.indexAt(asked.front()), rows.index(1));
+    QTest::keyClick(&list, Qt::Key_F10);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 } // namespace
