@@ -1,7 +1,7 @@
 // The streaming engine on the real speech runtime: the tiny transducer loaded through the
 // dlopen binding, fed 16 kHz audio from the tree's decoder (and, live, from the private sound
-// server's pipe source), decoded to the text its weights spell. A missing runtime, a model
-// without an export, and damaged or wrong models end in the engine's reason, never a crash.
+// server's pipe source), decoded to the text its weights spell. A missing runtime and damaged or
+// wrong models end in the engine's reason, never a crash.
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/RunLoopExecutor.hpp"
@@ -14,6 +14,7 @@
 #include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechTranscriber.hpp"
+#include "tests/OrluneSpeech/SherpaOnnx/SherpaOnnxTestLoop.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
 #include "tests/Support/Audio/WatchedPulseEngine.hpp"
@@ -34,32 +35,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Manager = StreamingSpeechModelManager;
+using sherpatest::await;
+using sherpatest::failureOf;
+using sherpatest::granted;
 using testsupport::SpeechFixtures;
 using testsupport::TinySpeechModels;
 
 constexpr auto kNemotron = StreamingSpeechModel::nemotron;
-
-Task<bool> granted() {
-    co_return true;
-}
-
-template <class T>
-T await(RunLoopExecutor& loop, Task<T> task) {
-    Handle<T> handle = spawn(loop, std::move(task));
-    loop.runUntil([&handle] { return handle.done(); });
-    return handle.get();
-}
-
-// The error's user-facing text, or "" when the task succeeds.
-template <class T>
-std::string failureOf(RunLoopExecutor& loop, Task<T> task) {
-    try {
-        await(loop, std::move(task));
-        return "";
-    } catch (...) {
-        return userFacingDescription(std::current_exception());
-    }
-}
 
 class SherpaOnnxRecognizerTest : public ::testing::Test {
 protected:
@@ -152,7 +134,7 @@ TEST_F(SherpaOnnxRecognizerTest, PartialTextArrivesWhileAudioIsDecoded) {
     EXPECT_EQ(*partials, std::vector<std::string>{TinySpeechModels::kSpokenText});
 }
 
-TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeOrAnExportTheEngineSaysWhy) {
+TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeTheEngineSaysWhy) {
     struct Case {
         const char* name;
         SherpaOnnxRuntime::Opened runtime;
@@ -165,9 +147,6 @@ TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeOrAnExportTheEngineSaysWhy) {
     const Case cases[] = {
         {"no runtime", missing, kNemotron, missing.unavailableReason},
         {"a runtime lacking a call", lacking, kNemotron, lacking.unavailableReason},
-        {"Parakeet has no export", TinySpeechModels::openRuntime(), StreamingSpeechModel::parakeet,
-         "Parakeet Unified (NVIDIA) has no export at its 320 ms setting that the on-device "
-         "speech runtime can run."},
     };
     for (const Case& c : cases) {
         const auto made = kit(c.runtime);
@@ -181,6 +160,7 @@ TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeOrAnExportTheEngineSaysWhy) {
             << c.name;
     }
     EXPECT_EQ(kit()->unavailableReasonFor(kNemotron), std::nullopt);
+    EXPECT_EQ(kit()->unavailableReasonFor(StreamingSpeechModel::parakeet), std::nullopt);
 }
 
 TEST_F(SherpaOnnxRecognizerTest, ADamagedOrWrongModelIsRefusedBeforeTheRuntimeCanEndTheProcess) {
