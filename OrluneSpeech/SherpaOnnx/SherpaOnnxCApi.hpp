@@ -337,3 +337,8 @@ using SherpaOnnxDestroyOfflineRecognizerResult_fn =
     void (*)(const SherpaOnnxOfflineRecognizerResult* result);
 
 } // extern "C"
+
+// The sizes of version 1.13.4's layouts on x86-64, compared with the runtime's own header and
+// with the offsets its configuration reader uses: a field lost or added here changes them.
+static_assert(sizeof(void*) != 8 || sizeof(SherpaOnnxOnlineRecognizerConfig) == 272);
+static_assert(sizeof(void*) != 8 || sizeof(SherpaOnnxOfflineRecognizerConfig) == 608);

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <mutex>
@@ -251,13 +252,15 @@ TEST_F(SherpaOnnxMoonshineTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText)
 
     auto started = std::make_shared<std::promise<void>>();
     std::future<void> running = started->get_future();
+    auto released = std::make_shared<std::atomic<bool>>(false);
     MoonshineSpeechTranscriber::Parts parts;
     parts.models = models_;
     parts.requestMicrophone = sherpatest::granted;
     parts.executor = &workers_;
-    parts.makeCapture = [started](std::shared_ptr<LiveAudioTap> tap) {
+    parts.makeCapture = [started, released](std::shared_ptr<LiveAudioTap> tap) {
         return std::make_unique<StreamingAudioCapture>(
-            std::move(tap), nullptr, std::make_unique<testsupport::WatchedPulseEngine>(started));
+            std::move(tap), nullptr,
+            std::make_unique<testsupport::WatchedPulseEngine>(started, released));
     };
     const auto transcriber = MoonshineSpeechTranscriber::make(std::move(parts));
     transcriber->beginRun();
@@ -273,10 +276,11 @@ TEST_F(SherpaOnnxMoonshineTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText)
         await(loop_, testsupport::drainTranscript(transcriber->transcribe("en-US", {})));
     player.join();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (transcriber->isActive() && std::chrono::steady_clock::now() < deadline) {
+    while (!released->load() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_FALSE(transcriber->isActive()) << "the take never ended";
+    EXPECT_TRUE(released->load()) << "the take never ended";
+    EXPECT_FALSE(transcriber->isActive());
 
     EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
     ASSERT_FALSE(outcome.events.empty());

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -175,6 +176,7 @@ TEST_F(SherpaOnnxParakeetTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText) 
 
     auto started = std::make_shared<std::promise<void>>();
     std::future<void> running = started->get_future();
+    auto released = std::make_shared<std::atomic<bool>>(false);
     StreamingSpeechTranscriber::Parts parts;
     parts.model = kParakeet;
     parts.models = models_;
@@ -182,9 +184,10 @@ TEST_F(SherpaOnnxParakeetTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText) 
     parts.prepareWhenMissing = false;
     parts.requestMicrophone = sherpatest::granted;
     parts.executor = &workers_;
-    parts.makeCapture = [started](std::shared_ptr<LiveAudioTap> tap) {
+    parts.makeCapture = [started, released](std::shared_ptr<LiveAudioTap> tap) {
         return std::make_unique<StreamingAudioCapture>(
-            std::move(tap), nullptr, std::make_unique<testsupport::WatchedPulseEngine>(started));
+            std::move(tap), nullptr,
+            std::make_unique<testsupport::WatchedPulseEngine>(started, released));
     };
     const auto transcriber = StreamingSpeechTranscriber::make(std::move(parts));
     transcriber->beginRun();
@@ -200,10 +203,11 @@ TEST_F(SherpaOnnxParakeetTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText) 
         await(loop_, testsupport::drainTranscript(transcriber->transcribe("en-US")));
     player.join();
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (transcriber->isBusy() && std::chrono::steady_clock::now() < deadline) {
+    while ((!released->load() || transcriber->isBusy()) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_FALSE(transcriber->isBusy()) << "the take never ended";
+    EXPECT_TRUE(released->load() && !transcriber->isBusy()) << "the take never ended";
 
     EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
     ASSERT_FALSE(outcome.events.empty());

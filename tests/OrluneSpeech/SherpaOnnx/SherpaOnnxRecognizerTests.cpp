@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -223,6 +224,7 @@ TEST_F(SherpaOnnxRecognizerTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText
 
     auto started = std::make_shared<std::promise<void>>();
     std::future<void> running = started->get_future();
+    auto released = std::make_shared<std::atomic<bool>>(false);
     StreamingSpeechTranscriber::Parts parts;
     parts.model = kNemotron;
     parts.models = models_;
@@ -230,9 +232,10 @@ TEST_F(SherpaOnnxRecognizerTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText
     parts.prepareWhenMissing = false;
     parts.requestMicrophone = granted;
     parts.executor = &workers_;
-    parts.makeCapture = [started](std::shared_ptr<LiveAudioTap> tap) {
+    parts.makeCapture = [started, released](std::shared_ptr<LiveAudioTap> tap) {
         return std::make_unique<StreamingAudioCapture>(
-            std::move(tap), nullptr, std::make_unique<testsupport::WatchedPulseEngine>(started));
+            std::move(tap), nullptr,
+            std::make_unique<testsupport::WatchedPulseEngine>(started, released));
     };
     const auto transcriber = StreamingSpeechTranscriber::make(std::move(parts));
     transcriber->beginRun();
@@ -250,10 +253,11 @@ TEST_F(SherpaOnnxRecognizerTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText
     // The take goes on after its last event (the capture stops, the slot is freed) on the
     // workers: it ends before they are shut down, so nothing of it is left suspended.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (transcriber->isBusy() && std::chrono::steady_clock::now() < deadline) {
+    while ((!released->load() || transcriber->isBusy()) &&
+           std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_FALSE(transcriber->isBusy()) << "the take never ended";
+    EXPECT_TRUE(released->load() && !transcriber->isBusy()) << "the take never ended";
 
     EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
     ASSERT_FALSE(outcome.events.empty());

@@ -37,6 +37,8 @@ struct SettingsModelRig {
     std::shared_ptr<SettingsStore> store;
     OrluneWorkspaceAdapters::OnlineSettings online;
     std::shared_ptr<SettingsViewModel> model;
+    // Which engines cannot run (and serve as the system engine); every one can when empty.
+    SettingsViewModel::EngineUnavailableReason engineUnavailableReason;
 
     explicit SettingsModelRig(ManualExecutor& e,
                               std::shared_ptr<SecureCredentialStore> keys =
@@ -63,6 +65,12 @@ struct SettingsModelRig {
         in.networkCost = network;
         in.mainExecutor = &executor;
         in.background = &executor;
+        if (const auto reason = engineUnavailableReason) {
+            in.engineUnavailableReason = reason;
+            in.servingEngine = [reason](SpeechEngineKind engine) {
+                return reason(engine) ? SpeechEngineKind::appleSpeechAnalyzer : engine;
+            };
+        }
         return std::make_shared<SettingsViewModel>(std::move(in));
     }
 
@@ -107,11 +115,22 @@ struct PaneRig {
         // Adds what a test needs to the inputs (the provider and account sections) before the
         // pane is made.
         std::function<void(SettingsPaneInputs&)> configure;
+        // The engines that cannot run here; all can when empty.
+        SettingsViewModel::EngineUnavailableReason engineUnavailableReason;
+        // Writes what an earlier start left in the settings before the model reads them.
+        std::function<void(SettingsStore&)> stored;
     };
 
     PaneRig()
         : PaneRig(Setup{}) {}
     explicit PaneRig(Setup setup) {
+        if (setup.engineUnavailableReason || setup.stored) {
+            settings.engineUnavailableReason = setup.engineUnavailableReason;
+            if (setup.stored) {
+                setup.stored(*settings.store);
+            }
+            settings.model = settings.make();
+        }
         monitor = std::make_shared<DictationPermissionMonitor>(
             [] { return DictationPermissionRequirement::microphone; },
             [this](DictationPermissionRequirement) { return permission; },
