@@ -4,7 +4,6 @@
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/Models/ModelDownloader.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxModelFiles.hpp"
-#include "OrluneSpeech/SherpaOnnx/SherpaOnnxTransducerCheck.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManifest.hpp"
 
 #include <stdexcept>
@@ -31,8 +30,7 @@ SherpaOnnxBufferedRecognizer::SherpaOnnxBufferedRecognizer(Parts parts)
 }
 
 bool SherpaOnnxBufferedRecognizer::isLoaded() const {
-    std::lock_guard lock(lock_);
-    return loaded_;
+    return queue_.isOpen();
 }
 
 void SherpaOnnxBufferedRecognizer::requireLoaded() const {
@@ -53,17 +51,10 @@ Task<void> SherpaOnnxBufferedRecognizer::downloadAndLoad(LoadOptions options) {
 
 Task<void> SherpaOnnxBufferedRecognizer::downloadAndLoad(Self self, LoadOptions options) {
     co_await switchTo(self->strand_);
-    const StreamingSpeechModel model = self->parts_.model;
-    co_await SherpaOnnxModelFiles::verifyOrInstall(model, self->parts_.exported,
-                                                   self->parts_.downloader, options);
-    if (options.verifyBeforeLoading) {
-        options.verifyBeforeLoading(options.folder);
-    }
-    SherpaOnnxTransducerCheck::verify(model, self->parts_.exported, options.folder);
-    if (options.progress) {
-        options.progress(1, Phase::compilingModel);
-    }
-    self->load(options.folder);
+    const std::filesystem::path folder = options.folder;
+    co_await SherpaOnnxModelFiles::prepareTransducer(self->parts_.model, self->parts_.exported,
+                                                     self->parts_.downloader, std::move(options));
+    self->load(folder);
 }
 
 void SherpaOnnxBufferedRecognizer::load(const std::filesystem::path& folder) {
@@ -76,20 +67,14 @@ void SherpaOnnxBufferedRecognizer::load(const std::filesystem::path& folder) {
         parts_.clock);
     decoder_ = std::move(decoder);
     lastPartial_.clear();
-    queue_.clear();
-    std::lock_guard lock(lock_);
-    loaded_ = true;
+    queue_.open();
 }
 
 void SherpaOnnxBufferedRecognizer::feed(const PCMBuffer& buffer) {
-    {
-        std::lock_guard lock(lock_);
-        if (!loaded_) {
-            throw OrluneError::transcriberUnavailable(std::string(displayName(parts_.model)) +
-                                                      " is not ready yet.");
-        }
+    if (!queue_.push(buffer)) {
+        throw OrluneError::transcriberUnavailable(std::string(displayName(parts_.model)) +
+                                                  " is not ready yet.");
     }
-    queue_.push(buffer);
 }
 
 Task<void> SherpaOnnxBufferedRecognizer::decodePending() {
@@ -147,11 +132,7 @@ Task<void> SherpaOnnxBufferedRecognizer::releaseModels() {
 
 Task<void> SherpaOnnxBufferedRecognizer::releaseModels(Self self) {
     co_await switchTo(self->strand_);
-    {
-        std::lock_guard lock(self->lock_);
-        self->loaded_ = false;
-    }
-    self->queue_.clear();
+    self->queue_.close();
     self->utterance_.reset();
     self->decoder_.reset();
 }

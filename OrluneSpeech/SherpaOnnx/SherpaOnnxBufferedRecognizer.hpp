@@ -83,6 +83,7 @@ private:
 
     Parts parts_;
     Strand strand_;
+    // What feed queues from the caller's executor, open while a model is loaded.
     SherpaOnnxSampleQueue queue_;
 
     // On the strand.
@@ -92,7 +93,6 @@ private:
 
     // Guarded by lock_.
     mutable std::mutex lock_;
-    bool loaded_ = false;
     PartialTextHandler partialHandler_;
 };
 

@@ -8,6 +8,7 @@
 #include "OrluneSpeech/Models/ModelDownloader.hpp"
 #include "OrluneSpeech/Models/ModelFileDigest.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelInstaller.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxTransducerCheck.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManifest.hpp"
 
 #include <fcntl.h>
@@ -277,10 +278,10 @@ Task<void> SherpaOnnxModelFiles::install(SherpaOnnxModelExport exported,
                       std::move(progress), std::move(refuse));
 }
 
-Task<void> SherpaOnnxModelFiles::verifyOrInstall(StreamingSpeechModel model,
-                                                 SherpaOnnxModelExport exported,
-                                                 std::shared_ptr<ModelDownloader> downloader,
-                                                 StreamingRecognizer::LoadOptions options) {
+Task<void> SherpaOnnxModelFiles::prepareTransducer(StreamingSpeechModel model,
+                                                   SherpaOnnxModelExport exported,
+                                                   std::shared_ptr<ModelDownloader> downloader,
+                                                   StreamingRecognizer::LoadOptions options) {
     using Phase = StreamingRecognizer::Phase;
     std::exception_ptr unverified;
     try {
@@ -288,24 +289,30 @@ Task<void> SherpaOnnxModelFiles::verifyOrInstall(StreamingSpeechModel model,
     } catch (const OrluneError&) {
         unverified = std::current_exception();
     }
-    if (!unverified) {
-        co_return;
+    if (unverified) {
+        if (!options.allowDownload) {
+            std::rethrow_exception(unverified);
+        }
+        if (options.progress) {
+            options.progress(0, Phase::listingFiles);
+        }
+        Progress progress;
+        if (options.progress) {
+            progress = [report = options.progress](double fraction) {
+                report(fraction, Phase::downloadingFiles);
+            };
+        }
+        co_await install(exported, std::move(downloader), options.folder, std::move(progress),
+                         refusalFor(model));
+        verify(model, exported, options.folder);
     }
-    if (!options.allowDownload) {
-        std::rethrow_exception(unverified);
+    if (options.verifyBeforeLoading) {
+        options.verifyBeforeLoading(options.folder);
     }
+    SherpaOnnxTransducerCheck::verify(model, exported, options.folder);
     if (options.progress) {
-        options.progress(0, Phase::listingFiles);
+        options.progress(1, Phase::compilingModel);
     }
-    Progress progress;
-    if (options.progress) {
-        progress = [report = options.progress](double fraction) {
-            report(fraction, Phase::downloadingFiles);
-        };
-    }
-    co_await install(exported, std::move(downloader), options.folder, std::move(progress),
-                     refusalFor(model));
-    verify(model, exported, options.folder);
 }
 
 void SherpaOnnxModelFiles::writeMarker(const fs::path& folder,

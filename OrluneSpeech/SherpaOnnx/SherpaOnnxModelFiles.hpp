@@ -81,12 +81,14 @@ public:
                               std::shared_ptr<ModelDownloader> downloader,
                               std::filesystem::path folder, Progress progress, Refusal refuse);
 
-    // What a recognizer's load does first: the folder verified against its marker; when that
-    // fails and the options allow a download, the export installed afresh (told as the listing
-    // and then the downloading phase) and verified again. Without the permission, the refusal.
-    static Task<void> verifyOrInstall(StreamingSpeechModel model, SherpaOnnxModelExport exported,
-                                      std::shared_ptr<ModelDownloader> downloader,
-                                      StreamingRecognizer::LoadOptions options);
+    // What a transducer recognizer's load does before the runtime gets the files: the folder
+    // verified against its marker (when that fails and the options allow a download, the export
+    // installed afresh, told as the listing and then the downloading phase, and verified
+    // again; without the permission, the refusal), the options' own check, the structure check
+    // of the export's layout (SherpaOnnxTransducerCheck), then the compiling phase told.
+    static Task<void> prepareTransducer(StreamingSpeechModel model, SherpaOnnxModelExport exported,
+                                        std::shared_ptr<ModelDownloader> downloader,
+                                        StreamingRecognizer::LoadOptions options);
 
     // Writes the marker into `folder` atomically.
     static void writeMarker(const std::filesystem::path& folder,

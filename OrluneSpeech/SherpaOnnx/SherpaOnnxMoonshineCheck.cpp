@@ -2,6 +2,7 @@
 
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneSpeech/SherpaOnnx/OnnxModelSummary.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxFileRefusal.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxTokenTable.hpp"
 
 #include <string>
@@ -12,19 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Refused {
-    std::string file;
-    std::string why;
-};
+using Refused = SherpaOnnxFileRefusal;
 
 OnnxModelSummary summaryOf(const fs::path& folder, const std::string& name) {
-    try {
-        return OnnxModelSummary::read(folder / name);
-    } catch (const OnnxModelSummary::Malformed& error) {
-        throw Refused{name, error.what()};
-    } catch (const fs::filesystem_error& error) {
-        throw Refused{name, error.what()};
-    }
+    return SherpaOnnxFileRefusal::summaryOf(folder, name);
 }
 
 // The runtime reads the sizes of this output by position: a stated shape must have `rank`.

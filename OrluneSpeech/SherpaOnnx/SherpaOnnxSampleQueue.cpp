@@ -4,9 +4,12 @@
 
 namespace orlune {
 
-void SherpaOnnxSampleQueue::push(const PCMBuffer& buffer) {
+bool SherpaOnnxSampleQueue::push(const PCMBuffer& buffer) {
     static const AudioFormat kModelFormat = AudioFormat::float32(kSampleRate, 1);
     std::lock_guard lock(lock_);
+    if (!open_) {
+        return false;
+    }
     if (!converter_ || converter_->inputFormat() != buffer.format()) {
         converter_ = PCMBufferConverter::make(buffer.format(), kModelFormat);
     }
@@ -19,6 +22,7 @@ void SherpaOnnxSampleQueue::push(const PCMBuffer& buffer) {
     } else if (converter_->lastConversionFailed()) {
         throw SpeechModelAudioFile::Error(SpeechModelAudioFile::Failure::conversionFailed);
     }
+    return true;
 }
 
 std::vector<float> SherpaOnnxSampleQueue::take() {
@@ -32,6 +36,25 @@ void SherpaOnnxSampleQueue::clear() {
     std::lock_guard lock(lock_);
     pending_.clear();
     converter_.reset();
+}
+
+void SherpaOnnxSampleQueue::open() {
+    std::lock_guard lock(lock_);
+    open_ = true;
+    pending_.clear();
+    converter_.reset();
+}
+
+void SherpaOnnxSampleQueue::close() {
+    std::lock_guard lock(lock_);
+    open_ = false;
+    pending_.clear();
+    converter_.reset();
+}
+
+bool SherpaOnnxSampleQueue::isOpen() const {
+    std::lock_guard lock(lock_);
+    return open_;
 }
 
 } // namespace orlune

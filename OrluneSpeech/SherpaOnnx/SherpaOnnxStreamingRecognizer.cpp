@@ -6,7 +6,6 @@
 #include "Core/Text/Trimming.hpp"
 #include "OrluneSpeech/Models/ModelDownloader.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxModelFiles.hpp"
-#include "OrluneSpeech/SherpaOnnx/SherpaOnnxTransducerCheck.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManifest.hpp"
 
 #include <algorithm>
@@ -44,8 +43,7 @@ SherpaOnnxStreamingRecognizer::~SherpaOnnxStreamingRecognizer() {
 }
 
 bool SherpaOnnxStreamingRecognizer::isLoaded() const {
-    std::lock_guard lock(lock_);
-    return loaded_;
+    return queue_.isOpen();
 }
 
 void SherpaOnnxStreamingRecognizer::requireLoaded() const {
@@ -61,17 +59,10 @@ Task<void> SherpaOnnxStreamingRecognizer::downloadAndLoad(LoadOptions options) {
 
 Task<void> SherpaOnnxStreamingRecognizer::downloadAndLoad(Self self, LoadOptions options) {
     co_await switchTo(self->strand_);
-    const StreamingSpeechModel model = self->parts_.model;
-    co_await SherpaOnnxModelFiles::verifyOrInstall(model, self->parts_.exported,
-                                                   self->parts_.downloader, options);
-    if (options.verifyBeforeLoading) {
-        options.verifyBeforeLoading(options.folder);
-    }
-    SherpaOnnxTransducerCheck::verify(model, self->parts_.exported, options.folder);
-    if (options.progress) {
-        options.progress(1, Phase::compilingModel);
-    }
-    self->load(options.folder);
+    const std::filesystem::path folder = options.folder;
+    co_await SherpaOnnxModelFiles::prepareTransducer(self->parts_.model, self->parts_.exported,
+                                                     self->parts_.downloader, std::move(options));
+    self->load(folder);
 }
 
 void SherpaOnnxStreamingRecognizer::load(const std::filesystem::path& folder) {
@@ -116,9 +107,7 @@ void SherpaOnnxStreamingRecognizer::load(const std::filesystem::path& folder) {
     });
     stream_ = newStream();
     lastPartial_.clear();
-    queue_.clear();
-    std::lock_guard lock(lock_);
-    loaded_ = true;
+    queue_.open();
 }
 
 SherpaOnnxStreamingRecognizer::Stream SherpaOnnxStreamingRecognizer::newStream() const {
@@ -135,14 +124,10 @@ SherpaOnnxStreamingRecognizer::Stream SherpaOnnxStreamingRecognizer::newStream()
 }
 
 void SherpaOnnxStreamingRecognizer::feed(const PCMBuffer& buffer) {
-    {
-        std::lock_guard lock(lock_);
-        if (!loaded_) {
-            throw OrluneError::transcriberUnavailable(std::string(displayName(parts_.model)) +
-                                                      " is not ready yet.");
-        }
+    if (!queue_.push(buffer)) {
+        throw OrluneError::transcriberUnavailable(std::string(displayName(parts_.model)) +
+                                                  " is not ready yet.");
     }
-    queue_.push(buffer);
 }
 
 void SherpaOnnxStreamingRecognizer::acceptPending() {
@@ -237,11 +222,7 @@ Task<void> SherpaOnnxStreamingRecognizer::releaseModels() {
 
 Task<void> SherpaOnnxStreamingRecognizer::releaseModels(Self self) {
     co_await switchTo(self->strand_);
-    {
-        std::lock_guard lock(self->lock_);
-        self->loaded_ = false;
-    }
-    self->queue_.clear();
+    self->queue_.close();
     self->stream_.reset();
     self->recognizer_.reset();
 }

@@ -94,11 +94,10 @@ private:
     Stream stream_;
     std::string lastPartial_;
 
-    // What feed queues from the caller's executor.
+    // What feed queues from the caller's executor, open while a model is loaded.
     SherpaOnnxSampleQueue queue_;
     // Guarded by lock_.
     mutable std::mutex lock_;
-    bool loaded_ = false;
     PartialTextHandler partialHandler_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneSpeech/SherpaOnnx/OnnxModelSummary.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxFileRefusal.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxTokenTable.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManifest.hpp"
 
@@ -38,19 +39,10 @@ constexpr std::array<const char*, 6> kPositive{"vocab_size",      "window_size",
 // The offline runtime's feature dimension when the encoder names none.
 constexpr std::int64_t kDefaultFeatureDimension = 80;
 
-struct Refused {
-    std::string file;
-    std::string why;
-};
+using Refused = SherpaOnnxFileRefusal;
 
 OnnxModelSummary summaryOf(const fs::path& folder, const std::string& name) {
-    try {
-        return OnnxModelSummary::read(folder / name);
-    } catch (const OnnxModelSummary::Malformed& error) {
-        throw Refused{name, error.what()};
-    } catch (const fs::filesystem_error& error) {
-        throw Refused{name, error.what()};
-    }
+    return SherpaOnnxFileRefusal::summaryOf(folder, name);
 }
 
 template <std::size_t N>

@@ -17,10 +17,10 @@
 #include "OrluneSpeech/Moonshine/MoonshineSpeechTranscriber.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxMoonshineLibrary.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxMoonshineModelSource.hpp"
+#include "tests/OrluneSpeech/SherpaOnnx/SherpaOnnxLiveTake.hpp"
 #include "tests/OrluneSpeech/SherpaOnnx/SherpaOnnxTestLoop.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
-#include "tests/Support/Audio/WatchedPulseEngine.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 #include "tests/Support/Net/LoopbackHTTPServer.hpp"
 #include "tests/Support/SherpaOnnx/TinySpeechModels.hpp"
@@ -28,11 +28,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <fstream>
-#include <future>
 #include <mutex>
-#include <thread>
 
 namespace orlune {
 namespace {
@@ -99,16 +96,7 @@ class SherpaOnnxMoonshineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         audio_ = SpeechFixtures::scratchFolder("moonshine-sherpa-audio");
-        SpeechFixtures::speechWav("Please write this down, it is a test.", audio_ / "speech.wav",
-                                  16000, 1, 3.0);
-        ASSERT_EQ(SpeechFixtures::run({"sox", "-n", "-r", "16000", "-c", "1",
-                                       (audio_ / "silence.wav").string(), "trim", "0", "2"}),
-                  0);
-        std::string long_;
-        for (int i = 0; i < 12; ++i) {
-            long_ += "The meeting moved to Thursday at ten in the morning, and the report is due. ";
-        }
-        SpeechFixtures::speechWav(long_, audio_ / "long.wav", 16000, 1, 45.0);
+        sherpatest::writeTestAudio(audio_);
     }
     static void TearDownTestSuite() { fs::remove_all(audio_); }
 
@@ -147,11 +135,7 @@ protected:
 
     std::string transcribeFile(const fs::path& file) {
         MoonshineAudioTranscriber files(models_);
-        try {
-            return await(loop_, files.transcribe(file, "en-US", {}));
-        } catch (...) {
-            return "error: " + userFacingDescription(std::current_exception());
-        }
+        return sherpatest::transcribeFile(loop_, files, file);
     }
 
     static inline fs::path audio_;
@@ -250,37 +234,15 @@ TEST_F(SherpaOnnxMoonshineTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText)
     ASSERT_EQ(prepare(), "");
     const fs::path raw = server->makeSpeech("Write this down for me, please.", 3.0, audio_);
 
-    auto started = std::make_shared<std::promise<void>>();
-    std::future<void> running = started->get_future();
-    auto released = std::make_shared<std::atomic<bool>>(false);
+    sherpatest::PipeTake take;
     MoonshineSpeechTranscriber::Parts parts;
     parts.models = models_;
     parts.requestMicrophone = sherpatest::granted;
     parts.executor = &workers_;
-    parts.makeCapture = [started, released](std::shared_ptr<LiveAudioTap> tap) {
-        return std::make_unique<StreamingAudioCapture>(
-            std::move(tap), nullptr,
-            std::make_unique<testsupport::WatchedPulseEngine>(started, released));
-    };
+    parts.makeCapture = take.capture();
     const auto transcriber = MoonshineSpeechTranscriber::make(std::move(parts));
-    transcriber->beginRun();
-    std::thread player([&] {
-        if (running.wait_for(60s) == std::future_status::ready) {
-            testsupport::PulseFeeder feeder(server->fifo(), raw);
-            EXPECT_TRUE(feeder.wait());
-            std::this_thread::sleep_for(500ms);
-        }
-        transcriber->requestStop();
-    });
     const testsupport::TranscriptOutcome outcome =
-        await(loop_, testsupport::drainTranscript(transcriber->transcribe("en-US", {})));
-    player.join();
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!released->load() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_TRUE(released->load()) << "the take never ended";
-    EXPECT_FALSE(transcriber->isActive());
+        take.run(loop_, *server, raw, *transcriber, [&] { return transcriber->isActive(); });
 
     EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
     ASSERT_FALSE(outcome.events.empty());
