@@ -39,7 +39,7 @@ TEST(RewriteModelTool, ShowsChecksAndRemovesTheCachedModel) {
     const ToolRun empty = runTool(home.path(), "status " + model);
     EXPECT_EQ(empty.exitCode, 0);
     EXPECT_EQ(empty.output,
-              "model: mlx-community/gemma-3-1b-it-4bit (Gemma 3 1B \u00B7 MLX (4-bit))\n"
+              "model: mlx-community/gemma-3-1b-it-4bit (Gemma 3 1B \u00B7 GGUF (4-bit))\n"
               "runtime: This system has no runtime for on-device language models.\n"
               "folder: " +
                   (layout.root() / "mlx-community/gemma-3-1b-it-4bit").string() +
@@ -67,7 +67,7 @@ TEST(RewriteModelTool, DownloadsNothingWithoutConsentOrForAnUnknownModel) {
     const testsupport::TempDirectory home("orlune-rewrite-tool");
     const ToolRun unconsented = runTool(home.path(), "download");
     EXPECT_EQ(unconsented.exitCode, 2);
-    EXPECT_EQ(unconsented.output, "Downloading ~1 GB needs your consent: add --consent.\n");
+    EXPECT_EQ(unconsented.output, "Downloading ~1.1 GB needs your consent: add --consent.\n");
 
     const ToolRun unknown = runTool(home.path(), "download --consent --model ../../x");
     EXPECT_EQ(unknown.exitCode, 2);
