@@ -8,6 +8,7 @@
 #include "Cleanup/Generative/LocalModelRefiner.hpp"
 #include "Cleanup/RewriteModels/RewriteLatencyBudget.hpp"
 #include "Core/Async/RunBlocking.hpp"
+#include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "Models/Runtime/Llama/LlamaLanguageModelRuntime.hpp"
 #include "bench/Support/ScratchFolder.hpp"
@@ -15,9 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <string>
 
 namespace {
@@ -74,7 +75,8 @@ void rewriteModelTokensPerSecond(benchmark::State& state) {
     }
     const bench::ScratchFolder scratch;
     ThreadPool workers(1);
-    LlamaLanguageModelRuntime runtime(LlamaLibrary::shared(), workers);
+    LlamaLanguageModelRuntime runtime(LlamaLibrary::shared(), workers,
+                                      {static_cast<int>(state.range(1))});
     const auto container = runBlocking(runtime.load(folderWith(scratch, "endless"), {}));
     const int tokens = static_cast<int>(state.range(0));
     long produced = 0;
@@ -99,6 +101,7 @@ void rewriteModelStopAfterBudget(benchmark::State& state) {
     ThreadPool workers(1);
     auto runtime = std::make_shared<LlamaLanguageModelRuntime>(LlamaLibrary::shared(), workers);
     auto container = runBlocking(runtime->load(folderWith(scratch, "endless"), {}));
+    RunLoopExecutor loop;
     double worstMs = 0;
     double totalMs = 0;
     int runs = 0;
@@ -125,16 +128,28 @@ void rewriteModelStopAfterBudget(benchmark::State& state) {
         auto holder = std::make_shared<Holder>();
         holder->runtime = runtime;
         holder->container = container;
-        LocalModelRefiner stage(holder, CleanupPromptBuilder(), RewriteLatencyBudget::aiRewrite);
+        const std::weak_ptr<Holder> held = holder;
+        Handle<std::string> polish;
+        {
+            LocalModelRefiner stage(std::move(holder), CleanupPromptBuilder(),
+                                    RewriteLatencyBudget::aiRewrite);
+            polish = spawn(loop, stage.apply("go on", StylePreset::standard()));
+        }
+        loop.runUntil([&polish] { return polish.done(); });
+        const auto budgetEnd = Clock::now();
+        std::atomic<bool> freed{false};
+        Clock::time_point freedAt;
+        workers.post([&loop, &freed, &freedAt] {
+            freedAt = Clock::now();
+            loop.post([&freed] { freed = true; });
+        });
+        // The stopped generation's task ends on the loop, and lets go of the model.
+        loop.runUntil([&freed, &held] { return freed.load() && held.expired(); });
         try {
-            runBlocking(stage.apply("go on", StylePreset::standard()));
+            polish.take();
         } catch (...) {
         }
-        const auto budgetEnd = Clock::now();
-        std::promise<Clock::time_point> freed;
-        workers.post([&freed] { freed.set_value(Clock::now()); });
-        const double ms =
-            std::chrono::duration<double, std::milli>(freed.get_future().get() - budgetEnd).count();
+        const double ms = std::chrono::duration<double, std::milli>(freedAt - budgetEnd).count();
         worstMs = std::max(worstMs, ms);
         totalMs += ms;
         ++runs;
@@ -146,6 +161,11 @@ void rewriteModelStopAfterBudget(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(rewriteModelLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(rewriteModelTokensPerSecond)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(5);
+// 256 tokens on one thread and on the application's default (half the processor's, at most 4).
+BENCHMARK(rewriteModelTokensPerSecond)
+    ->Args({256, 1})
+    ->Args({256, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(rewriteModelStopAfterBudget)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -232,6 +232,7 @@ std::size_t LlamaGeneration::completeUtf8Prefix(std::string_view bytes) {
 
 void LlamaGeneration::run(const Setup& setup, const Continuation<std::string>& out,
                           const std::atomic<bool>& stop) {
+    const LlamaLibrary::StopScope quietOnceStopped(stop);
     try {
         generate(setup, out, stop);
     } catch (...) {

@@ -77,7 +77,7 @@ LlamaLanguageModelRuntime::LlamaLanguageModelRuntime(LlamaLibrary::Opened opened
     , workers_(workers)
     , threads_(options.threads > 0
                    ? options.threads
-                   : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4)) {}
+                   : std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 4)) {}
 
 LocalLanguageModelRuntime::Availability LlamaLanguageModelRuntime::availability() const {
     if (!opened_.library) {

@@ -20,7 +20,7 @@ namespace orlune {
 class LlamaLanguageModelRuntime final : public LocalLanguageModelRuntime {
 public:
     struct Options {
-        // Threads of one generation; 0: the processor's, at most 4.
+        // Threads of one generation; 0: half the processor's (one a core), at most 4.
         int threads = 0;
     };
 

@@ -55,10 +55,15 @@ void eachCall(LlamaLibrary::Calls& calls, Visit&& visit) {
 
 // What the library logged as errors on this thread, for the failure it explains.
 thread_local std::string loggedErrors;
+// The stop flag of the generation running on this thread, if any (LlamaLibrary::StopScope).
+thread_local const std::atomic<bool>* stoppingGeneration = nullptr;
 
 // The library talks a lot at its info level; only its warnings and errors reach the log.
 void forwardLog(ggml_log_level level, const char* text, void*) {
     if (text == nullptr || (level != GGML_LOG_LEVEL_WARN && level != GGML_LOG_LEVEL_ERROR)) {
+        return;
+    }
+    if (stoppingGeneration != nullptr && stoppingGeneration->load()) {
         return;
     }
     std::string line(text);
@@ -117,6 +122,13 @@ const std::vector<std::string_view>& LlamaLibrary::symbolNames() {
         return all;
     }();
     return names;
+}
+
+LlamaLibrary::StopScope::StopScope(const std::atomic<bool>& stop)
+    : previous_(std::exchange(stoppingGeneration, &stop)) {}
+
+LlamaLibrary::StopScope::~StopScope() {
+    stoppingGeneration = previous_;
 }
 
 std::string LlamaLibrary::takeLoggedErrors() {

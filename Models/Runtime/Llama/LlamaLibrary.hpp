@@ -2,6 +2,7 @@
 
 #include "Models/Runtime/Llama/LlamaCApi.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -115,6 +116,19 @@ public:
     // The last error lines the library logged on this thread since the last take, joined by
     // "; " (what a failed load explains itself with), and forgets them.
     static std::string takeLoggedErrors();
+
+    // While one lives on a thread, what the library logs on that thread once `stop` is set is
+    // dropped: a decode stopped on purpose reports itself as failed.
+    class StopScope {
+    public:
+        explicit StopScope(const std::atomic<bool>& stop);
+        ~StopScope();
+        StopScope(const StopScope&) = delete;
+        StopScope& operator=(const StopScope&) = delete;
+
+    private:
+        const std::atomic<bool>* previous_;
+    };
 
 private:
     LlamaLibrary(std::filesystem::path folder, Calls calls);

@@ -64,7 +64,8 @@ protected:
     int folders = 0;
     ThreadPool workers{2};
     std::shared_ptr<LlamaLanguageModelRuntime> runtime =
-        std::make_shared<LlamaLanguageModelRuntime>(TinyLanguageModels::library(), workers);
+        std::make_shared<LlamaLanguageModelRuntime>(TinyLanguageModels::library(), workers,
+                                                    LlamaLanguageModelRuntime::Options{1});
 };
 
 TEST_F(LlamaRuntimeTest, LoadsAModelAndAnswersGreedilyPieceByPiece) {

@@ -53,7 +53,8 @@ protected:
     fs::path folder;
     ThreadPool workers{2};
     std::shared_ptr<LlamaLanguageModelRuntime> runtime =
-        std::make_shared<LlamaLanguageModelRuntime>(TinyLanguageModels::library(), workers);
+        std::make_shared<LlamaLanguageModelRuntime>(TinyLanguageModels::library(), workers,
+                                                    LlamaLanguageModelRuntime::Options{1});
 };
 
 TEST_F(LocalRewriteOnLlama, TheLlmStagePolishesWithTheLoadedModel) {

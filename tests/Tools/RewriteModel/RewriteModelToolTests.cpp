@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -28,7 +29,13 @@ ToolRun runTool(const fs::path& cacheHome, const std::string& arguments) {
     testsupport::ShellRun shell = testsupport::runShell(command);
     ToolRun run;
     run.exitCode = shell.exitCode;
-    run.output = std::move(shell.output);
+    // The log's own lines (on standard error where no journal runs) are not the tool's output.
+    std::istringstream lines(shell.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("dev.eriverizav.ori [")) {
+            run.output += line + "\n";
+        }
+    }
     return run;
 }
 
