@@ -6,7 +6,7 @@
 // --engine online) by the online service a JSON profile describes (see OnlineProfile.hpp; the
 // key comes from the environment variable the profile names or from the Secret Service, never
 // from the command line). The neural engines' speech runtime is looked for where the setting
-// "orlune.settings.speechRuntimePath" points, then in the install prefix and the build folder;
+// "orlune.settings.speechRuntimePath" points, then in the program's bundled runtime folder;
 // Moonshine's own library where "orlune.settings.moonshineLibraryPath" points, then on the
 // system's library path, and without it Moonshine runs on the speech runtime. A model is
 // downloaded only with --download. A developer tool.
