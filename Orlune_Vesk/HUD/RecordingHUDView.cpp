@@ -120,10 +120,22 @@ RecordingHUDView::RecordingHUDView(std::shared_ptr<QuickDictationController> con
     buttons->addWidget(cancel_);
     progress_ = new ProgressSpinner(buttons_);
     buttons->addWidget(progress_);
+    discard_ = new HUDCapsuleButton(
+        QStringLiteral("Discard"), "trash", [this] { controller_->discardKeptUpload(); }, buttons_);
+    discard_->setObjectName(QStringLiteral("recording.discard"));
+    discard_->setMinimumSize(98, 34);
+    buttons->addWidget(discard_);
+    sendAgain_ = new HUDCapsuleButton(
+        QStringLiteral("Send again"), "arrow.clockwise",
+        [this] { controller_->sendKeptUploadAgain(); }, buttons_);
+    sendAgain_->setObjectName(QStringLiteral("recording.sendAgain"));
+    sendAgain_->setMinimumSize(98, 34);
+    buttons->addWidget(sendAgain_);
     row->addWidget(buttons_);
 
     using P = QuickDictationController::Property;
-    for (const P property : {P::session, P::sessionState, P::driverRunning, P::lastResult}) {
+    for (const P property :
+         {P::session, P::sessionState, P::driverRunning, P::lastResult, P::keptUpload}) {
         observations_.push_back(controller_->observe(property, [this] { refresh(); }));
     }
     refresh();
@@ -191,7 +203,10 @@ void RecordingHUDView::refresh() {
         finish_->setMinimumSize(98, 34);
         static_cast<QHBoxLayout*>(buttons_->layout())->addWidget(finish_);
     }
-    finish_->setVisible(!progress);
+    const bool kept = card.button == RecordingOverlayContent::Button::keptUpload;
+    sendAgain_->setVisible(kept);
+    discard_->setVisible(kept);
+    finish_->setVisible(!progress && !kept);
     update();
 }
 

@@ -24,8 +24,9 @@ class WaveformView;
 // and the finish button (a progress indicator while the take is transcribed or polished). It
 // shows what RecordingOverlayContent derives from the quick-dictation controller and acts on
 // it: cancel cancels the take and closes; finish finishes a take that is listening or paused,
-// and otherwise closes. The caller decides what closing means. GUI thread; the controller
-// outlives it.
+// and otherwise closes. While the recording of a failed upload is kept, "Send again" and
+// "Discard" stand in the finish button's place. The caller decides what closing means. GUI
+// thread; the controller outlives it.
 class RecordingHUDView final : public QWidget {
     Q_OBJECT
 
@@ -53,6 +54,9 @@ public:
     // Hidden while the progress indicator shows.
     HUDCapsuleButton* finishButton() const { return finish_; }
     QWidget* progress() const { return progress_; }
+    // Shown while a kept recording is offered.
+    HUDCapsuleButton* sendAgainButton() const { return sendAgain_; }
+    HUDCapsuleButton* discardButton() const { return discard_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -71,6 +75,8 @@ private:
     HUDIconButton* cancel_;
     HUDCapsuleButton* finish_ = nullptr;
     QWidget* progress_;
+    HUDCapsuleButton* sendAgain_;
+    HUDCapsuleButton* discard_;
     QWidget* buttons_;
 };
 

@@ -59,7 +59,13 @@ void NoticesColumn::refresh() {
         if (shown_) {
             const std::weak_ptr<DesktopAppModel> weak = model_;
             std::function<void()> dismiss;
-            if (shown_->actionTitle) {
+            if (model_->audioImportStatus().kind == AudioImportStatus::Kind::importing) {
+                dismiss = [weak] {
+                    if (const auto m = weak.lock()) {
+                        m->cancelImport();
+                    }
+                };
+            } else if (shown_->actionTitle) {
                 dismiss = [weak] {
                     if (const auto m = weak.lock()) {
                         m->setAudioImportStatus(AudioImportStatus{});
