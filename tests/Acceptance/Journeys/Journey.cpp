@@ -40,4 +40,17 @@ void Journey::setClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+bool Journey::focusWindow(const Element& window) {
+    for (const screen::Window& candidate : screen::windows()) {
+        if (candidate.pid == window.processId() && candidate.title == window.name()) {
+            return screen::focus(candidate.id);
+        }
+    }
+    return false;
+}
+
+Element Journey::mainWindow() const {
+    return waitFor(app_->process().accessible(), {.role = "frame", .name = "Orlune"}, 60s);
+}
+
 } // namespace orlune::acceptance
