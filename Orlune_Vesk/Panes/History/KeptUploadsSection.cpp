@@ -102,6 +102,11 @@ OrluneButton* KeptUploadsSection::discardButton(std::size_t index) const {
     return index < rows_.size() ? rows_[index].discard : nullptr;
 }
 
+QString KeptUploadsSection::failureText(std::size_t index) const {
+    return index < rows_.size() && rows_[index].failure != nullptr ? rows_[index].failure->text()
+                                                                   : QString();
+}
+
 bool KeptUploadsSection::offeredByController(const std::filesystem::path& recording) const {
     return controller_ && controller_->keptUpload() &&
            controller_->keptUpload()->recording == recording;
@@ -192,9 +197,9 @@ void KeptUploadsSection::rebuild() {
                          OrluneFonts::subheadline(), OrluneColors::textPrimary, row.widget);
         texts->addWidget(label);
         if (failure && !busy) {
-            auto* reason = new KitLabel(QString::fromStdString(*failure), OrluneFonts::caption(),
-                                        OrluneColors::danger, row.widget);
-            texts->addWidget(reason);
+            row.failure = new KitLabel(QString::fromStdString(*failure), OrluneFonts::caption(),
+                                       OrluneColors::danger, row.widget);
+            texts->addWidget(row.failure);
         }
         line->addLayout(texts, 1);
         row.discard = new OrluneButton(

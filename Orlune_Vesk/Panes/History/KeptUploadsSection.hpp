@@ -42,6 +42,8 @@ public:
     // The row buttons of the recording at `index`.
     OrluneButton* sendAgainButton(std::size_t index) const;
     OrluneButton* discardButton(std::size_t index) const;
+    // Why the last send of the recording at `index` failed, as its row says; empty otherwise.
+    QString failureText(std::size_t index) const;
 
     void sendAgain(const std::filesystem::path& recording);
     void discard(const std::filesystem::path& recording);
@@ -56,6 +58,7 @@ private:
         QWidget* widget = nullptr;
         OrluneButton* sendAgain = nullptr;
         OrluneButton* discard = nullptr;
+        KitLabel* failure = nullptr;
     };
 
     bool offeredByController(const std::filesystem::path& recording) const;
