@@ -88,6 +88,8 @@ Task<AudioFileImportSummary> DesktopAppModel::importRun(std::shared_ptr<DesktopA
     if (self->isBusy()) {
         co_return AudioFileImportSummary{0, count};
     }
+    self->importRunning_ = true;
+    self->importCancelled_ = false;
     self->setAudioImportStatus(AudioImportStatus::importing(count));
     const std::string locale =
         self->workspace_->settingsStore()->string(PreferenceKeys::locale).value_or(kDefaultLocale);
@@ -96,11 +98,13 @@ Task<AudioFileImportSummary> DesktopAppModel::importRun(std::shared_ptr<DesktopA
     const StylePreset style = self->workspace_->style()->active();
     // No engine: each dictation records the transcriber's own. A task of its own, so that a
     // cancel stops the files and never the filing of what was already saved.
-    self->importCancelled_ = false;
     Handle<std::vector<AudioFileImportOutcome>> batch =
         spawn(self->workspace_->mainExecutor(),
               importer.importFiles(std::move(urls), locale, vocabulary, style));
     self->importBatch_ = batch;
+    if (self->importCancelled_) {
+        batch.cancel();
+    }
     std::vector<AudioFileImportOutcome> outcomes;
     try {
         outcomes = co_await batch;
@@ -121,6 +125,7 @@ Task<AudioFileImportSummary> DesktopAppModel::importRun(std::shared_ptr<DesktopA
     AudioFileImportSummary shown = summary;
     // Files a failed batch never reported count as not imported.
     shown.failed = std::max(shown.failed, count - shown.imported);
+    self->importRunning_ = false;
     self->setAudioImportStatus(AudioImportStatus::finished(shown, self->importCancelled_));
     co_return shown;
 }
@@ -130,7 +135,11 @@ void DesktopAppModel::cancelImport() {
         return;
     }
     importCancelled_ = true;
-    importBatch_->cancel();
+    if (importBatch_) {
+        importBatch_->cancel();
+    }
+    // The banner and the tray menu no longer offer it.
+    observation_.notify(Property::audioImportStatus);
 }
 
 } // namespace orlune

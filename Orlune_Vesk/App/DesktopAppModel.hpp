@@ -70,7 +70,7 @@ public:
     // Stops the running import before its next file (the one being transcribed ends as its
     // transcriber lets it); the status then tells it was cancelled. Nothing while none runs.
     void cancelImport();
-    bool canCancelImport() const { return isImporting() && importBatch_.has_value(); }
+    bool canCancelImport() const { return importRunning_ && !importCancelled_; }
 
     // "Send again" and "Discard" of the recordings failed uploads keep, over the workspace:
     // what every quick-dictation controller of the application is given.
@@ -131,6 +131,9 @@ private:
     AudioImportStatus audioImportStatus_;
     // The running import's batch, which cancelImport() stops.
     std::optional<Handle<std::vector<AudioFileImportOutcome>>> importBatch_;
+    // An import of this model runs (the status alone may be set by a launch fixture), and
+    // whether the user cancelled it.
+    bool importRunning_ = false;
     bool importCancelled_ = false;
     std::shared_ptr<OrluneWorkspace> workspace_;
     std::shared_ptr<RecordingCoordinator> recording_;

@@ -22,6 +22,8 @@ RecordingHUDSheet::RecordingHUDSheet(std::shared_ptr<QuickDictationController> c
     column_ = new QVBoxLayout(this);
     column_->setContentsMargins(22, 22, 22, 22);
     column_->setSpacing(16);
+    // The sheet is as large as its card and what stands below it, following both.
+    column_->setSizeConstraint(QLayout::SetFixedSize);
     // The card's own close ends the sheet like any other way out.
     options.card.onClose = [this] { close(); };
     card_ = new RecordingHUDView(controller_, std::move(options.card), this);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orlune {
 
@@ -95,6 +96,8 @@ RecordingHUDView::RecordingHUDView(std::shared_ptr<QuickDictationController> con
     status_->setObjectName(QStringLiteral("recording.status"));
     status_->setFont(OrluneFonts::sans(14, QFont::Normal, TextStyle::body));
     status_->setTextFormat(Qt::PlainText);
+    // A long result is cut to the card's width, never widening it.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     second_ = new QLabel(this);
     second_->setObjectName(QStringLiteral("recording.detail"));
     second_->setTextFormat(Qt::PlainText);
@@ -174,8 +177,14 @@ void RecordingHUDView::refresh() {
         waveform_->setSource(source);
     }
     setMinimumWidth(card.minimumWidth);
-    status_->setText(QString::fromStdString(card.statusLine));
-    status_->setWordWrap(card.statusMaxLines > 1);
+    if (idealWidth_ != card.idealWidth) {
+        idealWidth_ = card.idealWidth;
+        updateGeometry();
+    }
+    statusText_ = QString::fromStdString(card.statusLine);
+    statusWraps_ = card.statusMaxLines > 1;
+    status_->setWordWrap(statusWraps_);
+    placeStatus();
     setColor(status_, card.statusIsFailure ? OrluneColors::danger.resolve(Appearance::dark)
                                            : HUDLook::text());
     using L = RecordingOverlayContent::SecondLine;
@@ -208,6 +217,28 @@ void RecordingHUDView::refresh() {
     discard_->setVisible(kept);
     finish_->setVisible(!progress && !kept);
     update();
+}
+
+QSize RecordingHUDView::sizeHint() const {
+    const QSize laid = QWidget::sizeHint();
+    return {std::clamp(idealWidth_, minimumWidth(), RecordingOverlayContent::kMaximumWidth),
+            laid.height()};
+}
+
+void RecordingHUDView::placeStatus() {
+    if (statusWraps_) {
+        status_->setText(statusText_);
+    } else {
+        status_->setText(
+            status_->fontMetrics().elidedText(statusText_, Qt::ElideRight, status_->width()));
+    }
+    status_->setToolTip(status_->text() == statusText_ ? QString() : statusText_);
+    KitAccessibility::setLabel(status_, statusText_);
+}
+
+void RecordingHUDView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeStatus();
 }
 
 void RecordingHUDView::paintEvent(QPaintEvent*) {

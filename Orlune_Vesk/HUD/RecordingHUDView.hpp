@@ -58,16 +58,25 @@ public:
     HUDCapsuleButton* sendAgainButton() const { return sendAgain_; }
     HUDCapsuleButton* discardButton() const { return discard_; }
 
+    // The ideal width of the card's state (540, 640 online), within its minimum and maximum.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void finishPressed();
+    // The status line in the width it has: one line cut at the tail, or two when online.
+    void placeStatus();
 
     std::shared_ptr<QuickDictationController> controller_;
     Options options_;
     bool recording_ = false;
     double dotOpacity_ = 0.4;
+    int idealWidth_ = 540;
+    QString statusText_;
+    bool statusWraps_ = false;
     std::vector<Subscription> observations_;
     WaveformView* waveform_;
     QLabel* status_;

@@ -2,7 +2,7 @@
 
 namespace orlune {
 
-std::optional<ImportBanner> ImportBanner::of(const AudioImportStatus& status) {
+std::optional<ImportBanner> ImportBanner::of(const AudioImportStatus& status, bool cancellable) {
     // Plain decimal numbers, no grouping.
     const auto n = [](int value) { return QString::number(value); };
     switch (status.kind) {
@@ -15,7 +15,8 @@ std::optional<ImportBanner> ImportBanner::of(const AudioImportStatus& status) {
                          ? QStringLiteral("Importing recording")
                          : QStringLiteral("Importing %1 recordings").arg(n(status.fileCount)),
             .message = QStringLiteral("Transcribing and polishing audio for your Library."),
-            .actionTitle = QString::fromUtf8(kCancelTitle),
+            .actionTitle = cancellable ? std::optional<QString>(QString::fromUtf8(kCancelTitle))
+                                       : std::nullopt,
             .actionLayout = OrluneFeedbackActionLayout::stacked,
         };
     case AudioImportStatus::Kind::finished:

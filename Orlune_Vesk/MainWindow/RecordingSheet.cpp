@@ -37,7 +37,8 @@ RecordingSheet::RecordingSheet(std::shared_ptr<QuickDictationController> control
                         parent) {
     resultRow_ = new QWidget(this);
     auto* row = new QHBoxLayout(resultRow_);
-    row->setContentsMargins(0, 0, 0, 0);
+    // Room for the buttons' focus rings.
+    row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(12);
     result_ = new KitLabel({}, OrluneFonts::body(), OrluneColors::textPrimary, resultRow_);
     KitAccessibility::setIdentifier(result_, QStringLiteral("recording.result"));
@@ -75,7 +76,6 @@ void RecordingSheet::refresh() {
         // Return copies once there is something to copy.
         copy_->setFocus();
     }
-    adjustSize();
 }
 
 } // namespace orlune

@@ -64,9 +64,9 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
             },
         .persistenceDegraded = workspace->persistenceDegraded(),
         .makeKeptUploads =
-            [model, controller = context.controller, executor = context.executor](QWidget* parent) {
+            [model, controller = context.controller, executor = context.executor](QWidget* pane) {
                 return new KeptUploadsSection(
-                    model, controller, executor != nullptr ? *executor : Executor::main(), parent);
+                    model, controller, executor != nullptr ? *executor : Executor::main(), pane);
             },
         .executor = context.executor,
     };

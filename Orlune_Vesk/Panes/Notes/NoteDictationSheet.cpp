@@ -1,6 +1,7 @@
 #include "Orlune_Vesk/Panes/Notes/NoteDictationSheet.hpp"
 
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
+#include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 
 namespace orlune {
 

@@ -51,7 +51,7 @@ TEST(ImportBannerTexts, EachStateWithItsPluralRules) {
          "Added 2 recordings before the import stopped.", "Dismiss"},
     };
     for (const Case& c : cases) {
-        const std::optional<ImportBanner> banner = ImportBanner::of(c.status);
+        const std::optional<ImportBanner> banner = ImportBanner::of(c.status, true);
         ASSERT_TRUE(banner.has_value()) << c.title;
         EXPECT_EQ(banner->tone, c.tone) << c.title;
         EXPECT_EQ(banner->title, QString::fromUtf8(c.title));
@@ -62,7 +62,12 @@ TEST(ImportBannerTexts, EachStateWithItsPluralRules) {
                                             ? OrluneFeedbackActionLayout::inline_
                                             : OrluneFeedbackActionLayout::stacked);
     }
-    EXPECT_EQ(ImportBanner::of(AudioImportStatus{}), std::nullopt);
+    EXPECT_EQ(ImportBanner::of(AudioImportStatus{}, false), std::nullopt);
+    // An import that cannot be stopped here (or was already told to stop) offers no button.
+    const std::optional<ImportBanner> running =
+        ImportBanner::of(AudioImportStatus::importing(2), false);
+    ASSERT_TRUE(running.has_value());
+    EXPECT_EQ(running->actionTitle, std::nullopt);
 }
 
 } // namespace

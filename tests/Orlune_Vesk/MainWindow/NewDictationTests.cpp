@@ -19,8 +19,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -69,6 +71,20 @@ struct DictationRig {
     }
 };
 
+// The sheet as a person sees it, in both appearances, for looking at.
+void savePictures(RecordingSheet* sheet, const char* name) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        KitEnvironment::setAppearance(sheet, appearance);
+        QApplication::processEvents();
+        const QPixmap shot = sheet->grab();
+        const QString folder = QStringLiteral(ORLUNE_MAIN_WINDOW_PICTURES "/%1x/%2")
+                                   .arg(shot.devicePixelRatio())
+                                   .arg(appearance == Appearance::dark ? "dark" : "light");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(shot.save(folder + "/" + name + ".png"));
+    }
+}
+
 TEST(NewDictation, TheSheetShowsTheCardAndKeepsTheSavedTextUntilCopied) {
     DictationRig r;
     r.quick.script("call the framer");
@@ -84,6 +100,7 @@ TEST(NewDictation, TheSheetShowsTheCardAndKeepsTheSavedTextUntilCopied) {
     ASSERT_NE(sheet->card(), nullptr);
     EXPECT_EQ(sheet->card()->finishButton()->title(), QStringLiteral("Finish"));
     EXPECT_FALSE(sheet->result()->isVisibleTo(sheet));
+    savePictures(sheet, "recording-sheet-listening");
 
     test::pressAccessibly(sheet->card()->finishButton());
     r.settle();
@@ -97,6 +114,7 @@ TEST(NewDictation, TheSheetShowsTheCardAndKeepsTheSavedTextUntilCopied) {
     EXPECT_EQ(sheet->card()->statusLine()->text(), text);
     // The card's button now only closes, so the result is not lost by pressing it again.
     EXPECT_EQ(sheet->card()->finishButton()->title(), QStringLiteral("Done"));
+    savePictures(sheet, "recording-sheet-result");
 
     QApplication::clipboard()->clear();
     test::pressAccessibly(sheet->copyButton());

@@ -1,6 +1,7 @@
 // The settings pane as the main window mounts it: over the real root model and workspace.
 
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneUI/Kit/KitLabel.hpp"
 #include "Orlune_Vesk/Settings/AccountSection.hpp"
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
 #include "Orlune_Vesk/Settings/ImageGenerationSection.hpp"
