@@ -138,9 +138,9 @@ TEST(HotKeyHUDTests, WithoutACompositorNothingFades) {
 TEST(HotKeyHUDTests, AKeptRecordingIsOfferedWithItsWholeMessageAndHoldsTheHUD) {
     HUDRig r;
     r.rig.engine = TranscriptionEngine::onlineAPI;
-    r.rig.scripts.push_back({{quicktest::S::fail(KeptRecordingError(
-        OnlineTranscriptionError(OnlineTranscriptionError::Kind::network),
-        "/kept/3F2504E0-4F89-41D3-9A0C-0305E82C3301.m4a"))}});
+    r.rig.scripts.push_back({{quicktest::S::fail(
+        KeptRecordingError(OnlineTranscriptionError(OnlineTranscriptionError::Kind::network),
+                           "/kept/3F2504E0-4F89-41D3-9A0C-0305E82C3301.m4a"))}});
     r.hotKeys->perform(DictationCommand::start);
     r.settle();
     ASSERT_TRUE(r.controller->keptUpload());
@@ -172,9 +172,9 @@ TEST(HotKeyHUDTests, AKeptRecordingIsOfferedWithItsWholeMessageAndHoldsTheHUD) {
 TEST(HotKeyHUDTests, DiscardingTheKeptRecordingLetsTheHUDGo) {
     HUDRig r;
     r.rig.engine = TranscriptionEngine::onlineAPI;
-    r.rig.scripts.push_back({{quicktest::S::fail(KeptRecordingError(
-        OnlineTranscriptionError(OnlineTranscriptionError::Kind::network),
-        "/kept/3F2504E0-4F89-41D3-9A0C-0305E82C3301.m4a"))}});
+    r.rig.scripts.push_back({{quicktest::S::fail(
+        KeptRecordingError(OnlineTranscriptionError(OnlineTranscriptionError::Kind::network),
+                           "/kept/3F2504E0-4F89-41D3-9A0C-0305E82C3301.m4a"))}});
     r.hotKeys->perform(DictationCommand::start);
     r.settle();
     ASSERT_TRUE(r.view()->pill()->discardButton()->isVisible());
