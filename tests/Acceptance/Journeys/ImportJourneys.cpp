@@ -96,11 +96,14 @@ TEST_F(ImportJourney, AnImportCancelledFromItsBannerSaysSoAndLetsDictationRun) {
     ASSERT_TRUE(cancel) << "the import's banner offers no way to stop it";
     // The tray menu offers the same while it runs, and no second import.
     EXPECT_TRUE(tray_.waitForEntry("Cancel Import", 10s));
+    ASSERT_TRUE(focusWindow(window));
+    picture("import-running");
     ASSERT_TRUE(cancel.act("Press"));
 
     EXPECT_TRUE(waitFor(window, {.name = "Import cancelled"}, 120s))
         << "the banner does not say the import was cancelled";
     EXPECT_TRUE(waitFor(window, {.name = "No recordings were added to your Library."}));
+    picture("import-cancelled");
     EXPECT_TRUE(library().empty());
     // Dictation is open again: the tray starts a take.
     EXPECT_TRUE(tray_.click("Start Dictation"));

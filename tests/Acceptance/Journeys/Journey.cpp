@@ -49,6 +49,13 @@ bool Journey::focusWindow(const Element& window) {
     return false;
 }
 
+void Journey::picture(const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::path(ORLUNE_BINARY_DIR) / "journey-pictures";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(screen::saveScreenshot(folder / (name + ".png"))) << name;
+}
+
 Element Journey::mainWindow() const {
     return waitFor(app_->process().accessible(), {.role = "frame", .name = "Orlune"}, 60s);
 }

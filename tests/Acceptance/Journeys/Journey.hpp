@@ -31,6 +31,9 @@ protected:
     static bool focusWindow(const Element& window);
     // The main window, once it is on the accessibility bus.
     Element mainWindow() const;
+    // A screenshot of the private desktop for people to look at:
+    // build/<preset>/journey-pictures/<name>.png.
+    static void picture(const std::string& name);
 
     testsupport::TempDirectory home_{"orlune-journey"};
     TrayHost tray_;

@@ -291,6 +291,7 @@ TEST_F(OnlineTranscriptionJourney, AFailedUploadIsOfferedInTheHUDAndHistoryAndSe
     ASSERT_TRUE(spinUntil([&] { return !buttonsIn(vesk, "Send again", false).empty(); }, 120s))
         << "the HUD offers no Send again";
     EXPECT_FALSE(buttonsIn(vesk, "Discard", false).empty());
+    picture("hud-kept-upload");
     EXPECT_EQ(service_->count(), 1u);
     EXPECT_TRUE(library().empty()) << "a failed upload saved a dictation";
     spinFor(6s);
@@ -303,6 +304,8 @@ TEST_F(OnlineTranscriptionJourney, AFailedUploadIsOfferedInTheHUDAndHistoryAndSe
     ASSERT_TRUE(spinUntil([&] { return !buttonsIn(vesk, "Send again", true).empty(); }, 30s))
         << "History offers no Send again";
     EXPECT_FALSE(buttonsIn(vesk, "Discard", true).empty());
+    ASSERT_TRUE(focusWindow(window));
+    picture("history-kept-upload");
     ASSERT_TRUE(buttonsIn(vesk, "Send again", true).front().act("Press"));
     std::vector<Dictation> saved;
     ASSERT_TRUE(spinUntil(

@@ -71,6 +71,7 @@ TEST_F(WindowDictationJourney, ANewDictationIsSavedKeptInTheSheetCopiedAndListed
     const Element finish = waitFor(sheet, {.role = "push button", .name = "Finish"});
     ASSERT_TRUE(finish) << "the recording card has no Finish";
     EXPECT_TRUE(find(sheet, {.role = "push button", .name = "Cancel recording"}));
+    picture("recording-sheet-listening");
     ASSERT_NO_FATAL_FAILURE(speak());
     ASSERT_TRUE(finish.act("Press"));
 
@@ -80,6 +81,7 @@ TEST_F(WindowDictationJourney, ANewDictationIsSavedKeptInTheSheetCopiedAndListed
     // The sheet stays with the saved text, and its card's button now only closes.
     EXPECT_TRUE(waitFor(sheet, {.name = saved}, 60s)) << "the sheet does not show the text";
     EXPECT_TRUE(waitFor(sheet, {.role = "push button", .name = "Done"}));
+    picture("recording-sheet-result");
     const Element copy = waitFor(sheet, {.role = "push button", .name = "Copy"});
     ASSERT_TRUE(copy) << "no Copy for the saved text";
     ASSERT_TRUE(copy.act("Press"));
@@ -116,6 +118,7 @@ TEST_F(WindowDictationJourney, DictationIntoANoteAppendsTheTakeToItsText) {
     ASSERT_TRUE(sheet) << "no dictation sheet";
     const Element finish = waitFor(sheet, {.role = "push button", .name = "Finish & Add"});
     ASSERT_TRUE(finish) << "the recording card has no Finish & Add";
+    picture("note-dictation-sheet");
     ASSERT_NO_FATAL_FAILURE(speak());
     ASSERT_TRUE(finish.act("Press"));
 
@@ -124,6 +127,7 @@ TEST_F(WindowDictationJourney, DictationIntoANoteAppendsTheTakeToItsText) {
     ASSERT_FALSE(saved.empty()) << "the take was not saved";
     EXPECT_TRUE(spinUntil([&] { return body.text() == "Before\n\n" + saved; }, 30s))
         << "the note reads \"" << body.text() << "\"";
+    picture("note-after-dictation");
     EXPECT_TRUE(spinUntil([&] { return !sheet.is("showing"); }, 10s)) << "the sheet stayed";
 }
 

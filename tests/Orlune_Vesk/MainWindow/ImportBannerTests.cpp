@@ -64,10 +64,10 @@ TEST(ImportBannerTexts, EachStateWithItsPluralRules) {
     }
     EXPECT_EQ(ImportBanner::of(AudioImportStatus{}, false), std::nullopt);
     // An import that cannot be stopped here (or was already told to stop) offers no button.
-    const std::optional<ImportBanner> running =
+    const std::optional<ImportBanner> stuck =
         ImportBanner::of(AudioImportStatus::importing(2), false);
-    ASSERT_TRUE(running.has_value());
-    EXPECT_EQ(running->actionTitle, std::nullopt);
+    ASSERT_TRUE(stuck.has_value());
+    EXPECT_EQ(stuck->actionTitle, std::nullopt);
 }
 
 } // namespace
