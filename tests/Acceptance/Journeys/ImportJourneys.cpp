@@ -100,9 +100,12 @@ TEST_F(ImportJourney, AnImportCancelledFromItsBannerSaysSoAndLetsDictationRun) {
     picture("import-running");
     ASSERT_TRUE(cancel.act("Press"));
 
-    EXPECT_TRUE(waitFor(window, {.name = "Import cancelled"}, 120s))
+    // The banner reads as one label: its title, then its message.
+    EXPECT_TRUE(waitFor(
+        window,
+        {.role = "label", .name = "Import cancelled, No recordings were added to your Library."},
+        120s))
         << "the banner does not say the import was cancelled";
-    EXPECT_TRUE(waitFor(window, {.name = "No recordings were added to your Library."}));
     picture("import-cancelled");
     EXPECT_TRUE(library().empty());
     // Dictation is open again: the tray starts a take.
