@@ -160,7 +160,7 @@ TEST_P(TwoMachines, ServerFaultsDeferOrStopAndTheNextRunCatchesUp) {
     a->service->inject(Op::zoneChanges, Fault::busy);
     NoteSyncOutcome outcome = d.run(a->engine->sync());
     EXPECT_EQ(std::get<NoteSyncOutcome::Deferred>(outcome.value()).reason,
-              NoteSyncError::backend("The sync server is busy (23)", true));
+              NoteSyncError::backend("The sync server is busy", true));
     a->service->inject(Op::modifyRecords, Fault::quota);
     outcome = d.run(a->engine->sync());
     EXPECT_EQ(outcome, NoteSyncOutcome::stopped(NoteSyncError::quotaExceeded(), false));
