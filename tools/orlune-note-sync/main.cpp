@@ -16,9 +16,9 @@
 //   key import          read the account's note key from standard input
 //
 // run and status refuse an --sqlite FILE that does not exist (nor its folder): they would make
-// a new, empty server, and a run against it switches sync off. Without --sqlite, only enable
-// and the key commands make the default file: status and disable never need the server, and
-// a run whose server file is gone says so.
+// a new, empty server, and a run against it switches sync off. status and disable never open
+// the server (they answer while it is down); without --sqlite, only enable and the key commands
+// make the default file, and a run whose server file is gone says so.
 //
 // A run first finds the notes changed in the library without the journal (by another program,
 // an older build, a restored backup) and sends them as edits; it completes only when every
@@ -230,9 +230,14 @@ int runTool(const Arguments& a) {
     std::shared_ptr<CloudRecordService> records;
     // Why there is no server to reach, when there is none.
     std::optional<std::string> noServer;
+    // status and disable read and write only this machine's journal: they open no server, so
+    // they answer while it is down and never make one.
+    const bool reachesServer = verb == "enable" || verb == "run" || verb == "key";
     if (a.postgres) {
-        records = std::make_shared<PostgresCloudRecordService>(
-            PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
+        if (reachesServer) {
+            records = std::make_shared<PostgresCloudRecordService>(
+                PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
+        }
     } else {
         const std::filesystem::path file =
             a.sqlite ? std::filesystem::path(*a.sqlite)
@@ -243,9 +248,12 @@ int runTool(const Arguments& a) {
             err("orlune-note-sync: " + *noServer + "\n");
             return 2;
         }
-        if (!noServer) {
+        if (!noServer && reachesServer) {
             records = std::make_shared<SqliteCloudRecordService>(file);
         }
+    }
+    if (!records && !noServer) {
+        noServer = verb + " reaches no server";
     }
 
     if (verb == "key" && a.command.size() == 2) {
