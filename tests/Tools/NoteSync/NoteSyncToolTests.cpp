@@ -19,6 +19,7 @@
 #include "tests/Support/Credentials/TestKeyring.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 #include "tests/Support/Process/RunShell.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace orlune {
@@ -55,6 +55,13 @@ public:
     }
 
     fs::path support() const { return root_ / "data" / "dev.eriverizav.ori"; }
+    // This home's folders, as a program started in it has them.
+    std::vector<testsupport::ScopedEnvironment::Change> folders() const {
+        return {{"XDG_DATA_HOME", (root_ / "data").string()},
+                {"XDG_CACHE_HOME", (root_ / "cache").string()},
+                {"XDG_CONFIG_HOME", (root_ / "config").string()},
+                {"XDG_RUNTIME_DIR", (root_ / "runtime").string()}};
+    }
 
     // The tool's exit status and everything it wrote, `input` on its standard input.
     testsupport::ShellRun tool(const std::vector<std::string>& arguments,
@@ -63,10 +70,8 @@ public:
         std::ofstream(in) << input;
         // Absolute: a relative XDG folder counts as none, and the user's own would be used.
         std::string command = "cd " + quoted(root_.string());
-        for (const auto& [name, folder] :
-             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
-              std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
-            command += std::string(" && export ") + name + "=" + quoted((root_ / folder).string());
+        for (const auto& [name, folder] : folders()) {
+            command += " && export " + name + "=" + quoted(*folder);
         }
         command += " && " + quoted(ORLUNE_NOTE_SYNC_TOOL);
         for (const std::string& argument : arguments) {
@@ -113,8 +118,10 @@ private:
 // notes model, which the notes pane saves through.
 class Application {
 public:
-    explicit Application(const fs::path& support) {
+    explicit Application(const Home& home)
+        : folders_(home.folders()) {
         Executor::setMain(&main_);
+        const fs::path support = home.support();
         const PersistenceBootstrap library = WorkspaceLibrary::open(false, workers_, support);
         EXPECT_FALSE(library.persistenceDegraded());
         auto settings = std::make_shared<InMemorySettingsStore>();
@@ -168,6 +175,8 @@ private:
         return {};
     }
 
+    // Whatever the workspace keeps besides the library stays in the home too.
+    testsupport::ScopedEnvironment folders_;
     RunLoopExecutor main_;
     ThreadPool workers_{2};
     std::shared_ptr<OrluneWorkspace> workspace_;
@@ -221,7 +230,7 @@ protected:
 };
 
 TEST_P(TwoMachinesWithTheTool, EditsFromTheApplicationAndFromOtherProgramsReachBothMachines) {
-    Application app(a.support());
+    Application app(a);
     const Note plan = app.create("Plan", "written before sync");
 
     // Switched on with the notes there already, on both machines.
