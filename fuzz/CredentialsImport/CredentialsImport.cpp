@@ -74,7 +74,16 @@ void checkImport(const std::string& contents) {
     const std::optional<std::string> account = online->credentialAccount();
     const std::optional<std::string> stored =
         account ? credentials->read(*account) : std::optional<std::string>();
-    if (!found) {
+    const auto problem = readable ? AzureCredentialFileImporter::problem(contents) : std::nullopt;
+    if (problem) {
+        // Refused for the line the reader names, and nothing of it taken.
+        const auto& result = online->lastImportResult();
+        if (imported || stored || !result ||
+            result->kind() != OnlineCleanupSettings::ImportResult::Kind::refused ||
+            result->line() != problem->line) {
+            std::abort();
+        }
+    } else if (!found) {
         if (imported || stored ||
             online->lastImportResult() != OnlineCleanupSettings::ImportResult::notFound()) {
             std::abort();

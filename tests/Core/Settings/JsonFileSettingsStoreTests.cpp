@@ -174,6 +174,31 @@ TEST_F(JsonFileSettingsStoreTest, TextThatIsNotUtf8IsNotStored) {
     EXPECT_EQ(capture.records("persistence").size(), 2u);
 }
 
+// The reader takes at most kMaximumFileBytes: a change that would write more is refused, so the
+// next start still reads every setting, the value it replaced included.
+TEST_F(JsonFileSettingsStoreTest, AChangeThatWouldOutgrowTheReaderIsNotStored) {
+    LogCapture capture;
+    const std::size_t cap = JsonFileSettingsStore::kMaximumFileBytes;
+    {
+        JsonFileSettingsStore store(file);
+        store.setString("en-GB", "orlune.settings.locale");
+        store.setString("short prompt", "orlune.style.custom");
+        store.setString(std::string(cap, 'x'), "orlune.style.custom");
+        store.setString(std::string(cap / 2, 'y'), "orlune.style.huge");
+        store.setString(std::string(cap / 2, 'z'), "orlune.style.other");
+        EXPECT_EQ(store.string("orlune.style.custom"), "short prompt");
+        EXPECT_EQ(store.string("orlune.style.huge"), std::string(cap / 2, 'y'));
+        EXPECT_EQ(store.string("orlune.style.other"), std::nullopt) << "its own change went";
+    }
+    EXPECT_LE(fs::file_size(file), cap);
+    EXPECT_EQ(capture.records("persistence").size(), 2u);
+    const JsonFileSettingsStore reopened(file);
+    EXPECT_EQ(reopened.opening(), Opening::loaded);
+    EXPECT_EQ(reopened.string("orlune.settings.locale"), "en-GB");
+    EXPECT_EQ(reopened.string("orlune.style.custom"), "short prompt");
+    EXPECT_EQ(reopened.string("orlune.style.huge"), std::string(cap / 2, 'y'));
+}
+
 TEST_F(JsonFileSettingsStoreTest, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"cut short", "{\"orlune.settings.locale\": \"en-G"},
