@@ -1,6 +1,5 @@
 #include "Cleanup/Providers/AzureCredentialFileImporter.hpp"
 
-#include "Core/Text/Lines.hpp"
 #include "Core/Text/Trimming.hpp"
 
 #include <algorithm>
@@ -51,7 +50,10 @@ std::string_view unquoted(std::string_view value) {
 template <class F>
 void forEachAssignment(std::string_view text, F&& assignment) {
     std::size_t number = 0;
-    for (std::string_view rawLine : text::splitAtLineFeeds(text)) {
+    for (std::size_t start = 0; start <= text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        std::string_view rawLine = text.substr(start, end - start);
+        start = end + 1;
         ++number;
         if (rawLine.ends_with('\r')) {
             rawLine.remove_suffix(1);

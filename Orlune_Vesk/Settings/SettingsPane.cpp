@@ -255,7 +255,8 @@ void SettingsPane::refreshAccessibilityTrust() {
         scheduleRefresh();
     }
     Executor* executor = KitEnvironment::executor(this);
-    if (inputs_.accessibilityEnabled && executor != nullptr) {
+    if (inputs_.accessibilityEnabled && executor != nullptr &&
+        destination_ == SettingsDestination::shortcut) {
         spawn(*executor, readAccessibilityEnabled(QPointer<SettingsPane>(this)));
     }
 }

@@ -61,6 +61,10 @@ void SettingsPane::buildShortcutPage(QVBoxLayout* content) {
 }
 
 QWidget* SettingsPane::accessibilityRow(QWidget* parent) {
+    // Read again for every build of the row; the page is built anew only when it changed.
+    if (Executor* reader = KitEnvironment::executor(this); inputs_.accessibilityEnabled && reader) {
+        spawn(*reader, readAccessibilityEnabled(QPointer<SettingsPane>(this)));
+    }
     QWidget* row = nullptr;
     if (accessibilityTrusted_ && accessibilityEnabled_ && inputs_.turnOffAccessibility) {
         // On for the whole desktop, not for Orlune alone: said here, with the way back.

@@ -136,9 +136,10 @@ TEST_F(ClearTextServer, AServerAskingForThePasswordGetsNothing) {
 FakePostgresServer::Responder recordServer(FakePostgresServer::Responder feed) {
     using Answer = FakePostgresServer::Answer;
     const auto tables = [](const FakePostgresServer::Parameters&) {
-        return FakePostgresServer::rows(3, {{"orlune_cloud_meta", "t", "t"},
-                                            {"orlune_cloud_zones", "t", "t"},
-                                            {"orlune_cloud_records", "t", "t"}});
+        // Forced row-level security, the set-up's policy, another owner: the database's.
+        return FakePostgresServer::rows(5, {{"orlune_cloud_meta", "t", "t", "f", "t"},
+                                            {"orlune_cloud_zones", "t", "t", "f", "t"},
+                                            {"orlune_cloud_records", "t", "t", "f", "t"}});
     };
     const auto zone = [](const FakePostgresServer::Parameters&) {
         return FakePostgresServer::rows(3, {{"5", "t", "1"}});

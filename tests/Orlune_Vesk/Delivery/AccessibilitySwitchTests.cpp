@@ -120,7 +120,7 @@ TEST_F(AccessibilitySwitchTest, TheWayBackTurnsBothOffAfterSayingSo) {
     Asked on;
     ASSERT_EQ(request(on, true), Result::turnedOn);
     EXPECT_NE(on.text.find("every program on your desktop"), std::string::npos) << on.text;
-    EXPECT_EQ(on.text.find("to Orlune;"), std::string::npos) << on.text;
+    EXPECT_EQ(on.text.find("text fields to Orlune"), std::string::npos) << on.text;
 
     const auto turnOff = [this](Asked& asked, bool answer) {
         return finish(

@@ -287,8 +287,9 @@ TEST(SettingsPaneShortcut, TheAccessibilityRowTurnsToReadyAfterTheConsentedSwitc
 // On, the desktop's accessibility is every program's: the row says so and offers the way back,
 // then shows "Ready" once it is off.
 TEST(SettingsPaneShortcut, TheAccessibilityRowOffersTheWayBackWhileItIsOn) {
-    PaneRig rig;
-    rig.trusted = true;
+    PaneRig rig({.configure = [](SettingsPaneInputs& in) {
+        in.accessibilityTrusted = [] { return true; };
+    }});
     rig.accessibilityOn = true;
     rig.open(SettingsDestination::shortcut);
     auto* off = rig.find<SettingsPushButton>("mac.settings.turnOffAccessibility");
