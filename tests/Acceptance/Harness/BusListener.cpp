@@ -4,17 +4,13 @@
 
 #include <atspi/atspi.h>
 
+#include <map>
+
 namespace orlune::acceptance {
 
 namespace {
 
 constexpr const char* kKinds[] = {"object:", "window:", "focus:"};
-
-std::string take(gchar* text) {
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
-}
 
 } // namespace
 
@@ -23,29 +19,35 @@ struct BusListener::State {
     AtspiEventListener* listener = nullptr;
     bool registered = false;
     std::vector<BusEvent> events;
+    // The process of each sender, asked of the bus daemon once (never of the sender itself).
+    std::map<std::string, pid_t> senders;
+
+    pid_t processOf(AtspiAccessible* source) {
+        const char* name = source->parent.app != nullptr ? source->parent.app->bus_name : nullptr;
+        const std::string key = name != nullptr ? name : "";
+        if (const auto it = senders.find(key); it != senders.end() && !key.empty()) {
+            return it->second;
+        }
+        GError* error = nullptr;
+        const auto process = static_cast<pid_t>(atspi_accessible_get_process_id(source, &error));
+        g_clear_error(&error);
+        senders[key] = process;
+        return process;
+    }
 
     static void received(AtspiEvent* event, void* data) {
         auto* self = static_cast<State*>(data);
-        if (event->source != nullptr) {
-            GError* error = nullptr;
-            const auto pid =
-                static_cast<pid_t>(atspi_accessible_get_process_id(event->source, &error));
-            g_clear_error(&error);
-            if (pid == self->pid) {
-                BusEvent out;
-                out.type = event->type != nullptr ? event->type : "";
-                out.sourceRole = take(atspi_accessible_get_role_name(event->source, &error));
-                g_clear_error(&error);
-                out.sourceName = take(atspi_accessible_get_name(event->source, &error));
-                g_clear_error(&error);
-                out.detail1 = event->detail1;
-                out.detail2 = event->detail2;
-                if (G_VALUE_HOLDS_STRING(&event->any_data)) {
-                    const gchar* text = g_value_get_string(&event->any_data);
-                    out.text = text != nullptr ? text : "";
-                }
-                self->events.push_back(std::move(out));
+        if (event->source != nullptr && self->processOf(event->source) == self->pid) {
+            BusEvent out;
+            out.type = event->type != nullptr ? event->type : "";
+            out.detail1 = event->detail1;
+            out.detail2 = event->detail2;
+            if (G_VALUE_HOLDS_STRING(&event->any_data)) {
+                const gchar* text = g_value_get_string(&event->any_data);
+                out.text = text != nullptr ? text : "";
             }
+            out.source = Element(static_cast<AtspiAccessible*>(g_object_ref(event->source)));
+            self->events.push_back(std::move(out));
         }
         g_boxed_free(ATSPI_TYPE_EVENT, event);
     }
@@ -89,7 +91,17 @@ bool BusListener::listening() const {
     return state_->registered;
 }
 
+std::size_t BusListener::count() const {
+    return state_->events.size();
+}
+
 std::vector<BusEvent> BusListener::events() const {
+    for (BusEvent& event : state_->events) {
+        if (event.sourceRole.empty()) {
+            event.sourceRole = event.source.role();
+            event.sourceName = event.source.name();
+        }
+    }
     return state_->events;
 }
 
@@ -97,12 +109,12 @@ void BusListener::clear() {
     state_->events.clear();
 }
 
-bool BusListener::waitFor(const std::function<bool(const BusEvent&)>& match,
+bool BusListener::waitFor(const std::function<bool(const BusEvent&)>& match, std::size_t from,
                           std::chrono::milliseconds timeout) const {
     return desktoptest::spinUntil(
         [&] {
-            for (const BusEvent& event : state_->events) {
-                if (match(event)) {
+            for (std::size_t i = from; i < state_->events.size(); ++i) {
+                if (match(state_->events[i])) {
                     return true;
                 }
             }

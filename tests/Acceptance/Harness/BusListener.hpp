@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,12 +17,14 @@ namespace orlune::acceptance {
 struct BusEvent {
     // "object:text-changed:insert", "object:state-changed:focused", "focus:"...
     std::string type;
-    Role sourceRole;
-    std::string sourceName;
     int detail1 = 0;
     int detail2 = 0;
     // The event's data when it is a text: what a text change inserted or removed.
     std::string text;
+    // Its source, as events() reads it (never while the events arrive).
+    Element source;
+    Role sourceRole;
+    std::string sourceName;
 
     // One line: type, source, details and text.
     std::string describe() const;
@@ -29,8 +32,9 @@ struct BusEvent {
 
 // Listens, from construction to destruction, to every event one application puts on the
 // accessibility bus (object:, window: and focus: events), as any other program on the bus can:
-// a screen reader, or one that should not see a secret. Events arrive while Qt's loop runs
-// (the waits of the harness run it).
+// a screen reader, or one that should not see a secret. Events arrive while Qt's loop runs (the
+// waits of the harness run it); nothing is asked of the application while they arrive, so a
+// wait for an event also serves a paste the application asks this process for meanwhile.
 class BusListener {
 public:
     explicit BusListener(pid_t pid);
@@ -40,10 +44,14 @@ public:
 
     // Whether the listener is registered with the bus.
     bool listening() const;
+    // How many events arrived so far.
+    std::size_t count() const;
+    // Every event so far with its source's role and name, read from the application now.
     std::vector<BusEvent> events() const;
     void clear();
-    // Runs Qt's loop until an event matches or `timeout` passes.
-    bool waitFor(const std::function<bool(const BusEvent&)>& match,
+    // Runs Qt's loop until an event from the `from`th on matches or `timeout` passes. `match`
+    // sees the type, details and text only: nothing is read from the application meanwhile.
+    bool waitFor(const std::function<bool(const BusEvent&)>& match, std::size_t from = 0,
                  std::chrono::milliseconds timeout = 30s) const;
 
 private:

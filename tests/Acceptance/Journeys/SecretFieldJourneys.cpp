@@ -172,9 +172,19 @@ protected:
         }
         if (how == "pasted") {
             setClipboard(key);
-            const Element save = rowButton(field, "Save");
-            return focus(field) && keyboard_.press("ctrl+v") &&
-                   spinUntil([&] { return save.is("enabled"); }) && empty(field);
+            if (!focus(field)) {
+                return false;
+            }
+            // The application asks this process for the clipboard: nothing is asked of it until
+            // the paste has enabled Save (an event, which arrives without asking).
+            const std::size_t mark = listener_->count();
+            return keyboard_.press("ctrl+v") &&
+                   listener_->waitFor(
+                       [](const BusEvent& e) {
+                           return e.type == "object:state-changed:enabled" && e.detail1 == 1;
+                       },
+                       mark) &&
+                   empty(field);
         }
         if (how == "saved and cleared") {
             // The save empties the field; the stored key is then cleared from the keyring. The
@@ -197,6 +207,9 @@ protected:
         return typeKey(field, key) && keyboard_.press("ctrl+a") && keyboard_.press("ctrl+x") &&
                spinUntil([&] { return !save.is("enabled"); });
     }
+
+    // The listener on the application's events, while the journey runs.
+    BusListener* listener_ = nullptr;
 };
 
 TEST_F(SecretFieldJourney, NoCharacterOfAKeyReachesTheAccessibilityBus) {
@@ -220,6 +233,7 @@ TEST_F(SecretFieldJourney, NoCharacterOfAKeyReachesTheAccessibilityBus) {
 
     BusListener listener(app_->pid());
     ASSERT_TRUE(listener.listening());
+    listener_ = &listener;
     const Element window = openSettings();
     ASSERT_TRUE(window);
     const std::vector<std::string> ways{"typed", "pasted", "saved and cleared", "cut"};
@@ -237,7 +251,7 @@ TEST_F(SecretFieldJourney, NoCharacterOfAKeyReachesTheAccessibilityBus) {
             // Found anew: a saved key may have made the row anew.
             const Element field = keyField(window, section.field);
             // Whatever is still on its way arrives before the field's next focus does.
-            const std::size_t mark = listener.events().size();
+            const std::size_t mark = listener.count();
             ASSERT_TRUE(keyboard_.press("Tab"));
             ASSERT_TRUE(spinUntil([&] { return !field.is("focused"); }));
             ASSERT_TRUE(focus(field));
