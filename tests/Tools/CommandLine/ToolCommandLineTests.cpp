@@ -145,8 +145,8 @@ TEST(ToolCommandLines, ABadValueIsNamedInTheError) {
         {"orlune-rewrite-model",
          {"fetch"},
          2,
-         "orlune-rewrite-model: the command takes status, verify, remove or download, not "
-         "\"fetch\"\n"},
+         "orlune-rewrite-model: the command takes status, verify, remove, download or rewrite, "
+         "not \"fetch\"\n"},
         {"orlune-note-sync",
          {"sync"},
          2,
