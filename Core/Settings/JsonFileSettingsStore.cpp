@@ -268,7 +268,12 @@ std::string JsonFileSettingsStore::documentLocked() const {
         std::visit([&json, &key](const auto& v) { detail::appendMember(json, key, Json(v)); },
                    member.second);
     }
-    return json.dump(2) + "\n";
+    std::string indented = json.dump(2) + "\n";
+    // Many settings still fit the reader without the indentation.
+    if (indented.size() > kMaximumFileBytes) {
+        return json.dump() + "\n";
+    }
+    return indented;
 }
 
 void JsonFileSettingsStore::saveLocked(const std::string& document) {

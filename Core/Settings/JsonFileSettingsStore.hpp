@@ -24,9 +24,10 @@ namespace orlune {
 // (".damaged-<UTC time>" appended) and the defaults are used (a value of the wrong type costs
 // only its own setting: the others are kept); a file or folder that belongs to
 // another user is refused: nothing is read from it and it is never replaced. Either way one line
-// goes to the "persistence" log. Values that cannot be saved stay in memory for this run; a
-// change that would make the file larger than its reader accepts (kMaximumFileBytes) is not
-// stored at all, and logged, so the next start still reads every setting.
+// goes to the "persistence" log. Values that cannot be saved stay in memory for this run. The
+// file is written indented, or compact where that would not fit its reader (kMaximumFileBytes);
+// a change that would not fit even so is not stored at all, and logged, so the next start still
+// reads every setting.
 //
 // Thread-safe: every operation may be called from any thread; writers are serialised, and the
 // file always ends up holding the values of the last change. Another process's changes are

@@ -105,7 +105,8 @@ TEST_F(JsonFileSettingsStoreTest, ValuesSurviveAReopenWithKeysKeptExactly) {
 TEST_F(JsonFileSettingsStoreTest, AFileOfManyKeysOpensAndSaves) {
     std::string text = "{";
     std::size_t keys = 0;
-    while (text.size() + 32 < JsonFileSettingsStore::kMaximumFileBytes) {
+    // Room left for the one key added below.
+    while (text.size() + 64 < JsonFileSettingsStore::kMaximumFileBytes) {
         text += (keys == 0 ? "\"" : ",\"") + std::to_string(keys) + "\":\"\"";
         ++keys;
     }
@@ -122,6 +123,9 @@ TEST_F(JsonFileSettingsStoreTest, AFileOfManyKeysOpensAndSaves) {
     const Json onDisk = parseJsonText(contents(file));
     EXPECT_EQ(onDisk.size(), keys + 1);
     EXPECT_EQ(onDisk.at("orlune.settings.haptics"), true);
+    // Written compact, as its reader takes it: the next start reads every setting.
+    EXPECT_LE(fs::file_size(file), JsonFileSettingsStore::kMaximumFileBytes);
+    EXPECT_EQ(JsonFileSettingsStore(file).opening(), Opening::loaded);
 }
 
 TEST_F(JsonFileSettingsStoreTest, ATextReplacesAFlagUnderTheSameKeyOnDiskToo) {
