@@ -236,6 +236,8 @@ TEST_F(SecretFieldJourney, NoCharacterOfAKeyReachesTheAccessibilityBus) {
     listener_ = &listener;
     const Element window = openSettings();
     ASSERT_TRUE(window);
+    // The keys typed below go to the window with the X input focus: the main window.
+    ASSERT_TRUE(app_->process().focus("Orlune")) << "the main window did not take the focus";
     const std::vector<std::string> ways{"typed", "pasted", "saved and cleared", "cut"};
     for (const Section& section : kSections) {
         SCOPED_TRACE(section.name);
