@@ -104,6 +104,9 @@ struct PaneRig {
     int cleanupInfoOpened = 0;
     bool trusted = false;
     int accessibilityRequests = 0;
+    // The desktop's accessibility as the pane reads it, and the asks to turn it off.
+    bool accessibilityOn = false;
+    int turnOffRequests = 0;
     std::vector<DictationPermission> privacyOpened;
     bool privacyOpens = true;
     int pauses = 0;
@@ -143,6 +146,8 @@ struct PaneRig {
         in.onOpenCleanupInfo = [this](QWidget*) { ++cleanupInfoOpened; };
         in.accessibilityTrusted = [this] { return trusted; };
         in.requestAccessibility = [this](QWidget*) { return grant(this); };
+        in.accessibilityEnabled = [this] { return enabled(this); };
+        in.turnOffAccessibility = [this](QWidget*) { return turnOff(this); };
         in.privacySettings = {
             .actionTitle = [this](DictationPermission) -> std::optional<std::string> {
                 if (!privacyOpens) {
@@ -196,6 +201,12 @@ private:
         ++self->accessibilityRequests;
         self->trusted = true;
         co_return AccessibilitySwitch::Result::turnedOn;
+    }
+    static Task<bool> enabled(PaneRig* self) { co_return self->accessibilityOn; }
+    static Task<AccessibilitySwitch::Result> turnOff(PaneRig* self) {
+        ++self->turnOffRequests;
+        self->accessibilityOn = false;
+        co_return AccessibilitySwitch::Result::turnedOff;
     }
 };
 

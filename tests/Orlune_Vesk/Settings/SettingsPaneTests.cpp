@@ -332,6 +332,29 @@ TEST(SettingsPaneShortcut, TheAccessibilityRowTurnsToReadyAfterTheConsentedSwitc
     EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));
 }
 
+// On, the desktop's accessibility is every program's: the row says so and offers the way back,
+// then shows "Ready" once it is off.
+TEST(SettingsPaneShortcut, TheAccessibilityRowOffersTheWayBackWhileItIsOn) {
+    PaneRig rig({.configure = [](SettingsPaneInputs& in) {
+        in.accessibilityTrusted = [] { return true; };
+    }});
+    rig.accessibilityOn = true;
+    rig.open(SettingsDestination::shortcut);
+    auto* off = rig.find<SettingsPushButton>("mac.settings.turnOffAccessibility");
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->title(), QStringLiteral("Turn Off Accessibility\u2026"));
+    auto* row = rig.find<SettingsActionRow>("mac.settings.autoInsertPermission");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->label()->subtitle()->text().contains("every program on this desktop"));
+    off->click();
+    rig.settle();
+    EXPECT_EQ(rig.turnOffRequests, 1);
+    EXPECT_EQ(rig.find<SettingsPushButton>("mac.settings.turnOffAccessibility"), nullptr);
+    auto* ready = rig.find<SettingsValueRow>("mac.settings.autoInsertPermission");
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));
+}
+
 TEST(SettingsPaneShortcut, LeavingThePageDuringACaptureEndsItAndGivesTheGrabBack) {
     PaneRig rig;
     rig.open(SettingsDestination::shortcut);
