@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -72,7 +73,7 @@ private:
     void makePanel();
     void makeWindow();
     void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
-                 std::unique_ptr<GlobalHotKeyMonitor> actions);
+                 std::unique_ptr<GlobalHotKeyMonitor> actions, std::function<void()> escapeBeat);
     // The person closed the main window.
     void windowClosed();
     static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);

@@ -72,6 +72,31 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     hint_->setObjectName(QStringLiteral("hud.pill.hint"));
     trailing->addWidget(finish_, 0, Qt::AlignRight);
     trailing->addWidget(hint_, 0, Qt::AlignRight);
+    keptActions_ = new QWidget(trailing_);
+    auto* kept = new QHBoxLayout(keptActions_);
+    kept->setContentsMargins(0, 0, 0, 0);
+    kept->setSpacing(8);
+    discard_ = new HUDCapsuleButton(
+        QStringLiteral("Discard"), "trash",
+        [this] {
+            if (onDiscard_) {
+                onDiscard_();
+            }
+        },
+        keptActions_);
+    KitAccessibility::setIdentifier(discard_, QStringLiteral("hud.discard"));
+    sendAgain_ = new HUDCapsuleButton(
+        QStringLiteral("Send again"), "arrow.clockwise",
+        [this] {
+            if (onSendAgain_) {
+                onSendAgain_();
+            }
+        },
+        keptActions_);
+    KitAccessibility::setIdentifier(sendAgain_, QStringLiteral("hud.sendAgain"));
+    kept->addWidget(discard_);
+    kept->addWidget(sendAgain_);
+    trailing->addWidget(keptActions_, 0, Qt::AlignRight);
     row->addWidget(trailing_, 0, Qt::AlignVCenter);
 
     // Drawn by nothing: the pill shows the same words.
@@ -82,6 +107,11 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     announcement_->setGeometry(0, 0, 1, 1);
     announcement_->hide();
     apply();
+}
+
+void HUDPill::setKeptUploadActions(std::function<void()> sendAgain, std::function<void()> discard) {
+    onSendAgain_ = std::move(sendAgain);
+    onDiscard_ = std::move(discard);
 }
 
 void HUDPill::setContent(const HotKeyHUDContent& content, const std::optional<Date>& startedAt) {
@@ -100,18 +130,20 @@ void HUDPill::apply() {
     headline_->setText(QString::fromStdString(pill_.headline));
     const QString second = QString::fromStdString(pill_.secondLine);
     // A delivered result and a failure have no finish button beside them: more room.
-    const int maxColumn = pill_.phase == 3 || pill_.phase == 4 ? 400 : 230;
+    const int maxColumn = pill_.phase == 3 || pill_.phase == 4 || pill_.wrapsSecondLine ? 400 : 230;
     column_->setMinimumWidth(150);
     column_->setMaximumWidth(maxColumn);
-    // Up to two lines, so that a notice (a take that ran on another engine) reads whole; only
-    // what would need a third is cut, and the tooltip holds all of it.
+    // A message shown whole wraps as far as it needs. Otherwise up to two lines, so that a
+    // notice (a take that ran on another engine) reads whole; only what would need a third is
+    // cut, and the tooltip holds all of it.
     const QFontMetrics metrics = second_->fontMetrics();
     const auto wrappedHeight = [&](const QString& text) {
         return metrics.boundingRect(QRect(0, 0, maxColumn - 2, 100000), Qt::TextWordWrap, text)
             .height();
     };
     QString shown = second;
-    for (int cut = second.size(); wrappedHeight(shown) > 2 * metrics.lineSpacing() && cut > 0;
+    for (int cut = second.size();
+         !pill_.wrapsSecondLine && wrappedHeight(shown) > 2 * metrics.lineSpacing() && cut > 0;
          cut -= 4) {
         shown = second.left(cut).trimmed() + QChar(0x2026);
     }
@@ -120,6 +152,10 @@ void HUDPill::apply() {
     const int headlineWidth = headline_->fontMetrics().horizontalAdvance(headline_->text());
     const int secondWidth = metrics.horizontalAdvance(shown);
     column_->setFixedWidth(std::clamp(std::max(headlineWidth, secondWidth) + 2, 150, maxColumn));
+    // A message shown whole makes the pill as tall as it needs.
+    const int textHeight =
+        pill_.wrapsSecondLine ? column_->layout()->heightForWidth(column_->width()) + 2 * 12 : 0;
+    setFixedHeight(std::max(kHeight, textHeight));
     KitAccessibility::setLabel(this, QString::fromStdString(pill_.headline));
 
     waveform_->setVisible(pill_.waveform != HUDPillContent::Waveform::none);
@@ -130,6 +166,9 @@ void HUDPill::apply() {
 
     trailing_->setVisible(pill_.trailing != HUDPillContent::Trailing::none);
     finish_->setVisible(pill_.trailing == HUDPillContent::Trailing::finishButton);
+    keptActions_->setVisible(pill_.trailing == HUDPillContent::Trailing::keptUpload);
+    sendAgain_->setEnabled(!pill_.keptUploadBusy);
+    discard_->setEnabled(!pill_.keptUploadBusy);
     finish_->setToolTip(QString::fromStdString(pill_.finishToolTip));
     hint_->setText(QString::fromStdString(pill_.hintLine));
     announce();

@@ -20,7 +20,8 @@ class HUDWaveform;
 // The 64-point bar at the bottom of the HUD: the status orb, the stage's headline over its
 // second line (the running time while capturing), the waveform while capturing or processing,
 // and while capturing the finish button over its hint ("Esc discards" alone while
-// processing). Read as one element named by the headline ("hud.pill"). An outcome (delivered
+// processing). A failure whose recording is kept shows its message whole, with "Send again"
+// and "Discard". Read as one element named by the headline ("hud.pill"). An outcome (delivered
 // or failed) is also announced: a notification element named by the headline and the second
 // line shows once for it, which a screen reader speaks without moving the keyboard. While it
 // shows a running time it redraws once a second; hidden, nothing runs. GUI thread.
@@ -31,6 +32,9 @@ public:
     static constexpr int kHeight = 64;
 
     HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWidget* parent = nullptr);
+
+    // What "Send again" and "Discard" do while a kept recording is offered.
+    void setKeptUploadActions(std::function<void()> sendAgain, std::function<void()> discard);
 
     void setContent(const HotKeyHUDContent& content, const std::optional<Date>& startedAt);
     const HUDPillContent& pill() const { return pill_; }
@@ -48,6 +52,8 @@ public:
     // What a delivered result's announcement adds on the key that reaches its actions; empty
     // when no such key is taken.
     void setActionsKeyHint(const QString& hint);
+    HUDCapsuleButton* sendAgainButton() const { return sendAgain_; }
+    HUDCapsuleButton* discardButton() const { return discard_; }
     bool isTicking() const { return tick_.isActive(); }
 
 protected:
@@ -76,6 +82,11 @@ private:
     QWidget* announcement_;
     QString announced_;
     QString actionsKeyHint_;
+    QWidget* keptActions_;
+    HUDCapsuleButton* sendAgain_;
+    HUDCapsuleButton* discard_;
+    std::function<void()> onSendAgain_;
+    std::function<void()> onDiscard_;
     QBasicTimer tick_;
 };
 

@@ -30,6 +30,9 @@ public:
         std::unique_ptr<GlobalHotKeyMonitor> escape;
         // Optional: the key (Shift+F10) that takes the keyboard to a delivered result's actions.
         std::unique_ptr<GlobalHotKeyMonitor> actionsKey;
+        // Called at every hover check, which runs while a finished HUD shows: the sign of life
+        // that keeps the Escape grab (HUDEscapeGrab::beat).
+        std::function<void()> hoverChecked;
         // A new reshape runner for each run; without it reshapes need setup.
         std::function<std::shared_ptr<Transforming>()> makeTransformer;
         // Turns the desktop's accessibility on (after asking).

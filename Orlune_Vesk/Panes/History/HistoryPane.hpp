@@ -81,6 +81,9 @@ public:
         // The global shortcut's keys while it is registered ("Ctrl+Shift+Space"), which the
         // empty history names; none: it names the tray instead.
         std::optional<std::string> shortcut;
+        // What stands under the header, above the dictations (the recordings kept for "Send
+        // again"); none: nothing.
+        std::function<QWidget*(QWidget* parent)> makeKeptUploads;
         // Runs the model operations and the undo wait; Executor::main() when null.
         Executor* executor = nullptr;
     };

@@ -12,8 +12,7 @@ namespace {
 
 TEST_F(Journey, ThePersonalizationPanesAreNamedAndReachedByTabFromOutside) {
     ASSERT_NO_FATAL_FAILURE(startApplication());
-    const Element window =
-        waitFor(app_->process().accessible(), {.role = "frame", .name = "Orlune"}, 60s);
+    const Element window = mainWindow();
     ASSERT_TRUE(window) << "no main window";
     struct Step {
         const char* pane;
