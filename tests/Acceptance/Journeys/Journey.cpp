@@ -62,15 +62,6 @@ void Journey::setClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
-bool Journey::focusWindow(const Element& window) {
-    for (const screen::Window& candidate : screen::windows()) {
-        if (candidate.pid == window.processId() && candidate.title == window.name()) {
-            return screen::focus(candidate.id);
-        }
-    }
-    return false;
-}
-
 void Journey::picture(const std::string& name) {
     const std::filesystem::path folder =
         std::filesystem::path(ORLUNE_BINARY_DIR) / "journey-pictures";

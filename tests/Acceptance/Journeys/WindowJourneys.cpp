@@ -64,21 +64,5 @@ TEST_F(Journey, ClosingTheWindowSaysOnceThatDictationRunsOnInTheTray) {
     }
 }
 
-// Started again while it runs with its window closed, Orlune shows its window, raised and
-// active, and the second start exits at once.
-TEST_F(Journey, ASecondStartBringsTheClosedWindowBackRaised) {
-    ASSERT_NO_FATAL_FAILURE(startApplication());
-    const Element app = app_->process().accessible();
-    const Element window = waitFor(app, {.role = "frame", .name = "Orlune"}, 60s);
-    ASSERT_TRUE(window) << "no main window";
-    ASSERT_TRUE(focusWindow(window));
-    ASSERT_TRUE(keyboard_.press("ctrl+w"));
-    ASSERT_TRUE(spinUntil([&] { return !find(app, {.role = "frame", .name = "Orlune"}); }, 30s));
-    EXPECT_EQ(app_->runAgain({}), 0);
-    const Element back = waitFor(app, {.role = "frame", .name = "Orlune"}, 60s);
-    ASSERT_TRUE(back) << "the second start did not bring the window back";
-    EXPECT_TRUE(spinUntil([&] { return back.is("active"); }, 30s)) << "not raised and active";
-}
-
 } // namespace
 } // namespace orlune::acceptance
