@@ -147,7 +147,10 @@ void SegmentedTrack::paintEvent(QPaintEvent*) {
                OrluneColors::background.resolve(a));
     if (selected_) {
         const QPainterPath pill = KitShapes::roundedRect(pillRect(), OrluneRadius::md);
-        KitShadow::paint(p, pill, OrluneShadow::card);
+        // The track's inset is all the room the pill's shadow has: a card's deep shadow would
+        // be cut into a hard band at the track's edge, so the pill's stays within it.
+        static constexpr OrluneShadow kInset{OrluneShadow::card.color, 0.12, 6, 0, 1};
+        KitShadow::paint(p, pill, kInset);
         p.fillPath(pill, OrluneColors::surface.resolve(a));
         if (pillX_.isAnimating(KitEnvironment::now(this))) {
             QTimer::singleShot(16, this, qOverload<>(&QWidget::update));

@@ -3,17 +3,23 @@
 #include "OrluneUI/Kit/FolderChip.hpp"
 #include "OrluneUI/Kit/FolderFilterBar.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitShortcuts.hpp"
 #include "OrluneUI/Kit/LayoutSwitcher.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "OrluneUI/Kit/SegmentedToggle.hpp"
+#include "OrluneUI/Kit/SegmentedTrack.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -117,6 +123,34 @@ TEST(LayoutSwitcher, ThreeSpokenSegmentsThatDoNotShrinkWhenPressed) {
     EXPECT_EQ(layout.value, LibraryLayout::grid);
     EXPECT_EQ(layout.writes, 1);
     EXPECT_TRUE(spoken(segments[2]).state.checked);
+}
+
+// The selected segment's shadow fades out inside the track: at the track's bottom edge, under
+// the pill, the picture is the track's own ground, not a band the edge cuts off.
+TEST(LayoutSwitcher, TheChosenSegmentsShadowEndsInsideTheTrack) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        test::Window w(200, 100);
+        KitEnvironment::setAppearance(&w.root, appearance);
+        Counted<LibraryLayout> layout{LibraryLayout::list};
+        auto* switcher = new LayoutSwitcher(layout.binding(), &w.root);
+        SegmentedTrack* track = switcher->widget();
+        track->setGeometry(0, 0, 150, 46);
+        w.show();
+        // Without the focus ring, which would stand on the same edge.
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        const QImage picture = track->grab().toImage();
+        const QColor ground = OrluneColors::background.resolve(appearance);
+        const QRect pill = track->segments()[0]->geometry();
+        const int x = pill.center().x();
+        const QColor edge =
+            picture.pixelColor(x * picture.width() / track->width(), picture.height() - 1);
+        EXPECT_LE(std::abs(edge.red() - ground.red()), 3) << edge.name().toStdString();
+        EXPECT_LE(std::abs(edge.green() - ground.green()), 3) << edge.name().toStdString();
+        EXPECT_LE(std::abs(edge.blue() - ground.blue()), 3) << edge.name().toStdString();
+    }
 }
 
 TEST(SearchField, TypingWritesTheTextAndTheClearButtonFadesInAndClears) {
