@@ -156,6 +156,11 @@ TEST(AuditNodes, NamesRolesReachAndIdentifiers) {
     second.id = "copyButton";
     AuditNode other = control("w > push button[2] \"Paste\"", "push button", "Paste");
     other.id = "pasteButton";
+    const auto unreachedOption = [](std::string path, std::string name) {
+        AuditNode option = control(std::move(path), "radio button", std::move(name));
+        option.reached = false;
+        return option;
+    };
     const auto cell = [](std::string path, std::string name) {
         return AuditNode{.path = std::move(path),
                          .role = "table cell",
@@ -176,6 +181,14 @@ TEST(AuditNodes, NamesRolesReachAndIdentifiers) {
         {"a disabled control need not be reachable", {disabled}, {}},
         {"an unreached field", {unreached}, {{Kind::notReachableByTab, unreached.path, ""}}},
         {"an unreached container is no control", {unreachedPanel}, {}},
+        {"a radio group's other options are reached with it",
+         {control("w > panel[0] \"Trigger\" > radio button[0] \"Press\"", "radio button", "Press"),
+          unreachedOption("w > panel[0] \"Trigger\" > radio button[1] \"Hold\"", "Hold")},
+         {}},
+        {"a radio group Tab never reached",
+         {unreachedOption("w > panel[1] \"Scope\" > radio button[0] \"Personal\"", "Personal"),
+          control("w > panel[2] \"Other\" > radio button[0] \"Team\"", "radio button", "Team")},
+         {{Kind::notReachableByTab, "w > panel[1] \"Scope\" > radio button[0] \"Personal\"", ""}}},
         {"an empty cell beside a named one is empty data",
          {cell("w > tree[0] \"Files\" > table cell[0] \"a.wav\"", "a.wav"),
           cell("w > tree[0] \"Files\" > table cell[1] \"\"", "")},

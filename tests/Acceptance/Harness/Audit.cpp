@@ -96,7 +96,18 @@ std::vector<AuditFinding> auditNodes(const std::vector<AuditNode>& nodes) {
     // none of whose items says anything (a delegate that paints but gives no text) is the fault.
     std::map<std::string, std::pair<int, int>> items; // container: items, named ones
     std::vector<std::string> containers;
+    // A radio group is one Tab stop whose arrow keys move within it: an option is reached when
+    // Tab reached its group.
+    std::set<std::string> reachedGroups;
     for (const AuditNode& node : nodes) {
+        if (node.role == "radio button" && node.reached) {
+            reachedGroups.insert(node.path.substr(0, node.path.rfind(" > ")));
+        }
+    }
+    for (const AuditNode& node : nodes) {
+        const bool reached =
+            node.reached || (node.role == "radio button" &&
+                             reachedGroups.contains(node.path.substr(0, node.path.rfind(" > "))));
         if (isItem(node.role) && node.focusable) {
             const std::string container = node.path.substr(0, node.path.rfind(" > "));
             auto [entry, inserted] = items.try_emplace(container, 0, 0);
@@ -113,7 +124,7 @@ std::vector<AuditFinding> auditNodes(const std::vector<AuditNode>& nodes) {
             (node.role.empty() || node.role == "invalid" || node.role == "unknown")) {
             findings.push_back({AuditFinding::Kind::noRole, node.path, {}});
         }
-        if (node.enabled && isKeyboardControl(node.role) && !node.reached) {
+        if (node.enabled && isKeyboardControl(node.role) && !reached) {
             findings.push_back({AuditFinding::Kind::notReachableByTab, node.path, {}});
         }
         if (!node.id.empty()) {

@@ -48,7 +48,8 @@ struct AuditNode {
 };
 
 // The checks over a window's showing objects: names and roles of focusable objects, Tab
-// reachability of enabled buttons, toggles and fields, identifiers used twice.
+// reachability of enabled buttons, toggles and fields (a radio button's through its group),
+// identifiers used twice.
 std::vector<AuditFinding> auditNodes(const std::vector<AuditNode>& nodes);
 
 // Buttons, toggles and fields: what a keyboard user must be able to reach.

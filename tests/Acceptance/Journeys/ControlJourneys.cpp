@@ -5,11 +5,13 @@
 // by its title. Each table is printed, so that a run shows what a screen reader reads.
 
 #include "tests/Acceptance/Harness/Audit.hpp"
+#include "tests/Acceptance/Harness/BusListener.hpp"
 #include "tests/Acceptance/Journeys/Journey.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 
 namespace orlune::acceptance {
@@ -119,16 +121,37 @@ protected:
         const Element list = waitFor(window_, {.role = "list", .name = "Dictations"});
         return list && tabInto(list);
     }
+    // Qt leaves pop-up menus out of the tree; a screen reader follows their entries by the
+    // focus, and so does this: Down until an entry `wanted` takes it (heard on `bus`), then
+    // Return.
+    bool chooseFromMenu(const BusListener& bus,
+                        const std::function<bool(const std::string&)>& wanted) {
+        const auto onEntry = [&] {
+            const std::vector<BusEvent> events = bus.events();
+            for (auto e = events.rbegin(); e != events.rend(); ++e) {
+                if (e->type == "object:state-changed:focused" && e->detail1 == 1) {
+                    return e->sourceRole == "menu item" && wanted(e->sourceName);
+                }
+            }
+            return false;
+        };
+        bool reached = false;
+        for (int press = 0; press < 8 && !reached; ++press) {
+            keyboard_.press("Down");
+            reached = spinUntil(onEntry, 3s);
+        }
+        return reached && keyboard_.press("Return");
+    }
     // A card's context menu entry, chosen from the keyboard (Shift+F10, as on a keyboard with no
     // Menu key).
     void cardMenu(const std::string& entry) {
         ASSERT_TRUE(focusWindow(window_));
         ASSERT_TRUE(onTheCards());
+        const BusListener bus(app_->pid());
+        ASSERT_TRUE(bus.listening());
         ASSERT_TRUE(keyboard_.press("shift+F10"));
-        const Element item =
-            waitFor(app_->process().accessible(), {.role = "menu item", .name = entry}, 30s);
-        ASSERT_TRUE(item) << "no menu entry " << entry;
-        ASSERT_TRUE(activate(item));
+        ASSERT_TRUE(chooseFromMenu(bus, [&](const std::string& name) { return name == entry; }))
+            << "no menu entry " << entry;
     }
 
     Element window_;
@@ -187,16 +210,20 @@ TEST_F(ControlJourney, EverySheetsControlsReadTrueAndTheirKeysChangeThem) {
         << "no detail sheet";
     const std::string detailName = detail.name();
     expectSound(detail, keyboard_, "the detail sheet");
-    const Element reshape = waitFor(detail, {.role = "push button menu", .name = "Reshape"});
-    if (reshape && reshape.is("enabled")) {
+    const Element reshape = waitFor(detail, {.role = "push button", .name = "Reshape"});
+    ASSERT_TRUE(reshape) << "no Reshape in the detail";
+    if (reshape.is("enabled")) {
+        const BusListener bus(app_->pid());
+        ASSERT_TRUE(bus.listening());
         ASSERT_TRUE(activate(reshape));
-        const Element bullets = waitFor(app_->process().accessible(), {.role = "menu item"}, 30s);
-        if (bullets && activate(bullets)) {
-            const Element preview = sheet("Reshape");
-            ASSERT_TRUE(preview) << "no reshape sheet";
-            expectSound(preview, keyboard_, "the reshape sheet");
-            closeSheet(preview, "Reshape");
-        }
+        // Its first style that is no prompt of its own.
+        ASSERT_TRUE(chooseFromMenu(bus, [](const std::string& name) {
+            return !name.empty() && !name.ends_with("\u2026");
+        })) << "no reshape style in the menu";
+        const Element preview = sheet("Reshape");
+        ASSERT_TRUE(preview) << "no reshape sheet";
+        expectSound(preview, keyboard_, "the reshape sheet");
+        closeSheet(preview, "Reshape");
     }
     closeSheet(detail, detailName);
 

@@ -114,8 +114,9 @@ TEST_F(DictationJourney, TheHotKeyHUDNamesItsControlsAndLeavesEscapeToTheField) 
     const Element vesk = app_->process().accessible();
     const Element finish = waitFor(vesk, {.role = "push button", .name = "Finish and paste"});
     ASSERT_TRUE(finish) << "the HUD's finish button is not on the accessibility bus";
-    // A window of its own to a screen reader, not a filler.
-    EXPECT_TRUE(find(vesk, {.role = "window", .name = "Dictation"}));
+    // A window of its own to a screen reader (Qt's bridge calls a window a frame), not a
+    // filler.
+    EXPECT_TRUE(find(vesk, {.role = "frame", .name = "Dictation"}));
     // The HUD never took the keyboard from the field.
     EXPECT_TRUE(field_.is("focused"));
     ASSERT_NO_FATAL_FAILURE(speak());

@@ -8,6 +8,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <cstdint>
+#include <optional>
 
 namespace orlune::acceptance {
 
@@ -46,12 +48,23 @@ void Journey::seed(const std::vector<Dictation>& dictations, const std::vector<N
 }
 
 bool Journey::focusWindow(const Element& window) {
+    // By its title; a window whose accessible name says more than its title ("Move to" is the
+    // sheet "Move to folder") by its place.
+    const std::optional<Rect> place = window.extents();
+    std::optional<std::uint32_t> there;
     for (const screen::Window& candidate : screen::windows()) {
-        if (candidate.pid == window.processId() && candidate.title == window.name()) {
+        if (candidate.pid != window.processId()) {
+            continue;
+        }
+        if (candidate.title == window.name()) {
             return screen::focus(candidate.id);
         }
+        if (place && candidate.x == place->x && candidate.y == place->y &&
+            candidate.width == place->width && candidate.height == place->height) {
+            there = candidate.id;
+        }
     }
-    return false;
+    return there && screen::focus(*there);
 }
 
 std::string Journey::clipboard() {

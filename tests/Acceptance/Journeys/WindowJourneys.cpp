@@ -34,6 +34,7 @@ TEST_F(Journey, TheMainWindowOpensFromTheTrayAndTheKeyboardReachesEveryControl) 
 
 // How many of the application's lines hold `text`.
 std::size_t said(VeskApplication& app, const std::string& text) {
+    app.process().poll();
     const auto& lines = app.process().lines();
     return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
         return l.find(text) != std::string::npos;
