@@ -47,16 +47,6 @@ std::optional<std::string> expectedTag(const std::optional<std::string>& version
     return version;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 PrivateCloudNoteDatabase::PrivateCloudNoteDatabase(std::shared_ptr<CloudRecordService> service,

@@ -8,6 +8,7 @@
 #include "Core/Log/Logger.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneFeatures/Library/DeletionKey.hpp"
+#include "OrluneFeatures/Library/ListChange.hpp"
 #include "OrluneFeatures/Library/RecordLookup.hpp"
 #include "OrluneFeatures/Library/WriteChain.hpp"
 
@@ -58,6 +59,8 @@ public:
     ListModelCore& operator=(const ListModelCore&) = delete;
 
     const std::vector<Record>& list() const { return list_; }
+    // The last change of the list; read it while the change is announced.
+    const ListChange& lastChange() const { return lastChange_; }
     // Announces only a list that differs from the one held. Returns whether it did. The
     // assignment hook runs after every assignment, equal or not.
     bool setList(std::vector<Record> list) {
@@ -68,6 +71,7 @@ public:
             return false;
         }
         list_ = std::move(list);
+        lastChange_ = ListChange{};
         if (onListAssigned_) {
             onListAssigned_();
         }
@@ -85,12 +89,15 @@ public:
             return false;
         }
         bool changed = true;
+        const auto index = static_cast<std::size_t>(listed - list_.begin());
         if (!stored) {
             list_.erase(listed);
+            lastChange_ = ListChange{ListChange::Kind::removed, index};
         } else if (*listed == *stored) {
             changed = false;
         } else {
             *listed = std::move(*stored);
+            lastChange_ = ListChange{ListChange::Kind::replaced, index};
         }
         if (onListAssigned_) {
             onListAssigned_();
@@ -99,6 +106,17 @@ public:
             observation_->notify(listProperty_);
         }
         return true;
+    }
+    // Puts `record`, which the list does not hold, at `index` (the caller keeps the order) and
+    // announces it as setList does.
+    void insertInList(std::size_t index, Record record) {
+        index = std::min(index, list_.size());
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), std::move(record));
+        lastChange_ = ListChange{ListChange::Kind::inserted, index};
+        if (onListAssigned_) {
+            onListAssigned_();
+        }
+        observation_->notify(listProperty_);
     }
     // Runs after every assignment of the list, before observers hear of a change.
     void setOnListAssigned(std::function<void()> hook) { onListAssigned_ = std::move(hook); }
@@ -215,6 +233,7 @@ private:
     std::string_view fetchLabel_;
     Executor* main_;
     std::vector<Record> list_;
+    ListChange lastChange_;
     std::function<void()> onListAssigned_;
     std::optional<std::string> lastErrorMessage_;
     std::optional<Undo> lastDeleted_;

@@ -2,6 +2,14 @@
 
 namespace orlune {
 
+RecordingFailurePresentation
+RecordingFailureMapper::microphoneMissing(const std::optional<std::string>& soundServerReason) {
+    if (soundServerReason) {
+        return {kNoSoundServer, *soundServerReason, true};
+    }
+    return {kNoMicrophone, kNoMicrophoneDetail, true};
+}
+
 RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneError& error,
                                                                   DictationPermission permission,
                                                                   bool usesOnlineSpeech) {

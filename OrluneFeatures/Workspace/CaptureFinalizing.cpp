@@ -48,7 +48,7 @@ AutoTitleService CaptureFinalizing::makeAutoTitleService() const {
 Task<void> CaptureFinalizing::finalizeRun(std::shared_ptr<HistoryViewModel> history,
                                           Dictation dictation, AutoTitleService service) {
     if (!lists(*history, dictation.id)) {
-        co_await history->enqueue(history->load());
+        co_await history->insertSaved(dictation.id);
     }
     co_await history->applyDefaultFolder(dictation);
     co_await history->autoTitle(dictation.id, titleFunction(service));

@@ -14,6 +14,7 @@
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Settings/SpeechEngineChoice.hpp"
 #include "OrluneFeatures/Workspace/ModelStorageSpace.hpp"
+#include "OrluneFeatures/Workspace/TakeStore.hpp"
 #include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelManifest.hpp"
@@ -153,6 +154,7 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
         HeldNoteRecordings::fileBeside(audioStore_->directory()));
     heldAtLaunch_ = heldNoteRecordings_->held();
     notes_->setHeldRecordings(heldNoteRecordings_);
+    history_->setRecordings(audioStore_, heldNoteRecordings_);
     keptUploads_ = std::make_shared<KeptUploadRecordings>();
     style_ = std::make_shared<StyleViewModel>(settingsStore_, StylePreset::builtIns());
 
@@ -172,7 +174,13 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     if (adapters_.recordsAudio) {
         liveAudioTap_ = std::make_shared<LiveAudioTap>();
         sessionAudioRecorder_ = std::make_shared<MicAudioRecorder>(audioStore_, liveAudioTap_);
+        takeTranscripts_ = std::make_shared<TakeTranscripts>(audioStore_->directory());
     }
+    unsavedTakes_ = UnsavedTakes::make({.store = store_,
+                                        .transcripts = takeTranscripts_,
+                                        .main = main_,
+                                        .persists = !persistenceDegraded_});
+    takeStore_ = std::make_shared<TakeStore>(store_, unsavedTakes_);
     // 9 to 11.
     settings_ = makeSettingsViewModel(initial);
     account_ = std::make_shared<AppleAccountViewModel>(adapters_.makeAccountService()());

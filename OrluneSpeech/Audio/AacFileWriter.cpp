@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -30,6 +31,14 @@ void check(int code, const std::string& operation) {
     if (code < 0) {
         fail(operation, code);
     }
+}
+
+// About a second of audio per fragment.
+constexpr const char* kFragmentMicroseconds = "1000000";
+
+bool isMpeg4(const AVOutputFormat& container) {
+    const std::string_view name = container.name;
+    return name == "mp4" || name == "ipod" || name == "mov";
 }
 
 } // namespace
@@ -106,7 +115,18 @@ AacFileWriter::AacFileWriter(std::filesystem::path destination)
         check(avcodec_parameters_from_context(stream_->codecpar, codec_.get()),
               "cannot describe the audio track");
 
-        check(avformat_write_header(format_.get(), nullptr), "cannot write the file header");
+        // An MPEG-4 take is written in fragments of about a second, each on disk once it is
+        // complete, so a take whose process dies keeps all but its last second; the index a
+        // plain MPEG-4 file holds only at its end would be lost with the whole take.
+        AVDictionary* options = nullptr;
+        if (isMpeg4(*container)) {
+            av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+            av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
+        }
+        const int header = avformat_write_header(format_.get(), &options);
+        av_dict_free(&options);
+        check(header, "cannot write the file header");
+        pushToFile();
 
         fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, codec_->frame_size * 4));
         frame_.reset(av_frame_alloc());
@@ -197,7 +217,15 @@ void AacFileWriter::sendFrame(const AVFrame* frame) {
         const int written = av_interleaved_write_frame(format_.get(), packet_.get());
         av_packet_unref(packet_.get());
         check(written, "cannot write " + destination_.string());
+        pushToFile();
     }
+}
+
+void AacFileWriter::pushToFile() {
+    // A finished fragment waits in the writer's buffer until it is flushed: on disk it
+    // survives the process.
+    avio_flush(io_.get());
+    check(io_->error, "cannot write " + destination_.string());
 }
 
 void AacFileWriter::close() {

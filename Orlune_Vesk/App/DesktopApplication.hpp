@@ -7,6 +7,7 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
+#include "Orlune_Vesk/App/ExitRescue.hpp"
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
@@ -62,8 +63,8 @@ public:
     // The main window; null until it was first opened.
     MainWindow* mainWindow() const { return window_; }
 
-    // "Quit Orlune", SIGTERM and SIGINT: a running take is finished and saved first, then the
-    // event loop ends and the application is torn down in order. Later calls while it quits do
+    // "Quit Orlune", SIGTERM, SIGINT and SIGHUP: a running take is finished and saved first, then
+    // the event loop ends and the application is torn down in order. Later calls while it quits do
     // nothing.
     void quit();
 
@@ -76,6 +77,9 @@ private:
     static Task<void> postOpenSettings(std::weak_ptr<DesktopAppModel> model);
     static Task<void> quitAfterTheTake(QPointer<DesktopApplication> self);
     void loadWorkspace();
+
+    // A take still running when the process ends without its loop (the display went).
+    void rescueRunningTake();
 
     std::unique_ptr<ThreadPool> workers_;
     // Recordings last written before this are an earlier run's.
@@ -101,6 +105,7 @@ private:
     std::vector<Handle<void>> finalizing_;
     // The start's look for recordings nobody could find.
     std::optional<Handle<void>> recovery_;
+    std::unique_ptr<ExitRescue> exitRescue_;
 };
 
 } // namespace orlune

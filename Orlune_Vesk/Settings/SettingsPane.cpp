@@ -88,7 +88,10 @@ void followLayoutTabOrder(QWidget* page) {
     std::vector<QWidget*> stops;
     collectTabStops(page, stops);
     for (std::size_t i = 1; i < stops.size(); ++i) {
-        QWidget::setTabOrder(stops[i - 1], stops[i]);
+        // Only within one window (a popup's list is a window of its own).
+        if (stops[i - 1]->window() == stops[i]->window()) {
+            QWidget::setTabOrder(stops[i - 1], stops[i]);
+        }
     }
 }
 

@@ -88,6 +88,10 @@ private:
     QMarginsF margins_;
     double gridCellWidth_;
     mutable std::unordered_map<CacheKey, LibraryCardGeometry, CacheHash> cache_;
+    // Row heights by the rows' keys (LibraryCardRoles::rowKey), for the row width they were
+    // measured at; forgotten when the width, the layout or the margins change.
+    mutable std::unordered_map<qulonglong, int> heights_;
+    mutable double heightsWidth_ = -1;
     mutable QPointer<QWidget> player_;
 };
 

@@ -20,6 +20,8 @@ void HistoryListModel::setRows(const std::vector<Dictation>* source,
     // Cards belong to dictations, not rows: a new query over the same list reuses them.
     if (sourceChanged || source != source_) {
         cards_.clear();
+        ++epoch_;
+        revisions_.clear();
     }
     if (rows == rows_ && source == source_) {
         if (sourceChanged && !rows_.empty()) {
@@ -31,6 +33,104 @@ void HistoryListModel::setRows(const std::vector<Dictation>* source,
     source_ = source;
     rows_ = std::move(rows);
     endResetModel();
+}
+
+std::optional<std::uint32_t> HistoryListModel::shifted(std::uint32_t position,
+                                                       const ListChange& change) {
+    const auto at = static_cast<std::uint32_t>(change.index);
+    switch (change.kind) {
+    case ListChange::Kind::inserted:
+        return position >= at ? position + 1 : position;
+    case ListChange::Kind::removed:
+        if (position == at) {
+            return std::nullopt;
+        }
+        return position > at ? position - 1 : position;
+    case ListChange::Kind::replaced:
+    case ListChange::Kind::reset:
+        break;
+    }
+    return position;
+}
+
+void HistoryListModel::removeRow(int row) {
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+void HistoryListModel::insertRow(int row, std::uint32_t position) {
+    beginInsertRows({}, row, row);
+    rows_.insert(rows_.begin() + row, position);
+    endInsertRows();
+}
+
+void HistoryListModel::apply(const ListChange& change, const Shows& shows, const Before& before) {
+    if (change.kind == ListChange::Kind::reset || source_ == nullptr) {
+        return;
+    }
+    const auto changedAt = static_cast<std::uint32_t>(change.index);
+    if (change.kind == ListChange::Kind::replaced && changedAt < source_->size()) {
+        ++revisions_[(*source_)[changedAt].id];
+    }
+    // The kept cards follow their dictations to their new positions; the changed one's goes.
+    std::unordered_map<std::uint32_t, LibraryCardData> cards;
+    for (auto& [position, card] : cards_) {
+        const std::optional<std::uint32_t> now = shifted(position, change);
+        if (now && !(change.kind == ListChange::Kind::replaced && position == changedAt)) {
+            cards.emplace(*now, std::move(card));
+        }
+    }
+    cards_ = std::move(cards);
+    // The shown rows at their new positions (the same dictations in the same rows), the row
+    // of the dictation that left the source taken out.
+    int gone = -1;
+    int oldRow = -1;
+    std::vector<std::uint32_t> kept;
+    kept.reserve(rows_.size());
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::optional<std::uint32_t> now = shifted(rows_[row], change);
+        if (!now) {
+            gone = static_cast<int>(row);
+            continue;
+        }
+        if (change.kind == ListChange::Kind::replaced && *now == changedAt) {
+            oldRow = static_cast<int>(kept.size());
+        }
+        kept.push_back(*now);
+    }
+    if (gone >= 0) {
+        beginRemoveRows({}, gone, gone);
+        rows_ = std::move(kept);
+        endRemoveRows();
+        return;
+    }
+    rows_ = std::move(kept);
+    if (change.kind == ListChange::Kind::removed) {
+        return;
+    }
+    // The dictation that joined or changed: its row, where the display order puts it.
+    if (!shows(changedAt)) {
+        if (oldRow >= 0) {
+            removeRow(oldRow);
+        }
+        return;
+    }
+    if (oldRow >= 0) {
+        const bool inOrder =
+            (oldRow == 0 || !before(changedAt, rows_[static_cast<std::size_t>(oldRow) - 1])) &&
+            (static_cast<std::size_t>(oldRow) + 1 == rows_.size() ||
+             !before(rows_[static_cast<std::size_t>(oldRow) + 1], changedAt));
+        if (inOrder) {
+            Q_EMIT dataChanged(index(oldRow), index(oldRow));
+            return;
+        }
+        removeRow(oldRow);
+    }
+    const auto at = std::upper_bound(
+        rows_.begin(), rows_.end(), changedAt,
+        [&before](std::uint32_t p, std::uint32_t listed) { return before(p, listed); });
+    insertRow(static_cast<int>(at - rows_.begin()), changedAt);
 }
 
 std::vector<Dictation> HistoryListModel::dictations() const {
@@ -74,9 +174,23 @@ const LibraryCardData& HistoryListModel::card(int row) const {
     return cards_.emplace(position, cardData_(at(row))).first->second;
 }
 
+std::uint64_t HistoryListModel::rowKey(int row) const {
+    const Dictation& d = at(row);
+    std::uint64_t key = std::hash<Uuid>{}(d.id);
+    key ^= (epoch_ + 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
+    if (const auto revision = revisions_.find(d.id); revision != revisions_.end()) {
+        key ^= (revision->second + 0x632BE59BD9B4E019ULL) * 0x94D049BB133111EBULL;
+    }
+    return key;
+}
+
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) {
         return {};
+    }
+    if (role == LibraryCardRoles::rowKey) {
+        // Answered without composing the card: a layout of every row asks for this alone.
+        return QVariant::fromValue(qulonglong(rowKey(index.row())));
     }
     return LibraryCardRoles::data(card(index.row()), /*tappable=*/true, role);
 }

@@ -49,6 +49,26 @@ class CardListView final : public QListView {
 public:
     using QListView::QListView;
     using QListView::setViewportMargins;
+
+protected:
+    // QListView lays every row out again when any row changes; a card changed in place that
+    // keeps its height (a title, a pin's mark, a folder) only needs its row painted.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override {
+        if (topLeft.isValid() && topLeft == bottomRight && !isWrapping() &&
+            topLeft.row() + 1 < model()->rowCount()) {
+            const QModelIndex next = model()->index(topLeft.row() + 1, 0);
+            const int laidOut = visualRect(next).top() - visualRect(topLeft).top() - spacing();
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            const int measured = itemDelegateForIndex(topLeft)->sizeHint(option, topLeft).height();
+            if (laidOut > 0 && laidOut == measured) {
+                QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+                return;
+            }
+        }
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
 };
 
 // Waits out the undo offer of deletion `key`, then drops that record; a cancelled wait (the
@@ -435,37 +455,91 @@ bool HistoryPane::showsNoMatches() const {
 
 void HistoryPane::refresh() {
     const std::vector<Dictation>& all = inputs_.history->dictations();
-    order_.setSource(&all);
+    // A new take, an edit or a deletion changes one row: the rest of the list is neither
+    // sorted nor laid out again.
+    const ListChange change = inputs_.history->lastChange();
+    const bool one = ordered_ && change.kind != ListChange::Kind::reset;
+    const auto position = static_cast<std::uint32_t>(change.index);
+    if (!one) {
+        order_.setSource(&all);
+    } else if (change.kind == ListChange::Kind::inserted) {
+        order_.inserted(position);
+    } else if (change.kind == ListChange::Kind::replaced) {
+        order_.replaced(position);
+    } else {
+        order_.removed(position);
+    }
+    ordered_ = true;
     if (all.empty()) {
         pages_->setCurrentWidget(empty_);
         listModel_->setRows(&all, {}, true);
         return;
     }
     pages_->setCurrentWidget(library_);
-    // The figures need today's dictations and one of every other day (for the streak): that
-    // much is handed on, not a copy of the whole history.
-    const Date now = Date::now();
-    const CalendarDay calendar = CalendarDay::systemZone();
-    const std::int64_t today = calendar.dayNumber(now);
-    std::unordered_set<std::int64_t> days;
-    std::vector<Dictation> counted;
-    for (const Dictation& d : all) {
-        const std::int64_t day = calendar.dayNumber(d.createdAt);
-        if (day == today) {
-            counted.push_back(d);
-        } else if (days.insert(day).second) {
-            Dictation stub;
-            stub.id = d.id;
-            stub.createdAt = d.createdAt;
-            counted.push_back(std::move(stub));
-        }
+    refreshStats(one ? std::optional(change) : std::nullopt);
+    if (one) {
+        refreshVisible(change);
+    } else {
+        refreshVisible(true);
     }
-    stats_->setInputs({std::move(counted), now});
-    refreshVisible(true);
     // A moving dictation follows the store (its folder is shown as selected).
     if (picker_ && movingID_) {
         refreshFolders();
     }
+}
+
+void HistoryPane::refreshStats(const std::optional<ListChange>& change) {
+    // The figures need today's dictations and one of every other day (for the streak): that
+    // much is handed on, not a copy of the whole history.
+    const std::vector<Dictation>& all = inputs_.history->dictations();
+    const Date now = Date::now();
+    const CalendarDay calendar = CalendarDay::systemZone();
+    const std::int64_t today = calendar.dayNumber(now);
+    const auto stub = [](const Dictation& d) {
+        Dictation counted;
+        counted.id = d.id;
+        counted.createdAt = d.createdAt;
+        return counted;
+    };
+    const auto count = [&](const Dictation& d) {
+        const std::int64_t day = calendar.dayNumber(d.createdAt);
+        if (day == today) {
+            counted_.push_back(d);
+        } else if (countedDays_.insert(day).second) {
+            counted_.push_back(stub(d));
+        }
+    };
+    const bool follows = change && today == statsDay_ &&
+                         change->kind != ListChange::Kind::removed && change->index < all.size();
+    if (follows) {
+        const Dictation& changed = all[change->index];
+        const auto listed =
+            std::find_if(counted_.begin(), counted_.end(),
+                         [&changed](const Dictation& d) { return d.id == changed.id; });
+        if (listed != counted_.end() && calendar.dayNumber(listed->createdAt) == today) {
+            *listed = changed;
+        } else if (listed == counted_.end()) {
+            count(changed);
+        }
+    } else {
+        counted_.clear();
+        countedDays_.clear();
+        statsDay_ = today;
+        for (const Dictation& d : all) {
+            count(d);
+        }
+    }
+    stats_->setInputs({counted_, now});
+}
+
+void HistoryPane::refreshVisible(const ListChange& change) {
+    listModel_->apply(
+        change,
+        [this](std::uint32_t position) {
+            return order_.shows(position, folderFilter_, searchText_);
+        },
+        [this](std::uint32_t a, std::uint32_t b) { return order_.before(a, b); });
+    results_->setCurrentIndex(listModel_->rowCount() == 0 ? 1 : 0);
 }
 
 void HistoryPane::refreshVisible(bool sourceChanged) {

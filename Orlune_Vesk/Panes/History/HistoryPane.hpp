@@ -9,15 +9,18 @@
 #include "Core/Records/LibraryLayout.hpp"
 #include "OrluneFeatures/Library/DeletionKey.hpp"
 #include "OrluneFeatures/Library/LibraryCardData.hpp"
+#include "OrluneFeatures/Library/ListChange.hpp"
 #include "OrluneUI/Kit/Binding.hpp"
 #include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryOrder.hpp"
 
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QDialog;
@@ -134,6 +137,10 @@ private:
     // The history changed: order, statistics, then the visible rows.
     void refresh();
     void refreshVisible(bool sourceChanged);
+    // The list changed by one dictation: only that row moves.
+    void refreshVisible(const ListChange& change);
+    // The day's figures: counted again over the whole list, or after one change.
+    void refreshStats(const std::optional<ListChange>& change);
     void refreshFolders();
     void refreshLayout();
     double gridCellWidth() const;
@@ -145,6 +152,13 @@ private:
 
     Inputs inputs_;
     HistoryOrder order_;
+    // The order follows the history's list (it was given the list once).
+    bool ordered_ = false;
+    // What the figures are counted from: today's dictations and one stub of every other day,
+    // as of `statsDay_`.
+    std::vector<Dictation> counted_;
+    std::unordered_set<std::int64_t> countedDays_;
+    std::int64_t statsDay_ = 0;
     LibraryFolderFilter folderFilter_;
     std::string searchText_;
     bool searchFocused_ = false;
