@@ -4,6 +4,7 @@
 #include "OrluneSpeech/Audio/AudioFileError.hpp"
 #include "OrluneSpeech/Audio/DescriptorIo.hpp"
 #include "OrluneSpeech/Audio/FfmpegLog.hpp"
+#include "OrluneSpeech/Audio/Mpeg4Remux.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -221,6 +222,31 @@ void AacFileWriter::sendFrame(const AVFrame* frame) {
     }
 }
 
+std::optional<TemporaryFile> AacFileWriter::plainCopy() const {
+    const std::string name = destination_.filename().string();
+    const FileDescriptor fragmented(
+        ::openat(folder_.get(), temporaryName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::error_code error;
+    std::optional<TemporaryFile> plain = createTemporaryFile(folder_.get(), name, error);
+    if (!fragmented.valid() || !plain ||
+        !isSameFile(folder_.get(), temporaryName_, fragmented.get())) {
+        if (plain) {
+            ::unlinkat(folder_.get(), plain->name.c_str(), 0);
+        }
+        return std::nullopt;
+    }
+    try {
+        if (Mpeg4Remux::copy(fragmented.get(), plain->file.get(), name, codec_->initial_padding) >
+            0) {
+            return plain;
+        }
+    } catch (const AudioFileError&) {
+        // The fragmented file is kept.
+    }
+    ::unlinkat(folder_.get(), plain->name.c_str(), 0);
+    return std::nullopt;
+}
+
 void AacFileWriter::pushToFile() {
     // A finished fragment waits in the writer's buffer until it is flushed: on disk it
     // survives the process.
@@ -240,10 +266,6 @@ void AacFileWriter::close() {
         check(io_->error, "cannot complete " + destination_.string());
         format_.reset();
         io_.reset();
-        if (::fsync(file_.get()) != 0) {
-            throw AudioFileError("cannot sync " + destination_.string() + ": " +
-                                 std::strerror(errno));
-        }
         // The name must still be our file; in a private folder nobody else can change that
         // between this check and the rename.
         if (!isSameFile(folder_.get(), temporaryName_, file_.get())) {
@@ -251,9 +273,22 @@ void AacFileWriter::close() {
                                  "replaced");
         }
         const std::string name = destination_.filename().string();
-        if (::renameat(folder_.get(), temporaryName_.c_str(), folder_.get(), name.c_str()) != 0) {
-            throw AudioFileError("cannot move the recording into place: " +
-                                 std::string(std::strerror(errno)));
+        // The take is kept as a plain file with its whole index; should that fail, the
+        // fragmented file, which plays as well, is kept instead.
+        std::optional<TemporaryFile> plain = plainCopy();
+        TemporaryFile kept =
+            plain ? std::move(*plain) : TemporaryFile{std::move(file_), temporaryName_};
+        if (::fsync(kept.file.get()) != 0) {
+            throw AudioFileError("cannot sync " + destination_.string() + ": " +
+                                 std::strerror(errno));
+        }
+        if (::renameat(folder_.get(), kept.name.c_str(), folder_.get(), name.c_str()) != 0) {
+            const std::string why = std::strerror(errno);
+            ::unlinkat(folder_.get(), kept.name.c_str(), 0);
+            throw AudioFileError("cannot move the recording into place: " + why);
+        }
+        if (plain) {
+            ::unlinkat(folder_.get(), temporaryName_.c_str(), 0);
         }
         file_ = FileDescriptor();
         ::fsync(folder_.get());

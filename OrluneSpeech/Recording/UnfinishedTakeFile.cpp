@@ -1,14 +1,20 @@
 #include "OrluneSpeech/Recording/UnfinishedTakeFile.hpp"
 
 #include "Core/Audio/AudioFileStore.hpp"
-#include "OrluneSpeech/Audio/AacFileWriter.hpp"
+#include "Core/Base/FileDescriptor.hpp"
+#include "Core/Paths/FolderEntries.hpp"
+#include "Core/Paths/PrivateDirectory.hpp"
 #include "OrluneSpeech/Audio/AudioFileError.hpp"
-#include "OrluneSpeech/Files/AudioFileDecoder.hpp"
-#include "OrluneSpeech/Files/AudioFileReadError.hpp"
+#include "OrluneSpeech/Audio/Mpeg4Remux.hpp"
 
-#include <memory>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
-#include <vector>
 
 namespace orlune {
 
@@ -35,53 +41,46 @@ std::optional<std::string> UnfinishedTakeFile::takeFilename(std::string_view nam
 
 double UnfinishedTakeFile::complete(const std::filesystem::path& unfinished,
                                     const std::filesystem::path& destination) {
-    std::error_code error;
-    if (std::filesystem::symlink_status(destination, error).type() !=
-        std::filesystem::file_type::not_found) {
+    const std::filesystem::path parent =
+        destination.parent_path().empty() ? "." : destination.parent_path();
+    const FileDescriptor folder = openFolderNoFollow(parent);
+    const FileDescriptor input(
+        ::open(unfinished.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!folder.valid() || !input.valid() || ::fstat(input.get(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
         throw AudioFileError("cannot complete " + unfinished.string() + ": " +
-                             destination.string() + " already exists");
+                             std::strerror(errno != 0 ? errno : EINVAL));
     }
-    // The unfinished file is read only as far as it decodes: a fragment cut short by the kill
-    // ends it, and a file that does not open holds no audio.
-    std::unique_ptr<AacFileWriter> writer;
-    std::int64_t frames = 0;
+    const std::string name = destination.filename().string();
+    std::error_code error;
+    std::optional<TemporaryFile> plain = createTemporaryFile(folder.get(), name, error);
+    if (!plain) {
+        throw AudioFileError("cannot complete " + unfinished.string() + ": " + error.message());
+    }
+    double seconds = 0;
     try {
-        AudioFileDecoder decoder(unfinished, AudioFileDecoder::Samples::float32);
-        std::vector<float> chunk;
-        while (true) {
-            try {
-                if (!decoder.read(chunk)) {
-                    break;
-                }
-            } catch (const AudioFileReadError&) {
-                break;
-            }
-            if (chunk.empty()) {
-                continue;
-            }
-            const auto length = static_cast<std::uint32_t>(chunk.size());
-            std::optional<PCMBuffer> buffer =
-                PCMBuffer::make(AacFileWriter::processingFormat(), length);
-            if (!buffer) {
-                throw AudioFileError("out of memory while completing " + unfinished.string());
-            }
-            buffer->setFrameLength(length);
-            std::copy(chunk.begin(), chunk.end(), buffer->floatChannel(0).begin());
-            if (!writer) {
-                writer = std::make_unique<AacFileWriter>(destination);
-            }
-            writer->write(*buffer);
-            frames += length;
-        }
-    } catch (const AudioFileReadError&) {
-        // Not even a header that opens: no audio.
+        // Only this tree's writer leaves such files: its AAC encoder's start-up delay.
+        seconds = Mpeg4Remux::copy(input.get(), plain->file.get(), name, Mpeg4Remux::kAacPriming);
+    } catch (const AudioFileError&) {
+        // Not even a header that reads: no audio.
+        seconds = 0;
     }
-    if (!writer) {
+    if (seconds <= 0) {
+        ::unlinkat(folder.get(), plain->name.c_str(), 0);
         return 0;
     }
-    writer->close();
+    // Complete on disk before it has its name; and never over a take of that name.
+    if (::fsync(plain->file.get()) != 0 ||
+        ::renameat2(folder.get(), plain->name.c_str(), folder.get(), name.c_str(),
+                    RENAME_NOREPLACE) != 0) {
+        const std::string why = std::strerror(errno);
+        ::unlinkat(folder.get(), plain->name.c_str(), 0);
+        throw AudioFileError("cannot complete " + unfinished.string() + ": " + why);
+    }
+    ::fsync(folder.get());
     std::filesystem::remove(unfinished, error);
-    return static_cast<double>(frames) / 16000.0;
+    return seconds;
 }
 
 } // namespace orlune

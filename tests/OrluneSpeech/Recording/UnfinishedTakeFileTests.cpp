@@ -46,7 +46,7 @@ fs::path unfinishedTake(const fs::path& folder, double seconds, std::uintmax_t c
 TEST(UnfinishedTakeFileTests, OnlyAWritersTemporaryNameStandsForATake) {
     EXPECT_EQ(UnfinishedTakeFile::takeFilename("." + std::string(kTake) + ".tmp-0123456789abcdef"),
               std::optional<std::string>(kTake));
-    for (const std::string name :
+    for (const std::string& name :
          {std::string(kTake), "." + std::string(kTake),
           ".moving-" + std::string(kTake) + ".tmp-0123456789abcdef",
           std::string(".take.m4a.tmp-0123456789abcdef"),
