@@ -103,8 +103,8 @@ void DictationSession::finish() {
     parts_.transcriber->requestStop();
     // The capture has stopped: the recording is finished now, not after the transcript, so
     // nothing of it is left unfinished while the words are worked on.
-    if (recording_ && !recorderStop_) {
-        recorderStop_ = spawn(currentExecutor(), stopRecorder(parts_.recorder));
+    if (recording_ && !recorderStop_ && takeExecutor_ != nullptr) {
+        recorderStop_ = spawn(*takeExecutor_, stopRecorder(parts_.recorder));
     }
 }
 
@@ -156,6 +156,7 @@ Task<Dictation> DictationSession::runStart(std::shared_ptr<DictationSession> sel
     self->assign(self->startedAt_, std::optional<Date>(startedAt), Property::startedAt);
     const Uuid takeID = Uuid::random();
     self->takeID_ = takeID;
+    self->takeExecutor_ = &currentExecutor();
     self->recorderStop_.reset();
     self->take_ = spawn(currentExecutor(), runTake(self, takeID, startedAt));
     if (std::exchange(self->finishOnStart_, false)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/Executor.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Subscription.hpp"
@@ -245,6 +246,8 @@ private:
     // The running take, so that `reset` can abandon it.
     Handle<Dictation> take_;
     std::optional<Uuid> takeID_;
+    // Where the running take runs (a finish comes from outside any task).
+    Executor* takeExecutor_ = nullptr;
     // The recorder's stop a finish started, awaited by the take.
     std::optional<Handle<std::optional<RecordedAudio>>> recorderStop_;
     // The recorder has started this take and not been stopped.

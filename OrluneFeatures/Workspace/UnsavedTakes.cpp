@@ -130,6 +130,11 @@ void UnsavedTakes::allWritten() {
     }
     waiting_.clear();
     reason_.clear();
+    // Nothing to retry: a retry that waits ends now (one that is running returns after this).
+    if (retries_) {
+        retries_->cancel();
+        retries_.reset();
+    }
     publish(std::nullopt);
 }
 
