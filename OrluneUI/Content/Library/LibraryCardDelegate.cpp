@@ -128,20 +128,28 @@ QSize LibraryCardDelegate::sizeHint(const QStyleOptionViewItem& option,
     // A long list is laid out again on every change of a row: a row measured before is not
     // composed and measured again.
     const QVariant key = index.data(LibraryCardRoles::rowKey);
+    std::size_t slot = 0;
     if (key.isValid()) {
-        if (width != heightsWidth_) {
+        const qulonglong value = key.toULongLong();
+        const qulonglong set = value >> 32;
+        slot = static_cast<std::size_t>(value & 0xFFFFFFFFULL);
+        if (width != heightsWidth_ || set != heightsSet_) {
             heights_.clear();
             heightsWidth_ = width;
+            heightsSet_ = set;
         }
-        if (const auto known = heights_.find(key.toULongLong()); known != heights_.end()) {
-            return {static_cast<int>(std::floor(width)), known->second};
+        if (slot < heights_.size() && heights_[slot] > 0) {
+            return {static_cast<int>(std::floor(width)), heights_[slot]};
         }
     }
     const double cardWidth = std::max(1.0, width - margins_.left() - margins_.right());
     const LibraryCardGeometry g = geometry(LibraryCardRoles::cardData(index), cardWidth);
     const int height = static_cast<int>(std::ceil(g.height + margins_.top() + margins_.bottom()));
     if (key.isValid()) {
-        heights_.emplace(key.toULongLong(), height);
+        if (slot >= heights_.size()) {
+            heights_.resize(slot + 1, 0);
+        }
+        heights_[slot] = height;
     }
     return {static_cast<int>(std::floor(width)), height};
 }

@@ -2,6 +2,9 @@
 
 #include "OrluneUI/Content/Library/LibraryCardRoles.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 namespace orlune {
 namespace {
 
@@ -20,10 +23,11 @@ void HistoryListModel::setRows(const std::vector<Dictation>* source,
     // Cards belong to dictations, not rows: a new query over the same list reuses them.
     if (sourceChanged || source != source_) {
         cards_.clear();
-        ++epoch_;
-        revisions_.clear();
     }
     if (rows == rows_ && source == source_) {
+        if (sourceChanged) {
+            numberCards();
+        }
         if (sourceChanged && !rows_.empty()) {
             Q_EMIT dataChanged(index(0), index(rowCount() - 1));
         }
@@ -32,7 +36,18 @@ void HistoryListModel::setRows(const std::vector<Dictation>* source,
     beginResetModel();
     source_ = source;
     rows_ = std::move(rows);
+    if (sourceChanged || cardNumbers_.size() != (source_ != nullptr ? source_->size() : 0)) {
+        numberCards();
+    }
     endResetModel();
+}
+
+void HistoryListModel::numberCards() {
+    ++cardSet_;
+    const std::size_t count = source_ != nullptr ? source_->size() : 0;
+    cardNumbers_.resize(count);
+    std::iota(cardNumbers_.begin(), cardNumbers_.end(), 0u);
+    nextCardNumber_ = static_cast<std::uint32_t>(count);
 }
 
 std::optional<std::uint32_t> HistoryListModel::shifted(std::uint32_t position,
@@ -70,8 +85,16 @@ void HistoryListModel::apply(const ListChange& change, const Shows& shows, const
         return;
     }
     const auto changedAt = static_cast<std::uint32_t>(change.index);
-    if (change.kind == ListChange::Kind::replaced && changedAt < source_->size()) {
-        ++revisions_[(*source_)[changedAt].id];
+    // The changed dictation's card is a new one; the others keep theirs, and their heights.
+    if (change.kind == ListChange::Kind::inserted && changedAt <= cardNumbers_.size()) {
+        cardNumbers_.insert(cardNumbers_.begin() + changedAt, nextCardNumber_++);
+    } else if (change.kind == ListChange::Kind::replaced && changedAt < cardNumbers_.size()) {
+        cardNumbers_[changedAt] = nextCardNumber_++;
+    } else if (change.kind == ListChange::Kind::removed && changedAt < cardNumbers_.size()) {
+        cardNumbers_.erase(cardNumbers_.begin() + changedAt);
+    }
+    if (cardNumbers_.size() != source_->size()) {
+        numberCards();
     }
     // The kept cards follow their dictations to their new positions; the changed one's goes.
     std::unordered_map<std::uint32_t, LibraryCardData> cards;
@@ -175,13 +198,9 @@ const LibraryCardData& HistoryListModel::card(int row) const {
 }
 
 std::uint64_t HistoryListModel::rowKey(int row) const {
-    const Dictation& d = at(row);
-    std::uint64_t key = std::hash<Uuid>{}(d.id);
-    key ^= (epoch_ + 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
-    if (const auto revision = revisions_.find(d.id); revision != revisions_.end()) {
-        key ^= (revision->second + 0x632BE59BD9B4E019ULL) * 0x94D049BB133111EBULL;
-    }
-    return key;
+    const std::uint32_t position = rows_[static_cast<std::size_t>(row)];
+    const std::uint32_t number = position < cardNumbers_.size() ? cardNumbers_[position] : 0;
+    return (static_cast<std::uint64_t>(cardSet_) << 32) | number;
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {

@@ -63,11 +63,13 @@ private:
     std::vector<std::uint32_t> rows_;
     // By position in the source.
     mutable std::unordered_map<std::uint32_t, LibraryCardData> cards_;
-    // What a row's key (LibraryCardRoles::rowKey) is made of besides its dictation's id: a
-    // new list may hold other cards for the same ids; a dictation changed in place has a card
-    // of its own.
-    std::uint64_t epoch_ = 0;
-    std::unordered_map<Uuid, std::uint64_t> revisions_;
+    // What a row's key (LibraryCardRoles::rowKey) is made of: the set of cards, new with
+    // every new list, and per position in the source the number of its card in the set (a
+    // dictation changed in place has a new one).
+    std::uint32_t cardSet_ = 0;
+    std::vector<std::uint32_t> cardNumbers_;
+    std::uint32_t nextCardNumber_ = 0;
+    void numberCards();
     std::uint64_t rowKey(int row) const;
 };
 
