@@ -10,6 +10,7 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Session/DictationSession.hpp"
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
+#include "Orlune_Vesk/App/RecordingRecovery.hpp"
 
 namespace orlune {
 
@@ -42,6 +43,10 @@ bool RunningTakeEnding::saveWithoutTheLoop(const std::shared_ptr<DictationSessio
     record.localeIdentifier = library.locale;
     record.engine = session->transcriber()->engine();
     record.audio = audio;
+    // Without words it is a recording to listen to again, as the next start would offer it.
+    if (words.empty()) {
+        record.title = RecordingRecovery::kTitle;
+    }
 
     // The store works on its own strand; the wait is a loop of this thread's own.
     RunLoopExecutor loop;
