@@ -45,6 +45,11 @@ void HistoryViewModel::releaseRecording(const std::optional<Dictation>& dropped)
     }
 }
 
+const Dictation* HistoryViewModel::listed(const Uuid& id) const {
+    const std::optional<std::size_t> at = core_.indexOf(id);
+    return at ? &dictations()[*at] : nullptr;
+}
+
 void HistoryViewModel::setDefaultFolderID(FolderProvider provider) {
     defaultFolderID_ = std::move(provider);
     observation_.notify(Property::defaultFolderID);
@@ -175,13 +180,14 @@ Task<void> HistoryViewModel::autoTitle(Uuid id, TitleGenerator generator) {
 
 Task<void> HistoryViewModel::autoTitleRun(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                           TitleGenerator generator) {
-    const std::optional<Dictation> listed = findRecord(self->dictations(), id);
-    if (!listed || !needsTitle(*listed) || !generator) {
+    const Dictation* found = self->listed(id);
+    if (found == nullptr || !needsTitle(*found) || !generator) {
         co_return;
     }
+    const Dictation listed = *found;
     std::string suggested;
     try {
-        suggested = co_await generator(listed->text());
+        suggested = co_await generator(listed.text());
     } catch (...) {
         // A generator is not supposed to fail; one that does simply gives no title.
         co_return;
@@ -196,8 +202,8 @@ Task<void> HistoryViewModel::autoTitleRun(std::shared_ptr<HistoryViewModel> self
 
 Task<void> HistoryViewModel::autoTitleStep(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                            std::string title) {
-    const std::optional<Dictation> listed = findRecord(self->dictations(), id);
-    if (!listed || !needsTitle(*listed)) {
+    const Dictation* listed = self->listed(id);
+    if (listed == nullptr || !needsTitle(*listed)) {
         co_return;
     }
     auto stored = std::make_shared<std::optional<Dictation>>();

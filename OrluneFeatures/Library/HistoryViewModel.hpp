@@ -56,6 +56,8 @@ public:
 
     // Every dictation, in the store's order.
     const std::vector<Dictation>& dictations() const { return core_.list(); }
+    // The listed dictation `id`; none when it is not listed. Cheap on a long history.
+    const Dictation* listed(const Uuid& id) const;
     // How `dictations` last changed: one record in place, added or gone, or the whole list.
     // Read it while its change is announced.
     const ListChange& lastChange() const { return core_.lastChange(); }

@@ -59,6 +59,15 @@ public:
     ListModelCore& operator=(const ListModelCore&) = delete;
 
     const std::vector<Record>& list() const { return list_; }
+    // Where the record `id` is in the list; none when it is not listed. The ids are kept apart
+    // from the records, so a long list is searched without reading its records.
+    std::optional<std::size_t> indexOf(const Uuid& id) const {
+        const auto found = std::find(ids_.begin(), ids_.end(), id);
+        if (found == ids_.end()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(found - ids_.begin());
+    }
     // The last change of the list; read it while the change is announced.
     const ListChange& lastChange() const { return lastChange_; }
     // Announces only a list that differs from the one held. Returns whether it did. The
@@ -71,6 +80,11 @@ public:
             return false;
         }
         list_ = std::move(list);
+        ids_.clear();
+        ids_.reserve(list_.size());
+        for (const Record& record : list_) {
+            ids_.push_back(recordID(record));
+        }
         lastChange_ = ListChange{};
         if (onListAssigned_) {
             onListAssigned_();
@@ -83,15 +97,16 @@ public:
     // assignment hook included). The caller keeps the order: the record's sort keys must not
     // have changed. Returns false, changing nothing, when `id` is not listed (reload then).
     bool updateInList(const Uuid& id, std::optional<Record> stored) {
-        const auto listed = std::find_if(list_.begin(), list_.end(),
-                                         [&id](const Record& r) { return recordID(r) == id; });
-        if (listed == list_.end()) {
+        const std::optional<std::size_t> found = indexOf(id);
+        if (!found) {
             return false;
         }
+        const std::size_t index = *found;
+        const auto listed = list_.begin() + static_cast<std::ptrdiff_t>(index);
         bool changed = true;
-        const auto index = static_cast<std::size_t>(listed - list_.begin());
         if (!stored) {
             list_.erase(listed);
+            ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(index));
             lastChange_ = ListChange{ListChange::Kind::removed, index};
         } else if (*listed == *stored) {
             changed = false;
@@ -111,6 +126,7 @@ public:
     // announces it as setList does.
     void insertInList(std::size_t index, Record record) {
         index = std::min(index, list_.size());
+        ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(index), recordID(record));
         list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), std::move(record));
         lastChange_ = ListChange{ListChange::Kind::inserted, index};
         if (onListAssigned_) {
@@ -233,6 +249,8 @@ private:
     std::string_view fetchLabel_;
     Executor* main_;
     std::vector<Record> list_;
+    // The records' ids, in the list's order.
+    std::vector<Uuid> ids_;
     ListChange lastChange_;
     std::function<void()> onListAssigned_;
     std::optional<std::string> lastErrorMessage_;

@@ -24,9 +24,7 @@ HistoryViewModel::TitleGenerator titleFunction(const AutoTitleService& service) 
 }
 
 bool lists(const HistoryViewModel& history, const Uuid& id) {
-    const std::vector<Dictation>& listed = history.dictations();
-    return std::any_of(listed.begin(), listed.end(),
-                       [&id](const Dictation& each) { return each.id == id; });
+    return history.listed(id) != nullptr;
 }
 
 Task<void> titleNote(std::shared_ptr<NotesViewModel> notes, Uuid id, AutoTitleService service) {

@@ -50,7 +50,7 @@ namespace {
 using namespace orlune;
 using Clock = std::chrono::steady_clock;
 
-const int kTakes = std::getenv("TAKES") ? std::atoi(std::getenv("TAKES")) : 10;
+constexpr int kTakes = 10;
 
 double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -109,26 +109,20 @@ void HistoryListModel::apply(const ListChange& change, const Shows& shows, const
     // of the dictation that left the source taken out.
     int gone = -1;
     int oldRow = -1;
-    std::vector<std::uint32_t> kept;
-    kept.reserve(rows_.size());
     for (std::size_t row = 0; row < rows_.size(); ++row) {
-        const std::optional<std::uint32_t> now = shifted(rows_[row], change);
-        if (!now) {
-            gone = static_cast<int>(row);
-            continue;
+        std::uint32_t& position = rows_[row];
+        if (position == changedAt && change.kind != ListChange::Kind::inserted) {
+            (change.kind == ListChange::Kind::removed ? gone : oldRow) = static_cast<int>(row);
+        } else if (position >= changedAt && change.kind == ListChange::Kind::inserted) {
+            ++position;
+        } else if (position > changedAt && change.kind == ListChange::Kind::removed) {
+            --position;
         }
-        if (change.kind == ListChange::Kind::replaced && *now == changedAt) {
-            oldRow = static_cast<int>(kept.size());
-        }
-        kept.push_back(*now);
     }
     if (gone >= 0) {
-        beginRemoveRows({}, gone, gone);
-        rows_ = std::move(kept);
-        endRemoveRows();
+        removeRow(gone);
         return;
     }
-    rows_ = std::move(kept);
     if (change.kind == ListChange::Kind::removed) {
         return;
     }
