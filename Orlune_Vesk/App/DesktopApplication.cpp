@@ -7,6 +7,7 @@
 #include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
+#include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
@@ -51,16 +52,6 @@ bool isWaylandSession() {
 // Start-up work is skipped once the model is gone.
 Task<bool> stillNeeded(std::weak_ptr<DesktopAppModel> model) {
     co_return !model.expired();
-}
-
-Task<Dictation> sendAgainWith(std::weak_ptr<OrluneWorkspace> workspace,
-                              std::filesystem::path recording) {
-    const std::shared_ptr<OrluneWorkspace> owner = workspace.lock();
-    if (!owner) {
-        throw Cancelled();
-    }
-    Task<Dictation> sending = owner->sendKeptUploadAgain(std::move(recording));
-    co_return co_await std::move(sending);
 }
 
 // The recovered dictations join the history one row each.
@@ -178,20 +169,7 @@ void DesktopApplication::start() {
         .reloadHistory = {},
         .permissions = {},
         .mainExecutor = nullptr,
-        .keptUploads = {
-            .sendAgain =
-                [kept =
-                     std::weak_ptr<OrluneWorkspace>(workspace)](std::filesystem::path recording) {
-                    return sendAgainWith(kept, std::move(recording));
-                },
-            .discard =
-                [kept = std::weak_ptr<OrluneWorkspace>(workspace)](
-                    const std::filesystem::path& recording) {
-                    if (const auto owner = kept.lock()) {
-                        owner->discardKeptUpload(recording);
-                    }
-                },
-        },
+        .keptUploads = model_->keptUploadActions(),
         .refusedMicrophone = []() -> std::optional<RecordingFailurePresentation> {
             const std::optional<std::string> reason = PulseAudioEngine::unavailableReason();
             if (!reason) {
@@ -267,6 +245,7 @@ void DesktopApplication::start() {
         .openWindow = [this] { openWindow(); },
         .openSettings = [this] { openSettings(); },
         .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
+        .cancelImport = [this] { model_->cancelImport(); },
         .quit = [this] { quit(); },
         .activated = [this](const QRect& icon) { activateTray(icon); },
     });
@@ -419,6 +398,13 @@ void DesktopApplication::makePanel() {
     panel_ = new TrayPanelWindow(content, TrayPanelWindow::Hooks{
                                               .closed = [this] { targets_->panelClosed(); },
                                           });
+    // The reshape's "Open Settings" (a reshape that needs setup) leads to the settings pane.
+    OpenReshapeSettingsAction::install(panel_, OpenReshapeSettingsAction{[this] {
+                                           if (panel_ != nullptr) {
+                                               panel_->close();
+                                           }
+                                           openSettings();
+                                       }});
 }
 
 void DesktopApplication::makeWindow() {
@@ -531,6 +517,7 @@ void DesktopApplication::updateTray() {
     tray_->setRunning(running);
     // No import while one runs, while a take holds the session, or without an engine for it.
     tray_->setImportEnabled(model_->canImportAudio());
+    tray_->setImportCancellable(model_->canCancelImport());
     tray_->setKeptUpload(dictation_->keptUpload().has_value(),
                          dictation_->canSendKeptUploadAgain());
     TrayStatusLine::Facts facts;

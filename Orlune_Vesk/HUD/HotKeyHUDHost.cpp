@@ -113,6 +113,8 @@ void HotKeyHUDHost::install() {
     deps.finishTake = [controller] { controller->driver().finish(); };
     deps.pasteText = [controller](std::string text) { controller->paste(std::move(text)); };
     deps.openAccessibility = options_.requestAccessibility;
+    deps.sendKeptUploadAgain = [controller] { controller->sendKeptUploadAgain(); };
+    deps.discardKeptUpload = [controller] { controller->discardKeptUpload(); };
     deps.now = options_.now;
     panel_ = std::make_shared<HotKeyHUDPanelController>(std::move(deps), main_);
     escape->setOnKeyDown([weak] {
@@ -137,6 +139,15 @@ void HotKeyHUDHost::observe() {
           CP::automaticInsertionTargetName, CP::needsAccessibilityForPaste}) {
         observations_.push_back(options_.controller->observe(property, refresh));
     }
+    // The offer of a kept recording holds the HUD; once it ends, the HUD lingers as usual.
+    observations_.push_back(options_.controller->observe(CP::keptUpload, [weak] {
+        if (const auto self = weak.lock()) {
+            self->refreshView();
+            if (self->panel_) {
+                self->panel_->updateLinger();
+            }
+        }
+    }));
     using SP = SettingsViewModel::Property;
     for (const SP property : {SP::audioInputDevices, SP::selectedAudioInputID, SP::speechEngine,
                               SP::localEngineAvailability, SP::rewriteModelStatus}) {

@@ -43,10 +43,10 @@ struct SettingsPaneInputs {
     std::function<SavedAudioSummary()> savedAudioSummary;
     std::function<Subscription(std::function<void()>)> observeSavedAudio;
     std::function<void()> onClearAudio;
-    // Opens the "How cleanup works" sheet.
-    std::function<void()> onOpenCleanupInfo;
-    // The account page's model (the application gives the workspace's, over the account
-    // service); when absent the landing has no account row.
+    // Opens the "How cleanup works" sheet over `pane`, which closes it when it goes.
+    std::function<void(QWidget* pane)> onOpenCleanupInfo;
+    // The account page's model (the application gives the workspace's where the desktop can
+    // sign in); when absent the landing has no account row.
     std::shared_ptr<AppleAccountViewModel> account;
     // Notes are synced to other machines (note sync); the privacy page says where data lives.
     bool noteSyncEnabled = false;

@@ -121,7 +121,7 @@ struct PaneRig {
         in.permissions = monitor;
         in.savedAudioSummary = [this] { return saved; };
         in.onClearAudio = [this] { ++clears; };
-        in.onOpenCleanupInfo = [this] { ++cleanupInfoOpened; };
+        in.onOpenCleanupInfo = [this](QWidget*) { ++cleanupInfoOpened; };
         in.accessibilityTrusted = [this] { return trusted; };
         in.requestAccessibility = [this](QWidget*) { return grant(this); };
         in.privacySettings = {
