@@ -11,6 +11,7 @@
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
+#include "OrluneUI/Kit/ShareHandoff.hpp"
 #include "Orlune_Vesk/App/RecordingRecovery.hpp"
 #include "Orlune_Vesk/App/RunningTakeEnding.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
@@ -18,6 +19,7 @@
 #include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
 #include "Orlune_Vesk/Delivery/X11Desktop.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
+#include "Orlune_Vesk/HUD/HUDEscapeGrab.hpp"
 #include "Orlune_Vesk/HUD/HotKeyHUDHost.hpp"
 #include "Orlune_Vesk/HUD/X11Compositing.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
@@ -107,6 +109,7 @@ DesktopApplication::DesktopApplication()
 DesktopApplication::~DesktopApplication() {
     // An orderly end has finished its take already.
     exitRescue_.reset();
+    ShareHandoff::sweep(ShareHandoff::defaultFolder(), ShareHandoff::kQuitAge);
     observations_.clear();
     // The panel and the window observe the controller and the monitor: they go first.
     delete panel_;
@@ -133,6 +136,8 @@ void DesktopApplication::loadWorkspace() {
 }
 
 void DesktopApplication::start() {
+    // Copies an earlier run handed to the default application are no one's now.
+    ShareHandoff::sweep(ShareHandoff::defaultFolder(), {});
     // 1. The delegate, so the launch is seen.
     delegate_ = new ApplicationDelegate(this);
 
@@ -202,10 +207,13 @@ void DesktopApplication::start() {
     std::unique_ptr<GlobalHotKeyMonitor> monitor;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor;
     std::unique_ptr<GlobalHotKeyMonitor> hudEscape;
+    std::function<void()> hudEscapeBeat;
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
         monitor = std::make_unique<X11HotKeyMonitor>(grabber);
         escMonitor = std::make_unique<X11HotKeyMonitor>(grabber);
-        hudEscape = std::make_unique<X11HotKeyMonitor>(grabber);
+        auto grab = std::make_unique<HUDEscapeGrab>(grabber);
+        hudEscapeBeat = [beating = grab.get()] { beating->beat(); };
+        hudEscape = std::move(grab);
         // Delivery waits for the shortcut's release: until then the target has no focus.
         desktop->setHeldKeys(grabber);
     } else {
@@ -219,7 +227,7 @@ void DesktopApplication::start() {
         std::move(escMonitor));
     hotKeyController_->wire();
     hotKeyController_->applyRegistration();
-    makeHUD(std::move(hudEscape));
+    makeHUD(std::move(hudEscape), std::move(hudEscapeBeat));
 
     // 5. and 6. The permission monitor, handed to the delegate.
     permissions_ = std::make_shared<DictationPermissionMonitor>(
@@ -456,7 +464,8 @@ Task<void> DesktopApplication::postOpenSettings(std::weak_ptr<DesktopAppModel> m
     }
 }
 
-void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
+void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
+                                 std::function<void()> escapeBeat) {
     const std::shared_ptr<X11Desktop> x11 = X11Desktop::open();
     HUDWindow::Hooks window;
     if (x11) {
@@ -468,6 +477,7 @@ void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
         .controller = dictation_,
         .settings = std::shared_ptr<SettingsViewModel>(model_->workspace(), &model_->settings()),
         .escape = std::move(escape),
+        .hoverChecked = std::move(escapeBeat),
         .makeTransformer = [workspace = std::weak_ptr<OrluneWorkspace>(
                                 model_->workspace())]() -> std::shared_ptr<Transforming> {
             const auto owner = workspace.lock();

@@ -73,7 +73,11 @@ void HotKeyHUDHost::install() {
         .orderOut = [window] { window->orderOut(); },
         .isShown = [window] { return window->isShown(); },
         .setAcceptsKeyboard = [window](bool accepts) { window->setAcceptsKeyboard(accepts); },
-        .pointer = [window]() -> std::optional<std::pair<double, double>> {
+        .pointer = [window,
+                    beat = options_.hoverChecked]() -> std::optional<std::pair<double, double>> {
+            if (beat) {
+                beat();
+            }
             return window->pointer();
         },
         .grabEscape = [escape] { escape->registerKey(X11KeyTable::kEscapeKeyCode, {}); },

@@ -105,6 +105,10 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
     in.requestAccessibility = [](QWidget* parent) {
         return AccessibilitySwitch::requestAccessibility(parent);
     };
+    in.accessibilityEnabled = [desktop] { return desktop->accessibilityEnabled(); };
+    in.turnOffAccessibility = [](QWidget* parent) {
+        return AccessibilitySwitch::requestTurningOff(parent);
+    };
     in.privacySettings = PrivacySettings::desktop();
     in.shortcutGrab = std::move(shortcutGrab);
     if (auto cleanup = std::dynamic_pointer_cast<OnlineCleanupSettings>(

@@ -10,7 +10,8 @@
 //   disable             switch sync off
 //   run                 one sync run: pull, merge, push
 //   setup               make the PostgreSQL server's tables and row-level security (once, as the
-//                       database's owner; every account of the database then keeps its own rows)
+//                       database's owner, a role that syncs no notes); each account added to the
+//                       group role orlune_note_sync then keeps its own rows
 //   password            read the PostgreSQL password from standard input into the Secret Service
 //   key export          print this account's note key, to import it on another machine
 //   key import          read the account's note key from standard input
@@ -223,7 +224,8 @@ int runTool(const Arguments& a) {
         }
         PostgresCloudRecordService::setUp(
             PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
-        out("the note sync tables are set up\n");
+        out("the note sync tables are set up; add each account with GRANT orlune_note_sync TO "
+            "role\n");
         return 0;
     }
 

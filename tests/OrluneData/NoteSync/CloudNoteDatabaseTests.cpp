@@ -360,11 +360,12 @@ TEST(PostgresConnection, TlsAsTheConnectionStringSays) {
         GTEST_SKIP() << "no PostgreSQL service";
     }
     ManualExecutor executor;
+    const std::string schema = cloudsynctest::freshSchema("tls");
+    cloudsynctest::setUpSchemaAsOwner(schema);
     PostgresCloudRecordService::Options options;
-    options.connection = tls;
+    options.connection = std::string(tls) + "&options=-csearch_path%3D" + schema;
     options.password = password;
     // Over TLS the password goes only into SCRAM bound to the channel, which the server offers.
-    PostgresCloudRecordService::setUp(options);
     auto service = std::make_shared<PostgresCloudRecordService>(options);
     EXPECT_EQ(runUntilIdle(executor, service->userRecordName()).rfind("orlune_test:", 0), 0u);
 
