@@ -27,9 +27,9 @@
 #include "OrluneSpeech/Scripted/FakeSpeechTranscriber.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryListModel.hpp"
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "bench/Support/PeakMemory.hpp"
 #include "bench/Support/SampleLibrary.hpp"
 #include "bench/Support/ScratchFolder.hpp"
@@ -67,8 +67,8 @@ struct Fixture {
     ThreadPool workers{2};
     QtMainExecutor main;
     std::shared_ptr<DesktopAppModel> model;
-    std::unique_ptr<MainWindow> window;
-    HistoryPane* pane = nullptr;
+    std::unique_ptr<MainWindowView> window;
+    HistoryListView* pane = nullptr;
 
     explicit Fixture(int dictations) {
         Executor::setMain(&main);
@@ -86,7 +86,7 @@ struct Fixture {
         while (!loading.done()) {
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        window = std::make_unique<MainWindow>(MainWindow::Inputs{
+        window = std::make_unique<MainWindowView>(MainWindowView::Inputs{
             .model = model,
             .controller = nullptr,
             .permissions = nullptr,
@@ -95,7 +95,7 @@ struct Fixture {
         });
         window->resize(1080, 800);
         window->show();
-        pane = dynamic_cast<HistoryPane*>(window->paneView());
+        pane = dynamic_cast<HistoryListView*>(window->paneView());
         settle();
     }
 
