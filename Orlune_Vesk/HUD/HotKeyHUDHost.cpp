@@ -6,7 +6,7 @@
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "Orlune_Vesk/HUD/HUDPill.hpp"
-#include "Orlune_Vesk/HUD/HotKeyHUDView.hpp"
+#include "Orlune_Vesk/HUD/LiveHotKeyHUD.hpp"
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
 
 #include <stdexcept>
@@ -90,7 +90,7 @@ void HotKeyHUDHost::install() {
         .releaseActionsKey = {},
         .focusActions =
             [window] {
-                if (HotKeyHUDView* view = window->view()) {
+                if (LiveHotKeyHUD* view = window->view()) {
                     view->focusFirstAction();
                 }
             },
@@ -101,7 +101,7 @@ void HotKeyHUDHost::install() {
                     return;
                 }
                 const std::weak_ptr<HotKeyHUDPanelController> panel = self->panel_;
-                auto* view = new HotKeyHUDView({
+                auto* view = new LiveHotKeyHUD({
                     .content =
                         [panel] {
                             const auto p = panel.lock();
