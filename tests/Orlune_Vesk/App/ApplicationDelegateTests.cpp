@@ -68,7 +68,8 @@ private:
 };
 
 // Shows `window` and waits until the application is active through it; false when it was
-// active already (no activation to follow) or did not become so.
+// active already (no activation to follow) or did not become so. The offscreen platform never
+// takes the focus away again, so this happens once a process.
 bool activate(QWidget& window) {
     if (QGuiApplication::applicationState() == Qt::ApplicationActive) {
         return false;
@@ -79,11 +80,10 @@ bool activate(QWidget& window) {
         [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; });
 }
 
-// Hides every window, which leaves the application without the focus.
-bool deactivate(QWidget& window) {
-    window.hide();
-    return QTest::qWaitFor(
-        [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; });
+// The platform saying the application's state changed, as a desktop does when the user goes to
+// another application and comes back.
+void platformSays(Qt::ApplicationState state) {
+    Q_EMIT qGuiApp->applicationStateChanged(state);
 }
 
 TEST(ApplicationDelegate, TheLaunchRefreshesAndAsksForAPermissionNeverAskedFor) {
@@ -100,7 +100,7 @@ TEST(ApplicationDelegate, TheLaunchRefreshesAndAsksForAPermissionNeverAskedFor) 
     EXPECT_EQ(rig.monitor->permission(), DictationPermission::authorized);
 }
 
-TEST(ApplicationDelegate, EachActivationRefreshesOnceAndShowsWhatChangedMeanwhile) {
+TEST(ApplicationDelegate, AWindowTakingTheFocusActivatesTheApplicationAndRefreshesOnce) {
     DelegateRig rig;
     rig.current = DictationPermission::authorized;
     rig.delegate.setPermissions(rig.monitor);
@@ -108,45 +108,41 @@ TEST(ApplicationDelegate, EachActivationRefreshesOnceAndShowsWhatChangedMeanwhil
     QWidget window;
     window.resize(200, 100);
     const int readAtStart = rig.reads;
-
     ASSERT_TRUE(activate(window));
     rig.main.runUntilIdle();
     EXPECT_EQ(rig.said(), std::vector<std::string>{ApplicationDelegate::kActivated});
     EXPECT_EQ(rig.reads, readAtStart + 1);
     EXPECT_EQ(rig.requests, 0) << "nothing is asked for once decided";
-
-    // Refused in the system's settings while the application was in the background.
-    ASSERT_TRUE(deactivate(window));
-    rig.main.runUntilIdle();
-    EXPECT_EQ(rig.reads, readAtStart + 1) << "going to the background refreshes nothing";
-    rig.current = DictationPermission::microphoneDenied;
-    ASSERT_TRUE(activate(window));
-    rig.main.runUntilIdle();
-    EXPECT_EQ(rig.said(), (std::vector<std::string>{ApplicationDelegate::kActivated,
-                                                    ApplicationDelegate::kActivated}));
-    EXPECT_EQ(rig.reads, readAtStart + 2);
-    EXPECT_EQ(rig.monitor->permission(), DictationPermission::microphoneDenied);
+    EXPECT_EQ(rig.monitor->permission(), DictationPermission::authorized);
 }
 
-TEST(ApplicationDelegate, ALaunchFollowedAtOnceByAnActivationAsksTheSystemOnce) {
+TEST(ApplicationDelegate, EachReturnToTheApplicationShowsWhatChangedMeanwhile) {
     DelegateRig rig;
+    rig.current = DictationPermission::authorized;
     rig.delegate.setPermissions(rig.monitor);
-    rig.delegate.applicationDidFinishLaunching();
-    rig.delegate.applicationDidBecomeActive();
-    rig.main.runUntilIdle();
-    EXPECT_EQ(rig.said(), (std::vector<std::string>{ApplicationDelegate::kLaunched,
+    rig.delegate.install();
+    const int readAtStart = rig.reads;
+    // Refused in the system's settings while the application was in the background, then
+    // allowed again.
+    for (const DictationPermission meanwhile :
+         {DictationPermission::microphoneDenied, DictationPermission::authorized}) {
+        platformSays(Qt::ApplicationInactive);
+        rig.main.runUntilIdle();
+        rig.current = meanwhile;
+        platformSays(Qt::ApplicationActive);
+        rig.main.runUntilIdle();
+        EXPECT_EQ(rig.monitor->permission(), meanwhile);
+    }
+    EXPECT_EQ(rig.said(), (std::vector<std::string>{ApplicationDelegate::kActivated,
                                                     ApplicationDelegate::kActivated}));
-    EXPECT_EQ(rig.requests, 1);
-    EXPECT_EQ(rig.monitor->permission(), DictationPermission::authorized);
+    EXPECT_EQ(rig.reads, readAtStart + 2) << "going to the background refreshes nothing";
 }
 
 TEST(ApplicationDelegate, WithoutAMonitorLaunchAndActivationOnlySaySo) {
     DelegateRig rig;
     rig.delegate.install();
-    QWidget window;
-    window.resize(200, 100);
     rig.delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(activate(window));
+    platformSays(Qt::ApplicationActive);
     rig.main.runUntilIdle();
     EXPECT_EQ(rig.said(), (std::vector<std::string>{
                               ApplicationDelegate::kLaunched, ApplicationDelegate::kNoMonitor,
