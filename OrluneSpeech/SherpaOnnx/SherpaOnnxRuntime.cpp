@@ -29,6 +29,14 @@ void eachCall(SherpaOnnxRuntime::Calls& calls, Visit&& visit) {
     visit("SherpaOnnxGetOnlineStreamResult", calls.getOnlineStreamResult);
     visit("SherpaOnnxDestroyOnlineRecognizerResult", calls.destroyOnlineRecognizerResult);
     visit("SherpaOnnxOnlineStreamInputFinished", calls.onlineStreamInputFinished);
+    visit("SherpaOnnxCreateOfflineRecognizer", calls.createOfflineRecognizer);
+    visit("SherpaOnnxDestroyOfflineRecognizer", calls.destroyOfflineRecognizer);
+    visit("SherpaOnnxCreateOfflineStream", calls.createOfflineStream);
+    visit("SherpaOnnxDestroyOfflineStream", calls.destroyOfflineStream);
+    visit("SherpaOnnxAcceptWaveformOffline", calls.acceptWaveformOffline);
+    visit("SherpaOnnxDecodeOfflineStream", calls.decodeOfflineStream);
+    visit("SherpaOnnxGetOfflineStreamResult", calls.getOfflineStreamResult);
+    visit("SherpaOnnxDestroyOfflineRecognizerResult", calls.destroyOfflineRecognizerResult);
 }
 
 // The library file a configured path or a folder names; none when nothing is there.

@@ -35,6 +35,14 @@ public:
         SherpaOnnxGetOnlineStreamResult_fn getOnlineStreamResult = nullptr;
         SherpaOnnxDestroyOnlineRecognizerResult_fn destroyOnlineRecognizerResult = nullptr;
         SherpaOnnxOnlineStreamInputFinished_fn onlineStreamInputFinished = nullptr;
+        SherpaOnnxCreateOfflineRecognizer_fn createOfflineRecognizer = nullptr;
+        SherpaOnnxDestroyOfflineRecognizer_fn destroyOfflineRecognizer = nullptr;
+        SherpaOnnxCreateOfflineStream_fn createOfflineStream = nullptr;
+        SherpaOnnxDestroyOfflineStream_fn destroyOfflineStream = nullptr;
+        SherpaOnnxAcceptWaveformOffline_fn acceptWaveformOffline = nullptr;
+        SherpaOnnxDecodeOfflineStream_fn decodeOfflineStream = nullptr;
+        SherpaOnnxGetOfflineStreamResult_fn getOfflineStreamResult = nullptr;
+        SherpaOnnxDestroyOfflineRecognizerResult_fn destroyOfflineRecognizerResult = nullptr;
     };
 
     // What opening found: the runtime, or why there is none in words a user can read.
