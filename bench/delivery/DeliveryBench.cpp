@@ -8,6 +8,7 @@
 // and the delivery.
 
 #include "bench/Support/ShellWait.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -259,7 +260,7 @@ BENCHMARK(BM_KeyReleaseToTextVisible)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(orlune::bench::count(5))
     ->UseManualTime()
     ->ComputeStatistics("max", [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end());

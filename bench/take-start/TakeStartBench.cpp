@@ -9,6 +9,7 @@
 //   application over 30 s (goal 0).
 
 #include "bench/Support/ShellWait.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -232,7 +233,7 @@ const auto kMax = [](const std::vector<double>& v) {
 BENCHMARK(BM_KeyPressToMicrophoneLive)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(20)
+    ->Repetitions(orlune::bench::count(20))
     ->UseManualTime()
     ->ComputeStatistics("max", kMax);
 BENCHMARK(BM_MicrophoneLiveAfterStartCancelBurst)
