@@ -1,7 +1,8 @@
 # The package installed as a user installs it on a new machine, and used there: a fresh, minimal
 # Debian 12 root made by debootstrap from Debian's archive, the package installed into it with
 # apt (which brings its dependencies), then the installed application's --help, a transcription
-# of a recording with the installed PocketSphinx model, and the installed desktop entry checked.
+# of a recording with the installed PocketSphinx model, the bundled language-model runtime found
+# and loaded, and the installed desktop entry checked.
 # Needs root (debootstrap, chroot, mount) and Debian's archive. Says the installed size and how
 # many packages came with it, also in <root>.txt.
 
@@ -109,6 +110,14 @@ _orlune_install_check_run() {
         echo "install-check: orlune-transcribe heard \"$output\""
     else
         echo "install-check: orlune-transcribe failed: $output" >&2
+        failures=$((failures + 1))
+    fi
+    # The bundled language-model runtime, stripped as the package holds it, still loads.
+    if output=$(_orlune_in_root "$target" orlune-rewrite-model status 2>>"$log") &&
+        [[ $output == *"runtime: available"* ]]; then
+        echo "install-check: orlune-rewrite-model finds its runtime"
+    else
+        echo "install-check: orlune-rewrite-model status failed: $output" >&2
         failures=$((failures + 1))
     fi
     # The desktop entry is valid and starts a program the installation put on the PATH.
