@@ -23,7 +23,7 @@
 #include "Orlune_Vesk/HUD/X11Compositing.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 #include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
 #include "Orlune_Vesk/Tray/TrayDictation.hpp"
 #include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
@@ -388,7 +388,7 @@ void DesktopApplication::makePanel() {
 
 void DesktopApplication::makeWindow() {
     if (window_ == nullptr) {
-        window_ = new MainWindow(MainWindow::Inputs{
+        window_ = new MainWindowView(MainWindowView::Inputs{
             .model = model_,
             .controller = dictation_,
             .permissions = permissions_,

@@ -24,7 +24,7 @@
 namespace orlune {
 
 class AppearanceMonitor;
-class MainWindow;
+class MainWindowView;
 class HotKeyHUDHost;
 class MotionPreference;
 class TrayPanelWindow;
@@ -61,7 +61,7 @@ public:
     // Opens the main window, then, 0.3 s later, asks it for its settings pane.
     void openSettings();
     // The main window; null until it was first opened.
-    MainWindow* mainWindow() const { return window_; }
+    MainWindowView* mainWindow() const { return window_; }
 
     // "Quit Orlune", SIGTERM and SIGINT: a running take is finished and saved first, then the
     // event loop ends and the application is torn down in order. Later calls while it quits do
@@ -93,7 +93,7 @@ private:
     std::shared_ptr<TrayPanelTargets> targets_;
     std::unique_ptr<TrayMenu> tray_;
     TrayPanelWindow* panel_ = nullptr;
-    MainWindow* window_ = nullptr;
+    MainWindowView* window_ = nullptr;
     bool panelOpening_ = false;
     bool quitting_ = false;
     bool saidTakeNotKept_ = false;

@@ -6,7 +6,7 @@
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ struct WindowRig {
     DictationPermission current = DictationPermission::authorized;
     int permissionRefreshes = 0;
     std::shared_ptr<DictationPermissionMonitor> monitor;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindowView> window;
 
     WindowRig() {
         // The workspace's services find the private session bus, where there is one.
@@ -79,18 +79,18 @@ struct WindowRig {
     }
 
     // Makes and shows the window (the registry given, else the application's own).
-    MainWindow& open(std::optional<PaneRegistry> registry = std::nullopt) {
-        window = std::make_unique<MainWindow>(MainWindow::Inputs{
-                                                  .model = model,
-                                                  .controller = nullptr,
-                                                  .permissions = monitor,
-                                                  .privacySettings = PrivacySettings::none(),
-                                                  .executor = &main,
-                                                  .pauseShortcut = [this] { ++shortcutPauses; },
-                                                  .resumeShortcut = [this] { ++shortcutResumes; },
-                                              },
-                                              registry ? std::move(*registry)
-                                                       : PaneRegistry::standard());
+    MainWindowView& open(std::optional<PaneRegistry> registry = std::nullopt) {
+        window = std::make_unique<MainWindowView>(
+            MainWindowView::Inputs{
+                .model = model,
+                .controller = nullptr,
+                .permissions = monitor,
+                .privacySettings = PrivacySettings::none(),
+                .executor = &main,
+                .pauseShortcut = [this] { ++shortcutPauses; },
+                .resumeShortcut = [this] { ++shortcutResumes; },
+            },
+            registry ? std::move(*registry) : PaneRegistry::standard());
         KitEnvironment::setAppearance(window.get(), Appearance::light);
         window->show();
         settle();

@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Sleep.hpp"
@@ -55,7 +55,7 @@ public:
 // banner went, the pane closed) drops it too. A newer deletion's record is never touched.
 Task<void> endUndoOffer(std::shared_ptr<HistoryViewModel> history, DeletionKey key) {
     try {
-        co_await sleepFor(std::chrono::seconds(HistoryPane::kUndoSeconds));
+        co_await sleepFor(std::chrono::seconds(HistoryListView::kUndoSeconds));
     } catch (const Cancelled&) {
         // Ended early: the record goes all the same.
     }
@@ -77,7 +77,7 @@ public:
 
 } // namespace
 
-HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
+HistoryListView::HistoryListView(Inputs inputs, QWidget* parent)
     : PaneCanvas(parent)
     , inputs_(std::move(inputs))
     , folderFilter_(LibraryFolderFilter::all()) {
@@ -249,7 +249,7 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
     applyLook();
 }
 
-void HistoryPane::applyLook() {
+void HistoryListView::applyLook() {
     const Appearance appearance = KitEnvironment::appearance(this);
     PlatformLook::applyToWidget(list_->verticalScrollBar(), appearance);
     if (pickerSheet_) {
@@ -257,14 +257,14 @@ void HistoryPane::applyLook() {
     }
 }
 
-bool HistoryPane::event(QEvent* event) {
+bool HistoryListView::event(QEvent* event) {
     if (event->type() == KitEnvironment::changedEventType()) {
         applyLook();
     }
     return PaneCanvas::event(event);
 }
 
-HistoryPane::~HistoryPane() {
+HistoryListView::~HistoryListView() {
     observations_.clear();
     // Leaving the pane ends the undo offer (the wait drops its record once it resumes).
     if (undoWait_) {
@@ -273,11 +273,11 @@ HistoryPane::~HistoryPane() {
     delete pickerSheet_.data();
 }
 
-Executor& HistoryPane::executor() const {
+Executor& HistoryListView::executor() const {
     return inputs_.executor != nullptr ? *inputs_.executor : Executor::main();
 }
 
-std::vector<HistoryPane::MenuEntry> HistoryPane::menuEntries(const Dictation& dictation) {
+std::vector<HistoryListView::MenuEntry> HistoryListView::menuEntries(const Dictation& dictation) {
     return {
         {QStringLiteral("Copy"), "doc.on.doc", QStringLiteral("history.copy")},
         dictation.pinned
@@ -290,7 +290,7 @@ std::vector<HistoryPane::MenuEntry> HistoryPane::menuEntries(const Dictation& di
     };
 }
 
-QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent) {
+QMenu* HistoryListView::makeContextMenu(const Dictation& dictation, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("history.cardMenu"));
     menu->setAccessibleName(QStringLiteral("Dictation actions"));
@@ -317,38 +317,38 @@ QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent)
     return menu;
 }
 
-void HistoryPane::run(std::function<Task<void>()> operation) {
+void HistoryListView::run(std::function<Task<void>()> operation) {
     // Started and not awaited: the models keep their writes in order and publish the result.
     spawn(executor(), operation());
 }
 
-void HistoryPane::copy(const Dictation& dictation) {
+void HistoryListView::copy(const Dictation& dictation) {
     if (const std::shared_ptr<ClipboardWriting> clipboard = ShareServices::of(this).clipboard) {
         clipboard->writeText(dictation.text());
     }
 }
 
-void HistoryPane::togglePin(const Dictation& dictation) {
+void HistoryListView::togglePin(const Dictation& dictation) {
     run([history = inputs_.history, dictation] { return history->togglePin(dictation); });
 }
 
-void HistoryPane::remove(const Dictation& dictation) {
+void HistoryListView::remove(const Dictation& dictation) {
     run([history = inputs_.history, dictation] { return history->delete_(dictation); });
 }
 
-void HistoryPane::reTranscribe(const Dictation& dictation) {
+void HistoryListView::reTranscribe(const Dictation& dictation) {
     if (inputs_.onReTranscribe) {
         inputs_.onReTranscribe(dictation, this);
     }
 }
 
-void HistoryPane::openDetail(const Dictation& dictation) {
+void HistoryListView::openDetail(const Dictation& dictation) {
     if (inputs_.onOpenDetail) {
         inputs_.onOpenDetail(dictation, this);
     }
 }
 
-void HistoryPane::moveToFolder(const Dictation& dictation) {
+void HistoryListView::moveToFolder(const Dictation& dictation) {
     closePicker();
     movingID_ = dictation.id;
     const std::shared_ptr<HistoryViewModel> history = inputs_.history;
@@ -399,7 +399,7 @@ void HistoryPane::moveToFolder(const Dictation& dictation) {
     sheet->open();
 }
 
-void HistoryPane::closePicker() {
+void HistoryListView::closePicker() {
     movingID_.reset();
     picker_ = nullptr;
     if (pickerSheet_) {
@@ -410,7 +410,7 @@ void HistoryPane::closePicker() {
     }
 }
 
-void HistoryPane::setFolderFilter(LibraryFolderFilter filter) {
+void HistoryListView::setFolderFilter(LibraryFolderFilter filter) {
     if (filter == folderFilter_) {
         return;
     }
@@ -419,7 +419,7 @@ void HistoryPane::setFolderFilter(LibraryFolderFilter filter) {
     refreshVisible(false);
 }
 
-void HistoryPane::setSearchText(std::string text) {
+void HistoryListView::setSearchText(std::string text) {
     if (text == searchText_) {
         return;
     }
@@ -430,15 +430,15 @@ void HistoryPane::setSearchText(std::string text) {
     refreshVisible(false);
 }
 
-bool HistoryPane::showsLibrary() const {
+bool HistoryListView::showsLibrary() const {
     return pages_->currentWidget() == library_;
 }
 
-bool HistoryPane::showsNoMatches() const {
+bool HistoryListView::showsNoMatches() const {
     return showsLibrary() && results_->currentIndex() == 1;
 }
 
-void HistoryPane::refresh() {
+void HistoryListView::refresh() {
     const std::vector<Dictation>& all = inputs_.history->dictations();
     order_.setSource(&all);
     if (all.empty()) {
@@ -473,7 +473,7 @@ void HistoryPane::refresh() {
     }
 }
 
-void HistoryPane::refreshVisible(bool sourceChanged) {
+void HistoryListView::refreshVisible(bool sourceChanged) {
     const std::vector<Dictation>& all = inputs_.history->dictations();
     if (all.empty()) {
         return;
@@ -483,7 +483,7 @@ void HistoryPane::refreshVisible(bool sourceChanged) {
     listModel_->setRows(&all, std::move(rows), sourceChanged);
 }
 
-void HistoryPane::refreshFolders() {
+void HistoryListView::refreshFolders() {
     folderBar_->setFolders(inputs_.folders->folders());
     if (picker_ && movingID_) {
         std::optional<Uuid> selected;
@@ -502,7 +502,7 @@ void HistoryPane::refreshFolders() {
     }
 }
 
-void HistoryPane::refreshLayout() {
+void HistoryListView::refreshLayout() {
     const LibraryLayout layout = inputs_.layout.get();
     if (layout != delegate_->layout()) {
         delegate_->setLayout(layout);
@@ -521,7 +521,7 @@ void HistoryPane::refreshLayout() {
     }
 }
 
-double HistoryPane::gridCellWidth() const {
+double HistoryListView::gridCellWidth() const {
     // Half the list's width inside its margins, the scroll bar's room always kept: two tiles
     // fit whether the bar shows or not, so its coming and going never folds them into one.
     const int bar = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
@@ -529,7 +529,7 @@ double HistoryPane::gridCellWidth() const {
     return std::max(10.0, std::floor(width / 2.0));
 }
 
-void HistoryPane::refreshUndo() {
+void HistoryListView::refreshUndo() {
     const std::optional<DeletionKey> key = inputs_.history->lastDeletedKey();
     if (key == undoKey_) {
         return;
@@ -554,7 +554,7 @@ void HistoryPane::refreshUndo() {
     undoWait_ = spawn(executor(), endUndoOffer(inputs_.history, *key));
 }
 
-void HistoryPane::placeUndo() {
+void HistoryListView::placeUndo() {
     if (undo_ == nullptr) {
         return;
     }
@@ -565,13 +565,13 @@ void HistoryPane::placeUndo() {
     undo_->raise();
 }
 
-void HistoryPane::resizeEvent(QResizeEvent* event) {
+void HistoryListView::resizeEvent(QResizeEvent* event) {
     PaneCanvas::resizeEvent(event);
     placeUndo();
     refreshLayout();
 }
 
-bool HistoryPane::eventFilter(QObject* watched, QEvent* event) {
+bool HistoryListView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::Resize &&
         delegate_->layout() == LibraryLayout::grid) {
         delegate_->setGridCellWidth(gridCellWidth());

@@ -50,7 +50,7 @@ void trigger(HistoryRig& r, const Dictation& d, const char* identifier) {
 
 TEST(HistoryPaneStates, AnEmptyHistoryShowsTheHeaderAndTheEmptyStateOnly) {
     HistoryRig r;
-    HistoryPane& pane = r.open();
+    HistoryListView& pane = r.open();
     EXPECT_FALSE(pane.showsLibrary());
     EXPECT_TRUE(pane.emptyState()->isVisible());
     EXPECT_TRUE(pane.header()->isVisible());
@@ -78,7 +78,7 @@ TEST(HistoryPaneStates, FolderFilterSearchAndPinsDecideTheCardsAndTheirOrder) {
     filed.folderID = work.id;
     Dictation van = dictation("book the van", 10, "Book the van.");
     HistoryRig r;
-    HistoryPane& pane = r.open({oldPinned, framer, filed, van}, {work});
+    HistoryListView& pane = r.open({oldPinned, framer, filed, van}, {work});
     ASSERT_TRUE(pane.showsLibrary());
 
     struct Case {
@@ -154,7 +154,7 @@ TEST(HistoryCardMenu, EntriesAndTheirSymbolsFollowThePin) {
     pinned.pinned = true;
     const auto titles = [](const Dictation& d) {
         std::vector<std::pair<QString, std::string>> out;
-        for (const auto& e : HistoryPane::menuEntries(d)) {
+        for (const auto& e : HistoryListView::menuEntries(d)) {
             out.emplace_back(e.title, e.symbol);
         }
         return out;
@@ -213,7 +213,7 @@ TEST(HistoryCardMenu, EveryEntryReachesItsModel) {
 TEST(HistoryCardMenu, AClickOrReturnOpensTheCardsDetail) {
     Dictation d = dictation("call the framer", 5);
     HistoryRig r;
-    HistoryPane& pane = r.open({d});
+    HistoryListView& pane = r.open({d});
     QListView* list = pane.list();
     const QModelIndex first = pane.listModel()->index(0);
     const QRect row = list->visualRect(first);
@@ -295,7 +295,7 @@ TEST(HistoryLayouts, ListAndCompactStackOneColumnAndGridTwo) {
     for (int i = 0; i < 6; ++i) {
         ds.push_back(dictation("dictation number " + std::to_string(i), i));
     }
-    HistoryPane& pane = r.open(ds);
+    HistoryListView& pane = r.open(ds);
     struct Case {
         LibraryLayout layout;
         bool twoColumns;

@@ -58,7 +58,7 @@ class UndoBanner;
 // the shown cards cost. GUI thread; the models outlive the pane.
 //
 // (No Q_OBJECT: it has no signals, and moc cannot read the records' headers.)
-class HistoryPane final : public PaneCanvas {
+class HistoryListView final : public PaneCanvas {
 public:
     static constexpr int kUndoSeconds = 4;
 
@@ -85,8 +85,8 @@ public:
         Executor* executor = nullptr;
     };
 
-    explicit HistoryPane(Inputs inputs, QWidget* parent = nullptr);
-    ~HistoryPane() override;
+    explicit HistoryListView(Inputs inputs, QWidget* parent = nullptr);
+    ~HistoryListView() override;
 
     // The entries of a card's context menu, in order, with their symbols.
     struct MenuEntry {
