@@ -8,6 +8,7 @@
 // and the delivery.
 
 #include "bench/Support/ShellWait.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -36,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 using orlune::bench::output;
+using orlune::bench::shell;
 using orlune::bench::waitFor;
 
 // A program started in the background under `sh -c`, killed with its process group.
@@ -148,10 +150,11 @@ std::filesystem::path makeSpeech(const std::filesystem::path& folder) {
     }
     const auto wav = folder / "speech.wav";
     const auto raw = folder / "speech.raw";
-    std::system(("espeak-ng -w '" + wav.string() + "' 'go forward ten meters' && sox '" +
-                 wav.string() + "' -t raw -e signed -b 16 -r " + rate + " -c " + channels + " '" +
-                 raw.string() + "' pad 0.5 1")
-                    .c_str());
+    if (!shell("espeak-ng -w '" + wav.string() + "' 'go forward ten meters' && sox '" +
+               wav.string() + "' -t raw -e signed -b 16 -r " + rate + " -c " + channels + " '" +
+               raw.string() + "' pad 0.5 1")) {
+        return {};
+    }
     return raw;
 }
 
@@ -180,6 +183,11 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     const auto speech = makeSpeech(root);
+    if (speech.empty()) {
+        state.SkipWithError("espeak-ng or sox could not make the spoken take");
+        std::filesystem::remove_all(root);
+        return;
+    }
     const std::string orlune =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orlune-vesk").string();
     auto app = std::make_unique<Background>("'" + orlune + "' > '" +
@@ -214,14 +222,23 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
             waitFor([&] { return target.ready(id); }, 60s);
         }
         std::this_thread::sleep_for(target.settle);
-        std::system(("xdotool windowfocus --sync " + std::to_string(id)).c_str());
+        if (!shell("xdotool windowfocus --sync " + std::to_string(id))) {
+            state.SkipWithError("xdotool could not focus the target");
+            break;
+        }
         std::this_thread::sleep_for(500ms);
 
-        std::system("xdotool keydown ctrl+shift+space");
+        if (!shell("xdotool keydown ctrl+shift+space")) {
+            state.SkipWithError("xdotool could not press the shortcut");
+            break;
+        }
         waitFor(recording, 60s);
-        std::system(("cat '" + speech.string() + "' > '" + fifo + "'").c_str());
+        const bool spoken = shell("cat '" + speech.string() + "' > '" + fifo + "'");
         std::this_thread::sleep_for(300ms);
-        std::system("xdotool keyup ctrl+shift+space");
+        if (!shell("xdotool keyup ctrl+shift+space") || !spoken) {
+            state.SkipWithError("the take could not be spoken and released");
+            break;
+        }
         const auto released = Clock::now();
         const bool shown = waitFor([&] { return target.showsText(folder, id); }, 30s,
                                    std::chrono::milliseconds(2));
@@ -243,7 +260,7 @@ BENCHMARK(BM_KeyReleaseToTextVisible)
     ->DenseRange(0, 2)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(orlune::bench::count(5))
     ->UseManualTime()
     ->ComputeStatistics("max", [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end());
