@@ -72,14 +72,15 @@ DictationCommandService::handOff(QDBusConnection bus, std::optional<DictationCom
         out.kind = HandOff::Kind::squatter;
         return out;
     }
-    if (!command) {
+    const QString method =
+        command ? QString::fromUtf8(DictationCommands::methodName(*command).data())
+                : QString::fromUtf8(DictationBus::kActivateMethod);
+    QDBusMessage call = QDBusMessage::createMethodCall(unique, kObjectPath, kInterface, method);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (!command && reply.type() == QDBusMessage::ErrorMessage) {
         out.kind = HandOff::Kind::alreadyRunning;
         return out;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        unique, kObjectPath, kInterface,
-        QString::fromUtf8(DictationCommands::methodName(*command).data()));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         out.kind = HandOff::Kind::refused;
         out.error = reply.errorMessage();
@@ -102,7 +103,13 @@ void DictationCommandService::Cancel() {
     serve(DictationCommand::cancel);
 }
 
-void DictationCommandService::serve(DictationCommand command) {
+void DictationCommandService::Activate() {
+    if (callerAllowed() && activate_) {
+        activate_();
+    }
+}
+
+bool DictationCommandService::callerAllowed() {
     // The session bus may carry other users' processes (a system-wide bus policy, a shared
     // seat); only this user starts or ends this user's dictation.
     if (calledFromDBus()) {
@@ -110,10 +117,14 @@ void DictationCommandService::serve(DictationCommand command) {
         if (!caller || *caller != ::getuid()) {
             sendErrorReply(QDBusError::AccessDenied,
                            QStringLiteral("Only the user running Orlune may control it."));
-            return;
+            return false;
         }
     }
-    if (handler_) {
+    return true;
+}
+
+void DictationCommandService::serve(DictationCommand command) {
+    if (callerAllowed() && handler_) {
         handler_(command);
     }
 }
