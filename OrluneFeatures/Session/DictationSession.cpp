@@ -1,5 +1,7 @@
 #include "OrluneFeatures/Session/DictationSession.hpp"
 
+#include "Core/Log/LatencyTrace.hpp"
+
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Race.hpp"
 #include "Core/Async/Sleep.hpp"
@@ -108,6 +110,7 @@ Task<Dictation> DictationSession::start() {
 }
 
 void DictationSession::finish() {
+    LatencyTrace::mark("take asked to finish");
     assign(stopRequested_, true, Property::stopRequested);
     if (resumeWait_) {
         resumeWait_->cancel();
@@ -156,6 +159,7 @@ Task<Dictation> DictationSession::runStart(std::shared_ptr<DictationSession> sel
     self->reduce(RecordingAction::startTapped());
     self->assign(self->stopRequested_, false, Property::stopRequested);
     self->assign(self->keptUpload_, std::optional<std::filesystem::path>(), Property::keptUpload);
+    self->assign(self->readyDictation_, std::optional<Dictation>(), Property::readyDictation);
     self->setPauses(PauseState::fresh(self->pauses_.limit));
     self->parts_.interruptionResume->startObserving();
     self->parts_.transcriber->beginRun();
@@ -180,10 +184,12 @@ Task<Dictation> DictationSession::runTake(std::shared_ptr<DictationSession> self
             co_await self->parts_.recorder->start(take);
         }
         std::string rawText = co_await captureLoop(self);
+        LatencyTrace::mark("engine finished");
         self->reduce(RecordingAction::endOfSpeech());
         std::optional<RecordedAudio> audio;
         if (self->parts_.recorder) {
             audio = co_await self->parts_.recorder->stop();
+            LatencyTrace::mark("recording closed");
         }
         self->assign(self->lastRecordedAudio_, audio, Property::lastRecordedAudio);
         record = co_await polishAndSave(self, std::move(rawText), take, startedAt, audio);
@@ -373,7 +379,14 @@ Task<Dictation> DictationSession::polishAndSave(std::shared_ptr<DictationSession
     record.localeIdentifier = self->parts_.locale;
     record.engine = self->parts_.transcriber->engine();
     record.audio = audio;
+    LatencyTrace::mark("cleanup finished");
+    if (!text::isBlank(record.text()) && !isCancelled()) {
+        // Delivered while it is saved: the save never holds the text back.
+        self->assign(self->readyDictation_, std::optional<Dictation>(record),
+                     Property::readyDictation);
+    }
     co_await save(self, record, std::move(audio));
+    LatencyTrace::mark("saved");
     co_return record;
 }
 

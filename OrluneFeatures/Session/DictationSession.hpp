@@ -91,6 +91,7 @@ public:
         stopRequested,
         resumeWait,
         keptUpload,
+        readyDictation,
     };
 
     // An asynchronous action awaited on the main executor before capture resumes.
@@ -118,6 +119,10 @@ public:
     const std::optional<RecordedAudio>& lastRecordedAudio() const { return lastRecordedAudio_; }
     // The record the latest take saved; during a take, the previous take's.
     const std::optional<Dictation>& lastDictation() const { return lastDictation_; }
+    // The running take's record as soon as its text is polished, before it is saved (so its
+    // text can be delivered while the save runs); none from the next start on, and none for a
+    // take that ends without text.
+    const std::optional<Dictation>& readyDictation() const { return readyDictation_; }
     const std::optional<Date>& startedAt() const { return startedAt_; }
     const PauseState& pauses() const { return pauses_; }
     // The take waits in a pause the user asked for.
@@ -203,6 +208,7 @@ private:
     RecordingState state_;
     std::optional<RecordedAudio> lastRecordedAudio_;
     std::optional<Dictation> lastDictation_;
+    std::optional<Dictation> readyDictation_;
     std::optional<Date> startedAt_;
     PauseState pauses_;
     BeforeResume beforeResume_;

@@ -72,7 +72,7 @@ PasteKeys PasteKeys::forWindowClass(std::string_view windowClass) {
         const std::string_view part = std::string_view(lower).substr(start, end - start);
         for (const auto& [name, chord] : kTerminals) {
             if (part == name) {
-                return PasteKeys{chord, chord == Chord::shiftInsert};
+                return PasteKeys{chord, chord == Chord::shiftInsert, true};
             }
         }
         start = end + 1;

@@ -20,6 +20,8 @@ struct PasteKeys {
     Chord chord = Chord::controlV;
     // The text must be the PRIMARY selection as well as the clipboard.
     bool needsPrimary = false;
+    // A terminal: a line break at the end of a paste would run the line.
+    bool terminal = false;
 
     bool operator==(const PasteKeys&) const = default;
 

@@ -1,5 +1,7 @@
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 
+#include "Core/Log/LatencyTrace.hpp"
+
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
 
 namespace orlune {
@@ -82,6 +84,7 @@ void RecordingHotKeyController::applyRegistration() {
 }
 
 void RecordingHotKeyController::handleHotKeyEvent(RecordingTriggerKeyEvent event) {
+    LatencyTrace::mark("shortcut key event");
     const RecordingTriggerAction action =
         RecordingTriggerReducer::action(settings_->triggerMode(), event, dictation_->isRunning());
     switch (action) {
@@ -133,6 +136,7 @@ void RecordingHotKeyController::shortcutRunCancelled() {
 }
 
 void RecordingHotKeyController::perform(DictationCommand command) {
+    LatencyTrace::mark("command received");
     switch (command) {
     case DictationCommand::toggle:
         if (dictation_->isRunning()) {
