@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -328,6 +330,79 @@ TEST_F(DeliveryTest, AFrozenApplicationNeverStopsThisLoop) {
     EXPECT_EQ(clipboardText(), "frozen out");
 }
 
+// A dictation added after what the field holds gets the blank a typist would type, read from
+// the field, whether it goes in through the accessibility bus or through a paste that is read
+// back; the clipboard keeps the dictation itself.
+TEST_F(DeliveryTest, ADictationAfterAWordGetsOneSeparatingSpace) {
+    ORLUNE_REQUIRE_DESKTOP();
+    struct Case {
+        const char* name;
+        bool ignoresInsertion;
+        const char* typed;
+        Outcome outcome;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"inserted after a sentence", false, "Hello world.", Outcome::inserted,
+         "Hello world. so for what he does"},
+        {"inserted after a blank", false, "Hello ", Outcome::inserted, "Hello so for what he does"},
+        {"pasted after a word", true, "actual of", Outcome::inserted,
+         "actual of so for what he does"},
+        {"pasted after a bracket", true, "note (", Outcome::inserted,
+         "note (so for what he does"},
+    };
+    for (const Case& c : cases) {
+        TextWindow window({.title = c.name, .accessible = true, .ignoresInsertion = c.ignoresInsertion});
+        ASSERT_TRUE(window.waitReady()) << c.name;
+        ASSERT_TRUE(waitAccessible(window)) << c.name;
+        ASSERT_EQ(xdotool({"type", "--delay", "0", c.typed}), 0);
+        ASSERT_TRUE(window.waitForText(c.typed)) << c.name;
+        const auto target = capture();
+        ASSERT_TRUE(target->captured().field.has_value()) << c.name;
+        EXPECT_EQ(deliver("so for what he does", target), c.outcome) << c.name;
+        EXPECT_TRUE(window.waitForText(c.expected)) << c.name << ": " << window.text();
+        EXPECT_EQ(clipboardText(), "so for what he does") << c.name;
+    }
+}
+
+// libatspi answers on its own thread while Qt's D-Bus is busy on this one: insertions one after
+// another, each read back, with this thread calling the bus all the while. Under the
+// sanitizers a race in libdbus's shared state shows here.
+TEST_F(DeliveryTest, InsertionsOnTheAccessibilityThreadBesideThisThreadsBusCalls) {
+    ORLUNE_REQUIRE_DESKTOP();
+    TextWindow window({.title = "threads", .accessible = true});
+    ASSERT_TRUE(window.waitReady());
+    ASSERT_TRUE(waitAccessible(window));
+    const std::optional<AccessibleElement> field =
+        finish(spawn(*main_, desktop_->focusedField(window.pid())));
+    ASSERT_TRUE(field.has_value());
+
+    int calls = 0;
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [&calls] {
+        // Blocking calls on this thread's connections, the session bus and the bus daemon.
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        if (bus != nullptr && bus->isServiceRegistered(QStringLiteral("org.a11y.Bus"))) {
+            ++calls;
+        }
+    });
+    busy.start(0);
+    int held = 0;
+    constexpr int kInsertions = 60;
+    for (int i = 0; i < kInsertions; ++i) {
+        const auto inserted =
+            finish(spawn(*main_, desktop_->insertText(*field, "w" + std::to_string(i))));
+        ASSERT_TRUE(inserted.has_value()) << i;
+        if (finish(spawn(*main_, desktop_->holdsText(*field, inserted->offset, inserted->text)))) {
+            ++held;
+        }
+    }
+    busy.stop();
+    EXPECT_EQ(held, kInsertions);
+    EXPECT_GT(calls, kInsertions);
+    EXPECT_FALSE(desktop_->accessibilityStalled());
+}
+
 // Terminals take the paste by their own keys, chosen by WM_CLASS.
 TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
     using Chord = PasteKeys::Chord;
@@ -357,6 +432,7 @@ TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
         const PasteKeys keys = PasteKeys::forWindowClass(c.windowClass);
         EXPECT_EQ(keys.chord, c.chord) << c.windowClass;
         EXPECT_EQ(keys.needsPrimary, c.primary) << c.windowClass;
+        EXPECT_EQ(keys.terminal, c.chord != Chord::controlV) << c.windowClass;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <filesystem>
 #include <fstream>
@@ -176,17 +177,29 @@ TEST_F(ForeignApplicationTest, AnXtermGetsTheTextThroughShiftInsert) {
                             "IFS= read -r line; printf '%s' \"$line\" > " + file.string()});
     ASSERT_TRUE(terminal.waitReady());
     spinFor(500ms);
+    // The user's own selection, which the paste borrows PRIMARY from.
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's selection"),
+                                          QClipboard::Selection);
 
     const auto target = pressShortcut();
     EXPECT_EQ(target->captured().pasteKeys.chord, PasteKeys::Chord::shiftInsert);
+    EXPECT_EQ(target->captured().previousPrimary, "the user's selection");
     EXPECT_FALSE(target->captured().field.has_value());
-    const Outcome outcome = deliver("ls -la in the terminal", target);
+    const Outcome outcome = deliver("ls -la in the terminal\n", target);
     EXPECT_EQ(outcome, Outcome::pasteSent) << InsertionDelivery::name(outcome);
-    spinFor(300ms);
+    // No line break came with it: the line waits for the user's Return.
+    spinFor(500ms);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the paste ran the line";
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(file); }));
     spinFor(200ms);
     EXPECT_EQ(fileText(file), "ls -la in the terminal");
+    // PRIMARY holds the user's selection again once the terminal had the paste.
+    EXPECT_TRUE(spinUntil([] {
+        return QGuiApplication::clipboard()->text(QClipboard::Selection) ==
+               QStringLiteral("the user's selection");
+    }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "ls -la in the terminal");
 }
 
 } // namespace
