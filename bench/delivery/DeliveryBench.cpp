@@ -1,13 +1,16 @@
 // Key release to text visible in the target: orlune-vesk (beside this benchmark in the build
 // folder) in hold mode on the private X server, session bus, accessibility bus and sound server
-// of scripts/services; a take spoken into the pipe source while the shortcut is held; the time
-// from the release until the target shows the text, by the target's own means (Firefox: its
-// page's script writes the text area into the title; FeatherPad: its title marks the document
-// changed; xterm: the program inside reads the first pasted byte). Goal: under 100 ms with the
-// system speech engine. The figure includes the engine's finish, the cleanup, the library save
-// and the delivery.
+// of scripts/services; a take spoken into the pipe source at the pace of speech while the
+// shortcut is held; the time from the release until the target shows the text, by the target's
+// own means (Firefox: its page's script writes the text area into the title; FeatherPad: its
+// title marks the document changed; xterm: the program inside reads the first pasted byte;
+// zenity's GTK entry and Qt Assistant's index field: their text as the accessibility bus reads
+// it). Goal: under 100 ms with the system speech engine. The figure includes the engine's
+// finish, the cleanup and the delivery; each take prints the application's own stage stamps
+// (its "latency" log lines) beside its figure, counted from the release.
 
 #include "bench/Support/ShellWait.hpp"
+#include "bench/delivery/FieldReader.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +26,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,10 +77,13 @@ bool recording() {
 
 struct Target {
     const char* name;
+    // The program that must be installed.
+    const char* program;
     // The shell command that starts it, given the folder it may use.
     std::string (*command)(const std::filesystem::path& folder);
-    // Whether it shows text now.
-    bool (*showsText)(const std::filesystem::path& folder, unsigned long window);
+    // Whether it shows text now; `field` reads its focused field over the accessibility bus.
+    bool (*showsText)(const std::filesystem::path& folder, unsigned long window,
+                      orlune::bench::FieldReader& field);
     std::chrono::milliseconds settle;
     // Whether it is ready for a take (none: after `settle`).
     bool (*ready)(unsigned long window);
@@ -86,7 +94,7 @@ std::string windowName(unsigned long window) {
 }
 
 const Target kTargets[] = {
-    {"firefox-esr",
+    {"firefox-esr", "firefox-esr",
      [](const std::filesystem::path& folder) {
          const auto profile = folder / "profile";
          std::filesystem::create_directories(profile);
@@ -106,33 +114,93 @@ const Target kTargets[] = {
                 "--profile '" +
                 profile.string() + "' 'file://" + (folder / "page.html").string() + "'";
      },
-     [](const std::filesystem::path&, unsigned long window) {
+     [](const std::filesystem::path&, unsigned long window, orlune::bench::FieldReader&) {
          return windowName(window).find("value:") != std::string::npos;
      },
      1000ms,
      // The page names itself once it has focused its text area.
      [](unsigned long window) { return windowName(window).rfind("empty", 0) == 0; }},
-    {"featherpad",
+    {"featherpad", "featherpad",
      [](const std::filesystem::path& folder) {
          std::ofstream(folder / "note.txt").close();
          return "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + folder.string() +
                 "/fp' featherpad --standalone '" + (folder / "note.txt").string() + "'";
      },
-     [](const std::filesystem::path&, unsigned long window) {
+     [](const std::filesystem::path&, unsigned long window, orlune::bench::FieldReader&) {
          return windowName(window).rfind("*", 0) == 0;
      },
      1500ms, nullptr},
-    {"xterm",
+    {"xterm", "xterm",
      [](const std::filesystem::path& folder) {
          return "xterm -e sh -c \"stty -icanon min 1; dd bs=1 count=1 of='" +
                 (folder / "first").string() + "' 2>/dev/null\"";
      },
-     [](const std::filesystem::path& folder, unsigned long) {
+     [](const std::filesystem::path& folder, unsigned long, orlune::bench::FieldReader&) {
          std::error_code error;
          return std::filesystem::file_size(folder / "first", error) > 0;
      },
      1000ms, nullptr},
+    {"zenity", "zenity",
+     [](const std::filesystem::path&) {
+         return std::string("zenity --entry --title=bench --text=Dictate");
+     },
+     [](const std::filesystem::path&, unsigned long, orlune::bench::FieldReader& field) {
+         return !field.text().empty();
+     },
+     1000ms, nullptr},
+    {"assistant", "/usr/lib/qt6/bin/assistant",
+     [](const std::filesystem::path& folder) {
+         return "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + folder.string() +
+                "/c' XDG_DATA_HOME='" + folder.string() + "/d' /usr/lib/qt6/bin/assistant";
+     },
+     [](const std::filesystem::path&, unsigned long, orlune::bench::FieldReader& field) {
+         return !field.text().empty();
+     },
+     1500ms, nullptr},
 };
+
+// Feeds the take into the pipe source at the pace it was spoken, 20 ms at a time.
+void feedAtSpeechPace(const std::filesystem::path& raw, const char* fifo, int rate, int channels) {
+    std::ifstream in(raw, std::ios::binary);
+    std::ofstream out(fifo, std::ios::binary);
+    const std::size_t chunk = static_cast<std::size_t>(rate / 50 * channels * 2);
+    std::vector<char> buffer(chunk);
+    const auto start = Clock::now();
+    for (int n = 0; in.read(buffer.data(), static_cast<std::streamsize>(chunk)) || in.gcount() > 0;
+         ++n) {
+        out.write(buffer.data(), in.gcount());
+        out.flush();
+        std::this_thread::sleep_until(start + (n + 1) * 20ms);
+    }
+}
+
+double monotonicMs(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
+
+// The application's stage stamps after `since`, as "+ms stage" counted from it.
+std::string stagesAfter(const std::filesystem::path& log, Clock::time_point since) {
+    std::ifstream in(log);
+    std::string line;
+    std::ostringstream out;
+    const double from = monotonicMs(since) - 50.0;
+    while (std::getline(in, line)) {
+        const auto at = line.find("[latency] debug: at ");
+        if (at == std::string::npos) {
+            continue;
+        }
+        const std::string rest = line.substr(at + 20);
+        const double ms = std::atof(rest.c_str());
+        const auto colon = rest.find(": ");
+        if (ms < from || colon == std::string::npos) {
+            continue;
+        }
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "%+.1f", ms - monotonicMs(since));
+        out << "  " << figure << " ms " << rest.substr(colon + 2) << "\n";
+    }
+    return out.str();
+}
 
 // A spoken take in the pipe source's format.
 std::filesystem::path makeSpeech(const std::filesystem::path& folder) {
@@ -164,7 +232,7 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
         state.SkipWithError("run inside scripts/services (x11, keyring, pulseaudio, atspi)");
         return;
     }
-    if (output(std::string("command -v ") + target.name).empty()) {
+    if (output(std::string("command -v ") + target.program).empty()) {
         state.SkipWithError("target not installed (scripts/install-deps)");
         return;
     }
@@ -180,6 +248,15 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     const auto speech = makeSpeech(root);
+    int rate = 16000;
+    int channels = 1;
+    if (const char* format = std::getenv("ORLUNE_PULSE_FIFO_FORMAT")) {
+        const std::string f(format);
+        const auto a = f.find(':');
+        const auto b = f.find(':', a + 1);
+        rate = std::atoi(f.substr(a + 1, b - a - 1).c_str());
+        channels = std::atoi(f.substr(b + 1).c_str());
+    }
     const std::string orlune =
         (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orlune-vesk").string();
     auto app = std::make_unique<Background>("'" + orlune + "' > '" +
@@ -216,14 +293,20 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
         std::this_thread::sleep_for(target.settle);
         std::system(("xdotool windowfocus --sync " + std::to_string(id)).c_str());
         std::this_thread::sleep_for(500ms);
+        orlune::bench::FieldReader field(window.pid());
+        // Found before the take, so the reading costs nothing of the figure.
+        const std::string_view name = target.name;
+        if (name == "zenity" || name == "assistant") {
+            waitFor([&] { return field.found(); }, 20s);
+        }
 
         std::system("xdotool keydown ctrl+shift+space");
         waitFor(recording, 60s);
-        std::system(("cat '" + speech.string() + "' > '" + fifo + "'").c_str());
+        feedAtSpeechPace(speech, fifo, rate, channels);
         std::this_thread::sleep_for(300ms);
         std::system("xdotool keyup ctrl+shift+space");
         const auto released = Clock::now();
-        const bool shown = waitFor([&] { return target.showsText(folder, id); }, 30s,
+        const bool shown = waitFor([&] { return target.showsText(folder, id, field); }, 30s,
                                    std::chrono::milliseconds(2));
         const auto seen = Clock::now();
         if (!shown) {
@@ -231,6 +314,12 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
             break;
         }
         state.SetIterationTime(std::chrono::duration<double>(seen - released).count());
+        // The application's stamps are written by then or a moment later.
+        std::this_thread::sleep_for(300ms);
+        std::cout << target.name << ": "
+                  << std::chrono::duration<double, std::milli>(seen - released).count()
+                  << " ms from the release to the text in the target; stages:\n"
+                  << stagesAfter(root / "orlune.log", released) << std::flush;
         // The next take starts once this one has ended.
         waitFor([] { return !recording(); }, 30s);
         std::this_thread::sleep_for(500ms);
@@ -240,7 +329,7 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
 }
 
 BENCHMARK(BM_KeyReleaseToTextVisible)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, static_cast<int>(std::size(kTargets)) - 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5)
