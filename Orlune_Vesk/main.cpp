@@ -7,9 +7,9 @@
 // instance shows its window) and this process exits. One instance runs per data folder.
 
 #include "Core/Async/Executor.hpp"
+#include "Core/Paths/AppPaths.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
-#include "Core/Paths/AppPaths.hpp"
 #include "Orlune_Vesk/App/DisplayAvailability.hpp"
 #include "Orlune_Vesk/App/InstanceLock.hpp"
 #include "Orlune_Vesk/App/TerminationSignals.hpp"
@@ -125,13 +125,13 @@ int main(int argc, char** argv) {
     }
     if (!lock && lockProblem.empty()) {
         err("orlune-vesk: Orlune is already running on " + dataFolder.string() +
-            (bus.isConnected() ? "" : ", and without a session bus it cannot be reached") +
-            ".\n");
+            (bus.isConnected() ? "" : ", and without a session bus it cannot be reached") + ".\n");
         return 1;
     }
     if (!lock) {
-        err("orlune-vesk: " + lockProblem + "; a second Orlune on the same library is not "
-                                            "kept out.\n");
+        err("orlune-vesk: " + lockProblem +
+            "; a second Orlune on the same library is not "
+            "kept out.\n");
     }
     if (!bus.isConnected()) {
         err("orlune-vesk: no session bus; \"orlune-vesk --toggle\" cannot reach this "

@@ -162,8 +162,8 @@ QuickDictationController::deliver(std::shared_ptr<RunContext> run, std::string t
     // The target is captured beside the take; a short take may end before it is known.
     Task<void> captured = awaitCapture(run);
     co_await std::move(captured);
-    Task<AutomaticTextInsertion::Outcome> delivering =
-        InsertionDelivery::insertAndLog(std::move(text), run->target, TextInsertionIntent::automatic);
+    Task<AutomaticTextInsertion::Outcome> delivering = InsertionDelivery::insertAndLog(
+        std::move(text), run->target, TextInsertionIntent::automatic);
     const AutomaticTextInsertion::Outcome answer = co_await std::move(delivering);
     LatencyTrace::mark("delivery finished");
     co_return answer;

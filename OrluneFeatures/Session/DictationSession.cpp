@@ -1,11 +1,10 @@
 #include "OrluneFeatures/Session/DictationSession.hpp"
 
-#include "Core/Log/LatencyTrace.hpp"
-
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Race.hpp"
 #include "Core/Async/Sleep.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
+#include "Core/Log/LatencyTrace.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/NumberFormat.hpp"
 #include "Core/Text/Trimming.hpp"

@@ -72,9 +72,9 @@ DictationCommandService::handOff(QDBusConnection bus, std::optional<DictationCom
         out.kind = HandOff::Kind::squatter;
         return out;
     }
-    const QString method =
-        command ? QString::fromUtf8(DictationCommands::methodName(*command).data())
-                : QString::fromUtf8(DictationBus::kActivateMethod);
+    const QString method = command
+                               ? QString::fromUtf8(DictationCommands::methodName(*command).data())
+                               : QString::fromUtf8(DictationBus::kActivateMethod);
     QDBusMessage call = QDBusMessage::createMethodCall(unique, kObjectPath, kInterface, method);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (!command && reply.type() == QDBusMessage::ErrorMessage) {

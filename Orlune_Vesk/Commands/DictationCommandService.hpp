@@ -14,10 +14,10 @@ namespace orlune {
 
 // The application's D-Bus service "dev.eriverizav.ori" on the session bus, object
 // "/dev/eriverizav/ori", interface "dev.eriverizav.ori.Dictation" with the methods Toggle,
-// Start, Finish and Cancel, and Activate, which brings the main window to the front. It is how a desktop shortcut drives dictation where no X11 grab
-// reaches other applications (Wayland), and how a second start of the application hands its
-// command to the first. Only callers of this user's uid are served; others get AccessDenied.
-// GUI thread.
+// Start, Finish and Cancel, and Activate, which brings the main window to the front. It is how a
+// desktop shortcut drives dictation where no X11 grab reaches other applications (Wayland), and how
+// a second start of the application hands its command to the first. Only callers of this user's uid
+// are served; others get AccessDenied. GUI thread.
 class DictationCommandService final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "dev.eriverizav.ori.Dictation")
@@ -67,8 +67,8 @@ public:
     };
 
     // Looks up the name's owner and checks its uid against ours before anything is sent; the
-    // command (without one, Activate) then goes to the owner's unique name, so a name that changes hands meanwhile
-    // cannot divert it. `uidOf` defaults to asking the bus.
+    // command (without one, Activate) then goes to the owner's unique name, so a name that changes
+    // hands meanwhile cannot divert it. `uidOf` defaults to asking the bus.
     static HandOff handOff(QDBusConnection bus, std::optional<DictationCommand> command,
                            const UidLookup& uidOf = {});
 

@@ -124,12 +124,11 @@ DesktopAccess::insertionPoint(AccessibleElement field) const {
         stalled_);
 }
 
-Task<std::optional<AccessibleFocus::Inserted>>
-DesktopAccess::insertText(AccessibleElement field, std::string text) const {
+Task<std::optional<AccessibleFocus::Inserted>> DesktopAccess::insertText(AccessibleElement field,
+                                                                         std::string text) const {
     return askOr<std::optional<AccessibleFocus::Inserted>>(
         [field, text] { return AccessibleFocus::insertText(field, text); }, kAccessibilityDeadline,
-        std::optional<AccessibleFocus::Inserted>(), DesktopQueryThread::accessibility(),
-        stalled_);
+        std::optional<AccessibleFocus::Inserted>(), DesktopQueryThread::accessibility(), stalled_);
 }
 
 Task<bool> DesktopAccess::holdsText(AccessibleElement field, int offset, std::string text) const {

@@ -59,7 +59,8 @@ public:
     Task<bool> stillFocused(AccessibleElement field) const;
     // Where text typed into `field` goes (selection start, else the caret) and what stands
     // before it.
-    Task<std::optional<AccessibleFocus::InsertionPoint>> insertionPoint(AccessibleElement field) const;
+    Task<std::optional<AccessibleFocus::InsertionPoint>>
+    insertionPoint(AccessibleElement field) const;
     // Inserts `text` into `field` after the blank that separates it from a word before it;
     // where and what went in when accepted.
     Task<std::optional<AccessibleFocus::Inserted>> insertText(AccessibleElement field,

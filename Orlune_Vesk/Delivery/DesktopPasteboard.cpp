@@ -168,11 +168,12 @@ void DesktopPasteboard::Target::giveBackPrimary() {
     }
     std::shared_ptr<DesktopAccess> desktop = desktop_;
     std::optional<std::string> previous = captured_.previousPrimary;
-    spawn(Executor::main(), [](std::shared_ptr<DesktopAccess> access,
-                               std::optional<std::string> before) -> Task<void> {
-        co_await settle(kPrimaryGiveBack);
-        access->clipboard().giveBackSelection(before);
-    }(std::move(desktop), std::move(previous)));
+    spawn(
+        Executor::main(),
+        [](std::shared_ptr<DesktopAccess> access, std::optional<std::string> before) -> Task<void> {
+            co_await settle(kPrimaryGiveBack);
+            access->clipboard().giveBackSelection(before);
+        }(std::move(desktop), std::move(previous)));
 }
 
 bool DesktopPasteboard::Target::fieldUsable() const {

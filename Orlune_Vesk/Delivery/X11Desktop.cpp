@@ -4,9 +4,8 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <xcb/xcb.h>
-
 #include <poll.h>
+#include <xcb/xcb.h>
 
 #include <cstring>
 
@@ -159,8 +158,8 @@ std::optional<std::string> X11Desktop::primaryText(std::chrono::milliseconds lim
     }
     if (selectionWindow_ == 0) {
         selectionWindow_ = xcb_generate_id(connection_);
-        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, selectionWindow_, root_, 0, 0, 1, 1,
-                          0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, selectionWindow_, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     }
     const std::uint32_t utf8 = atom("UTF8_STRING");
     const std::uint32_t property = atom("ORLUNE_SELECTION");

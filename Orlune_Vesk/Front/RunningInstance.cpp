@@ -59,8 +59,8 @@ RunningInstance::~RunningInstance() {
 std::optional<uid_t> RunningInstance::uidOf(const std::string& name) const {
     const Message reply = callBus(bus_, "GetConnectionUnixUser", name);
     dbus_uint32_t uid = 0;
-    if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &uid,
-                                         DBUS_TYPE_INVALID)) {
+    if (!reply ||
+        !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_UINT32, &uid, DBUS_TYPE_INVALID)) {
         return std::nullopt;
     }
     return static_cast<uid_t>(uid);
@@ -72,8 +72,8 @@ std::optional<std::string> RunningInstance::ownOwner() const {
     }
     const Message reply = callBus(bus_, "GetNameOwner", DictationBus::kServiceName);
     const char* owner = nullptr;
-    if (!reply || !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &owner,
-                                         DBUS_TYPE_INVALID) ||
+    if (!reply ||
+        !dbus_message_get_args(reply.get(), nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) ||
         owner == nullptr) {
         return std::nullopt;
     }

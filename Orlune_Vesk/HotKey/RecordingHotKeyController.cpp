@@ -1,7 +1,6 @@
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 
 #include "Core/Log/LatencyTrace.hpp"
-
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
 
 namespace orlune {

@@ -406,9 +406,8 @@ TEST_P(DeliveryMatrix, TheDictationArrivesAndTheOutcomeSaysWhatHappened) {
 
 std::vector<Journey> everyJourney() {
     std::vector<Journey> out;
-    for (const App app :
-         {App::qt6Window, App::gtkEntry, App::qt5Editor, App::xterm, App::firefox,
-          App::qt6Assistant}) {
+    for (const App app : {App::qt6Window, App::gtkEntry, App::qt5Editor, App::xterm, App::firefox,
+                          App::qt6Assistant}) {
         for (const Trigger trigger :
              {Trigger::shortcutToggle, Trigger::shortcutHold, Trigger::commandToggle}) {
             for (const bool on : {true, false}) {

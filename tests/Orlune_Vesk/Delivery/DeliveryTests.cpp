@@ -348,11 +348,11 @@ TEST_F(DeliveryTest, ADictationAfterAWordGetsOneSeparatingSpace) {
         {"inserted after a blank", false, "Hello ", Outcome::inserted, "Hello so for what he does"},
         {"pasted after a word", true, "actual of", Outcome::inserted,
          "actual of so for what he does"},
-        {"pasted after a bracket", true, "note (", Outcome::inserted,
-         "note (so for what he does"},
+        {"pasted after a bracket", true, "note (", Outcome::inserted, "note (so for what he does"},
     };
     for (const Case& c : cases) {
-        TextWindow window({.title = c.name, .accessible = true, .ignoresInsertion = c.ignoresInsertion});
+        TextWindow window(
+            {.title = c.name, .accessible = true, .ignoresInsertion = c.ignoresInsertion});
         ASSERT_TRUE(window.waitReady()) << c.name;
         ASSERT_TRUE(waitAccessible(window)) << c.name;
         ASSERT_EQ(xdotool({"type", "--delay", "0", c.typed}), 0);
