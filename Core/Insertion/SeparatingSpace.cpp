@@ -3,36 +3,61 @@
 #include "Core/Text/CharacterClass.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
+
+#include <string_view>
+#include <utility>
 
 namespace orlune {
 
 namespace {
 
+// The code point whose UTF-8 sequence starts at `at` (U_SENTINEL for a broken one).
+UChar32 decodeAt(std::string_view s, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(s[at]);
+    int length = 1;
+    UChar32 c = lead;
+    if (lead >= 0xF0) {
+        length = 4;
+        c = lead & 0x07;
+    } else if (lead >= 0xE0) {
+        length = 3;
+        c = lead & 0x0F;
+    } else if (lead >= 0xC0) {
+        length = 2;
+        c = lead & 0x1F;
+    } else if (lead >= 0x80) {
+        return U_SENTINEL;
+    }
+    if (at + static_cast<std::size_t>(length) > s.size()) {
+        return U_SENTINEL;
+    }
+    for (int i = 1; i < length; ++i) {
+        c = (c << 6) | (static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]) & 0x3F);
+    }
+    return c;
+}
+
+// Where the code point ending just before `end` starts.
+std::size_t startBefore(std::string_view s, std::size_t end) {
+    std::size_t at = end - 1;
+    while (at > 0 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) {
+        --at;
+    }
+    return at;
+}
+
 // The last code point of `s` and the one before it (U_SENTINEL where there is none).
 std::pair<UChar32, UChar32> lastTwo(std::string_view s) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-    auto at = static_cast<int32_t>(s.size());
-    UChar32 last = U_SENTINEL;
-    UChar32 previous = U_SENTINEL;
-    if (at > 0) {
-        U8_PREV(bytes, 0, at, last);
+    if (s.empty()) {
+        return {U_SENTINEL, U_SENTINEL};
     }
-    if (at > 0) {
-        U8_PREV(bytes, 0, at, previous);
-    }
-    return {last, previous};
+    const std::size_t last = startBefore(s, s.size());
+    const UChar32 previous = last == 0 ? U_SENTINEL : decodeAt(s, startBefore(s, last));
+    return {decodeAt(s, last), previous};
 }
 
 UChar32 first(std::string_view s) {
-    if (s.empty()) {
-        return U_SENTINEL;
-    }
-    const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-    int32_t at = 0;
-    UChar32 c = U_SENTINEL;
-    U8_NEXT(bytes, at, static_cast<int32_t>(s.size()), c);
-    return c;
+    return s.empty() ? U_SENTINEL : decodeAt(s, 0);
 }
 
 // The text before already ends where a dictation begins without a blank.
