@@ -18,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -130,8 +131,13 @@ TEST_F(CommandServiceTest, TheOwnersUidIsCheckedBeforeAnythingIsSent) {
         {"ours", ::getuid(), std::nullopt, Kind::forwarded},
     };
     for (const Case& c : cases) {
-        const auto handOff = DictationCommandService::handOff(
-            second, c.command, [&c](const QString&) { return c.ownerUid; });
+        // Asked from another thread, as a second process would: this loop serves the answer.
+        std::future<DictationCommandService::HandOff> asking = std::async(std::launch::async, [&] {
+            return DictationCommandService::handOff(second, c.command,
+                                                    [&c](const QString&) { return c.ownerUid; });
+        });
+        spinUntil([&] { return asking.wait_for(0s) == std::future_status::ready; }, 20s);
+        const auto handOff = asking.get();
         EXPECT_EQ(handOff.kind, c.kind) << c.name;
         EXPECT_EQ(handOff.ownerUid, c.ownerUid) << c.name;
     }
