@@ -1,6 +1,8 @@
 #include "Orlune_Vesk/Delivery/AccessibleFocus.hpp"
 
 #include "Core/Insertion/SeparatingSpace.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "Orlune_Vesk/Delivery/AccessibilityConnections.hpp"
 #include "Orlune_Vesk/Delivery/DesktopQueryThread.hpp"
 
 #include <atspi/atspi.h>
@@ -247,6 +249,11 @@ bool AccessibleFocus::ensureInitialised() {
         // (set before the init, libatspi 2.46 unrefs sources it never made).
         atspi_set_main_context(g_main_context_get_thread_default());
         atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs * 2);
+        if (!AccessibilityConnections::redirected()) {
+            OrluneLog::insertion().error(
+                "libatspi keeps applications' own connections on the GUI thread's context; "
+                "answers from GTK applications and browsers may be lost");
+        }
         return status == 0 || status == 1;
     }();
     return ready;

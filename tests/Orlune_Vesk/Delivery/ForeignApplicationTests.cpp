@@ -120,6 +120,41 @@ TEST_F(ForeignApplicationTest, AGtkEntryGetsTheTextFromTheShortcut) {
     EXPECT_EQ(zenity.output().front(), "Dictated into GTK");
 }
 
+// A GTK application answers over a connection of its own, which libatspi opens when it first
+// meets the application. Its answers must reach the accessibility thread while this thread
+// runs its loop (Qt's, which also runs GLib's default context), and the connection must end
+// there when the application quits: each round inserts and reads back, then closes the dialog.
+TEST_F(ForeignApplicationTest, AGtkApplicationsOwnConnectionAnswersTheAccessibilityThread) {
+    ORLUNE_REQUIRE_DESKTOP();
+    ORLUNE_REQUIRE_PROGRAM("zenity");
+    for (int round = 0; round < 4; ++round) {
+        ForeignWindow zenity("zenity", {"--entry", "--title=orlune-gtk-" + std::to_string(round),
+                                        "--text=Dictate here"});
+        ASSERT_TRUE(zenity.waitReady()) << round;
+        std::optional<AccessibleElement> field;
+        ASSERT_TRUE(spinUntil([&] {
+            field = finish(spawn(*main_, desktop_->focusedField(zenity.pid())));
+            return field.has_value();
+        })) << round;
+        std::string typed;
+        for (int i = 0; i < 10; ++i) {
+            const std::string word = "w" + std::to_string(i);
+            const auto inserted = finish(spawn(*main_, desktop_->insertText(*field, word)));
+            ASSERT_TRUE(inserted.has_value()) << round << " " << i;
+            EXPECT_TRUE(finish(spawn(*main_, desktop_->stillFocused(*field)))) << round << " " << i;
+            EXPECT_TRUE(finish(
+                spawn(*main_, desktop_->holdsText(*field, inserted->offset, inserted->text))))
+                << round << " " << i;
+            typed += inserted->text;
+        }
+        EXPECT_FALSE(desktop_->accessibilityStalled()) << round;
+        field.reset();
+        ASSERT_EQ(xdotool({"key", "Return"}), 0);
+        ASSERT_TRUE(spinUntil([&] { return !zenity.output(50ms).empty(); })) << round;
+        EXPECT_EQ(zenity.output().front(), typed) << round;
+    }
+}
+
 // Qt's text editors report their viewport focused inside the focused editor; the editor is
 // the field.
 TEST_F(ForeignApplicationTest, AQt5EditorGetsTheTextFromTheShortcut) {
