@@ -139,18 +139,18 @@ bool QuickDictationController::start(bool autoInsert) {
 void QuickDictationController::deliverWhenReady(const std::shared_ptr<RunContext>& run) {
     const std::weak_ptr<RunContext> weakRun = run;
     run->ready = run->session->observe(
-        DictationSession::Property::readyDictation, [weak = weak_from_this(), weakRun] {
+        DictationSession::Property::readyText, [weak = weak_from_this(), weakRun] {
             const std::shared_ptr<QuickDictationController> self = weak.lock();
             const std::shared_ptr<RunContext> owner = weakRun.lock();
             if (!self || !owner || owner->delivery || self->session_ != owner->session) {
                 return;
             }
-            const std::optional<Dictation>& ready = owner->session->readyDictation();
+            const std::optional<std::string>& ready = owner->session->readyText();
             if (!ready) {
                 return;
             }
             // Delivered as soon as the text exists; the save goes on beside it.
-            owner->deliveredText = ready->text();
+            owner->deliveredText = *ready;
             owner->delivery = spawn(*self->mainExecutor_, deliver(owner, owner->deliveredText));
             self->delivery_ = owner->delivery;
         });
@@ -280,6 +280,20 @@ Task<void> QuickDictationController::runEnded(std::weak_ptr<QuickDictationContro
     std::shared_ptr<QuickDictationController> self = weak.lock();
     if (!self || self->session_ != run->session) {
         co_return;
+    }
+    if (run->delivery && !run->delivery->done()) {
+        // The text is on its way: the result, the history and the record's filing wait for it
+        // rather than hold up the thread it is delivered from.
+        self->setOutcome(AutomaticInsertionOutcome::inserting);
+        self.reset();
+        try {
+            co_await *run->delivery;
+        } catch (...) {
+        }
+        self = weak.lock();
+        if (!self || self->session_ != run->session) {
+            co_return;
+        }
     }
     self->assign(self->lastResult_,
                  record ? std::optional<std::string>(record->text()) : std::nullopt,

@@ -93,8 +93,11 @@ DesktopPasteboard::Target::capture(std::shared_ptr<DesktopAccess> desktop) {
         }
         const bool accessible = co_await desktop->accessibilityEnabled();
         const bool released = co_await desktop->keysReleased(kCaptureReleaseWait);
-        if (!released) {
-            captured.fieldPending = accessible;
+        if (!released && accessible) {
+            // A toolkit that still reports its field under the grab (Qt, browsers) is asked now,
+            // while the take runs; one that reports none (GTK) is asked again at the release.
+            captured.field = co_await desktop->focusedField(*captured.application);
+            captured.fieldPending = !captured.field;
         } else if (accessible) {
             captured.field = co_await desktop->focusedField(*captured.application);
             if (!captured.field) {
@@ -292,6 +295,10 @@ Task<bool> DesktopPasteboard::Target::insertDirectly(const std::string& text) {
 
 Task<bool> DesktopPasteboard::Target::insert(std::shared_ptr<Target> self, std::string text) {
     if (!self->fieldUsable()) {
+        co_return false;
+    }
+    if (self->captured_.pasteKeys.ignoresInsertion) {
+        LatencyTrace::mark("insertion left to the paste");
         co_return false;
     }
     const std::optional<AccessibleFocus::Inserted> inserted =

@@ -1,15 +1,18 @@
 // Key release to text visible in the target: orlune-vesk (beside this benchmark in the build
 // folder) in hold mode on the private X server, session bus, accessibility bus and sound server
 // of scripts/services; a take spoken into the pipe source at the pace of speech while the
-// shortcut is held; the time from the release until the target shows the text, by the target's
-// own means (Firefox: its page's script writes the text area into the title; FeatherPad: its
-// title marks the document changed; xterm: the program inside reads the first pasted byte;
-// zenity's GTK entry and Qt Assistant's index field: their text as the accessibility bus reads
-// it). Goal: under 100 ms with the system speech engine. The figure includes the engine's
-// finish, the cleanup and the delivery; each take prints the application's own stage stamps
-// (its "latency" log lines) beside its figure, counted from the release.
+// shortcut is held; the time from the release (sent through XTest from this process) until the
+// target shows the text, by the target's own means (Firefox: its page's script writes the text
+// area into the title; FeatherPad: its title marks the document changed, so it reads the same
+// with the accessibility bus off, where the text is pasted; xterm: the program inside reads the
+// first pasted byte; zenity's GTK entry and Qt Assistant's index field: their text as the
+// accessibility bus reads it). Goal: under 100 ms with the system speech engine. The figure
+// includes the engine's finish, the cleanup and the delivery; each take prints the
+// application's own stage stamps (its "latency" log lines) beside its figure, counted from the
+// release.
 
 #include "bench/Support/ShellWait.hpp"
+#include "bench/delivery/DesktopKeys.hpp"
 #include "bench/delivery/FieldReader.hpp"
 
 #include <benchmark/benchmark.h>
@@ -75,6 +78,9 @@ bool recording() {
     return !output("pactl list short source-outputs 2>/dev/null").empty();
 }
 
+using orlune::bench::DesktopKeys;
+using orlune::bench::FieldReader;
+
 struct Target {
     const char* name;
     // The program that must be installed.
@@ -82,15 +88,34 @@ struct Target {
     // The shell command that starts it, given the folder it may use.
     std::string (*command)(const std::filesystem::path& folder);
     // Whether it shows text now; `field` reads its focused field over the accessibility bus.
-    bool (*showsText)(const std::filesystem::path& folder, unsigned long window,
-                      orlune::bench::FieldReader& field);
+    bool (*showsText)(const std::filesystem::path& folder, unsigned long window, DesktopKeys& x,
+                      FieldReader& field);
     std::chrono::milliseconds settle;
     // Whether it is ready for a take (none: after `settle`).
-    bool (*ready)(unsigned long window);
+    bool (*ready)(unsigned long window, DesktopKeys& x);
+    // The desktop's accessibility on (insertion where the field takes it) or off (the paste).
+    bool accessibility = true;
+    // Its field is found over the accessibility bus before the take, to be read back.
+    bool readsField = false;
 };
 
-std::string windowName(unsigned long window) {
-    return output("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+void setAccessibility(bool on) {
+    std::system((std::string("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
+                             "--method org.freedesktop.DBus.Properties.Set org.a11y.Status "
+                             "IsEnabled ") +
+                 (on ? "'<true>'" : "'<false>'") + " >/dev/null")
+                    .c_str());
+}
+
+std::string featherpadCommand(const std::filesystem::path& folder) {
+    std::ofstream(folder / "note.txt").close();
+    return "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + folder.string() +
+           "/fp' featherpad --standalone '" + (folder / "note.txt").string() + "'";
+}
+
+bool featherpadChanged(const std::filesystem::path&, unsigned long window, DesktopKeys& x,
+                       FieldReader&) {
+    return x.windowName(window).rfind("*", 0) == 0;
 }
 
 const Target kTargets[] = {
@@ -114,28 +139,23 @@ const Target kTargets[] = {
                 "--profile '" +
                 profile.string() + "' 'file://" + (folder / "page.html").string() + "'";
      },
-     [](const std::filesystem::path&, unsigned long window, orlune::bench::FieldReader&) {
-         return windowName(window).find("value:") != std::string::npos;
+     [](const std::filesystem::path&, unsigned long window, DesktopKeys& x, FieldReader&) {
+         return x.windowName(window).find("value:") != std::string::npos;
      },
      1000ms,
      // The page names itself once it has focused its text area.
-     [](unsigned long window) { return windowName(window).rfind("empty", 0) == 0; }},
-    {"featherpad", "featherpad",
-     [](const std::filesystem::path& folder) {
-         std::ofstream(folder / "note.txt").close();
-         return "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + folder.string() +
-                "/fp' featherpad --standalone '" + (folder / "note.txt").string() + "'";
-     },
-     [](const std::filesystem::path&, unsigned long window, orlune::bench::FieldReader&) {
-         return windowName(window).rfind("*", 0) == 0;
-     },
-     1500ms, nullptr},
+     [](unsigned long window, DesktopKeys& x) {
+         return x.windowName(window).rfind("empty", 0) == 0;
+     }},
+    {"featherpad", "featherpad", featherpadCommand, featherpadChanged, 1500ms, nullptr},
+    {"featherpad, accessibility off", "featherpad", featherpadCommand, featherpadChanged, 1500ms,
+     nullptr, false},
     {"xterm", "xterm",
      [](const std::filesystem::path& folder) {
          return "xterm -e sh -c \"stty -icanon min 1; dd bs=1 count=1 of='" +
                 (folder / "first").string() + "' 2>/dev/null\"";
      },
-     [](const std::filesystem::path& folder, unsigned long, orlune::bench::FieldReader&) {
+     [](const std::filesystem::path& folder, unsigned long, DesktopKeys&, FieldReader&) {
          std::error_code error;
          return std::filesystem::file_size(folder / "first", error) > 0;
      },
@@ -144,19 +164,19 @@ const Target kTargets[] = {
      [](const std::filesystem::path&) {
          return std::string("zenity --entry --title=bench --text=Dictate");
      },
-     [](const std::filesystem::path&, unsigned long, orlune::bench::FieldReader& field) {
+     [](const std::filesystem::path&, unsigned long, DesktopKeys&, FieldReader& field) {
          return !field.text().empty();
      },
-     1000ms, nullptr},
+     1000ms, nullptr, true, true},
     {"assistant", "/usr/lib/qt6/bin/assistant",
      [](const std::filesystem::path& folder) {
          return "env HOME='" + folder.string() + "' XDG_CONFIG_HOME='" + folder.string() +
                 "/c' XDG_DATA_HOME='" + folder.string() + "/d' /usr/lib/qt6/bin/assistant";
      },
-     [](const std::filesystem::path&, unsigned long, orlune::bench::FieldReader& field) {
+     [](const std::filesystem::path&, unsigned long, DesktopKeys&, FieldReader& field) {
          return !field.text().empty();
      },
-     1500ms, nullptr},
+     1500ms, nullptr, true, true},
 };
 
 // Feeds the take into the pipe source at the pace it was spoken, 20 ms at a time.
@@ -239,6 +259,16 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
     if (const char* bus = std::getenv("ORLUNE_TEST_DBUS_ADDRESS")) {
         setenv("DBUS_SESSION_BUS_ADDRESS", bus, 1);
     }
+    DesktopKeys x;
+    if (!x.connected()) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    // Set before the target starts: a toolkit looks at it when it starts.
+    setAccessibility(target.accessibility);
+    struct Restore {
+        ~Restore() { setAccessibility(true); }
+    } restore;
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("orlune-delivery-" + std::to_string(::getpid()));
     const auto config = root / "config" / "dev.eriverizav.ori";
@@ -288,26 +318,25 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
             },
             60s);
         if (target.ready != nullptr) {
-            waitFor([&] { return target.ready(id); }, 60s);
+            waitFor([&] { return target.ready(id, x); }, 60s);
         }
         std::this_thread::sleep_for(target.settle);
         std::system(("xdotool windowfocus --sync " + std::to_string(id)).c_str());
         std::this_thread::sleep_for(500ms);
-        orlune::bench::FieldReader field(window.pid());
+        FieldReader field(window.pid());
         // Found before the take, so the reading costs nothing of the figure.
-        const std::string_view name = target.name;
-        if (name == "zenity" || name == "assistant") {
+        if (target.readsField) {
             waitFor([&] { return field.found(); }, 20s);
         }
 
-        std::system("xdotool keydown ctrl+shift+space");
+        x.shortcut(true);
         waitFor(recording, 60s);
         feedAtSpeechPace(speech, fifo, rate, channels);
         std::this_thread::sleep_for(300ms);
-        std::system("xdotool keyup ctrl+shift+space");
+        x.shortcut(false);
         const auto released = Clock::now();
-        const bool shown = waitFor([&] { return target.showsText(folder, id, field); }, 30s,
-                                   std::chrono::milliseconds(2));
+        const bool shown = waitFor([&] { return target.showsText(folder, id, x, field); }, 30s,
+                                   std::chrono::milliseconds(1));
         const auto seen = Clock::now();
         if (!shown) {
             state.SkipWithError("the text never showed");

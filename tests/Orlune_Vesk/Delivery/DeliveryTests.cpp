@@ -403,13 +403,15 @@ TEST_F(DeliveryTest, InsertionsOnTheAccessibilityThreadBesideThisThreadsBusCalls
     EXPECT_FALSE(desktop_->accessibilityStalled());
 }
 
-// Terminals take the paste by their own keys, chosen by WM_CLASS.
+// Terminals take the paste by their own keys, chosen by WM_CLASS; Firefox takes the paste
+// without an accessible insertion first.
 TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
     using Chord = PasteKeys::Chord;
     struct Case {
         const char* windowClass;
         Chord chord;
         bool primary;
+        bool ignoresInsertion = false;
     };
     for (const Case c : {
              Case{"xterm XTerm", Chord::shiftInsert, true},
@@ -422,7 +424,9 @@ TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
              Case{"xfce4-terminal Xfce4-terminal", Chord::controlShiftV, false},
              Case{"org.wezfurlong.wezterm org.wezfurlong.wezterm", Chord::controlShiftV, false},
              Case{"st-256color st-256color", Chord::controlShiftV, false},
-             Case{"firefox-esr firefox-esr", Chord::controlV, false},
+             Case{"Navigator firefox-esr", Chord::controlV, false, true},
+             Case{"Navigator Firefox", Chord::controlV, false, true},
+             Case{"firefox-developer-edition Notes", Chord::controlV, false},
              Case{"featherpad FeatherPad", Chord::controlV, false},
              Case{"orlune-test-text-window orlune-test-text-window", Chord::controlV, false},
              // A name that merely contains a terminal's is no terminal.
@@ -433,6 +437,7 @@ TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
         EXPECT_EQ(keys.chord, c.chord) << c.windowClass;
         EXPECT_EQ(keys.needsPrimary, c.primary) << c.windowClass;
         EXPECT_EQ(keys.terminal, c.chord != Chord::controlV) << c.windowClass;
+        EXPECT_EQ(keys.ignoresInsertion, c.ignoresInsertion) << c.windowClass;
     }
 }
 
