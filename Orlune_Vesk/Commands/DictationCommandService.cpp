@@ -1,10 +1,13 @@
 #include "Orlune_Vesk/Commands/DictationCommandService.hpp"
 
+#include "Core/Log/LatencyTrace.hpp"
+
 #include <unistd.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QTimer>
 
 namespace orlune {
 
@@ -104,8 +107,12 @@ void DictationCommandService::Cancel() {
 }
 
 void DictationCommandService::Activate() {
-    if (callerAllowed() && activate_) {
-        activate_();
+    if (callerAllowed()) {
+        later([this] {
+            if (activate_) {
+                activate_();
+            }
+        });
     }
 }
 
@@ -124,9 +131,20 @@ bool DictationCommandService::callerAllowed() {
 }
 
 void DictationCommandService::serve(DictationCommand command) {
-    if (callerAllowed() && handler_) {
-        handler_(command);
+    LatencyTrace::mark("command received");
+    if (callerAllowed()) {
+        later([this, command] {
+            if (handler_) {
+                handler_(command);
+            }
+        });
     }
+}
+
+void DictationCommandService::later(std::function<void()> work) {
+    // The caller has its answer before the work (a take's start, a window shown) begins: a
+    // desktop shortcut's command returns at once, and commands keep their order.
+    QTimer::singleShot(0, this, std::move(work));
 }
 
 } // namespace orlune

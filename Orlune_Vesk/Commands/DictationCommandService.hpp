@@ -81,6 +81,8 @@ public Q_SLOTS:
 
 private:
     void serve(DictationCommand command);
+    // Runs `work` on this thread once the call being served has been answered.
+    void later(std::function<void()> work);
     // Whether the caller may be served; answers AccessDenied otherwise.
     bool callerAllowed();
 

@@ -135,7 +135,6 @@ void RecordingHotKeyController::shortcutRunCancelled() {
 }
 
 void RecordingHotKeyController::perform(DictationCommand command) {
-    LatencyTrace::mark("command received");
     switch (command) {
     case DictationCommand::toggle:
         if (dictation_->isRunning()) {

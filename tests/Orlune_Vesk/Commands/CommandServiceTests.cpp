@@ -83,6 +83,8 @@ TEST_F(CommandServiceTest, EachMethodReachesTheHandler) {
         ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));
         EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
     }
+    // Each command runs once its call has been answered.
+    EXPECT_TRUE(spinUntil([&] { return received_.size() == 4; }));
     EXPECT_EQ(received_,
               (std::vector<DictationCommand>{DictationCommand::toggle, DictationCommand::start,
                                              DictationCommand::finish, DictationCommand::cancel}));
@@ -100,13 +102,15 @@ TEST_F(CommandServiceTest, ASecondInstanceCannotTakeTheName) {
 TEST_F(CommandServiceTest, TheToggleOptionIsHandedToTheRunningInstance) {
     ORLUNE_REQUIRE_DESKTOP();
     EXPECT_EQ(runApplication({"--toggle"}), 0);
+    EXPECT_TRUE(spinUntil([&] { return received_.size() == 1; }));
     EXPECT_EQ(received_, std::vector<DictationCommand>{DictationCommand::toggle});
     EXPECT_EQ(runApplication({"--cancel"}), 0);
+    EXPECT_TRUE(spinUntil([&] { return received_.size() == 2; }));
     EXPECT_EQ(received_.back(), DictationCommand::cancel);
     // Without an option the second start brings the running one's window forward.
     EXPECT_EQ(runApplication({}), 0);
+    EXPECT_TRUE(spinUntil([&] { return activations_ == 1; }));
     EXPECT_EQ(received_.size(), 2u);
-    EXPECT_EQ(activations_, 1);
     EXPECT_EQ(runApplication({"--bogus"}), 2);
     EXPECT_EQ(runApplication({"--help"}), 0);
 }
@@ -141,6 +145,7 @@ TEST_F(CommandServiceTest, TheOwnersUidIsCheckedBeforeAnythingIsSent) {
         EXPECT_EQ(handOff.kind, c.kind) << c.name;
         EXPECT_EQ(handOff.ownerUid, c.ownerUid) << c.name;
     }
+    EXPECT_TRUE(spinUntil([&] { return activations_ == 1; }));
     spinFor(100ms);
     EXPECT_TRUE(received_.empty());
     EXPECT_EQ(activations_, 1);
