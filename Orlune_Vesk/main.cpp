@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <cstdio>
 #include <exception>
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orlune"));
     QApplication::setDesktopFileName(QStringLiteral("dev.eriverizav.ori"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The API key fields have no text interface on purpose (SecureKeyField), so that no
+    // character of a key reaches the accessibility bus; Qt's bridge warns at each caret move in
+    // them. QT_LOGGING_RULES still decides over this.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.accessibility.atspi.warning=false"));
 
     orlune::QtMainExecutor main;
     orlune::Executor::setMain(&main);

@@ -5,6 +5,7 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Task.hpp"
 #include "Core/Base/Duration.hpp"
+#include "Core/Text/ControlCharacters.hpp"
 #include "Core/Text/Trimming.hpp"
 
 #include <memory>
@@ -20,8 +21,9 @@ struct RacedPolishErrors {
     Error (*timedOut)();
 };
 
-// One generative polish raced against its budget: the trimmed answer, or the stage's error for
-// an empty answer, a failure or a time-out. A cancelled caller gets Cancelled, never an error of
+// One generative polish raced against its budget: the trimmed answer without control characters
+// (text::withoutControlCharacters: it is typed into terminals too), or the stage's error for an
+// answer empty then, a failure or a time-out. A cancelled caller gets Cancelled, never an error of
 // the stage.
 template <class Error>
 Task<std::string> racedPolish(std::shared_ptr<RewriteGenerating> generator, std::string system,
@@ -33,7 +35,7 @@ Task<std::string> racedPolish(std::shared_ptr<RewriteGenerating> generator, std:
         generateWith(std::move(generator), std::move(system), std::move(user), std::move(text)));
     switch (outcome.kind()) {
     case Kind::value: {
-        std::string answer = text::trimmed(*outcome.value());
+        std::string answer = text::trimmed(text::withoutControlCharacters(*outcome.value()));
         if (answer.empty()) {
             throw errors.emptyResponse();
         }

@@ -61,6 +61,9 @@ std::optional<URL> ImageAPIConfiguration::baseURL() const {
 }
 
 std::optional<std::string> ImageAPIConfiguration::validationMessage() const {
+    if (!OnlineEndpoint::mayBeStored(endpoint)) {
+        return std::string(OnlineEndpoint::kNotStoredMessage);
+    }
     // Written so that NaN fails too.
     if (!(timeoutSeconds >= 5 && timeoutSeconds <= 120)) {
         return "Use a timeout between 5 and 120 seconds.";

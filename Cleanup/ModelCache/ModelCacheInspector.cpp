@@ -12,6 +12,8 @@ constexpr std::string_view kTokenizerJSON = "tokenizer.json";
 constexpr std::string_view kTokenizerModel = "tokenizer.model";
 constexpr std::string_view kTokenizerConfig = "tokenizer_config.json";
 constexpr std::string_view kWeightsSuffix = ".safetensors";
+// One file that holds configuration, tokenizer and weights together.
+constexpr std::string_view kGGUFSuffix = ".gguf";
 // A file of one byte or none is no configuration or tokenizer at all.
 constexpr std::int64_t kMinimumTextFileBytes = 2;
 
@@ -32,6 +34,13 @@ bool isLargeEnough(const ModelCacheFile& file) {
 
 ModelCacheHealth ModelCacheInspector::evaluate(const std::vector<ModelCacheFile>& files,
                                                const std::optional<std::string>& weightIndexJSON) {
+    std::vector<ModelCacheFile> gguf;
+    std::copy_if(files.begin(), files.end(), std::back_inserter(gguf),
+                 [](const ModelCacheFile& f) { return f.name.ends_with(kGGUFSuffix); });
+    if (!gguf.empty()) {
+        return std::any_of(gguf.begin(), gguf.end(), isLargeEnough) ? ModelCacheHealth::healthy
+                                                                    : ModelCacheHealth::partial;
+    }
     std::vector<ModelCacheFile> relevant;
     std::copy_if(files.begin(), files.end(), std::back_inserter(relevant),
                  [](const ModelCacheFile& f) { return isRelevant(f.name); });

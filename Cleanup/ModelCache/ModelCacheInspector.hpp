@@ -22,8 +22,11 @@ struct ModelCacheInspector {
     // A weight file smaller than this is taken for an unfinished or placeholder file.
     static constexpr std::int64_t minimumWeightFileBytes = 1'000'000;
 
-    // `absent` without any entry of the model (configuration, tokenizer files, weights);
-    // `healthy` with a configuration, a tokenizer and complete weights; `partial` otherwise.
+    // A folder with a GGUF file (".gguf": configuration, tokenizer and weights in one) is
+    // `healthy` when one such file has at least minimumWeightFileBytes, else `partial`.
+    // Otherwise: `absent` without any entry of the model (configuration, tokenizer files,
+    // weights); `healthy` with a configuration, a tokenizer and complete weights; `partial`
+    // otherwise.
     static ModelCacheHealth evaluate(const std::vector<ModelCacheFile>& files,
                                      const std::optional<std::string>& weightIndexJSON);
     // The weight file names of the index's "weight_map"; none when the text is not JSON, not an

@@ -29,6 +29,9 @@ PolishingAPIConfiguration::PolishingAPIConfiguration(PolishingProvider p, std::s
     , timeoutSeconds(timeout.value_or(defaultTimeoutSeconds(p))) {}
 
 std::optional<std::string> PolishingAPIConfiguration::validationMessage() const {
+    if (!OnlineEndpoint::mayBeStored(endpoint)) {
+        return std::string(OnlineEndpoint::kNotStoredMessage);
+    }
     // Written so that NaN fails too.
     if (!(timeoutSeconds >= 5 && timeoutSeconds <= 120)) {
         return "Use a timeout between 5 and 120 seconds.";

@@ -32,13 +32,15 @@ struct RewriteModel {
     static constexpr std::string_view primaryRepoID = "mlx-community/Qwen3-1.7B-4bit";
     // The model name shown with the rewrite model's availability. Its own text, not derived
     // from the catalogue.
-    static constexpr std::string_view displayName = "Qwen3-1.7B · MLX (4-bit)";
+    static constexpr std::string_view displayName = "Qwen3-1.7B · GGUF (4-bit)";
 
-    // The five options in catalogue order; the first is the default.
+    // The five options in catalogue order; the first is the default. The download sizes shown
+    // are those of the GGUF files downloaded here.
     static const std::vector<Option>& options();
     // The option with exactly this id, or the first option.
     static const Option& option(std::string_view repoID);
-    // The option's name followed by " · MLX (4-bit)".
+    // The option's name followed by " · GGUF (4-bit)": the format of the file the model is
+    // downloaded as here (RewriteModelExport).
     static std::string displayNameFor(std::string_view repoID);
     // The detail line under the model picker.
     static std::string downloadHint(std::string_view repoID);

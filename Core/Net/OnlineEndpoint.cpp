@@ -115,6 +115,32 @@ std::optional<std::string> OnlineEndpoint::origin(const URL& url) {
     return out;
 }
 
+bool OnlineEndpoint::mayBeStored(std::string_view text) {
+    if (text.find('?') != std::string_view::npos) {
+        return false;
+    }
+    const std::size_t scheme = text.find("://");
+    std::string_view authority = scheme == std::string_view::npos ? text : text.substr(scheme + 3);
+    authority = authority.substr(0, authority.find_first_of("/#"));
+    if (authority.find('@') != std::string_view::npos) {
+        return false;
+    }
+    // An IPv6 host's colons are no port separators.
+    if (const std::size_t bracket = authority.rfind(']'); bracket != std::string_view::npos) {
+        authority.remove_prefix(bracket + 1);
+    }
+    const std::size_t colon = authority.find(':');
+    if (colon == std::string_view::npos) {
+        return true;
+    }
+    const std::string_view port = authority.substr(colon + 1);
+    return std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string OnlineEndpoint::storedForm(std::string_view text) {
+    return mayBeStored(text) ? std::string(text) : std::string();
+}
+
 bool OnlineEndpoint::isLocalNetworkHost(std::string_view host) {
     if (host == "localhost") {
         return true;

@@ -68,6 +68,23 @@ Task<void> NoteSyncEngine::loadJournal(Self self) {
     }
 }
 
+Task<NoteSyncEngine::JournalChange> NoteSyncEngine::beginJournalChange(Self self) {
+    std::optional<NoteSyncJournal> stored;
+    bool held = true;
+    try {
+        stored = co_await self->journalStore_->beginChange();
+    } catch (const std::exception&) {
+        held = false;
+    }
+    if (stored) {
+        // Another process wrote the journal (the sync tool ran, the application recorded an
+        // edit): its journal is the one to change, with what this one has not saved yet.
+        self->journal_.rebaseOnto(std::move(*stored));
+        self->loaded_ = true;
+    }
+    co_return JournalChange(held ? self->journalStore_ : nullptr);
+}
+
 Task<void> NoteSyncEngine::applySaveRule(Self self) {
     if (!self->loaded_) {
         co_return;
@@ -160,6 +177,13 @@ Task<int> NoteSyncEngine::pendingCount(Self self, std::string scope) {
     co_return count;
 }
 
+Task<int> NoteSyncEngine::pendingCountWithUnjournaled(Self self, std::string scope) {
+    const std::vector<Note> notes = co_await notesOrEmpty(self);
+    const std::size_t journaled = self->journal_.pendingChanges(scope, notes).size();
+    const std::size_t found = self->journal_.scanLibrary(scope, notes).changed.size();
+    co_return static_cast<int>(journaled + found);
+}
+
 Task<NoteSyncStatus> NoteSyncEngine::currentStatus(Self self) {
     NoteSyncStatus status;
     status.lastSyncedAt = self->lastSyncedAt_;
@@ -167,7 +191,8 @@ Task<NoteSyncStatus> NoteSyncEngine::currentStatus(Self self) {
     if (!self->journal_.activeScope) {
         co_return status;
     }
-    const int pending = co_await pendingCount(self, *self->journal_.activeScope);
+    // What the next run would push, an edit written without the journal included.
+    const int pending = co_await pendingCountWithUnjournaled(self, *self->journal_.activeScope);
     // The scope may have changed while the notes were read; report the one in force now.
     if (!self->journal_.activeScope) {
         co_return status;
@@ -182,6 +207,7 @@ Task<NoteSyncStatus> NoteSyncEngine::currentStatus(Self self) {
 Task<NoteSyncStatus> NoteSyncEngine::statusOnStrand(Self self) {
     co_await switchTo(self->strand_);
     co_await loadJournal(self);
+    const JournalChange held = co_await beginJournalChange(self);
     co_return co_await currentStatus(self);
 }
 
@@ -191,6 +217,7 @@ Task<NoteSyncStatus> NoteSyncEngine::enableOnStrand(Self self, bool claim) {
     const std::string scope = co_await self->backend_->accountScope();
     // A machine without the account's note key says so here rather than make a second key.
     co_await self->backend_->checkKey();
+    const JournalChange held = co_await beginJournalChange(self);
     const std::vector<Note> notes = co_await notesOrEmpty(self);
     self->journal_.activate(scope, notes, claim);
     // Written whether or not a journal was ever loaded; the file store keeps an unreadable
@@ -207,6 +234,7 @@ Task<NoteSyncStatus> NoteSyncEngine::enableOnStrand(Self self, bool claim) {
 Task<void> NoteSyncEngine::disableOnStrand(Self self) {
     co_await switchTo(self->strand_);
     co_await loadJournal(self);
+    const JournalChange held = co_await beginJournalChange(self);
     self->journal_.deactivate();
     co_await applySaveRule(self);
 }
@@ -215,6 +243,9 @@ Task<void> NoteSyncEngine::recordOnStrand(Self self, Uuid id, std::optional<Note
                                           std::optional<Note> previous, StoreOperation operation) {
     co_await switchTo(self->strand_);
     co_await loadJournal(self);
+    // The entry and the store write under one hold: another process's run never finds the
+    // entry without the write it stands for.
+    const JournalChange held = co_await beginJournalChange(self);
     auto entryOf = [&self](Uuid noteID) -> std::optional<NoteSyncJournal::Mutation> {
         const auto it = self->journal_.mutations.find(noteID);
         if (it == self->journal_.mutations.end()) {

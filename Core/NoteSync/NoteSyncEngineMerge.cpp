@@ -111,7 +111,8 @@ Task<bool> NoteSyncEngine::merge(Self self, RemoteNoteRecord record, std::string
                 if (self->isUnchanged(id, scope, tracked)) {
                     localNotes[id] = restored;
                     self->journal_.noteRemoteVersion(id, record.version, false, scope, false,
-                                                     record.serial);
+                                                     record.serial,
+                                                     record.content->contentDigest());
                     ++tally.merged;
                 }
             };
@@ -150,8 +151,8 @@ Task<bool> NoteSyncEngine::merge(Self self, RemoteNoteRecord record, std::string
                 return;
             }
             localNotes[id] = merged;
-            self->journal_.noteRemoteVersion(id, record.version, false, scope, false,
-                                             record.serial);
+            self->journal_.noteRemoteVersion(id, record.version, false, scope, false, record.serial,
+                                             SyncableNote::from(merged).contentDigest());
             ++tally.merged;
         };
         co_await storeWrite(self, batch, std::move(write), std::move(then), true);
@@ -173,8 +174,13 @@ Task<bool> NoteSyncEngine::merge(Self self, RemoteNoteRecord record, std::string
         };
         co_await storeWrite(self, batch, std::move(write), std::move(then), true);
     } else {
+        // Ignored: the library holds the record's content already, or neither holds the note.
+        std::optional<std::string> digest;
+        if (record.content) {
+            digest = record.content->contentDigest();
+        }
         self->journal_.noteRemoteVersion(id, record.version, record.isDeletion(), scope,
-                                         editPending, record.serial);
+                                         editPending, record.serial, std::move(digest));
     }
     co_return true;
 }

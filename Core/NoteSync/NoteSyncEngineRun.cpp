@@ -1,6 +1,7 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/SwitchTo.hpp"
 #include "Core/Errors/ErrorTypeName.hpp"
+#include "Core/Log/OrluneLog.hpp"
 #include "Core/NoteSync/NoteSyncEngine.hpp"
 
 namespace orlune {
@@ -9,6 +10,26 @@ namespace {
 
 const char* const kAlreadyRunning = "A sync is already running";
 const char* const kJournalUnsaved = "The sync journal could not be saved";
+
+std::string changes(int count) {
+    return std::to_string(count) + (count == 1 ? " change" : " changes");
+}
+
+// Why a run that pushed what it could still leaves `left` changes here.
+NoteSyncError notAllPushed(int left, int refused, const std::optional<std::string>& refusal) {
+    const char* const them = left == 1 ? "it" : "them";
+    if (refused > 0) {
+        return NoteSyncError::backend("the sync server refused " + changes(refused) +
+                                          (refusal ? " (" + *refusal + ")" : std::string()) +
+                                          "; the next run sends " + them + " again",
+                                      true);
+    }
+    return NoteSyncError::backend(changes(left) +
+                                      " could not be sent in this run; the next run "
+                                      "sends " +
+                                      them,
+                                  true);
+}
 
 } // namespace
 
@@ -30,18 +51,31 @@ Task<NoteSyncOutcome> NoteSyncEngine::syncOnStrand(Self self) {
 Task<NoteSyncOutcome> NoteSyncEngine::runSteps(Self self, std::string scope) {
     std::exception_ptr failure;
     NoteSyncTally tally;
+    std::optional<std::string> refusal;
     try {
-        co_await flushIfNeeded(self);
+        {
+            const JournalChange held = co_await beginJournalChange(self);
+            co_await flushIfNeeded(self);
+        }
         const std::string accountScope = co_await self->backend_->accountScope();
         if (accountScope != scope) {
+            const JournalChange held = co_await beginJournalChange(self);
             self->journal_.deactivate();
             co_await applySaveRule(self);
             self->finishRun(std::nullopt, NoteSyncError::accountChanged());
             co_return NoteSyncOutcome::stopped(NoteSyncError::accountChanged(), true);
         }
+        Unverified unverified = co_await findUnjournaledChanges(self, scope);
         co_await pull(self, scope, tally);
+        co_await verifyUnverified(self, scope, std::move(unverified), tally);
         co_await retryUnreadable(self, scope, tally);
-        co_await push(self, scope, tally);
+        co_await push(self, scope, tally, refusal);
+        // Completed means every local change is on the server: one refused, one beyond the
+        // rounds of this run or one made while it ran still waits.
+        const int left = co_await pendingCount(self, scope);
+        if (left > 0) {
+            failure = std::make_exception_ptr(notAllPushed(left, tally.rejected, refusal));
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -56,7 +90,7 @@ Task<NoteSyncOutcome> NoteSyncEngine::runSteps(Self self, std::string scope) {
     }
     const NoteSyncError error = syncError(failure);
     self->finishRun(std::nullopt, error);
-    const int pending = co_await pendingCount(self, scope);
+    const int pending = co_await pendingCountWithUnjournaled(self, scope);
     if (error.isTransient()) {
         co_return NoteSyncOutcome::deferred(pending, error);
     }
@@ -123,6 +157,7 @@ Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tal
             expired = true;
         }
         if (expired) {
+            const JournalChange held = co_await beginJournalChange(self);
             self->journal_.setCursor(scope, std::nullopt);
             co_await applySaveRule(self);
             ++pages;
@@ -132,9 +167,12 @@ Task<void> NoteSyncEngine::pull(Self self, std::string scope, NoteSyncTally& tal
             cursor.reset();
             continue;
         }
-        co_await mergePage(self, *page, scope, tally);
-        self->journal_.setCursor(scope, page->cursor);
-        co_await applySaveRule(self);
+        {
+            const JournalChange held = co_await beginJournalChange(self);
+            co_await mergePage(self, *page, scope, tally);
+            self->journal_.setCursor(scope, page->cursor);
+            co_await applySaveRule(self);
+        }
         if (!page->hasMore) {
             co_return;
         }
@@ -155,6 +193,19 @@ Task<void> NoteSyncEngine::mergePage(Self self, const RemoteNoteChanges& page, s
     }
     // Only the notes the page names are read, whatever the library's size.
     NotesByID localNotes = co_await NoteSyncEngine::localNotes(self, ids);
+    // A note synced before digests were kept, whose text is not the server's: who changed it
+    // cannot be told, so it counts as edited here and the merge rules keep both texts (a server
+    // that still holds the acknowledged version takes the edit).
+    std::vector<Note> differing;
+    for (const RemoteNoteRecord& record : page.records) {
+        const auto local = localNotes.find(record.noteID);
+        if (local != localNotes.end() && record.content &&
+            self->journal_.isUnverified(record.noteID, scope) &&
+            !SyncableNote::from(local->second).hasSameContent(*record.content)) {
+            differing.push_back(local->second);
+        }
+    }
+    self->journal_.recordUnjournaledChanges(scope, differing);
     const Tracked tracked = self->trackedRevisions(ids, scope);
     // Where the store can, every write of the page goes in one transaction after the merge.
     PageWrites batch;
@@ -191,6 +242,7 @@ Task<void> NoteSyncEngine::retryUnreadable(Self self, std::string scope, NoteSyn
         std::vector<Uuid> asked(waiting.begin() + static_cast<std::ptrdiff_t>(start),
                                 waiting.begin() + static_cast<std::ptrdiff_t>(end));
         const RemoteNoteChanges answer = co_await self->backend_->fetchNotes(asked);
+        const JournalChange held = co_await beginJournalChange(self);
         // A note the server no longer holds leaves nothing to wait for.
         for (const Uuid& id : asked) {
             self->journal_.stopKeepingAside(scope, id);
@@ -200,7 +252,58 @@ Task<void> NoteSyncEngine::retryUnreadable(Self self, std::string scope, NoteSyn
     }
 }
 
-Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tally) {
+Task<NoteSyncEngine::Unverified> NoteSyncEngine::findUnjournaledChanges(Self self,
+                                                                        std::string scope) {
+    // Listed under the hold: another process's journaled edit is both in the library and in
+    // the journal, or in neither.
+    const JournalChange held = co_await beginJournalChange(self);
+    const std::vector<Note> notes = co_await self->store_->allNotes();
+    NoteSyncJournal::LibraryScan scan = self->journal_.scanLibrary(scope, notes);
+    if (!scan.changed.empty()) {
+        OrluneLog::category("sync").notice(
+            std::to_string(scan.changed.size()) +
+            " notes were changed in the library without the sync journal; they are sent as "
+            "edits");
+    }
+    self->journal_.recordUnjournaledChanges(scope, scan.changed);
+    co_await applySaveRule(self);
+    co_return std::move(scan.unverified);
+}
+
+Task<void> NoteSyncEngine::verifyUnverified(Self self, std::string scope, Unverified unverified,
+                                            NoteSyncTally& tally) {
+    std::size_t next = 0;
+    for (int round = 0; round < self->maxRounds_; ++round) {
+        // The pull may have settled some: only the ones still unverified are asked for.
+        Unverified batch;
+        while (next < unverified.size() && static_cast<int>(batch.size()) < self->batchSize_) {
+            if (self->journal_.isUnverified(unverified[next].first, scope)) {
+                batch.push_back(unverified[next]);
+            }
+            ++next;
+        }
+        if (batch.empty()) {
+            co_return;
+        }
+        checkCancellation();
+        std::vector<Uuid> asked;
+        asked.reserve(batch.size());
+        for (const auto& [id, digest] : batch) {
+            asked.push_back(id);
+        }
+        const RemoteNoteChanges answer = co_await self->backend_->fetchNotes(std::move(asked));
+        const JournalChange held = co_await beginJournalChange(self);
+        co_await mergePage(self, answer, scope, tally);
+        // No readable record to compare with: what the library holds is taken as synced.
+        for (auto& [id, digest] : batch) {
+            self->journal_.adoptDigest(id, scope, std::move(digest));
+        }
+        co_await applySaveRule(self);
+    }
+}
+
+Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tally,
+                                std::optional<std::string>& refusal) {
     // Changes the server refused in this run, by note and revision: they are not sent again
     // until the next run, so one unpushable note never holds back the ones after it.
     std::set<std::pair<Uuid, Uuid>> refused;
@@ -242,6 +345,7 @@ Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tal
         std::vector<PendingNoteChange> sent = batch;
         const std::vector<NoteSyncPushResult> results =
             co_await self->backend_->push(std::move(sent));
+        const JournalChange held = co_await beginJournalChange(self);
         bool progress = false;
         bool refusedAny = false;
         for (const NoteSyncPushResult& result : results) {
@@ -259,9 +363,12 @@ Task<void> NoteSyncEngine::push(Self self, std::string scope, NoteSyncTally& tal
             } else if (const auto* rejected =
                            std::get_if<NoteSyncPushResult::Rejected>(&result.value())) {
                 ++tally.rejected;
-                for (const PendingNoteChange& change : batch) {
-                    if (change.noteID == rejected->noteID) {
-                        refused.emplace(change.noteID, change.revision);
+                if (!refusal) {
+                    refusal = rejected->reason;
+                }
+                for (const PendingNoteChange& pending : batch) {
+                    if (pending.noteID == rejected->noteID) {
+                        refused.emplace(pending.noteID, pending.revision);
                     }
                 }
                 refusedAny = true;

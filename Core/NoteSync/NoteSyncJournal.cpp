@@ -206,14 +206,18 @@ void NoteSyncJournal::markAccepted(const std::string& scope, const PendingNoteCh
         return;
     }
     const std::int64_t acknowledged = acknowledgedSerial(change.noteID, scope);
+    std::optional<std::string> digest;
+    if (change.content) {
+        digest = change.content->contentDigest();
+    }
     receipts[scope][change.noteID] =
-        Receipt{change.revision, version, std::max(acknowledged, serial)};
+        Receipt{change.revision, version, std::max(acknowledged, serial), std::move(digest)};
     changed(change.noteID);
 }
 
 void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, bool deleted,
                                         const std::string& scope, bool keepPending,
-                                        std::int64_t serial) {
+                                        std::int64_t serial, std::optional<std::string> digest) {
     if (scope.empty()) {
         return;
     }
@@ -222,7 +226,8 @@ void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, boo
     if (!keepPending) {
         const Uuid revision = Uuid::random();
         mutations[id] = Mutation{revision, scope, deleted};
-        receipts[scope][id] = Receipt{revision, version, acknowledged};
+        receipts[scope][id] =
+            Receipt{revision, version, acknowledged, deleted ? std::nullopt : std::move(digest)};
         return;
     }
     const Mutation* mutation = mutationInScope(id, scope);
@@ -230,10 +235,84 @@ void NoteSyncJournal::noteRemoteVersion(Uuid id, const std::string& version, boo
         return;
     }
     Uuid localRevision = Uuid::random();
+    std::optional<std::string> keptDigest;
     if (const Receipt* r = receipt(id, scope); r && r->localRevision != mutation->revision) {
         localRevision = r->localRevision;
+        // Still the content of that local revision.
+        keptDigest = r->digest;
     }
-    receipts[scope][id] = Receipt{localRevision, version, acknowledged};
+    receipts[scope][id] = Receipt{localRevision, version, acknowledged, std::move(keptDigest)};
+}
+
+NoteSyncJournal::LibraryScan NoteSyncJournal::scanLibrary(const std::string& scope,
+                                                          const std::vector<Note>& notes) const {
+    // One note per id, the later edit where the library lists two, as pendingChanges reads it.
+    std::unordered_map<Uuid, const Note*> index;
+    index.reserve(notes.size());
+    std::vector<const Note*> order;
+    for (const Note& note : notes) {
+        const auto [it, inserted] = index.try_emplace(note.id, &note);
+        if (inserted) {
+            order.push_back(&note);
+        } else if (note.updatedAt > it->second->updatedAt) {
+            it->second = &note;
+        }
+    }
+    LibraryScan out;
+    for (const Note* first : order) {
+        const Note& note = *index.at(first->id);
+        const auto m = mutations.find(note.id);
+        if (m == mutations.end()) {
+            // Made while sync was on, by a writer that did not journal it.
+            out.changed.push_back(note);
+            continue;
+        }
+        const Mutation& mutation = m->second;
+        if (!mutation.scope || *mutation.scope != scope ||
+            !isAcknowledged(note.id, mutation, scope)) {
+            continue;
+        }
+        if (mutation.deleted) {
+            // Deleted here and on the server, and written again since.
+            out.changed.push_back(note);
+            continue;
+        }
+        const Receipt* r = receipt(note.id, scope);
+        std::string digest = SyncableNote::from(note).contentDigest();
+        if (!r->digest) {
+            out.unverified.emplace_back(note.id, std::move(digest));
+        } else if (*r->digest != digest) {
+            out.changed.push_back(note);
+        }
+    }
+    return out;
+}
+
+void NoteSyncJournal::recordUnjournaledChanges(const std::string& scope,
+                                               const std::vector<Note>& notes) {
+    if (scope.empty()) {
+        return;
+    }
+    for (const Note& note : notes) {
+        mutations[note.id] = Mutation{Uuid::random(), scope, false};
+        changed(note.id);
+    }
+}
+
+bool NoteSyncJournal::isUnverified(Uuid id, const std::string& scope) const {
+    const Mutation* m = mutationInScope(id, scope);
+    if (!m || m->deleted || !isAcknowledged(id, *m, scope)) {
+        return false;
+    }
+    return !receipt(id, scope)->digest;
+}
+
+void NoteSyncJournal::adoptDigest(Uuid id, const std::string& scope, std::string digest) {
+    if (!isUnverified(id, scope)) {
+        return;
+    }
+    receipts[scope][id].digest = std::move(digest);
+    changed(id);
 }
 
 bool NoteSyncJournal::isDeleted(Uuid id, const std::string& scope) const {
@@ -309,6 +388,7 @@ Json receiptJson(const NoteSyncJournal::Receipt& r) {
         .put("localRevision", r.localRevision)
         .put("remoteVersion", r.remoteVersion)
         .put("serial", r.serial > 0 ? std::optional<std::int64_t>(r.serial) : std::nullopt)
+        .put("digest", r.digest)
         .take();
 }
 
@@ -321,6 +401,7 @@ NoteSyncJournal::Receipt receiptFromJson(const Json& json) {
     if (r.serial < 0) {
         throw JsonDecodingError("a receipt's serial is negative");
     }
+    r.digest = reader.optional<std::string>("digest");
     return r;
 }
 
@@ -474,29 +555,47 @@ void NoteSyncJournal::markSaved() {
     wholeChanged_ = false;
 }
 
+void NoteSyncJournal::rebaseOnto(NoteSyncJournal stored) {
+    if (headerChanged_ || wholeChanged_) {
+        stored.activeScope = activeScope;
+        stored.cursors = cursors;
+    }
+    for (const Uuid& id : changedNotes_) {
+        stored.applyEntry(entry(id));
+    }
+    stored.changedNotes_ = std::move(changedNotes_);
+    stored.headerChanged_ = headerChanged_;
+    stored.wholeChanged_ = wholeChanged_;
+    *this = std::move(stored);
+}
+
 void NoteSyncJournal::apply(const Update& update) {
     activeScope = update.activeScope;
     cursors = update.cursors;
     for (const NoteEntry& e : update.notes) {
-        if (e.mutation) {
-            mutations[e.id] = *e.mutation;
-        } else {
-            mutations.erase(e.id);
-        }
-        for (auto it = receipts.begin(); it != receipts.end();) {
-            it->second.erase(e.id);
-            it = it->second.empty() ? receipts.erase(it) : std::next(it);
-        }
-        for (const auto& [scope, r] : e.receipts) {
-            receipts[scope][e.id] = r;
-        }
-        for (auto it = unreadable.begin(); it != unreadable.end();) {
-            it->second.erase(e.id);
-            it = it->second.empty() ? unreadable.erase(it) : std::next(it);
-        }
-        for (const auto& [scope, reason] : e.unreadable) {
-            unreadable[scope][e.id] = reason;
-        }
+        applyEntry(e);
+    }
+}
+
+void NoteSyncJournal::applyEntry(const NoteEntry& e) {
+    if (e.mutation) {
+        mutations[e.id] = *e.mutation;
+    } else {
+        mutations.erase(e.id);
+    }
+    for (auto it = receipts.begin(); it != receipts.end();) {
+        it->second.erase(e.id);
+        it = it->second.empty() ? receipts.erase(it) : std::next(it);
+    }
+    for (const auto& [scope, r] : e.receipts) {
+        receipts[scope][e.id] = r;
+    }
+    for (auto it = unreadable.begin(); it != unreadable.end();) {
+        it->second.erase(e.id);
+        it = it->second.empty() ? unreadable.erase(it) : std::next(it);
+    }
+    for (const auto& [scope, reason] : e.unreadable) {
+        unreadable[scope][e.id] = reason;
     }
 }
 

@@ -38,6 +38,10 @@ struct NoteSyncJournal {
         // The highest record serial acknowledged for the note; never goes down, and a server
         // record of a lower one is refused.
         std::int64_t serial = 0;
+        // The content digest (SyncableNote::contentDigest) of the note as this machine held it
+        // when it was acknowledged, so that a later change no one journaled is found; absent for
+        // a deletion, and in a journal kept before digests were.
+        std::optional<std::string> digest;
         bool operator==(const Receipt&) const = default;
     };
 
@@ -99,14 +103,36 @@ struct NoteSyncJournal {
     // is not pending, or its edit has no note to send.
     std::optional<PendingNoteChange> pendingChange(Uuid id, const std::string& scope,
                                                    const std::optional<Note>& note) const;
-    // Files the receipt of an accepted push when the note's mutation is in `scope`.
+    // Files the receipt of an accepted push when the note's mutation is in `scope`, with the
+    // digest of the content pushed.
     void markAccepted(const std::string& scope, const PendingNoteChange& change,
                       const std::string& version, std::int64_t serial = 0);
     // After a server record was handled: with `keepPending` false the note is acknowledged at
-    // `version`; with true its pending change stays pending, now based on `version`. Either way
-    // `serial` is acknowledged, when it is above the one acknowledged before.
+    // `version`, holding the content of `digest` (none for a deletion); with true its pending
+    // change stays pending, now based on `version`. Either way `serial` is acknowledged, when it
+    // is above the one acknowledged before.
     void noteRemoteVersion(Uuid id, const std::string& version, bool deleted,
-                           const std::string& scope, bool keepPending, std::int64_t serial = 0);
+                           const std::string& scope, bool keepPending, std::int64_t serial = 0,
+                           std::optional<std::string> digest = std::nullopt);
+
+    // What the library holds in `scope` that no one journaled (another process, an older build,
+    // a restored backup wrote it): `changed`, the notes whose content is not the one acknowledged
+    // (by digest), notes the journal never saw, and notes back after an acknowledged deletion;
+    // `unverified`, the acknowledged notes without a digest (a journal kept before digests were),
+    // with the digest of what the library holds. A pending note is neither: its push sends the
+    // library's copy anyway. A note missing from the library is neither either: a deletion is
+    // pushed only when it was journaled.
+    struct LibraryScan {
+        std::vector<Note> changed;
+        std::vector<std::pair<Uuid, std::string>> unverified;
+    };
+    LibraryScan scanLibrary(const std::string& scope, const std::vector<Note>& notes) const;
+    // Records each note as a local edit in `scope`, to be pushed.
+    void recordUnjournaledChanges(const std::string& scope, const std::vector<Note>& notes);
+    // An acknowledged note in `scope` whose receipt has no digest.
+    bool isUnverified(Uuid id, const std::string& scope) const;
+    // Gives an unverified note's receipt the digest of what the library holds.
+    void adoptDigest(Uuid id, const std::string& scope, std::string digest);
 
     bool isDeleted(Uuid id, const std::string& scope) const;
     bool hasPendingEdit(Uuid id, const std::string& scope) const;
@@ -140,10 +166,14 @@ struct NoteSyncJournal {
     void markSaved();
     void requireWholeSave() { wholeChanged_ = true; }
     void apply(const Update& update);
+    // Becomes `stored` (the journal as another process left it) with this journal's unsaved
+    // changes applied over it, still unsaved.
+    void rebaseOnto(NoteSyncJournal stored);
     NoteEntry entry(Uuid id) const;
 
 private:
     void changed(Uuid id) { changedNotes_.insert(id); }
+    void applyEntry(const NoteEntry& e);
     const Mutation* mutationInScope(Uuid id, const std::string& scope) const;
     bool isAcknowledged(Uuid id, const Mutation& mutation, const std::string& scope) const;
     const Receipt* receipt(Uuid id, const std::string& scope) const;

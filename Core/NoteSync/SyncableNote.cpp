@@ -1,6 +1,10 @@
 #include "Core/NoteSync/SyncableNote.hpp"
 
+#include "Core/Base/Sha256.hpp"
 #include "Core/Json/JsonObject.hpp"
+
+#include <charconv>
+#include <cstdint>
 
 namespace orlune {
 
@@ -35,6 +39,33 @@ Note SyncableNote::toNote(const std::optional<Note>& local) const {
 bool SyncableNote::hasSameContent(const SyncableNote& other) const {
     return id == other.id && title == other.title && body == other.body &&
            rawBody == other.rawBody && createdAt == other.createdAt && pinned == other.pinned;
+}
+
+namespace {
+
+// Each text with its length in front, so that no two contents join to the same bytes.
+void addText(Sha256Hasher& hasher, std::string_view text) {
+    hasher.update(std::to_string(text.size()) + ":");
+    hasher.update(text);
+}
+
+} // namespace
+
+std::string SyncableNote::contentDigest() const {
+    Sha256Hasher hasher;
+    hasher.update("orlune.note.content\n");
+    addText(hasher, id.uuidString());
+    addText(hasher, title);
+    addText(hasher, body);
+    hasher.update(rawBody ? "r" : "-");
+    addText(hasher, rawBody.value_or(std::string()));
+    // The shortest text that reads back as the same double: equal dates, equal text.
+    char created[32];
+    const auto end =
+        std::to_chars(created, created + sizeof created, createdAt.secondsSinceReferenceDate()).ptr;
+    addText(hasher, std::string_view(created, static_cast<std::size_t>(end - created)));
+    hasher.update(pinned ? "p" : "-");
+    return hasher.finalHex();
 }
 
 Json SyncableNote::toJson() const {

@@ -28,6 +28,10 @@ struct SyncableNote {
 
     // Every field but updatedAt: whether an edit changed anything that sync carries.
     bool hasSameContent(const SyncableNote& other) const;
+    // A digest of what hasSameContent compares: equal content, equal digest; any change of it,
+    // another. 64 lower-case hexadecimal digits (SHA-256). The journal keeps it for each note as
+    // synced, so that a change no one journaled is found.
+    std::string contentDigest() const;
 
     // Keys are the field names; "rawBody" left out when absent. Decoding is strict (every key
     // but "rawBody" required) and throws JsonDecodingError.

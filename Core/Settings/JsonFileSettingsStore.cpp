@@ -18,6 +18,7 @@
 #include <charconv>
 #include <ctime>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace orlune {
@@ -228,6 +229,7 @@ void JsonFileSettingsStore::setBool(bool value, std::string_view key) {
 void JsonFileSettingsStore::change(std::string_view key, std::optional<Value> value) {
     const std::lock_guard guard(lock_);
     const auto it = values_.find(key);
+    std::optional<Value> before;
     if (!value) {
         if (it == values_.end()) {
             return;
@@ -238,14 +240,27 @@ void JsonFileSettingsStore::change(std::string_view key, std::optional<Value> va
     } else if (it->second == *value) {
         return;
     } else {
-        it->second = std::move(*value);
+        before = std::exchange(it->second, std::move(*value));
     }
-    if (persists_) {
-        saveLocked();
+    if (!persists_) {
+        return;
     }
+    std::string document = documentLocked();
+    // A file the next start would not read would cost every setting: the change is refused.
+    if (document.size() > kMaximumFileBytes) {
+        if (before) {
+            values_.find(key)->second = std::move(*before);
+        } else {
+            values_.erase(values_.find(key));
+        }
+        log().error("A setting was not stored: the settings file would be larger than " +
+                    std::to_string(kMaximumFileBytes) + " bytes");
+        return;
+    }
+    saveLocked(document);
 }
 
-void JsonFileSettingsStore::saveLocked() {
+std::string JsonFileSettingsStore::documentLocked() const {
     Json json = Json::object();
     // The keys of the map are distinct: appending skips the ordered object's walk per key.
     for (const auto& member : values_) {
@@ -253,8 +268,17 @@ void JsonFileSettingsStore::saveLocked() {
         std::visit([&json, &key](const auto& v) { detail::appendMember(json, key, Json(v)); },
                    member.second);
     }
+    std::string indented = json.dump(2) + "\n";
+    // Many settings still fit the reader without the indentation.
+    if (indented.size() > kMaximumFileBytes) {
+        return json.dump() + "\n";
+    }
+    return indented;
+}
+
+void JsonFileSettingsStore::saveLocked(const std::string& document) {
     std::error_code error;
-    if (writeFileAtomically(path_, json.dump(2) + "\n", error)) {
+    if (writeFileAtomically(path_, document, error)) {
         if (lastSaveFailed_) {
             log().notice("Settings saved to " + path_.string() + " again");
         }

@@ -24,7 +24,10 @@ namespace orlune {
 // (".damaged-<UTC time>" appended) and the defaults are used (a value of the wrong type costs
 // only its own setting: the others are kept); a file or folder that belongs to
 // another user is refused: nothing is read from it and it is never replaced. Either way one line
-// goes to the "persistence" log. Values that cannot be saved stay in memory for this run.
+// goes to the "persistence" log. Values that cannot be saved stay in memory for this run. The
+// file is written indented, or compact where that would not fit its reader (kMaximumFileBytes);
+// a change that would not fit even so is not stored at all, and logged, so the next start still
+// reads every setting.
 //
 // Thread-safe: every operation may be called from any thread; writers are serialised, and the
 // file always ends up holding the values of the last change. Another process's changes are
@@ -79,9 +82,11 @@ private:
     // Moves the file aside; `instead` says what this run uses in its place.
     void keepAside(std::string_view why, std::string_view instead = "using the defaults");
     void refuse(std::string_view why);
-    // Stores `value` (none removes) and rewrites the file when that changed anything.
+    // Stores `value` (none removes) and rewrites the file when that changed anything; refuses a
+    // change that would make the file larger than kMaximumFileBytes.
     void change(std::string_view key, std::optional<Value> value);
-    void saveLocked();
+    std::string documentLocked() const;
+    void saveLocked(const std::string& document);
 
     const std::filesystem::path path_;
     Opening opening_ = Opening::absent;

@@ -40,6 +40,9 @@ std::optional<std::string> OnlineTranscriptionConfiguration::credentialAccountNa
 }
 
 std::optional<std::string> OnlineTranscriptionConfiguration::validationMessage() const {
+    if (!OnlineEndpoint::mayBeStored(endpoint)) {
+        return std::string(OnlineEndpoint::kNotStoredMessage);
+    }
     const auto resolved = resolvedEndpoint();
     if (!resolved) {
         return "Enter a valid transcription API endpoint.";

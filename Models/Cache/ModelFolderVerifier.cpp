@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -43,13 +44,25 @@ bool matches(int fd, std::int64_t size, const std::string& sha256) {
 
 } // namespace
 
-void ModelFolderVerifier::verify(const ModelFolder& folder, std::string_view repoID) {
+void ModelFolderVerifier::verify(const ModelFolder& folder, std::string_view repoID,
+                                 const std::optional<RewriteModelExport>& pinned) {
     const std::optional<ModelDownloadRecord> record = ModelDownloadRecord::read(folder);
     if (!record) {
         throw ModelCacheError::recordMissing();
     }
     if (record->repoID != repoID || record->files.empty()) {
         throw ModelCacheError::recordInvalid();
+    }
+    if (pinned) {
+        const auto file = std::find_if(
+            record->files.begin(), record->files.end(),
+            [&pinned](const ModelDownloadRecord::File& f) { return f.name == pinned->fileName; });
+        if (file == record->files.end()) {
+            throw ModelCacheError::fileMissing(pinned->fileName);
+        }
+        if (file->size != pinned->size || (pinned->sha256 && file->sha256 != *pinned->sha256)) {
+            throw ModelCacheError::fileDamaged(pinned->fileName);
+        }
     }
     for (const ModelDownloadRecord::File& file : record->files) {
         const FileDescriptor fd = folder.openFile(file.name);

@@ -20,6 +20,10 @@ ModelDownloadError::ModelDownloadError(Kind kind, std::string detail)
     case Kind::noModelFiles:
         text_ = "The model hub lists no model files for this model.";
         break;
+    case Kind::exportChanged:
+        text_ = "The model hub's copy of " + detail +
+                " is not the file this program knows (its size or digest changed).";
+        break;
     case Kind::sizeMismatch:
         text_ = "The downloaded file " + detail + " does not have the size the model hub reported.";
         break;

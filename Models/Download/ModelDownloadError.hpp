@@ -17,6 +17,7 @@ public:
         tooManyRedirects,
         unreadableListing,
         noModelFiles,
+        exportChanged,
         sizeMismatch,
         digestMismatch,
         writeFailed
@@ -34,6 +35,11 @@ public:
     static ModelDownloadError unreadableListing() { return {Kind::unreadableListing, {}}; }
     // "The model hub lists no model files for this model."
     static ModelDownloadError noModelFiles() { return {Kind::noModelFiles, {}}; }
+    // "The model hub's copy of <name> is not the file this program knows (its size or digest
+    // changed)."
+    static ModelDownloadError exportChanged(std::string name) {
+        return {Kind::exportChanged, std::move(name)};
+    }
     // "The downloaded file <name> does not have the size the model hub reported."
     static ModelDownloadError sizeMismatch(std::string name) {
         return {Kind::sizeMismatch, std::move(name)};

@@ -124,6 +124,10 @@ ModelHubDownloader::~ModelHubDownloader() {
     loop_->shutdown();
 }
 
+std::optional<RewriteModelExport> ModelHubDownloader::exportOf(std::string_view repoID) const {
+    return RewriteModelExport::find(configuration_.exports, repoID);
+}
+
 Task<void> ModelHubDownloader::download(std::string repoID, Progress onProgress) {
     return run(shared_from_this(), std::move(repoID), std::move(onProgress));
 }
@@ -150,29 +154,36 @@ Task<std::string> ModelHubDownloader::fetchListing(std::shared_ptr<ModelHubDownl
 
 Task<void> ModelHubDownloader::run(std::shared_ptr<ModelHubDownloader> self, std::string repoID,
                                    Progress onProgress) {
-    // Nothing is sent for an id outside the catalogue.
-    if (!self->layout_.folder(repoID)) {
+    // Nothing is sent for an id outside the catalogue, nor for one without a pinned export.
+    const std::optional<RewriteModelExport> source = self->exportOf(repoID);
+    if (!self->layout_.folder(repoID) || !source ||
+        !ModelFolder::isPlainFileName(source->fileName)) {
         throw ModelCacheError::notInCatalogue();
     }
-    const std::optional<URL> listingURL =
-        URL::parse(self->endpoint_ + "/api/models/" + repoID + "/revision/main?blobs=true");
+    const std::optional<URL> listingURL = URL::parse(
+        self->endpoint_ + "/api/models/" + source->sourceRepoID + "/revision/main?blobs=true");
     if (!listingURL) {
         throw ModelCacheError::notInCatalogue();
     }
     const std::string listingText = co_await fetchListing(self, *listingURL);
     const ModelHubListing listing = ModelHubListing::parse(listingText);
-    const std::vector<ModelHubListing::File> files = listing.modelFiles();
-    if (files.empty()) {
+    const auto listed = std::find_if(
+        listing.files.begin(), listing.files.end(),
+        [&source](const ModelHubListing::File& f) { return f.name == source->fileName; });
+    if (listed == listing.files.end()) {
         throw ModelDownloadError::noModelFiles();
     }
-    // The sizes are the hub's word: one no model file can have is refused before a folder is
-    // made or a byte fetched. Below the cap each, the few hundred thousand names an 8 MiB list
-    // can hold add up far below the range of the progress count.
-    for (const ModelHubListing::File& file : files) {
-        if (file.size && *file.size > FileDownload::largestFileBytes) {
-            throw ModelDownloadError::unreadableListing();
-        }
+    // The pin is the program's word, the listing the hub's: when they differ, the hub holds
+    // another file now, which is not fetched at all.
+    if ((listed->size && *listed->size != source->size) ||
+        (listed->sha256 && source->sha256 && *listed->sha256 != *source->sha256) ||
+        source->size > FileDownload::largestFileBytes) {
+        throw ModelDownloadError::exportChanged(source->fileName);
     }
+    const std::optional<std::string> expectedDigest =
+        source->sha256 ? source->sha256 : listed->sha256;
+    const std::vector<ModelHubListing::File> files = {
+        {source->fileName, source->size, expectedDigest}};
 
     const ModelFolder folder = ModelFolder::create(self->layout_, repoID);
     // The old record goes first: a download that stops half-way leaves a folder no load trusts.
@@ -186,15 +197,15 @@ Task<void> ModelHubDownloader::run(std::shared_ptr<ModelHubDownloader> self, std
     };
     ModelDownloadRecord record{repoID, listing.revision, {}};
     for (const ModelHubListing::File& file : files) {
-        const std::optional<URL> url = URL::parse(self->endpoint_ + "/" + repoID + "/resolve/" +
-                                                  listing.revision + "/" + file.name);
+        const std::optional<URL> url = URL::parse(self->endpoint_ + "/" + source->sourceRepoID +
+                                                  "/resolve/" + listing.revision + "/" + file.name);
         if (!url) {
             throw ModelDownloadError::unreadableListing();
         }
         FileDownload::Request request{*url, file.name, file.size, file.sha256};
         const FileDownload::Result result =
             co_await FileDownload::run(connection, folder, std::move(request), fileProgress);
-        record.files.push_back({file.name, result.size, result.sha256, file.sha256.has_value()});
+        record.files.push_back({file.name, result.size, result.sha256, listed->sha256.has_value()});
         tally->fileDone(result.size);
     }
     record.write(folder);

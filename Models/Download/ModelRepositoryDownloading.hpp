@@ -2,9 +2,12 @@
 
 #include "Core/Async/Task.hpp"
 #include "Models/Cache/ModelCacheLayout.hpp"
+#include "Models/Download/RewriteModelExport.hpp"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace orlune {
 
@@ -20,7 +23,14 @@ public:
     // Where the repositories are kept.
     virtual const ModelCacheLayout& layout() const = 0;
 
-    // Fetches every model file of the catalogue repository `repoID` at revision "main" into its
+    // The pinned file `repoID` is downloaded as; none when this downloader pins none (the
+    // folder's record is then the only reference of its files).
+    virtual std::optional<RewriteModelExport> exportOf(std::string_view repoID) const {
+        (void)repoID;
+        return std::nullopt;
+    }
+
+    // Fetches the model files of the catalogue model `repoID` at revision "main" into its
     // folder, replacing what is there, and writes the folder's download record (the files'
     // sizes and SHA-256 digests) last, once every file is in place. `onProgress` is called from
     // any thread. Throws ModelCacheError (notInCatalogue before anything is sent,

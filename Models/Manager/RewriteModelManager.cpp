@@ -248,7 +248,8 @@ RewriteModelManager::loadCheckedFolder(Preparation preparation) {
         throw ModelCacheError::folderMissing();
     }
     // The files must still be the ones the download checked.
-    ModelFolderVerifier::verify(*folder, preparation.repoID);
+    ModelFolderVerifier::verify(*folder, preparation.repoID,
+                                preparation.downloader->exportOf(preparation.repoID));
     const LocalLanguageModelRuntime::LoadProgress quiet = [](double) {};
     co_return co_await preparation.runtime->load(folder->path(), quiet);
 }

@@ -7,9 +7,9 @@
 
 namespace orlune {
 
-// The local runtime on Linux, where none is installed yet: always unavailable, so nothing is
-// downloaded for it and the settings show the model as unavailable. Local polishing meanwhile
-// runs through a local server (the Ollama and llama.cpp providers). Stateless; any thread.
+// A local runtime that cannot run here (a machine or a test without llama.cpp): always
+// unavailable, so nothing is downloaded for it and the settings show the model as unavailable.
+// Stateless; any thread.
 class UnavailableLocalLanguageModelRuntime final : public LocalLanguageModelRuntime {
 public:
     // The reason given by availability() and by every load.

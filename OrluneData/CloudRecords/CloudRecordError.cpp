@@ -7,7 +7,7 @@ namespace orlune {
 CloudRecordError::CloudRecordError(int code, std::string message,
                                    std::optional<CloudRecord> serverRecord)
     : code_(code)
-    , message_("cloud record error " + std::to_string(code) + ": " + std::move(message))
+    , message_(std::move(message))
     , serverRecord_(std::move(serverRecord)) {}
 
 } // namespace orlune

@@ -37,7 +37,8 @@ public:
 
     int code() const { return code_; }
     const std::optional<CloudRecord>& serverRecord() const { return serverRecord_; }
-    // Never holds a secret or a record's values.
+    // What failed, in words (the code is for the note database's mapping, not for people);
+    // never holds a secret or a record's values.
     const char* what() const noexcept override { return message_.c_str(); }
 
     bool operator==(const CloudRecordError& other) const {

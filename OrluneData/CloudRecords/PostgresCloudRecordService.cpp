@@ -392,8 +392,8 @@ namespace {
 // A connection as the connection policy allows it; throws std::invalid_argument for a string it
 // refuses, CloudRecordError when the server cannot be reached or refuses the login.
 PGconn* connect(const PostgresCloudRecordService::Options& options) {
-    const PostgresConnectionPolicy policy =
-        PostgresConnectionPolicy::check(options.connection, options.password.has_value());
+    const PostgresConnectionPolicy policy = PostgresConnectionPolicy::check(
+        options.connection, options.password.has_value(), options.timeouts);
     std::vector<const char*> keys = {"dbname"};
     std::vector<const char*> values = {options.connection.c_str()};
     for (const auto& [key, value] : policy.additions) {
@@ -440,7 +440,8 @@ void runScript(PGconn* conn, std::string_view script) {
 }
 
 const char* const kSetUpHint = "run \"orlune-note-sync --postgres CONNECTION setup\" once as the "
-                               "database's owner";
+                               "database's owner, a role that syncs no notes, and add each "
+                               "account to the group role orlune_note_sync";
 
 } // namespace
 
@@ -452,6 +453,25 @@ void PostgresCloudRecordService::setUp(const Options& options) {
     // Two owners setting up together must not race to make the tables.
     run(conn, "SELECT pg_advisory_xact_lock(7400126419)", {}, 1);
     run(conn, "SET LOCAL client_min_messages = warning");
+    // Whoever owns the tables can switch their row-level security off: only the database's
+    // owner may make them, and not as an account.
+    bool mayOwn = false;
+    bool account = false;
+    run(conn, std::string(kPostgresSetUpRoleCheck).c_str(), {std::string(kPostgresNoteSyncGroup)},
+        1, [&](const Row& row) {
+            mayOwn = row.text(0) == "t";
+            account = row.text(1) == "t";
+            return true;
+        });
+    if (!mayOwn) {
+        throw CloudRecordError(CloudRecordError::permissionFailure,
+                               "only the database's owner sets up note sync; connect as that role");
+    }
+    if (account) {
+        throw CloudRecordError(CloudRecordError::permissionFailure,
+                               "this role syncs notes (it is a member of orlune_note_sync); set "
+                               "up as the database's owner, a role that syncs none");
+    }
     runScript(conn, kPostgresCloudRecordSchema);
     tx.commit();
 }
@@ -464,12 +484,18 @@ PostgresCloudRecordService::PostgresCloudRecordService(Options options)
     // A run never changes the schema; it only checks that the owner's set-up made it.
     int tables = 0;
     bool sharedOpenly = false;
-    run(conn, std::string(kPostgresCloudRecordSchemaCheck).c_str(), {}, 3, [&](const Row& row) {
-        ++tables;
-        // Tables of another role without row-level security would show this role every row.
-        sharedOpenly = sharedOpenly || (row.text(1) != "t" && row.text(2) != "t");
-        return true;
-    });
+    bool ownedHere = false;
+    bool ownedElsewhere = false;
+    run(conn, std::string(kPostgresCloudRecordSchemaCheck).c_str(),
+        {std::string(kPostgresOwnRowsPolicy)}, 3, [&](const Row& row) {
+            ++tables;
+            // Without the set-up's row-level security every row would be in reach.
+            sharedOpenly = sharedOpenly || row.text(1) != "t" || row.text(2) != "t";
+            // The owner can switch row-level security off: an account must not be it.
+            ownedHere = ownedHere || row.text(3) == "t";
+            ownedElsewhere = ownedElsewhere || row.text(4) != "t";
+            return true;
+        });
     if (tables < 3) {
         throw CloudRecordError(CloudRecordError::permissionFailure,
                                std::string("the PostgreSQL database has no note sync tables: ") +
@@ -479,7 +505,22 @@ PostgresCloudRecordService::PostgresCloudRecordService(Options options)
         throw CloudRecordError(
             CloudRecordError::permissionFailure,
             std::string("the note sync tables of this PostgreSQL database are shared without "
-                        "row-level security: ") +
+                        "the set-up's row-level security: ") +
+                kSetUpHint);
+    }
+    if (ownedHere) {
+        throw CloudRecordError(
+            CloudRecordError::permissionFailure,
+            std::string("the note sync tables of this PostgreSQL database belong to this role, "
+                        "which could read every account's notes; sync with a role that does not "
+                        "own them: ") +
+                kSetUpHint);
+    }
+    if (ownedElsewhere) {
+        throw CloudRecordError(
+            CloudRecordError::permissionFailure,
+            std::string("the note sync tables of this PostgreSQL database belong to a role other "
+                        "than the database's owner, which could read every account's notes: ") +
                 kSetUpHint);
     }
     run(conn,

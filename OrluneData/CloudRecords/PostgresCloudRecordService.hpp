@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrluneData/CloudRecords/CloudRecordService.hpp"
+#include "OrluneData/CloudRecords/PostgresConnectionPolicy.hpp"
 
 #include <memory>
 #include <mutex>
@@ -29,18 +30,25 @@ public:
         std::string connection;
         std::optional<std::string> password;
         int pageSize = 200;
+        // Every connection's limits; a call that waits longer for a lock or a statement fails
+        // with zoneBusy.
+        PostgresConnectionPolicy::Timeouts timeouts;
     };
 
     // Connects and checks that the schema was set up (setUp); changes no schema. Throws
     // std::invalid_argument for a connection string the connection policy refuses
     // (PostgresConnectionPolicy), CloudRecordError when the server cannot be reached or refuses
-    // the login, or permissionFailure when the tables are missing or shared without row-level
-    // security.
+    // the login, or permissionFailure when the tables are missing, shared without the set-up's
+    // row-level security, or owned by the connected role or by a role other than the database's
+    // owner (whoever owns them could switch it off and read every account's rows).
     explicit PostgresCloudRecordService(Options options);
 
-    // The one-time set-up the database's owner runs (`orlune-note-sync setup`): makes the
-    // tables, their row-level security policies and the grants that let other roles of the
-    // database keep their own notes there. Idempotent. Throws as the constructor does.
+    // The one-time set-up the database's owner runs, a role that syncs no notes
+    // (`orlune-note-sync setup`; it needs CREATEROLE where the cluster has no group role yet):
+    // makes the group role kPostgresNoteSyncGroup, the tables, their row-level security
+    // policies and the grants to the group that let its members keep their own notes there.
+    // Idempotent; all or nothing. Throws as the constructor does, and permissionFailure for
+    // another role, a member of the group, or an owner that may not make the group.
     static void setUp(const Options& options);
     ~PostgresCloudRecordService() override;
     PostgresCloudRecordService(const PostgresCloudRecordService&) = delete;

@@ -61,7 +61,8 @@ bool staysOnThisMachine(const std::string& host, const std::string& address) {
 } // namespace
 
 PostgresConnectionPolicy PostgresConnectionPolicy::check(const std::string& connection,
-                                                         bool withPassword) {
+                                                         bool withPassword,
+                                                         const Timeouts& timeouts) {
     char* error = nullptr;
     const Options parsed(PQconninfoParse(connection.c_str(), &error));
     if (!parsed) {
@@ -123,6 +124,18 @@ PostgresConnectionPolicy PostgresConnectionPolicy::check(const std::string& conn
     if (withPassword && tls && !bindingChosen) {
         policy.additions.emplace_back("channel_binding", "require");
     }
+    const std::string connectGiven = effective("connect_timeout");
+    const long connectSeconds =
+        connectGiven.empty() ? 0 : std::strtol(connectGiven.c_str(), nullptr, 10);
+    if (connectSeconds <= 0 || connectSeconds > timeouts.connectSeconds) {
+        policy.additions.emplace_back("connect_timeout", std::to_string(timeouts.connectSeconds));
+    }
+    // After the string's own options, so these are the ones the server takes.
+    std::string options = effective("options");
+    options += (options.empty() ? "" : " ") + std::string("-c lock_timeout=") +
+               std::to_string(timeouts.lockMilliseconds) +
+               " -c statement_timeout=" + std::to_string(timeouts.statementMilliseconds);
+    policy.additions.emplace_back("options", std::move(options));
     return policy;
 }
 

@@ -6,7 +6,6 @@
 #include "Core/Paths/SmallFile.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,6 @@
 #include <cmath>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace orlune {
 
@@ -31,16 +29,7 @@ void ensureFolder(const std::filesystem::path& dir) {
     }
 }
 
-// The pause between two tries of a lock the other process holds; short, as the other side
-// holds it only for one read-modify-write.
-constexpr auto kLockRetryPause = std::chrono::milliseconds(2);
-
 } // namespace
-
-KeyboardVoiceStorage::Lock::~Lock() {
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-}
 
 void KeyboardVoiceStorage::checkFinite(Date now) {
     if (!std::isfinite(now.secondsSinceReferenceDate())) {
@@ -48,31 +37,12 @@ void KeyboardVoiceStorage::checkFinite(Date now) {
     }
 }
 
-KeyboardVoiceStorage::Lock KeyboardVoiceStorage::acquireLock() const {
+FileLock KeyboardVoiceStorage::acquireLock() const {
     if (options_.privateContainer && directory_.has_parent_path()) {
         ensureFolder(directory_.parent_path());
     }
     ensureFolder(directory_);
-    const auto path = directory_ / lockFileName;
-    // O_NOFOLLOW: a link planted in place of the lock file is refused, not followed.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        throwErrno();
-    }
-    // Never a blocking wait: the other process may hang while it holds the lock.
-    const auto deadline = std::chrono::steady_clock::now() + options_.lockWait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int failure = errno;
-        if (failure == EINTR) {
-            continue;
-        }
-        if (failure != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
-            throw std::system_error(failure, std::generic_category());
-        }
-        std::this_thread::sleep_for(kLockRetryPause);
-    }
-    return Lock(fd);
+    return FileLock::acquire(directory_ / lockFileName, options_.lockWait);
 }
 
 std::optional<KeyboardVoiceEnvelope> KeyboardVoiceStorage::readEnvelope() const {

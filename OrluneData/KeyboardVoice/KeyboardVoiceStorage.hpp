@@ -3,6 +3,7 @@
 #include "Core/Base/Date.hpp"
 #include "Core/KeyboardVoice/KeyboardVoiceEnvelope.hpp"
 #include "Core/KeyboardVoice/KeyboardVoiceError.hpp"
+#include "Core/Paths/FileLock.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -61,7 +62,7 @@ public:
         using Result = std::invoke_result_t<Body&, std::optional<KeyboardVoiceEnvelope>&>;
         checkFinite(now);
         try {
-            const Lock lock = acquireLock();
+            const FileLock lock = acquireLock();
             std::optional<KeyboardVoiceEnvelope> envelope = readAged(now, unreadable);
             const std::optional<KeyboardVoiceEnvelope> kept = envelope;
             if constexpr (std::is_void_v<Result>) {
@@ -87,21 +88,8 @@ public:
     void writeEnvelope(const KeyboardVoiceEnvelope& envelope) const;
 
 private:
-    // The held advisory lock; released and closed when it goes.
-    class Lock {
-    public:
-        explicit Lock(int fd)
-            : fd_(fd) {}
-        ~Lock();
-        Lock(const Lock&) = delete;
-        Lock& operator=(const Lock&) = delete;
-
-    private:
-        int fd_;
-    };
-
     static void checkFinite(Date now);
-    Lock acquireLock() const;
+    FileLock acquireLock() const;
     std::optional<KeyboardVoiceEnvelope> readAged(Date now, UnreadableFile unreadable) const;
     void writeIfChanged(const std::optional<KeyboardVoiceEnvelope>& envelope,
                         const std::optional<KeyboardVoiceEnvelope>& kept) const;

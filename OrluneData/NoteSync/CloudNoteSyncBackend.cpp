@@ -19,6 +19,10 @@ NoteSyncPushResult translated(const CloudNoteWriteResult& result) {
         return NoteSyncPushResult::conflict(changed->record);
     }
     const auto& failed = std::get<CloudNoteWriteResult::Failed>(value);
+    // The server's own words; the run says that sync failed around them.
+    if (failed.error.kind() == NoteSyncError::Kind::backend && !failed.error.reason().empty()) {
+        return NoteSyncPushResult::rejected(failed.noteID, failed.error.reason());
+    }
     return NoteSyncPushResult::rejected(failed.noteID,
                                         failed.error.errorDescription().value_or(kRefusedFallback));
 }

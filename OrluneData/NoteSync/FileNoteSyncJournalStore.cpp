@@ -33,10 +33,13 @@ const char* FileNoteSyncJournalStore::Failure::what() const noexcept {
 }
 
 FileNoteSyncJournalStore::FileNoteSyncJournalStore(std::filesystem::path directory,
-                                                   const std::string& filename)
+                                                   const std::string& filename,
+                                                   std::chrono::milliseconds lockWait)
     : directory_(std::move(directory))
     , url_(directory_ / filename)
-    , logURL_(directory_ / (std::filesystem::path(filename).stem().string() + ".log")) {}
+    , logURL_(directory_ / (std::filesystem::path(filename).stem().string() + ".log"))
+    , lockURL_(directory_ / (std::filesystem::path(filename).stem().string() + ".lock"))
+    , lockWait_(lockWait) {}
 
 namespace {
 
@@ -68,19 +71,94 @@ std::optional<std::filesystem::path> FileNoteSyncJournalStore::setAsidePath() co
 
 Task<NoteSyncJournal> FileNoteSyncJournalStore::load() {
     std::lock_guard lock(mutex_);
+    const auto hold = holdForOperationLocked(Failure::Kind::unreadable);
     co_return loadLocked();
 }
 
 Task<void> FileNoteSyncJournalStore::save(NoteSyncJournal journal) {
     std::lock_guard lock(mutex_);
+    std::error_code error;
+    if (!ensurePrivateDirectory(directory_, error)) {
+        throw Failure(Failure::Kind::unwritable);
+    }
+    const auto hold = holdForOperationLocked(Failure::Kind::unwritable);
     saveLocked(journal);
     co_return;
 }
 
 Task<void> FileNoteSyncJournalStore::update(NoteSyncJournal::Update update) {
     std::lock_guard lock(mutex_);
+    const auto hold = holdForOperationLocked(Failure::Kind::unwritable);
     updateLocked(update);
     co_return;
+}
+
+Task<std::optional<NoteSyncJournal>> FileNoteSyncJournalStore::beginChange() {
+    std::lock_guard lock(mutex_);
+    if (holds_ > 0) {
+        // Held for this process already: nobody else wrote since.
+        ++holds_;
+        co_return std::nullopt;
+    }
+    std::error_code error;
+    if (std::filesystem::is_directory(directory_, error)) {
+        try {
+            held_ = FileLock::acquire(lockURL_, lockWait_);
+        } catch (const std::system_error&) {
+            throw Failure(Failure::Kind::unwritable);
+        }
+    }
+    ++holds_;
+    if (!held_ || !changedElsewhereLocked()) {
+        co_return std::nullopt;
+    }
+    try {
+        co_return loadLocked();
+    } catch (const Failure&) {
+        // The caller goes on with what it has; a save sets the unusable file aside.
+        co_return std::nullopt;
+    }
+}
+
+void FileNoteSyncJournalStore::endChange() noexcept {
+    std::lock_guard lock(mutex_);
+    if (holds_ > 0 && --holds_ == 0) {
+        held_.reset();
+    }
+}
+
+std::optional<FileLock> FileNoteSyncJournalStore::holdForOperationLocked(Failure::Kind failure) {
+    if (held_) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(directory_, error)) {
+        return std::nullopt;
+    }
+    try {
+        FileLock lock = FileLock::acquire(lockURL_, lockWait_);
+        if (holds_ > 0) {
+            // A change begun before the folder existed holds the lock from now on.
+            held_ = std::move(lock);
+            return std::nullopt;
+        }
+        return lock;
+    } catch (const std::system_error&) {
+        throw Failure(failure);
+    }
+}
+
+FileNoteSyncJournalStore::FilesSeen FileNoteSyncJournalStore::filesNowLocked() const {
+    const auto identity = [](const std::filesystem::path& path) -> std::optional<FileIdentity> {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            return std::nullopt;
+        }
+        return FileIdentity{info.st_dev, info.st_ino, info.st_size,
+                            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                info.st_mtim.tv_nsec};
+    };
+    return FilesSeen{identity(url_), identity(logURL_)};
 }
 
 NoteSyncJournal FileNoteSyncJournalStore::loadLocked() {
@@ -91,6 +169,9 @@ NoteSyncJournal FileNoteSyncJournalStore::loadLocked() {
         break;
     case SmallFile::Status::missing:
         fileState_ = FileState::usable;
+        generation_.reset();
+        logBytes_.reset();
+        seen_ = filesNowLocked();
         return NoteSyncJournal();
     case SmallFile::Status::tooLarge:
         fileState_ = FileState::unusable;
@@ -121,6 +202,7 @@ NoteSyncJournal FileNoteSyncJournalStore::loadLocked() {
     }
     generation_ = generation;
     fileState_ = FileState::usable;
+    seen_ = filesNowLocked();
     return journal;
 }
 
@@ -215,6 +297,14 @@ void FileNoteSyncJournalStore::updateLocked(const NoteSyncJournal::Update& updat
             // fileState_ now says unusable.
         }
     }
+    if (fileState_ == FileState::usable && changedElsewhereLocked()) {
+        // Another store wrote since: the log to append to, and where, are read again.
+        try {
+            (void)loadLocked();
+        } catch (const Failure&) {
+            // fileState_ now says unusable.
+        }
+    }
     if (fileState_ != FileState::usable) {
         throw Failure(Failure::Kind::unwritable);
     }
@@ -228,6 +318,7 @@ void FileNoteSyncJournalStore::updateLocked(const NoteSyncJournal::Update& updat
             throw Failure(Failure::Kind::unwritable);
         }
         if (appendLocked(line)) {
+            seen_ = filesNowLocked();
             return;
         }
         throw Failure(Failure::Kind::unwritable);
@@ -308,6 +399,7 @@ void FileNoteSyncJournalStore::saveLocked(const NoteSyncJournal& journal) {
     if (writeFileAtomically(logURL_, header, error)) {
         logBytes_ = header.size();
     }
+    seen_ = filesNowLocked();
 }
 
 } // namespace orlune

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "Core/NoteSync/NoteSyncJournalStoring.hpp"
+#include "Core/Paths/FileLock.hpp"
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -20,7 +25,11 @@ namespace orlune {
 // last line cut short by a crash was never reported written and is dropped. Once the log
 // outgrows the snapshot, an update folds it in (a save). A file that a load found unreadable or
 // corrupt is never overwritten: the next save moves it aside first and logs where it went.
-// Operations run one at a time; thread-safe.
+// Several processes may keep a store on one journal (the application records note edits while
+// the sync tool runs): every operation, and every change a caller holds with beginChange, holds
+// "note-sync-journal.lock" beside it (flock, waited for up to a lock wait), and a store that finds
+// the files written by another since it last read or wrote them reads them again before it
+// appends. Operations run one at a time; thread-safe.
 class FileNoteSyncJournalStore final : public NoteSyncJournalStoring {
 public:
     class Failure : public std::exception {
@@ -43,15 +52,20 @@ public:
     // About twice the journal of a library of 100,000 notes; a larger file is corrupt and never
     // read whole.
     static constexpr std::size_t maximumFileBytes = 64u << 20;
+    // Another process holds the lock for one change of the journal (with the store write it
+    // stands for); longer than any of those takes.
+    static constexpr std::chrono::milliseconds defaultLockWait{30000};
 
     // Touches no file.
-    FileNoteSyncJournalStore(std::filesystem::path directory, const std::string& filename);
+    FileNoteSyncJournalStore(std::filesystem::path directory, const std::string& filename,
+                             std::chrono::milliseconds lockWait = defaultLockWait);
     // The default location; throws Failure(directoryUnavailable) when no home folder is known.
     static std::shared_ptr<FileNoteSyncJournalStore> atDefaultLocation();
 
     const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& url() const { return url_; }
     const std::filesystem::path& logURL() const { return logURL_; }
+    const std::filesystem::path& lockURL() const { return lockURL_; }
     // Where the last unusable journal file was moved, if one was.
     std::optional<std::filesystem::path> setAsidePath() const;
 
@@ -63,9 +77,27 @@ public:
     // Failure(unwritable) when the line cannot be appended and synced (nothing of it stays), or
     // when the stored journal cannot be read to fold the log into.
     Task<void> update(NoteSyncJournal::Update update) override;
+    // Failure(unwritable) when the lock is not had within the lock wait. While no journal folder
+    // exists nothing is held (there is nothing to read); a save during the change takes the
+    // lock once it has made the folder.
+    Task<std::optional<NoteSyncJournal>> beginChange() override;
+    void endChange() noexcept override;
 
 private:
     enum class FileState { unknown, usable, unusable };
+    // What a file was when this store last read or wrote it; none for a missing file.
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    struct FilesSeen {
+        std::optional<FileIdentity> snapshot;
+        std::optional<FileIdentity> log;
+        bool operator==(const FilesSeen&) const = default;
+    };
 
     NoteSyncJournal loadLocked();
     void saveLocked(const NoteSyncJournal& journal);
@@ -74,11 +106,22 @@ private:
     bool replayLogLocked(const std::optional<std::string>& generation, NoteSyncJournal& journal);
     bool appendLocked(const std::string& line);
     void setAsideIfUnusableLocked();
+    FilesSeen filesNowLocked() const;
+    bool changedElsewhereLocked() const { return !seen_ || filesNowLocked() != *seen_; }
+    // The lock for one operation, none when a change holds it already or there is no folder
+    // yet; throws Failure(failure) when it is not had in time.
+    std::optional<FileLock> holdForOperationLocked(Failure::Kind failure);
 
     const std::filesystem::path directory_;
     const std::filesystem::path url_;
     const std::filesystem::path logURL_;
+    const std::filesystem::path lockURL_;
+    const std::chrono::milliseconds lockWait_;
     mutable std::mutex mutex_;
+    // The lock of the changes begun and not ended yet (holds_ of them).
+    std::optional<FileLock> held_;
+    int holds_ = 0;
+    std::optional<FilesSeen> seen_;
     // The generation of the snapshot on disk, and the bytes of its log that hold whole lines;
     // no log to append to when absent.
     std::optional<std::string> generation_;

@@ -47,6 +47,26 @@ std::optional<std::string> expectedTag(const std::optional<std::string>& version
     return version;
 }
 
+// What a refusal of the server means, in words, with the server's own detail when it gave one.
+std::string refusalText(int code, const std::string& detail) {
+    std::string text;
+    switch (code) {
+    case CloudRecordError::unknownItem:
+        text = "The sync server has no such record";
+        break;
+    case CloudRecordError::partialFailure:
+        text = "The sync server made only part of the change";
+        break;
+    case CloudRecordError::serverRecordChanged:
+        text = "The note changed on the sync server meanwhile";
+        break;
+    default:
+        text = "The sync server refused the request";
+        break;
+    }
+    return detail.empty() ? text : text + ": " + detail;
+}
+
 bool isCancellation(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -151,11 +171,11 @@ NoteSyncError PrivateCloudNoteDatabase::syncError(const std::exception_ptr& erro
         const int code = e.code();
         switch (code) {
         case CloudRecordError::internalError:
+            return NoteSyncError::backend(std::string("The sync server failed: ") + e.what(), true);
         case CloudRecordError::serviceUnavailable:
         case CloudRecordError::requestRateLimited:
         case CloudRecordError::zoneBusy:
-            return NoteSyncError::backend("The sync server is busy (" + std::to_string(code) + ")",
-                                          true);
+            return NoteSyncError::backend("The sync server is busy", true);
         case CloudRecordError::networkUnavailable:
         case CloudRecordError::networkFailure:
             return NoteSyncError::offline();
@@ -172,7 +192,7 @@ NoteSyncError PrivateCloudNoteDatabase::syncError(const std::exception_ptr& erro
         case CloudRecordError::quotaExceeded:
             return NoteSyncError::quotaExceeded();
         default:
-            return NoteSyncError::backend("Sync server error " + std::to_string(code), false);
+            return NoteSyncError::backend(refusalText(code, e.what()), false);
         }
     } catch (const std::exception& e) {
         return NoteSyncError::backend(errorTypeName(e), true);

@@ -67,6 +67,14 @@ HUDPillContent HUDPillContent::make(const HotKeyHUDContent& content,
         pill.waveform = Waveform::processing;
         pill.trailing = Trailing::escapeHint;
         pill.hintLine = "Esc discards";
+    } else if (content.keptUploadOffered) {
+        pill.trailing = Trailing::keptUpload;
+        pill.wrapsSecondLine = true;
+        pill.keptUploadBusy = content.keptUploadSending;
+        if (content.keptUploadSending) {
+            pill.headline = "Sending again\u2026";
+            pill.secondLine = "Uploading the kept recording";
+        }
     }
     return pill;
 }

@@ -22,7 +22,8 @@ struct HUDPillContent {
         failure,    // an exclamation mark
     };
     enum class Waveform { none, live, processing };
-    enum class Trailing { none, finishButton, escapeHint };
+    // keptUpload: "Send again" and "Discard" for the recording a failed upload kept.
+    enum class Trailing { none, finishButton, escapeHint, keptUpload };
 
     // 0 capturing, 1 paused, 2 processing, 3 delivered, 4 failure: the pill's identity.
     int phase = 0;
@@ -38,6 +39,11 @@ struct HUDPillContent {
     std::string finishToolTip;
     // The second line shows a running time, redrawn every second.
     bool ticks = false;
+    // The second line is shown whole, on as many lines as it needs (a failure whose recording
+    // waits to be sent again explains what the two buttons do).
+    bool wrapsSecondLine = false;
+    // The kept recording is being sent: its two buttons wait.
+    bool keptUploadBusy = false;
 
     static constexpr const char* kFinishLabel = "Finish and paste";
 

@@ -44,6 +44,14 @@ HotKeyHUDContent HotKeyHUDContent::make(const QuickDictationController& controll
     content.finishHint = finishHintText(settings);
     content.result = controller.lastResult();
     content.canPaste = controller.canPaste();
+    if (const auto& kept = controller.keptUpload()) {
+        content.keptUploadOffered = true;
+        content.keptUploadSending = kept->sending;
+        if (kept->failure) {
+            // Why the last "Send again" failed replaces the take's own message.
+            content.detail = kept->failure->errorDescription();
+        }
+    }
     return content;
 }
 

@@ -25,6 +25,10 @@ struct HotKeyHUDContent {
     // The saved take's text.
     std::optional<std::string> result;
     bool canPaste = false;
+    // The recording of the failed upload is kept and offered ("Send again", "Discard"); a send
+    // of it runs.
+    bool keptUploadOffered = false;
+    bool keptUploadSending = false;
 
     // The content of the controller's take now. Main thread.
     static HotKeyHUDContent make(const QuickDictationController& controller,

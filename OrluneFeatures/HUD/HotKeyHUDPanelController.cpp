@@ -160,6 +160,16 @@ HotKeyHUDActions HotKeyHUDPanelController::makeActions() {
         .layoutChanged =
             with([](HotKeyHUDPanelController& self, HUDRect rect) { self.hotRect_ = rect; }),
         .activityChanged = with([](HotKeyHUDPanelController& self) { self.updateLinger(); }),
+        .sendKeptUploadAgain = with([](HotKeyHUDPanelController& self) {
+            if (self.deps_.sendKeptUploadAgain) {
+                self.deps_.sendKeptUploadAgain();
+            }
+        }),
+        .discardKeptUpload = with([](HotKeyHUDPanelController& self) {
+            if (self.deps_.discardKeptUpload) {
+                self.deps_.discardKeptUpload();
+            }
+        }),
     };
 }
 
@@ -193,7 +203,9 @@ void HotKeyHUDPanelController::updateHover() {
 
 void HotKeyHUDPanelController::updateLinger() {
     cancelTimer(hideTimer_);
-    linger_.isBusy = interaction_->reshape().state().isRunning() || interaction_->isPrompting();
+    // A kept recording waits for the user's choice: the HUD that offers it stays.
+    linger_.isBusy = interaction_->reshape().state().isRunning() || interaction_->isPrompting() ||
+                     (deps_.content && deps_.content().keptUploadOffered);
     if (!isFinished_) {
         return;
     }

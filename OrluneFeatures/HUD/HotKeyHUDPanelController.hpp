@@ -58,15 +58,19 @@ struct HotKeyHUDActions {
     std::function<void(bool)> promptChanged;
     std::function<void(HUDRect)> layoutChanged;
     std::function<void()> activityChanged;
+    // "Send again" and "Discard" of the recording a failed upload kept.
+    std::function<void()> sendKeptUploadAgain;
+    std::function<void()> discardKeptUpload;
 };
 
 // Owns the hot-key HUD's run cycle: a fresh interaction for every shortcut take, showing and
 // hiding the panel, whether the pointer is over the HUD (polled every 0.25 s, only while a
 // finished HUD lingers) and when the finished HUD goes away: 6 s when the pointer never came,
-// 3 s after it left, 4 s after a failure; hovering, a running reshape or an open prompt hold
-// it. The HUD's Escape is grabbed only while the pointer is over the HUD or the prompt has the
-// keyboard, so the application being typed into keeps its Escape while the HUD lingers.
-// Nothing runs while the HUD is hidden. Main thread; make it with std::make_shared.
+// 3 s after it left, 4 s after a failure; hovering, a running reshape, an open prompt or a kept
+// recording waiting for "Send again" or "Discard" hold it. The HUD's Escape is grabbed only while
+// the pointer is over the HUD or the prompt has the keyboard, so the application being typed into
+// keeps its Escape while the HUD lingers. Nothing runs while the HUD is hidden. Main thread; make
+// it with std::make_shared.
 class HotKeyHUDPanelController final
     : public std::enable_shared_from_this<HotKeyHUDPanelController> {
 public:
@@ -80,6 +84,8 @@ public:
         std::function<void()> finishTake;
         std::function<void(std::string)> pasteText;
         std::function<void()> openAccessibility;
+        std::function<void()> sendKeptUploadAgain;
+        std::function<void()> discardKeptUpload;
         std::function<Date()> now = [] { return Date::now(); };
         HUDLingerPolicy policy = HUDLingerPolicy::hud();
     };

@@ -23,6 +23,13 @@ RecordingOverlayContent::Inputs RecordingOverlayContent::Inputs::from(
     inputs.microphoneName = std::move(microphoneName);
     inputs.engineNotice = std::move(engineNotice);
     inputs.finishActionTitle = std::move(finishActionTitle);
+    if (const auto& kept = controller.keptUpload()) {
+        inputs.offersKeptUpload = true;
+        inputs.sendingKeptUpload = kept->sending;
+        if (kept->failure) {
+            inputs.keptUploadFailure = kept->failure->errorDescription();
+        }
+    }
     return inputs;
 }
 
@@ -60,7 +67,10 @@ RecordingOverlayContent RecordingOverlayContent::make(const Inputs& in) {
         card.statusLine = "Listening\u2026";
     }
 
-    if (in.failure && online) {
+    if (in.keptUploadFailure) {
+        card.secondLineKind = SecondLine::failureMessage;
+        card.secondLine = *in.keptUploadFailure;
+    } else if (in.failure && online) {
         card.secondLineKind = SecondLine::failureMessage;
         card.secondLine = in.failure->message;
     } else if (in.engineNotice && in.busy) {
@@ -71,7 +81,12 @@ RecordingOverlayContent RecordingOverlayContent::make(const Inputs& in) {
         card.secondLine = in.cleanupSummary;
     }
 
-    if (in.phase && (in.phase->is(PK::finalizing) || in.phase->is(PK::transcribing))) {
+    if (in.sendingKeptUpload) {
+        card.button = Button::progress;
+        card.progressLabel = "Sending again";
+    } else if (in.offersKeptUpload) {
+        card.button = Button::keptUpload;
+    } else if (in.phase && (in.phase->is(PK::finalizing) || in.phase->is(PK::transcribing))) {
         card.button = Button::progress;
         card.progressLabel = in.phase->is(PK::transcribing) ? "Transcribing audio" : "Polishing";
     } else if (listening || paused) {

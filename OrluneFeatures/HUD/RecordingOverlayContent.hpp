@@ -26,6 +26,11 @@ struct RecordingOverlayContent {
         std::optional<std::string> microphoneName;
         std::optional<std::string> engineNotice;
         std::string finishActionTitle = "Finish";
+        // The recording the failed upload kept is offered to be sent again.
+        bool offersKeptUpload = false;
+        bool sendingKeptUpload = false;
+        // Why the last "Send again" failed.
+        std::optional<std::string> keptUploadFailure;
 
         static Inputs from(const QuickDictationController& controller,
                            std::optional<std::string> microphoneName,
@@ -34,9 +39,10 @@ struct RecordingOverlayContent {
 
     enum class SecondLine { none, failureMessage, engineNotice, cleanupSummary };
     enum class Button {
-        finish,   // finishes the take: the finish title with "stop.fill"
-        done,     // closes the card: "Done" with "checkmark"
-        progress, // a progress indicator in its place
+        finish,     // finishes the take: the finish title with "stop.fill"
+        done,       // closes the card: "Done" with "checkmark"
+        progress,   // a progress indicator in its place
+        keptUpload, // "Send again" and "Discard" for the recording a failed upload kept
     };
 
     bool dotRecording = false; // the danger colour, else muted

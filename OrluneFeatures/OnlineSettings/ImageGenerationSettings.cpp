@@ -5,6 +5,7 @@
 #include "Core/Credentials/APIKeyText.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Json/JsonCoding.hpp"
+#include "Core/Net/OnlineEndpoint.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "Core/Transforms/TransformAvailability.hpp"
 #include "OrluneFeatures/OnlineSettings/CredentialedImageGenerator.hpp"
@@ -140,7 +141,10 @@ void ImageGenerationSettings::profileDidChange() {
         return;
     }
     try {
-        settings_->setString(encodeJsonText(configuration()),
+        // Never as typed with a user name, password or query: they can carry the key.
+        ImageAPIConfiguration stored = configuration();
+        stored.endpoint = OnlineEndpoint::storedForm(stored.endpoint);
+        settings_->setString(encodeJsonText(stored),
                              PreferenceKeys::imageProfile(rawValue(provider_)));
     } catch (const std::exception&) {
         // Only the write is skipped.

@@ -433,6 +433,13 @@ Task<bool> OnlineCleanupSettings::importFrom(std::weak_ptr<OnlineCleanupSettings
     }
     std::optional<AzureOpenAIConfig> found;
     if (contents.size() <= maximumCredentialsFileBytes && text::isValidUtf8(contents)) {
+        // A value the file does not plainly hold is taken for none of it.
+        if (auto problem = AzureCredentialFileImporter::problem(contents)) {
+            self->lastImportResult_ =
+                ImportResult::refused(std::move(fileName), problem->line, std::move(problem->what));
+            self->observation_.notify(Property::lastImportResult);
+            co_return false;
+        }
         found = AzureCredentialFileImporter::parse(contents, PreferenceDefaults::azureAPIVersion);
     }
     if (!found) {

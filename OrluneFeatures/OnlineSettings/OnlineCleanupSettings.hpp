@@ -58,7 +58,7 @@ public:
     // The outcome of the last credentials import.
     class ImportResult {
     public:
-        enum class Kind { imported, notFound, credentialNotSaved };
+        enum class Kind { imported, notFound, credentialNotSaved, refused };
         // `switchedPolishingOnline`: the import turned polishing from on device to online, which
         // the import row says.
         static ImportResult imported(std::string fileName, bool switchedPolishingOnline) {
@@ -68,10 +68,21 @@ public:
         static ImportResult credentialNotSaved() {
             return ImportResult(Kind::credentialNotSaved, {}, false);
         }
+        // A file whose line for a value the import reads is not plainly one value: nothing of
+        // it was taken (AzureCredentialFileImporter::problem).
+        static ImportResult refused(std::string fileName, std::size_t line, std::string problem) {
+            ImportResult result(Kind::refused, std::move(fileName), false);
+            result.line_ = line;
+            result.problem_ = std::move(problem);
+            return result;
+        }
         Kind kind() const { return kind_; }
-        // Empty unless imported.
+        // Empty unless imported or refused.
         const std::string& fileName() const { return fileName_; }
         bool switchedPolishingOnline() const { return switchedPolishingOnline_; }
+        // For a refusal: the line (from 1) and what is wrong with it.
+        std::size_t line() const { return line_; }
+        const std::string& problem() const { return problem_; }
         bool operator==(const ImportResult&) const = default;
 
     private:
@@ -82,6 +93,8 @@ public:
         Kind kind_;
         std::string fileName_;
         bool switchedPolishingOnline_;
+        std::size_t line_ = 0;
+        std::string problem_;
     };
 
     static constexpr std::string_view disclosure =

@@ -3,6 +3,7 @@
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Json/JsonCoding.hpp"
+#include "Core/Net/OnlineEndpoint.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "Core/Transcription/OnlineTranscriptionError.hpp"
 #include "OrluneFeatures/OnlineSettings/StoredJsonProfile.hpp"
@@ -142,7 +143,10 @@ void OnlineTranscriptionSettings::profileDidChange() {
     }
     resetConnectionTest();
     try {
-        settings_->setString(encodeJsonText(configuration()), profileKey(provider_));
+        // Never as typed with a user name, password or query: they can carry the key.
+        OnlineTranscriptionConfiguration stored = configuration();
+        stored.endpoint = OnlineEndpoint::storedForm(stored.endpoint);
+        settings_->setString(encodeJsonText(stored), profileKey(provider_));
     } catch (const std::exception&) {
         // Nothing is stored; the key state below is still kept in step.
     }

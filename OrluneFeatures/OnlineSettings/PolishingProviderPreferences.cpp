@@ -1,5 +1,6 @@
 #include "OrluneFeatures/OnlineSettings/PolishingProviderPreferences.hpp"
 
+#include "Core/Net/OnlineEndpoint.hpp"
 #include "OrluneFeatures/Settings/PreferenceDefaults.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 
@@ -76,7 +77,9 @@ PolishingProviderPreferences::configuration(PolishingProvider provider) const {
 
 void PolishingProviderPreferences::save(const PolishingAPIConfiguration& configuration) const {
     const PolishingProvider provider = configuration.provider;
-    store->setString(configuration.endpoint, key(provider, endpointField));
+    // Never as typed with a user name, password or query: they can carry the key.
+    store->setString(OnlineEndpoint::storedForm(configuration.endpoint),
+                     key(provider, endpointField));
     store->setString(configuration.model, key(provider, modelField));
     store->setString(configuration.apiVersion, key(provider, apiVersionField));
     store->setString(timeoutText(configuration.timeoutSeconds), key(provider, timeoutField));

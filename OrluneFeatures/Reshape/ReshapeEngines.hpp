@@ -17,8 +17,8 @@ struct ReshapeEngines {
     ReshapeEngines() = delete;
 
     static constexpr std::string_view needsAIPolishMessage =
-        "Reshaping needs AI polish. Turn on the system language model or the on-device "
-        "rewriter, or add a polishing API, in Settings > Polish & Style.";
+        "Reshaping needs AI polish. Turn on the on-device rewriter, or add a polishing API, in "
+        "Settings > Polish & Style.";
     static constexpr std::string_view unfinishedProviderMessage =
         "Finish setting up your polishing API in Settings.";
 

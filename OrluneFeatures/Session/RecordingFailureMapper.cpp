@@ -2,6 +2,19 @@
 
 namespace orlune {
 
+namespace {
+
+// The reason as a sentence: its own full stop kept, one added only where it has none.
+std::string sentence(const std::string& reason) {
+    if (reason.ends_with('.') || reason.ends_with('!') || reason.ends_with('?') ||
+        reason.ends_with("\u2026")) {
+        return reason;
+    }
+    return reason + ".";
+}
+
+} // namespace
+
 RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneError& error,
                                                                   DictationPermission permission,
                                                                   bool usesOnlineSpeech) {
@@ -13,7 +26,8 @@ RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneEr
             return {"Online transcription failed", payload, false};
         }
         return {"Speech engine isn't ready",
-                payload + ". Try again in a moment, or pick another engine in Settings.", false};
+                sentence(payload) + " Try again in a moment, or pick another engine in Settings.",
+                false};
     case Kind::microphonePermissionDenied:
         switch (permission) {
         case DictationPermission::microphoneDenied:
@@ -52,16 +66,19 @@ RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneEr
                 false};
     case Kind::cleanupFailed:
         return {"Couldn't polish that take",
-                payload + ". Your spoken words were kept. Copy them, or try again.", false};
+                sentence(payload) + " Your spoken words were kept. Copy them, or try again.",
+                false};
     case Kind::storeFailed:
         // Only a full disk is helped by freeing space; other failures must not read as one.
         if (payload.find("full") != std::string::npos ||
             payload.find("No space") != std::string::npos) {
             return {"Couldn't save that recording",
-                    payload + ". Free up some space on this device, then try again.", false};
+                    sentence(payload) + " Free up some space on this device, then try again.",
+                    false};
         }
         return {"Couldn't save that recording",
-                payload + ". Try again; if it keeps failing, check the library's folder.", false};
+                sentence(payload) + " Try again; if it keeps failing, check the library's folder.",
+                false};
     case Kind::cancelled:
         return {"Recording stopped", "Nothing was saved. Tap Try Again when you are ready.", false};
     }

@@ -103,7 +103,8 @@ SettingsViewModel::SettingsViewModel(Inputs inputs)
     , systemSpeech_(std::move(inputs.systemSpeech))
     , mainExecutor_(inputs.mainExecutor)
     , background_(inputs.background)
-    , servingEngine_(std::move(inputs.servingEngine)) {
+    , servingEngine_(std::move(inputs.servingEngine))
+    , engineUnavailableReason_(std::move(inputs.engineUnavailableReason)) {
     if (setHapticsEnabled_) {
         setHapticsEnabled_(hapticFeedback_);
     }

@@ -93,6 +93,8 @@ public:
         std::function<std::shared_ptr<AudioTranscribing>(SpeechEngineKind)>;
     // The engine that serves a request for an engine on this machine.
     using ServingEngine = std::function<SpeechEngineKind(SpeechEngineKind)>;
+    // Why an engine cannot run on this machine; none when it can.
+    using EngineUnavailableReason = std::function<std::optional<std::string>(SpeechEngineKind)>;
     // Yields the API key for one request, or throws.
     using CredentialSource = std::function<Task<std::string>()>;
     // Builds the online whole-file transcriber over a configuration, a credential source and a
@@ -120,6 +122,9 @@ public:
         // serves itself when absent. The settings show the engine that serves, so that an
         // engine that cannot run here is never shown as the one in use.
         ServingEngine servingEngine;
+        // Why an engine cannot run here: such an engine is not offered, and the settings say
+        // why. Every engine can run when absent.
+        EngineUnavailableReason engineUnavailableReason;
         // The interface kit's process-wide haptics switch, set at creation and on every
         // assignment of hapticFeedback.
         std::function<void(bool)> setHapticsEnabled;
@@ -236,8 +241,15 @@ public:
 
     // --- Speech engine and model preparation ------------------------------------------------
 
-    // The engines that serve the current locale, in the engines' order.
+    // The engines that serve the current locale and can run here, in the engines' order.
     std::vector<SpeechEngineKind> supportedEngines() const;
+    // For each engine that serves the current locale but cannot run here, "<name>: <why>", in
+    // the engines' order.
+    std::vector<std::string> unofferedEngines() const;
+    // While the stored engine cannot run here and another one is shown and used in its place
+    // (until the user picks an engine): "<stored> can't run on this computer; <shown> is used
+    // instead."
+    std::optional<std::string> engineFallbackNotice() const;
     // The selected engine's name; for the online engine, the online provider's name. Reads
     // speechEngine and the online transcription settings.
     std::string speechEngineName() const;
@@ -367,8 +379,11 @@ private:
     Executor& mainExecutor() const;
     std::string selectedRewriteModelDisplayName() const;
     void applyAudioInputs(std::vector<AudioInputDevice> devices);
-    void applyMoonshineStatus(const Uuid& generation, const ModelAvailability::Status& status);
-    void applyMoonshineFailure(const Uuid& generation, const std::string& reason);
+    // `sizeText` is the manager's size of the download.
+    void applyMoonshineStatus(const Uuid& generation, const ModelAvailability::Status& status,
+                              const std::optional<std::string>& sizeText);
+    void applyMoonshineFailure(const Uuid& generation, const std::string& reason,
+                               const std::optional<std::string>& sizeText);
 
     static Task<void> refreshAudioInputs(std::weak_ptr<SettingsViewModel> weak);
     static Task<void> runMoonshinePreparation(std::optional<Handle<void>> previous,
@@ -423,6 +438,7 @@ private:
     Executor* mainExecutor_;
     Executor* background_;
     ServingEngine servingEngine_;
+    EngineUnavailableReason engineUnavailableReason_;
     ObservationRegistrar<Property> observation_;
 };
 

@@ -67,7 +67,7 @@ std::string SettingsViewModel::rewriteModelDetail() const {
 }
 
 std::string SettingsViewModel::onDevicePolishingDetail() const {
-    return "Polish on-device with the system language model or " + rewriteModelName();
+    return "Polish on-device with " + rewriteModelName();
 }
 
 std::string SettingsViewModel::dataFlowSummary() const {

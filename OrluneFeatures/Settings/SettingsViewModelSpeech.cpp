@@ -7,6 +7,7 @@
 #include "OrluneFeatures/Settings/ModelDownloadConsent.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneFeatures/Settings/SpeechEngineChoice.hpp"
 #include "OrluneSpeech/Engines/UnavailableAudioTranscriber.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
@@ -30,11 +31,38 @@ bool downloadsAModel(SpeechEngineKind engine) {
 std::vector<SpeechEngineKind> SettingsViewModel::supportedEngines() const {
     std::vector<SpeechEngineKind> engines;
     for (const SpeechEngineKind kind : allCases<SpeechEngineKind>()) {
-        if (supports(kind, transcriptionLocale_)) {
+        if (supports(kind, transcriptionLocale_) &&
+            !(engineUnavailableReason_ && engineUnavailableReason_(kind))) {
             engines.push_back(kind);
         }
     }
     return engines;
+}
+
+std::vector<std::string> SettingsViewModel::unofferedEngines() const {
+    std::vector<std::string> lines;
+    if (!engineUnavailableReason_) {
+        return lines;
+    }
+    for (const SpeechEngineKind kind : allCases<SpeechEngineKind>()) {
+        if (!supports(kind, transcriptionLocale_)) {
+            continue;
+        }
+        if (const auto reason = engineUnavailableReason_(kind)) {
+            lines.push_back(std::string(displayName(kind)) + ": " + *reason);
+        }
+    }
+    return lines;
+}
+
+std::optional<std::string> SettingsViewModel::engineFallbackNotice() const {
+    // The stored engine stays until the user picks one; every pick stores what is shown.
+    const SpeechEngineKind stored = SpeechEngineChoice::resolve(*settings_);
+    if (stored == speechEngine_ || !engineUnavailableReason_ || !engineUnavailableReason_(stored)) {
+        return std::nullopt;
+    }
+    return std::string(displayName(stored)) + " can't run on this computer; " + speechEngineName() +
+           " is used instead.";
 }
 
 std::string SettingsViewModel::speechEngineName() const {
@@ -160,11 +188,12 @@ Task<void> SettingsViewModel::runMoonshinePreparation(
         }
         main = &self->mainExecutor();
     }
-    MoonshineModelPreparing::StatusHandler onStatus = [weak, generation,
-                                                       main](ModelAvailability::Status status) {
-        main->post([weak, generation, status] {
+    const std::optional<std::string> sizeText = manager->downloadSizeText();
+    MoonshineModelPreparing::StatusHandler onStatus = [weak, generation, main,
+                                                       sizeText](ModelAvailability::Status status) {
+        main->post([weak, generation, status, sizeText] {
             if (const auto model = weak.lock()) {
-                model->applyMoonshineStatus(generation, status);
+                model->applyMoonshineStatus(generation, status, sizeText);
             }
         });
     };
@@ -179,30 +208,30 @@ Task<void> SettingsViewModel::runMoonshinePreparation(
         co_return;
     }
     if (const auto self = weak.lock()) {
-        self->applyMoonshineFailure(generation, *failure);
+        self->applyMoonshineFailure(generation, *failure, sizeText);
     }
 }
 
 void SettingsViewModel::applyMoonshineStatus(const Uuid& generation,
-                                             const ModelAvailability::Status& status) {
+                                             const ModelAvailability::Status& status,
+                                             const std::optional<std::string>& sizeText) {
     if (generation != moonshineProvisionGeneration_ ||
         speechEngine_ != SpeechEngineKind::moonshine) {
         return;
     }
     const bool ready = status.kind() == ModelAvailability::Status::Kind::ready;
     setLocalEngineAvailability(
-        EngineAvailability(SpeechEngineKind::moonshine, status,
-                           ready ? std::nullopt : downloadSizeText(SpeechEngineKind::moonshine)));
+        EngineAvailability(SpeechEngineKind::moonshine, status, ready ? std::nullopt : sizeText));
 }
 
-void SettingsViewModel::applyMoonshineFailure(const Uuid& generation, const std::string& reason) {
+void SettingsViewModel::applyMoonshineFailure(const Uuid& generation, const std::string& reason,
+                                              const std::optional<std::string>& sizeText) {
     if (generation != moonshineProvisionGeneration_) {
         return;
     }
     if (speechEngine_ == SpeechEngineKind::moonshine) {
         setLocalEngineAvailability(EngineAvailability(
-            SpeechEngineKind::moonshine, ModelAvailability::Status::failed(reason),
-            downloadSizeText(SpeechEngineKind::moonshine)));
+            SpeechEngineKind::moonshine, ModelAvailability::Status::failed(reason), sizeText));
     }
     OrluneLog::models().error("Moonshine preparation failed: " + reason);
 }

@@ -6,7 +6,7 @@
 #include "Models/Download/ModelHubDownloader.hpp"
 #include "Models/Generation/LocalRewriteGenerator.hpp"
 #include "Models/Manager/RewriteModelManager.hpp"
-#include "Models/Runtime/UnavailableLocalLanguageModelRuntime.hpp"
+#include "Models/Runtime/Llama/LlamaLanguageModelRuntime.hpp"
 #include "OrluneFeatures/Workspace/RewriteModelLifecycle.hpp"
 
 #include <stdexcept>
@@ -19,7 +19,7 @@ OrluneWorkspaceAdapters::MakeRewrite LocalRewriteModelAdapters::makeRewrite(Part
         throw std::invalid_argument("LocalRewriteModelAdapters needs its executors");
     }
     if (!parts.runtime) {
-        parts.runtime = std::make_shared<UnavailableLocalLanguageModelRuntime>();
+        parts.runtime = defaultRuntime(*parts.workers);
     }
     return [parts](std::shared_ptr<SettingsViewModel> settings, bool systemModelAvailable) {
         const ModelCacheLayout layout = ModelCacheLayout::standard();
@@ -48,6 +48,11 @@ OrluneWorkspaceAdapters::MakeRewrite LocalRewriteModelAdapters::makeRewrite(Part
             },
             std::move(environment), parts.background, std::move(runner), *parts.main, workers);
     };
+}
+
+std::shared_ptr<LocalLanguageModelRuntime>
+LocalRewriteModelAdapters::defaultRuntime(Executor& workers) {
+    return std::make_shared<LlamaLanguageModelRuntime>(LlamaLibrary::shared(), workers);
 }
 
 OrluneWorkspaceAdapters::RewriteGeneratorFor LocalRewriteModelAdapters::rewriteGenerator() {

@@ -20,7 +20,7 @@ struct LocalRewriteModelAdapters {
         // Required: the lifecycle's executor and the managers' worker.
         Executor* main = nullptr;
         Executor* workers = nullptr;
-        // This system's runtime (none can be installed yet) when null.
+        // This system's runtime (defaultRuntime) when null.
         std::shared_ptr<LocalLanguageModelRuntime> runtime;
         BackgroundActivity background = BackgroundActivity::none();
         // The runner's network observer; the GIO network monitor when empty.
@@ -39,6 +39,9 @@ struct LocalRewriteModelAdapters {
     static OrluneWorkspaceAdapters::MakeRewrite makeRewrite(Parts parts);
     // The generator on a manager made by makeRewrite; another preparer gets none.
     static OrluneWorkspaceAdapters::RewriteGeneratorFor rewriteGenerator();
+    // llama.cpp from the bundled folder (LlamaLibrary::shared), its loads and generations on
+    // `workers`; unavailable with the library's reason when it is not installed.
+    static std::shared_ptr<LocalLanguageModelRuntime> defaultRuntime(Executor& workers);
 };
 
 } // namespace orlune

@@ -11,9 +11,13 @@
 
 namespace orlune {
 
+SpeechEngineFactory::Environment OfflineSpeechComposing::engineEnvironment() const {
+    return SpeechEngineFactory::Environment::withMemory(installedMemory(), systemSpeechRuntime(),
+                                                        streamingKit(), moonshineModels());
+}
+
 SpeechEngineFactory OfflineSpeechComposing::engineProbes() const {
-    SpeechEngineFactory::Environment environment = SpeechEngineFactory::Environment::withMemory(
-        installedMemory(), systemSpeechRuntime(), streamingKit());
+    SpeechEngineFactory::Environment environment = engineEnvironment();
     environment.streamingModelInstalled = [nemotron = nemotronModels(),
                                            parakeet = parakeetModels()](SpeechEngineKind model) {
         const std::shared_ptr<StreamingSpeechModelManager>& manager =
@@ -23,12 +27,19 @@ SpeechEngineFactory OfflineSpeechComposing::engineProbes() const {
     return SpeechEngineFactory(std::move(environment), {});
 }
 
+SpeechEngineOffer OfflineSpeechComposing::engineOffer() const {
+    return SpeechEngineOffer(engineProbes(), streamingKit(), moonshineModels(), installedMemory());
+}
+
 bool OfflineSpeechComposing::hasSupportedEngine() {
     const SpeechEngineKind selected = settings().speechEngine();
-    if (selected == SpeechEngineKind::moonshine || selected == SpeechEngineKind::online) {
+    if (selected == SpeechEngineKind::online) {
         return true;
     }
     const SpeechEngineFactory probes = engineProbes();
+    if (selected == SpeechEngineKind::moonshine) {
+        return probes.isSupported(selected);
+    }
     return probes.isSupported(SpeechEngineKind::appleSpeechAnalyzer) ||
            probes.isSupported(SpeechEngineKind::nemotron) ||
            probes.isSupported(SpeechEngineKind::parakeet);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "OrluneFeatures/Workspace/SpeechEngineOffer.hpp"
 #include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelManager.hpp"
 #include "OrluneSpeech/Streaming/StreamingRecognizerKit.hpp"
@@ -29,13 +30,18 @@ public:
     // The runtime of the two streaming models; null when there is none.
     virtual std::shared_ptr<const StreamingRecognizerKit> streamingKit() const = 0;
 
+    // What this machine's engine decisions read: the memory, the system engine, the streaming
+    // kit and the Moonshine manager's library (no model counts as installed).
+    SpeechEngineFactory::Environment engineEnvironment() const;
     // This machine's engine decisions (which engine runs, which serves a request, which one a
     // first launch stores: a streaming model only when its manager has it installed), without
     // the makers of live transcribers.
     SpeechEngineFactory engineProbes() const;
+    // Which engines this machine offers and why not the others, over the same probes.
+    SpeechEngineOffer engineOffer() const;
 
-    // Moonshine and the online engine always; otherwise whether this machine runs the system
-    // engine, Nemotron or Parakeet, whichever of them is selected.
+    // The online engine always, Moonshine where it runs; otherwise whether this machine runs
+    // the system engine, Nemotron or Parakeet, whichever of them is selected.
     bool hasSupportedEngine();
     // Gives the settings the whole-file transcribers of the three managers and the system
     // engine, each for the engine that serves the asked one here (as for a live take, the

@@ -14,10 +14,9 @@
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Settings/SpeechEngineChoice.hpp"
 #include "OrluneFeatures/Workspace/ModelStorageSpace.hpp"
+#include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
 #include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
-#include "OrluneSpeech/Moonshine/MoonshineModelManifest.hpp"
-#include "OrluneSpeech/Moonshine/MoonshineSharedLibrary.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineSpeechTranscriber.hpp"
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 #include "OrluneSpeech/Online/OnlineSpeechTranscriber.hpp"
@@ -37,26 +36,6 @@ namespace {
 
 const Logger& persistenceLog() {
     return OrluneLog::category("persistence");
-}
-
-std::pair<std::shared_ptr<MoonshineLibrary>, std::string>
-openMoonshine(const SettingsStore& settings) {
-    std::optional<std::filesystem::path> configured;
-    if (const auto path = settings.string(PreferenceKeys::moonshineLibraryPath)) {
-        configured = *path;
-    }
-    MoonshineSharedLibrary::Opened opened = MoonshineSharedLibrary::open(configured);
-    return {std::move(opened.library), std::move(opened.unavailableReason)};
-}
-
-std::filesystem::path moonshineDirectory() {
-    try {
-        return MoonshineModelManifest::defaultDirectory();
-    } catch (const std::exception&) {
-        // No home folder: the model cannot be kept anywhere the user owns; a folder under the
-        // per-user temporary folder still lets the manager report why it is missing.
-        return AppPaths::temporary() / "moonshine-medium-streaming-en";
-    }
 }
 
 Task<void> awaitHook(std::function<Task<void>()> hook) {
@@ -128,12 +107,11 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
         StreamingSpeechModelManager::make({StreamingSpeechModel::nemotron, kit, nullptr, {}});
     parakeetModels_ =
         StreamingSpeechModelManager::make({StreamingSpeechModel::parakeet, kit, nullptr, {}});
-    auto [library, reason] =
-        platform.moonshineLibrary ? platform.moonshineLibrary() : openMoonshine(*settingsStore_);
-    MoonshineModelManager::Parts moonshine;
-    moonshine.directory = moonshineDirectory();
-    moonshine.library = std::move(library);
-    moonshine.libraryUnavailableReason = std::move(reason);
+    MoonshineModelManager::Parts moonshine =
+        platform.moonshine
+            ? platform.moonshine()
+            : OnDeviceSpeechRuntime::moonshine(
+                  *settingsStore_, OnDeviceSpeechRuntime::open(*settingsStore_), *workers_);
     moonshine.executor = workers_;
     moonshineModels_ = MoonshineModelManager::make(std::move(moonshine));
 
@@ -175,6 +153,10 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     }
     // 9 to 11.
     settings_ = makeSettingsViewModel(initial);
+    if (const auto notice = settings_->engineFallbackNotice()) {
+        // Said once a launch; the settings keep saying it until the user picks an engine.
+        OrluneLog::speech().notice(*notice);
+    }
     account_ = std::make_shared<AppleAccountViewModel>(adapters_.makeAccountService()());
     rewriteLifecycle_ = adapters_.makeRewrite()(settings_, systemModelAvailable_);
     if (!rewriteLifecycle_) {
@@ -247,11 +229,9 @@ TranscriptionEngine OrluneWorkspace::probeInitialEngine() const {
     };
     makers.streaming = &SpeechEngineFactory::Makers::streamingKitUnavailable;
     makers.moonshine = [] { return SpeechEngineFactory::Transcriber(nullptr); };
-    const SpeechEngineFactory factory(
-        SpeechEngineFactory::Environment::withMemory(installedMemory(), runtime, streamingKit_),
-        std::move(makers));
+    const SpeechEngineFactory factory(engineEnvironment(), std::move(makers));
     const SpeechEngineKind kind = SpeechEngineChoice::resolve(*settingsStore_);
-    if (kind == SpeechEngineKind::moonshine) {
+    if (kind == SpeechEngineKind::moonshine && factory.isSupported(kind)) {
         return TranscriptionEngine::moonshine;
     }
     const SpeechEngineFactory::Transcriber transcriber =
@@ -274,9 +254,17 @@ OrluneWorkspace::makeSettingsViewModel(TranscriptionEngine initialEngine) {
     inputs.images = online_.images;
     inputs.audioInputEnumerator = adapters_.audioInputEnumerator;
     inputs.networkCost = adapters_.networkCost;
+    const SpeechEngineOffer offer = engineOffer();
     if (adapters_.availability) {
         inputs.availabilityProvider = adapters_.availability;
+    } else {
+        inputs.availabilityProvider = [offer](SpeechEngineKind kind) {
+            return offer.availability(kind);
+        };
     }
+    inputs.engineUnavailableReason = [offer](SpeechEngineKind kind) {
+        return offer.unavailableReason(kind);
+    };
     inputs.setHapticsEnabled = adapters_.platform.setHapticsEnabled;
     inputs.servingEngine = [probes = engineProbes()](SpeechEngineKind kind) {
         return probes.servingKind(kind).value_or(kind);
@@ -351,9 +339,7 @@ SpeechEngineFactory OrluneWorkspace::engineFactory() const {
         }
         return MoonshineSpeechTranscriber::make(std::move(parts));
     };
-    return SpeechEngineFactory(
-        SpeechEngineFactory::Environment::withMemory(installedMemory(), runtime, streamingKit_),
-        std::move(makers));
+    return SpeechEngineFactory(engineEnvironment(), std::move(makers));
 }
 
 std::shared_ptr<SpeechTranscribing> OrluneWorkspace::makeTranscriber() {

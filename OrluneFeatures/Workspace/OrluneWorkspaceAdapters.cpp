@@ -2,10 +2,6 @@
 
 #include "OrluneFeatures/Workspace/RewriteModelLifecycle.hpp"
 #include "OrluneSpeech/Engines/InstalledMemory.hpp"
-#include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
-#include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
-#include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
-#include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 
 #include <utility>
@@ -29,28 +25,6 @@ OrluneWorkspaceAdapters::OrluneWorkspaceAdapters(MakeOnlineSettings makeOnlineSe
     if (!platform.systemSpeech) {
         platform.systemSpeech = std::make_shared<PocketSphinxRuntime>();
     }
-    const std::uint64_t memory = platform.installedMemory();
-    const std::shared_ptr<const SystemSpeechRuntime> runtime = platform.systemSpeech;
-    // The runtime the workspace will use: without a kit of the host's, this system's, which has
-    // none.
-    std::shared_ptr<const StreamingRecognizerKit> kit = platform.streamingKit;
-    if (!kit) {
-        kit = std::make_shared<UnavailableStreamingRecognizerKit>();
-    }
-    const SpeechEngineFactory probes(
-        SpeechEngineFactory::Environment::withMemory(memory, runtime, kit), {});
-    availability = [memory, probes](SpeechEngineKind kind) {
-        return EngineAvailability::make(
-            kind, [&probes](SpeechEngineKind each) { return probes.isSupported(each); },
-            [](SpeechEngineKind each) {
-                const auto model = streamingSpeechModel(each);
-                return model && StreamingSpeechModelFiles::shared().isDownloaded(*model);
-            },
-            [memory](SpeechEngineKind each) {
-                const auto model = streamingSpeechModel(each);
-                return model ? unsupportedReason(*model, memory) : std::string();
-            });
-    };
 }
 
 } // namespace orlune

@@ -18,7 +18,7 @@
 #include "OrluneFeatures/Workspace/BackgroundActivity.hpp"
 #include "OrluneSpeech/Audio/AudioEngine.hpp"
 #include "OrluneSpeech/Engines/EngineAvailability.hpp"
-#include "OrluneSpeech/Moonshine/MoonshineLibrary.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineModelManager.hpp"
 #include "OrluneSpeech/Streaming/StreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
 
@@ -65,7 +65,7 @@ struct OrluneWorkspaceAdapters {
 
     // This system's parts the workspace builds its engines from. The defaults are the real
     // ones: PocketSphinx, the sound server, the network monitor, the installed memory, the
-    // Moonshine library named in the settings (or on the library path), no streaming runtime.
+    // Moonshine engine of OnDeviceSpeechRuntime::moonshine, no streaming runtime.
     struct Platform {
         // Where the workspace, its models and their callbacks run; Executor::main() when null.
         Executor* main = nullptr;
@@ -75,8 +75,10 @@ struct OrluneWorkspaceAdapters {
         std::shared_ptr<const SystemSpeechRuntime> systemSpeech;
         std::function<std::uint64_t()> installedMemory;
         std::shared_ptr<StreamingRecognizerKit> streamingKit;
-        // The Moonshine library, or none with the reason; opened by the workspace when absent.
-        std::function<std::pair<std::shared_ptr<MoonshineLibrary>, std::string>()> moonshineLibrary;
+        // The Moonshine engine's parts (its library, or none with the reason, its model folder
+        // and source); OnDeviceSpeechRuntime::moonshine over the settings when empty. The
+        // workspace gives the manager its workers.
+        std::function<MoonshineModelManager::Parts()> moonshine;
         // The network observer of the speech provisioner's runner.
         std::function<std::shared_ptr<ReachabilityObserving>()> makeReachability;
         // The microphone of live takes; the sound server when empty.
@@ -85,8 +87,8 @@ struct OrluneWorkspaceAdapters {
         std::function<void(bool)> setHapticsEnabled;
     };
 
-    // Gives every other field its default, computed now (the system model's availability, the
-    // preferred engine from the installed memory and the speech runtimes of `platform`).
+    // Gives every other field its default (the installed memory and the system speech runtime
+    // of `platform` are filled in now).
     OrluneWorkspaceAdapters(MakeOnlineSettings makeOnlineSettings,
                             MakeAccountService makeAccountService, MakeRewrite makeRewrite,
                             RewriteGeneratorFor rewriteGenerator, FakeFallback fakeFallback,
@@ -115,7 +117,8 @@ struct OrluneWorkspaceAdapters {
     std::optional<SpeechEngineKind> preferredSpeechEngine;
     // 12. The engine the settings report first; absent: asked of the engine factory.
     std::optional<TranscriptionEngine> initialEngine;
-    // 13. The settings' availability of each engine; from the machine's probes by default.
+    // 13. The settings' availability of each engine; the workspace's probes of this machine
+    // when empty (SpeechEngineOffer).
     AvailabilityProvider availability;
     // 14. Live tap and recorder.
     bool recordsAudio = true;

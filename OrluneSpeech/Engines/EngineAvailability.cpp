@@ -29,6 +29,10 @@ EngineAvailability::make(SpeechEngineKind engine,
         return {engine, std::move(status), downloaded ? std::nullopt : downloadSizeText(engine)};
     }
     case SpeechEngineKind::moonshine:
+        if (!isSupported(engine)) {
+            return {engine, Status::unavailable(unsupportedReason(engine)),
+                    downloadSizeText(engine)};
+        }
         return {engine, Status::notDownloaded(), downloadSizeText(engine)};
     case SpeechEngineKind::appleSpeechAnalyzer:
         return {engine,

@@ -25,8 +25,9 @@ struct EngineAvailability {
                        std::optional<std::string> downloadSizeText);
 
     // For the streaming models the answers are asked in the order isDownloaded, isSupported,
-    // unsupportedReason, each once; moonshine and online ask nothing; the system speech engine
-    // asks isSupported only.
+    // unsupportedReason, each once; moonshine asks isSupported, and unsupportedReason when it
+    // cannot run here (its status is then unavailable); online asks nothing; the system speech
+    // engine asks isSupported only.
     static EngineAvailability
     make(SpeechEngineKind engine, const std::function<bool(SpeechEngineKind)>& isSupported,
          const std::function<bool(SpeechEngineKind)>& isDownloaded,

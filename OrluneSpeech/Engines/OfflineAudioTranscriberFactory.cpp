@@ -7,28 +7,30 @@ namespace orlune {
 
 OfflineAudioTranscriberFactory::Mapping OfflineAudioTranscriberFactory::make(Makers makers) {
     return [makers = std::move(makers)](SpeechEngineKind kind) -> Transcriber {
-        switch (kind) {
-        case SpeechEngineKind::moonshine:
-            return makers.moonshine();
-        case SpeechEngineKind::online:
+        if (kind == SpeechEngineKind::online) {
             return std::make_shared<UnavailableAudioTranscriber>(TranscriptionEngine::onlineAPI);
-        case SpeechEngineKind::nemotron:
-        case SpeechEngineKind::parakeet:
-        case SpeechEngineKind::appleSpeechAnalyzer:
-            break;
         }
         const std::optional<SpeechEngineKind> serving =
             makers.serving ? makers.serving(kind) : std::optional(kind);
         if (!serving) {
-            if (kind == SpeechEngineKind::appleSpeechAnalyzer) {
+            switch (kind) {
+            case SpeechEngineKind::appleSpeechAnalyzer:
                 return makers.system();
+            case SpeechEngineKind::moonshine:
+                // It says why it cannot run on every file.
+                return makers.moonshine();
+            default:
+                return makers.streaming(kind, false);
             }
-            return makers.streaming(kind, false);
         }
-        if (*serving == SpeechEngineKind::appleSpeechAnalyzer) {
+        switch (*serving) {
+        case SpeechEngineKind::appleSpeechAnalyzer:
             return makers.system();
+        case SpeechEngineKind::moonshine:
+            return makers.moonshine();
+        default:
+            return makers.streaming(*serving, true);
         }
-        return makers.streaming(*serving, true);
     };
 }
 

@@ -33,8 +33,8 @@ public:
     OfflineAudioTranscriberFactory() = delete;
 
     // online maps to an UnavailableAudioTranscriber for onlineAPI. A streaming kind nothing
-    // serves maps to its own transcriber, unsupported; the system speech engine to its own, which
-    // says what is missing.
+    // serves maps to its own transcriber, unsupported; Moonshine and the system speech engine to
+    // their own, which say what is missing.
     static Mapping make(Makers makers);
     // The serving answer of a tool that runs the engine it was asked for: a streaming model
     // only with installed memory at its floor (`installedMemory` read on every call).

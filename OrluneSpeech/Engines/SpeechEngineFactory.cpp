@@ -2,30 +2,36 @@
 
 #include "OrluneSpeech/Engines/InstalledMemory.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineModelManager.hpp"
 #include "OrluneSpeech/Streaming/StreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SystemSpeechRuntime.hpp"
 
 namespace orlune {
 
-SpeechEngineFactory::Environment
-SpeechEngineFactory::Environment::onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime,
-                                                std::shared_ptr<const StreamingRecognizerKit> kit) {
-    Environment environment = withMemory(0, std::move(runtime), std::move(kit));
+SpeechEngineFactory::Environment SpeechEngineFactory::Environment::onThisMachine(
+    std::shared_ptr<const SystemSpeechRuntime> runtime,
+    std::shared_ptr<const StreamingRecognizerKit> kit,
+    std::shared_ptr<const MoonshineModelManager> moonshine) {
+    Environment environment =
+        withMemory(0, std::move(runtime), std::move(kit), std::move(moonshine));
     environment.installedMemory = [] { return InstalledMemory::bytes(); };
     return environment;
 }
 
-SpeechEngineFactory::Environment
-SpeechEngineFactory::Environment::withMemory(std::uint64_t memory,
-                                             std::shared_ptr<const SystemSpeechRuntime> runtime,
-                                             std::shared_ptr<const StreamingRecognizerKit> kit) {
+SpeechEngineFactory::Environment SpeechEngineFactory::Environment::withMemory(
+    std::uint64_t memory, std::shared_ptr<const SystemSpeechRuntime> runtime,
+    std::shared_ptr<const StreamingRecognizerKit> kit,
+    std::shared_ptr<const MoonshineModelManager> moonshine) {
     return {[memory] { return memory; },
             [runtime = std::move(runtime)] { return runtime && !runtime->unavailableReason(); },
             [kit = std::move(kit)](SpeechEngineKind model) {
                 const auto streaming = streamingSpeechModel(model);
                 return kit && streaming && !kit->unavailableReasonFor(*streaming);
             },
-            {}};
+            {},
+            [moonshine = std::move(moonshine)] {
+                return moonshine && !moonshine->unavailableReason();
+            }};
 }
 
 SpeechEngineFactory::Transcriber
@@ -67,12 +73,17 @@ SpeechEngineFactory::alternateStreamingModel(SpeechEngineKind model) const {
     return std::nullopt;
 }
 
+bool SpeechEngineFactory::moonshineRuns() const {
+    return environment_.moonshineAvailable && environment_.moonshineAvailable();
+}
+
 bool SpeechEngineFactory::isSupported(SpeechEngineKind kind) const {
     switch (kind) {
     case SpeechEngineKind::nemotron:
     case SpeechEngineKind::parakeet:
         return runs(kind, environment_.installedMemory());
     case SpeechEngineKind::moonshine:
+        return moonshineRuns();
     case SpeechEngineKind::online:
         return true;
     case SpeechEngineKind::appleSpeechAnalyzer:
@@ -92,16 +103,24 @@ SpeechEngineKind SpeechEngineFactory::defaultEngineKind() const {
     return SpeechEngineKind::appleSpeechAnalyzer;
 }
 
+std::optional<SpeechEngineKind> SpeechEngineFactory::systemServing() const {
+    if (environment_.systemSpeechAvailable()) {
+        return SpeechEngineKind::appleSpeechAnalyzer;
+    }
+    return bestStreamingModel();
+}
+
 std::optional<SpeechEngineKind> SpeechEngineFactory::servingKind(SpeechEngineKind kind) const {
     switch (kind) {
-    case SpeechEngineKind::moonshine:
     case SpeechEngineKind::online:
         return kind;
-    case SpeechEngineKind::appleSpeechAnalyzer:
-        if (environment_.systemSpeechAvailable()) {
+    case SpeechEngineKind::moonshine:
+        if (moonshineRuns()) {
             return kind;
         }
-        return bestStreamingModel();
+        return systemServing();
+    case SpeechEngineKind::appleSpeechAnalyzer:
+        return systemServing();
     case SpeechEngineKind::nemotron:
     case SpeechEngineKind::parakeet:
         if (runs(kind, environment_.installedMemory())) {
@@ -122,12 +141,26 @@ SpeechEngineFactory::Transcriber SpeechEngineFactory::systemOr(const Maker& make
     return environment_.systemSpeechAvailable() ? makers_.system() : makeFallback();
 }
 
+SpeechEngineFactory::Transcriber
+SpeechEngineFactory::systemRequest(const Maker& makeFallback) const {
+    if (environment_.systemSpeechAvailable()) {
+        return makers_.system();
+    }
+    if (const auto model = bestStreamingModel()) {
+        return makers_.streaming(*model, makeFallback());
+    }
+    return makeFallback();
+}
+
 SpeechEngineFactory::Transcriber SpeechEngineFactory::make(SpeechEngineKind kind,
                                                            const Maker& makeOnline,
                                                            const Maker& makeFallback) const {
     switch (kind) {
     case SpeechEngineKind::moonshine:
-        return makers_.moonshine();
+        if (moonshineRuns()) {
+            return makers_.moonshine();
+        }
+        return systemRequest(makeFallback);
     case SpeechEngineKind::online:
         if (makeOnline) {
             return makeOnline();
@@ -135,13 +168,7 @@ SpeechEngineFactory::Transcriber SpeechEngineFactory::make(SpeechEngineKind kind
         return std::make_shared<UnsupportedSpeechTranscriber>(TranscriptionEngine::onlineAPI,
                                                               kOnlineMissingReason);
     case SpeechEngineKind::appleSpeechAnalyzer:
-        if (environment_.systemSpeechAvailable()) {
-            return makers_.system();
-        }
-        if (const auto model = bestStreamingModel()) {
-            return makers_.streaming(*model, makeFallback());
-        }
-        return makeFallback();
+        return systemRequest(makeFallback);
     case SpeechEngineKind::nemotron:
     case SpeechEngineKind::parakeet: {
         // Memory is read once for the requested model; only where it cannot run is the other

@@ -11,13 +11,16 @@
 
 namespace orlune {
 
+class MoonshineModelManager;
 class StreamingRecognizerKit;
 class SystemSpeechRuntime;
 
 // Turns the engine the user chose into the live transcriber of one take, weighing whether each
 // engine can run here: a streaming model needs its runtime and installed memory at its floor,
-// the system speech engine its recogniser. The same decision names the engine that serves a
-// request (servingKind), for the whole-file transcribers and what the settings show.
+// Moonshine its library (or the speech runtime that stands in for it), the system speech engine
+// its recogniser. An engine that cannot run is not offered (isSupported), and a request for it
+// is served as one for the system speech engine is. The same decision names the engine that
+// serves a request (servingKind), for the whole-file transcribers and what the settings show.
 // Holds only what it was given; every member is const and thread-safe when its functions are.
 class SpeechEngineFactory {
 public:
@@ -43,15 +46,21 @@ public:
         // Whether that streaming model is on disk and passes its check, so that it can serve
         // without a download; none when empty. Asked only for a first launch's choice.
         std::function<bool(SpeechEngineKind model)> streamingModelInstalled;
+        // Whether the Moonshine engine has what runs it here; it has not when empty.
+        std::function<bool()> moonshineAvailable;
 
-        // This machine: its installed memory and the two runtimes' availability probes (no
-        // streaming runtime when `kit` is null); no model counts as installed.
-        static Environment onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime,
-                                         std::shared_ptr<const StreamingRecognizerKit> kit);
+        // This machine: its installed memory and the runtimes' availability probes (no streaming
+        // runtime when `kit` is null, no Moonshine when `moonshine` is null or has no library);
+        // no model counts as installed.
+        static Environment
+        onThisMachine(std::shared_ptr<const SystemSpeechRuntime> runtime,
+                      std::shared_ptr<const StreamingRecognizerKit> kit,
+                      std::shared_ptr<const MoonshineModelManager> moonshine = {});
         // The same with a memory figure read once (it does not change while a process runs).
         static Environment withMemory(std::uint64_t memory,
                                       std::shared_ptr<const SystemSpeechRuntime> runtime,
-                                      std::shared_ptr<const StreamingRecognizerKit> kit);
+                                      std::shared_ptr<const StreamingRecognizerKit> kit,
+                                      std::shared_ptr<const MoonshineModelManager> moonshine = {});
     };
 
     // How the engines' transcribers are built; each call builds a new one.
@@ -79,8 +88,8 @@ public:
     // that still needs a download is never chosen: downloading it needs the user's consent.
     SpeechEngineKind defaultEngineKind() const;
     // The engine that serves a request for `kind` here, as make decides it: the kind itself
-    // where it runs, else the same fallbacks; none where only make's last resort is left.
-    // Moonshine and online serve themselves.
+    // where it runs, else the same fallbacks (Moonshine's those of the system speech engine);
+    // none where only make's last resort is left. Online serves itself.
     std::optional<SpeechEngineKind> servingKind(SpeechEngineKind kind) const;
 
     // The transcriber for `kind`; never fails: an engine that cannot run reports why when its
@@ -97,6 +106,10 @@ public:
 private:
     // The model's runtime is there and `memory` reaches its floor.
     bool runs(SpeechEngineKind model, std::uint64_t memory) const;
+    bool moonshineRuns() const;
+    // What a request for the system speech engine gets (make's and servingKind's rows).
+    Transcriber systemRequest(const Maker& makeFallback) const;
+    std::optional<SpeechEngineKind> systemServing() const;
     bool streamingRuntime(SpeechEngineKind model) const;
     Transcriber systemOr(const Maker& makeFallback) const;
 

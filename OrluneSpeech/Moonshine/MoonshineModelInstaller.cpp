@@ -49,25 +49,35 @@ MoonshineModelInstaller::MoonshineModelInstaller(Parts parts)
         throw std::invalid_argument("MoonshineModelInstaller needs a downloader");
     }
     if (!parts_.availableCapacity) {
-        parts_.availableCapacity = [](const fs::path& at) {
-            return DiskSpace::availableCapacity(at);
-        };
+        parts_.availableCapacity = diskCapacity();
     }
 }
 
+MoonshineModelInstaller::Capacity MoonshineModelInstaller::diskCapacity() {
+    return [](const fs::path& at) { return DiskSpace::availableCapacity(at); };
+}
+
+void MoonshineModelInstaller::verify(const fs::path& folder) const {
+    MoonshineModelFiles::verifyModel(folder, parts_.manifest);
+}
+
 void MoonshineModelInstaller::storagePreflight(const fs::path& folder) const {
+    storagePreflight(folder, parts_.manifest.totalBytes(), parts_.availableCapacity);
+}
+
+void MoonshineModelInstaller::storagePreflight(const fs::path& folder, std::int64_t bytes,
+                                               const Capacity& capacity) {
     // The model's own volume, which may not be the one of the caches.
     fs::path at = folder;
     std::error_code error;
     while (!at.empty() && !fs::exists(at, error) && at != at.root_path()) {
         at = at.parent_path();
     }
-    const std::optional<std::int64_t> available = parts_.availableCapacity(at);
+    const std::optional<std::int64_t> available = capacity(at);
     if (!available) {
         return;
     }
-    const std::int64_t need = 2 * parts_.manifest.totalBytes();
-    const StoragePreflight::Result result = StoragePreflight::check(*available, need);
+    const StoragePreflight::Result result = StoragePreflight::check(*available, 2 * bytes);
     if (const auto message = result.message()) {
         throw OrluneError::transcriberUnavailable(*message);
     }

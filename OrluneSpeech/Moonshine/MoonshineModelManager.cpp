@@ -2,6 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/SwitchTo.hpp"
+#include "Core/Engines/ByteCountText.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/Files/SpeechModelAudioFile.hpp"
@@ -54,10 +55,13 @@ MoonshineModelManager::MoonshineModelManager(Parts parts)
     : directory_(std::move(parts.directory))
     , library_(std::move(parts.library))
     , libraryUnavailableReason_(std::move(parts.libraryUnavailableReason))
-    , installer_(MoonshineModelInstaller::Parts{
-          std::move(parts.manifest),
-          parts.downloader ? std::move(parts.downloader) : std::make_shared<ModelDownloader>(),
-          std::move(parts.availableCapacity)})
+    , source_(parts.source
+                  ? std::move(parts.source)
+                  : std::make_shared<MoonshineModelInstaller>(MoonshineModelInstaller::Parts{
+                        std::move(parts.manifest),
+                        parts.downloader ? std::move(parts.downloader)
+                                         : std::make_shared<ModelDownloader>(),
+                        std::move(parts.availableCapacity)}))
     , strand_(parts.executor != nullptr
                   ? *parts.executor
                   : throw std::invalid_argument("MoonshineModelManager needs an executor"))
@@ -71,6 +75,17 @@ MoonshineModelManager::MoonshineModelManager(Parts parts)
 }
 
 MoonshineModelManager::~MoonshineModelManager() = default;
+
+std::optional<std::string> MoonshineModelManager::unavailableReason() const {
+    if (library_) {
+        return std::nullopt;
+    }
+    return libraryUnavailableReason_;
+}
+
+std::optional<std::string> MoonshineModelManager::downloadSizeText() const {
+    return byteCountFileText(source_->downloadBytes());
+}
 
 void MoonshineModelManager::validateLease(const Uuid& lease) const {
     checkCancellation();
@@ -139,7 +154,7 @@ Task<void> MoonshineModelManager::runPreparation(std::shared_ptr<MoonshineModelM
     report(onStatus, Status::loading());
     std::exception_ptr checkFailure;
     try {
-        MoonshineModelFiles::verifyModel(self->directory_, self->installer_.manifest());
+        self->source_->verify(self->directory_);
     } catch (...) {
         checkFailure = std::current_exception();
     }
@@ -152,11 +167,11 @@ Task<void> MoonshineModelManager::runPreparation(std::shared_ptr<MoonshineModelM
         if (!options.userInitiated && present) {
             std::rethrow_exception(checkFailure);
         }
-        self->installer_.storagePreflight(self->directory_);
+        self->source_->storagePreflight(self->directory_);
         std::function<void(double)> onProgress = [onStatus](double fraction) {
             report(onStatus, Status::downloading(fraction));
         };
-        co_await self->installer_.install(self->directory_, std::move(onProgress));
+        co_await self->source_->install(self->directory_, std::move(onProgress));
         checkCancellation();
     }
     report(onStatus, Status::loading());

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
         std::shared_ptr<ModelDownloader> downloader;
         // Defaults to DiskSpace::availableCapacity.
         MoonshineModelInstaller::Capacity availableCapacity;
+        // Where the model comes from and how its folder is checked; a MoonshineModelInstaller
+        // over `manifest`, `downloader` and `availableCapacity` when null.
+        std::shared_ptr<MoonshineModelSource> source;
         // The manager's strand runs on it; it must outlive the manager. A worker.
         Executor* executor = nullptr;
     };
@@ -90,6 +94,10 @@ public:
     Task<std::string> transcribeFile(std::filesystem::path file, Uuid lease);
 
     const std::filesystem::path& directory() const { return directory_; }
+    // Why the engine cannot run here (no library); none when it can.
+    std::optional<std::string> unavailableReason() const;
+    // The size of the model's download, as the settings show it ("290 MB").
+    std::optional<std::string> downloadSizeText() const override;
     // Whether a transcriber is loaded (any thread; for displays and tests).
     bool isLoaded() const { return loaded_.load(); }
 
@@ -119,7 +127,7 @@ private:
     std::filesystem::path directory_;
     std::shared_ptr<MoonshineLibrary> library_;
     std::string libraryUnavailableReason_;
-    MoonshineModelInstaller installer_;
+    std::shared_ptr<MoonshineModelSource> source_;
     Strand strand_;
 
     // Touched only on the strand.

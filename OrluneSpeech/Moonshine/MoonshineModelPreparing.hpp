@@ -2,8 +2,11 @@
 
 #include "Core/Async/Task.hpp"
 #include "Core/Engines/ModelAvailability.hpp"
+#include "Core/Engines/SpeechEngineKind.hpp"
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace orlune {
 
@@ -29,6 +32,10 @@ public:
     // whose text the user can read when the model cannot be prepared, and Cancelled when the
     // calling task is cancelled.
     virtual Task<void> prepare(PrepareOptions options, StatusHandler onStatus) = 0;
+    // The size text of the model's download; the catalogue's by default.
+    virtual std::optional<std::string> downloadSizeText() const {
+        return orlune::downloadSizeText(SpeechEngineKind::moonshine);
+    }
 };
 
 } // namespace orlune

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -55,6 +56,32 @@ bool KeptUploadRecordings::remove(const std::filesystem::path& recording) const 
     }
     files_.delete_(RecordedAudio{nameOf(recording), Duration()});
     return !contains(recording);
+}
+
+std::vector<KeptUploadRecordings::Entry> KeptUploadRecordings::list() const {
+    std::vector<Entry> entries;
+    const FileDescriptor folder = openFolderNoFollow(folder_);
+    if (!folder.valid()) {
+        return entries;
+    }
+    const auto names = folderEntryNames(folder.get());
+    if (!names) {
+        return entries;
+    }
+    for (const std::string& name : *names) {
+        struct stat info {};
+        if (!AudioFileStore::isAcceptedFilename(name) ||
+            ::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        entries.push_back(Entry{folder_ / name, static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                                static_cast<std::int64_t>(info.st_size)});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.writtenAt != b.writtenAt ? a.writtenAt > b.writtenAt : a.recording < b.recording;
+    });
+    return entries;
 }
 
 std::int64_t KeptUploadRecordings::removeAll() const {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 namespace orlune {
 
@@ -32,6 +33,19 @@ public:
     // the folder private first, and returns where it is now. Throws
     // std::filesystem::filesystem_error when it cannot (the take then stays where it was).
     std::filesystem::path keep(const std::filesystem::path& take) const;
+    // One kept recording.
+    struct Entry {
+        std::filesystem::path recording;
+        // When it was written (seconds since the Unix epoch).
+        std::int64_t writtenAt = 0;
+        std::int64_t bytes = 0;
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    // The kept recordings, newest first (ties by name); empty when the folder cannot be listed.
+    // Links and other names are left out.
+    std::vector<Entry> list() const;
     // Whether `recording` names a kept recording that is still there.
     bool contains(const std::filesystem::path& recording) const;
     // Removes one kept recording; false for anything else or one already gone.

@@ -4,6 +4,7 @@
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Net/PercentEncoding.hpp"
+#include "Core/Text/ControlCharacters.hpp"
 #include "Core/Text/NumberFormat.hpp"
 #include "Core/Text/Trimming.hpp"
 #include "Core/Text/Utf16.hpp"
@@ -326,7 +327,9 @@ std::string OnlineTranscriptionRequest::transcript(std::span<const std::uint8_t>
         }
         text = joined(pieces, " ");
     }
-    return text::trimmed(text);
+    // The text is typed into whatever has the focus, a terminal too: nothing in it may act
+    // there as a control.
+    return text::trimmed(text::withoutControlCharacters(text));
 }
 
 } // namespace orlune

@@ -72,8 +72,9 @@ public:
     // Returns for 200...299; throws the error the status stands for otherwise.
     static void validate(int statusCode);
 
-    // The trimmed transcript in an answer body; invalidResponse for a body above
-    // kMaximumResponseBytes or one that does not decode. An empty transcript is returned too.
+    // The trimmed transcript in an answer body, without control characters
+    // (text::withoutControlCharacters); invalidResponse for a body above kMaximumResponseBytes
+    // or one that does not decode. An empty transcript is returned too.
     static std::string transcript(std::span<const std::uint8_t> body,
                                   OnlineTranscriptionProvider provider);
 

@@ -29,6 +29,7 @@ constexpr std::uint64_t kGraphOutput = 12;
 constexpr std::uint64_t kValueName = 1;
 constexpr std::uint64_t kValueType = 2;
 constexpr std::uint64_t kTypeTensor = 1;
+constexpr std::uint64_t kTensorElementType = 1;
 constexpr std::uint64_t kTensorShape = 2;
 constexpr std::uint64_t kShapeDimension = 1;
 constexpr std::uint64_t kDimensionValue = 1;
@@ -201,10 +202,8 @@ std::vector<OnnxModelSummary::Dimension> readShape(WireReader& in, std::uint64_t
     return dims;
 }
 
-// TypeProto → its tensor type's shape, when it states one.
-std::optional<std::vector<OnnxModelSummary::Dimension>> readType(WireReader& in,
-                                                                 std::uint64_t end) {
-    std::optional<std::vector<OnnxModelSummary::Dimension>> shape;
+// TypeProto → its tensor type's element type and shape, when it states them.
+void readType(WireReader& in, std::uint64_t end, OnnxModelSummary::Value& value) {
     while (!in.atEnd(end)) {
         const auto tag = in.tag(end);
         if (tag.field != kTypeTensor || tag.wire != Wire::delimited) {
@@ -216,13 +215,14 @@ std::optional<std::vector<OnnxModelSummary::Dimension>> readType(WireReader& in,
             const auto inner = in.tag(tensorEnd);
             if (inner.field == kTensorShape && inner.wire == Wire::delimited) {
                 const std::uint64_t shapeEnd = in.delimitedEnd(tensorEnd);
-                shape = readShape(in, shapeEnd);
+                value.shape = readShape(in, shapeEnd);
+            } else if (inner.field == kTensorElementType && inner.wire == Wire::varint) {
+                value.elementType = static_cast<std::int32_t>(in.varint(tensorEnd));
             } else {
                 in.skip(inner.wire, tensorEnd);
             }
         }
     }
-    return shape;
 }
 
 OnnxModelSummary::Value readValue(WireReader& in, std::uint64_t end) {
@@ -233,7 +233,7 @@ OnnxModelSummary::Value readValue(WireReader& in, std::uint64_t end) {
             value.name = in.text(end);
         } else if (tag.field == kValueType && tag.wire == Wire::delimited) {
             const std::uint64_t typeEnd = in.delimitedEnd(end);
-            value.shape = readType(in, typeEnd);
+            readType(in, typeEnd, value);
         } else {
             in.skip(tag.wire, end);
         }

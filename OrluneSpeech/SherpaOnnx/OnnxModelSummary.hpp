@@ -18,10 +18,17 @@ struct OnnxModelSummary {
     // One dimension: a fixed size, or none for a named (dynamic) one.
     using Dimension = std::optional<std::int64_t>;
 
+    // The tensor element types the checks name (ONNX's TensorProto.DataType numbers).
+    static constexpr std::int32_t kFloat = 1;
+    static constexpr std::int32_t kInt32 = 6;
+    static constexpr std::int32_t kInt64 = 7;
+
     struct Value {
         std::string name;
         // None when the file states no shape (an unknown rank).
         std::optional<std::vector<Dimension>> shape;
+        // None when the file states no element type.
+        std::optional<std::int32_t> elementType;
         bool operator==(const Value&) const = default;
     };
 

@@ -8,6 +8,7 @@
 #include "OrluneSpeech/Models/ModelDownloader.hpp"
 #include "OrluneSpeech/Models/ModelFileDigest.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelInstaller.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxTransducerCheck.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManifest.hpp"
 
 #include <fcntl.h>
@@ -68,42 +69,42 @@ std::optional<std::string> readMarker(const fs::path& file) {
 
 // A regular file (not a link) of `size` bytes whose SHA-256 is `sha256` when given; returns
 // the digest.
-std::string checkFile(StreamingSpeechModel model, const std::string& name, const fs::path& path,
-                      std::int64_t size, const std::optional<std::string>& sha256) {
+std::string checkFile(const SherpaOnnxModelFiles::Refusal& refuse, const std::string& name,
+                      const fs::path& path, std::int64_t size,
+                      const std::optional<std::string>& sha256) {
     checkCancellation();
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != size) {
-        throw StreamingSpeechModelManifest::refusal(model, name);
+        throw refuse(name);
     }
     std::string digest;
     try {
         digest = ModelFileDigest::sha256(path);
     } catch (const fs::filesystem_error&) {
-        throw StreamingSpeechModelManifest::refusal(model, name);
+        throw refuse(name);
     }
     if (sha256 && digest != *sha256) {
-        throw StreamingSpeechModelManifest::refusal(model, name);
+        throw refuse(name);
     }
     return digest;
 }
 
 // The download's refusals as the file's damage, so that the manager starts afresh once.
-std::exception_ptr asRefusal(StreamingSpeechModel model, const std::string& name,
+std::exception_ptr asRefusal(const SherpaOnnxModelFiles::Refusal& refuse, const std::string& name,
                              const ModelDownloader::Failure& failure) {
     OrluneLog::models().error("download of " + name + " refused: " + failure.what());
-    return std::make_exception_ptr(StreamingSpeechModelManifest::refusal(model, name));
+    return std::make_exception_ptr(refuse(name));
 }
 
-Task<void> runInstall(StreamingSpeechModel model, SherpaOnnxModelExport exported,
-                      std::shared_ptr<ModelDownloader> downloader, fs::path folder,
-                      fs::path staging, std::int64_t totalBytes,
-                      SherpaOnnxModelFiles::Progress progress) {
+Task<void> runInstall(SherpaOnnxModelExport exported, std::shared_ptr<ModelDownloader> downloader,
+                      fs::path folder, fs::path staging, SherpaOnnxModelFiles::Progress progress,
+                      SherpaOnnxModelFiles::Refusal refuse) {
     std::exception_ptr failure;
     try {
         SherpaOnnxModelMarker marker;
         std::string revision = exported.revision;
         std::int64_t completed = 0;
-        const double total = static_cast<double>(std::max<std::int64_t>(totalBytes, 1));
+        const double total = static_cast<double>(std::max<std::int64_t>(exported.downloadBytes, 1));
         bool firstFile = true;
         for (const std::string& name : exported.files) {
             checkCancellation();
@@ -122,7 +123,7 @@ Task<void> runInstall(StreamingSpeechModel model, SherpaOnnxModelExport exported
             try {
                 result = co_await downloader->download(std::move(request));
             } catch (const ModelDownloader::Failure& f) {
-                refused = asRefusal(model, name, f);
+                refused = asRefusal(refuse, name, f);
             }
             if (refused) {
                 std::rethrow_exception(refused);
@@ -133,7 +134,7 @@ Task<void> runInstall(StreamingSpeechModel model, SherpaOnnxModelExport exported
             }
             firstFile = false;
             const std::string digest =
-                checkFile(model, name, staging / name, result.bytes, result.sha256);
+                checkFile(refuse, name, staging / name, result.bytes, result.sha256);
             if (!result.sha256) {
                 OrluneLog::models().notice("the model hub reported no checksum for " + name +
                                            "; its SHA-256 is recorded");
@@ -204,25 +205,41 @@ SherpaOnnxModelMarker::parse(std::string_view text, const SherpaOnnxModelExport&
     return marker;
 }
 
-SherpaOnnxModelMarker SherpaOnnxModelFiles::verify(StreamingSpeechModel model,
-                                                   const SherpaOnnxModelExport& exported,
-                                                   const fs::path& folder) {
+SherpaOnnxModelFiles::Refusal SherpaOnnxModelFiles::refusalFor(StreamingSpeechModel model) {
+    return [model](std::string_view name) {
+        return StreamingSpeechModelManifest::refusal(model, name);
+    };
+}
+
+SherpaOnnxModelMarker SherpaOnnxModelFiles::verify(const SherpaOnnxModelExport& exported,
+                                                   const fs::path& folder, const Refusal& refuse) {
     std::error_code error;
     if (fs::symlink_status(folder, error).type() != fs::file_type::directory || error) {
         // A link could make the runtime load files from anywhere.
-        throw StreamingSpeechModelManifest::refusal(model, repositoryFolder(model));
+        throw refuse(folder.filename().string());
     }
     const std::optional<std::string> text = readMarker(folder / kMarkerName);
     const std::optional<SherpaOnnxModelMarker> marker =
         text ? SherpaOnnxModelMarker::parse(*text, exported) : std::nullopt;
     if (!marker || (exported.pinsRevision() && marker->revision != exported.revision)) {
-        throw StreamingSpeechModelManifest::refusal(model, kMarkerName);
+        throw refuse(kMarkerName);
     }
     for (const std::string& name : exported.files) {
         const SherpaOnnxModelMarker::Pin& pin = marker->files.at(name);
-        checkFile(model, name, folder / name, pin.size, pin.sha256);
+        checkFile(refuse, name, folder / name, pin.size, pin.sha256);
     }
     return *marker;
+}
+
+SherpaOnnxModelMarker SherpaOnnxModelFiles::verify(StreamingSpeechModel model,
+                                                   const SherpaOnnxModelExport& exported,
+                                                   const fs::path& folder) {
+    const Refusal refuse = refusalFor(model);
+    std::error_code error;
+    if (fs::symlink_status(folder, error).type() != fs::file_type::directory || error) {
+        throw refuse(repositoryFolder(model));
+    }
+    return verify(exported, folder, refuse);
 }
 
 bool SherpaOnnxModelFiles::isInstalled(const SherpaOnnxModelExport& exported,
@@ -244,10 +261,9 @@ bool SherpaOnnxModelFiles::isInstalled(const SherpaOnnxModelExport& exported,
     });
 }
 
-Task<void> SherpaOnnxModelFiles::install(StreamingSpeechModel model, SherpaOnnxModelExport exported,
+Task<void> SherpaOnnxModelFiles::install(SherpaOnnxModelExport exported,
                                          std::shared_ptr<ModelDownloader> downloader,
-                                         fs::path folder, std::int64_t totalBytes,
-                                         Progress progress) {
+                                         fs::path folder, Progress progress, Refusal refuse) {
     const fs::path parent = folder.parent_path();
     std::error_code error;
     if (!ensurePrivateDirectory(parent, error)) {
@@ -258,8 +274,45 @@ Task<void> SherpaOnnxModelFiles::install(StreamingSpeechModel model, SherpaOnnxM
     if (!fs::create_directory(staging, error) || error) {
         throw fs::filesystem_error("cannot create the staging folder", staging, error);
     }
-    return runInstall(model, std::move(exported), std::move(downloader), std::move(folder), staging,
-                      totalBytes, std::move(progress));
+    return runInstall(std::move(exported), std::move(downloader), std::move(folder), staging,
+                      std::move(progress), std::move(refuse));
+}
+
+Task<void> SherpaOnnxModelFiles::prepareTransducer(StreamingSpeechModel model,
+                                                   SherpaOnnxModelExport exported,
+                                                   std::shared_ptr<ModelDownloader> downloader,
+                                                   StreamingRecognizer::LoadOptions options) {
+    using Phase = StreamingRecognizer::Phase;
+    std::exception_ptr unverified;
+    try {
+        verify(model, exported, options.folder);
+    } catch (const OrluneError&) {
+        unverified = std::current_exception();
+    }
+    if (unverified) {
+        if (!options.allowDownload) {
+            std::rethrow_exception(unverified);
+        }
+        if (options.progress) {
+            options.progress(0, Phase::listingFiles);
+        }
+        Progress progress;
+        if (options.progress) {
+            progress = [report = options.progress](double fraction) {
+                report(fraction, Phase::downloadingFiles);
+            };
+        }
+        co_await install(exported, std::move(downloader), options.folder, std::move(progress),
+                         refusalFor(model));
+        verify(model, exported, options.folder);
+    }
+    if (options.verifyBeforeLoading) {
+        options.verifyBeforeLoading(options.folder);
+    }
+    SherpaOnnxTransducerCheck::verify(model, exported, options.folder);
+    if (options.progress) {
+        options.progress(1, Phase::compilingModel);
+    }
 }
 
 void SherpaOnnxModelFiles::writeMarker(const fs::path& folder,

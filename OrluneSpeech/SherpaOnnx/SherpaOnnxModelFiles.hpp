@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Core/Async/Task.hpp"
+#include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxModelExport.hpp"
+#include "OrluneSpeech/Streaming/StreamingRecognizer.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 
 #include <cstdint>
@@ -38,19 +40,27 @@ struct SherpaOnnxModelMarker {
 
 // The export's files on disk: verified against the marker before every load, and installed
 // whole (downloaded into a staging folder beside the model folder, each file pinned, the
-// marker written, then put in place) or not at all. Refusals are
-// StreamingSpeechModelManifest::refusal naming the failing file, which the model manager takes
-// for a damaged model. They block while they read or hash.
+// marker written, then put in place) or not at all. Refusals name the failing file (the marker's
+// name for a missing or foreign marker, the folder's for a folder that is a link) through the
+// caller's Refusal; for a streaming model that is StreamingSpeechModelManifest::refusal, which
+// the model manager takes for a damaged model. They block while they read or hash.
 class SherpaOnnxModelFiles {
 public:
     static constexpr const char* kMarkerName = ".verified";
     // The completed fraction of the whole download (0...1), from the downloader's thread.
     using Progress = std::function<void(double)>;
+    // The error that refuses the named file.
+    using Refusal = std::function<OrluneError(std::string_view file)>;
 
     SherpaOnnxModelFiles() = delete;
 
+    // StreamingSpeechModelManifest::refusal of `model`.
+    static Refusal refusalFor(StreamingSpeechModel model);
+
     // `folder` is a real folder (not a link) whose marker matches the export and whose files are
     // regular files of the pinned size and digest. Returns the marker; Cancelled while hashing.
+    static SherpaOnnxModelMarker verify(const SherpaOnnxModelExport& exported,
+                                        const std::filesystem::path& folder, const Refusal& refuse);
     static SherpaOnnxModelMarker verify(StreamingSpeechModel model,
                                         const SherpaOnnxModelExport& exported,
                                         const std::filesystem::path& folder);
@@ -64,13 +74,21 @@ public:
     // (removing those that interrupted installs left), each at most fileLimitBytes and exactly
     // the size the hub states, checked against the digest the hub reports (recorded as hashed
     // when it reports none), then writes the marker and replaces whatever is at `folder` with
-    // it. The staging folder is gone on every exit. Progress is told against `totalBytes`.
-    // Fails with the refusal naming the file, URLError for the transfer, the file system's
-    // errors, and Cancelled.
-    static Task<void> install(StreamingSpeechModel model, SherpaOnnxModelExport exported,
+    // it. The staging folder is gone on every exit. Progress is told against the export's
+    // downloadBytes. Fails with the refusal naming the file, URLError for the transfer, the file
+    // system's errors, and Cancelled.
+    static Task<void> install(SherpaOnnxModelExport exported,
                               std::shared_ptr<ModelDownloader> downloader,
-                              std::filesystem::path folder, std::int64_t totalBytes,
-                              Progress progress);
+                              std::filesystem::path folder, Progress progress, Refusal refuse);
+
+    // What a transducer recognizer's load does before the runtime gets the files: the folder
+    // verified against its marker (when that fails and the options allow a download, the export
+    // installed afresh, told as the listing and then the downloading phase, and verified
+    // again; without the permission, the refusal), the options' own check, the structure check
+    // of the export's layout (SherpaOnnxTransducerCheck), then the compiling phase told.
+    static Task<void> prepareTransducer(StreamingSpeechModel model, SherpaOnnxModelExport exported,
+                                        std::shared_ptr<ModelDownloader> downloader,
+                                        StreamingRecognizer::LoadOptions options);
 
     // Writes the marker into `folder` atomically.
     static void writeMarker(const std::filesystem::path& folder,

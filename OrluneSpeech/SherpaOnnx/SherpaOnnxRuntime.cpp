@@ -1,19 +1,12 @@
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxRuntime.hpp"
 
 #include "Core/Log/OrluneLog.hpp"
+#include "Core/Paths/BundledRuntimeFolder.hpp"
 
 #include <dlfcn.h>
 
 #include <system_error>
 #include <utility>
-
-// Set by the build for this file: where an installed copy and the build's own copy live.
-#ifndef ORLUNE_SPEECH_RUNTIME_INSTALL_DIR
-#define ORLUNE_SPEECH_RUNTIME_INSTALL_DIR ""
-#endif
-#ifndef ORLUNE_SPEECH_RUNTIME_BUILD_DIR
-#define ORLUNE_SPEECH_RUNTIME_BUILD_DIR ""
-#endif
 
 namespace orlune {
 
@@ -36,6 +29,14 @@ void eachCall(SherpaOnnxRuntime::Calls& calls, Visit&& visit) {
     visit("SherpaOnnxGetOnlineStreamResult", calls.getOnlineStreamResult);
     visit("SherpaOnnxDestroyOnlineRecognizerResult", calls.destroyOnlineRecognizerResult);
     visit("SherpaOnnxOnlineStreamInputFinished", calls.onlineStreamInputFinished);
+    visit("SherpaOnnxCreateOfflineRecognizer", calls.createOfflineRecognizer);
+    visit("SherpaOnnxDestroyOfflineRecognizer", calls.destroyOfflineRecognizer);
+    visit("SherpaOnnxCreateOfflineStream", calls.createOfflineStream);
+    visit("SherpaOnnxDestroyOfflineStream", calls.destroyOfflineStream);
+    visit("SherpaOnnxAcceptWaveformOffline", calls.acceptWaveformOffline);
+    visit("SherpaOnnxDecodeOfflineStream", calls.decodeOfflineStream);
+    visit("SherpaOnnxGetOfflineStreamResult", calls.getOfflineStreamResult);
+    visit("SherpaOnnxDestroyOfflineRecognizerResult", calls.destroyOfflineRecognizerResult);
 }
 
 // The library file a configured path or a folder names; none when nothing is there.
@@ -64,11 +65,8 @@ const std::vector<std::string_view>& SherpaOnnxRuntime::symbolNames() {
 
 std::vector<fs::path> SherpaOnnxRuntime::defaultFolders() {
     std::vector<fs::path> folders;
-    for (const char* folder :
-         {ORLUNE_SPEECH_RUNTIME_INSTALL_DIR, ORLUNE_SPEECH_RUNTIME_BUILD_DIR}) {
-        if (*folder != '\0') {
-            folders.emplace_back(folder);
-        }
+    if (const std::optional<fs::path> bundled = BundledRuntimeFolder::folder(kBundledFolderName)) {
+        folders.push_back(*bundled);
     }
     return folders;
 }

@@ -20,6 +20,8 @@ class SherpaOnnxRuntime {
 public:
     static constexpr const char* kFileName = "libsherpa-onnx-c-api.so";
     static constexpr std::string_view kVersion = "1.13.4";
+    // The folder the build ships the library in (BundledRuntimeFolder).
+    static constexpr std::string_view kBundledFolderName = "speech-runtime";
 
     struct Calls {
         SherpaOnnxGetVersionStr_fn getVersionStr = nullptr;
@@ -33,6 +35,14 @@ public:
         SherpaOnnxGetOnlineStreamResult_fn getOnlineStreamResult = nullptr;
         SherpaOnnxDestroyOnlineRecognizerResult_fn destroyOnlineRecognizerResult = nullptr;
         SherpaOnnxOnlineStreamInputFinished_fn onlineStreamInputFinished = nullptr;
+        SherpaOnnxCreateOfflineRecognizer_fn createOfflineRecognizer = nullptr;
+        SherpaOnnxDestroyOfflineRecognizer_fn destroyOfflineRecognizer = nullptr;
+        SherpaOnnxCreateOfflineStream_fn createOfflineStream = nullptr;
+        SherpaOnnxDestroyOfflineStream_fn destroyOfflineStream = nullptr;
+        SherpaOnnxAcceptWaveformOffline_fn acceptWaveformOffline = nullptr;
+        SherpaOnnxDecodeOfflineStream_fn decodeOfflineStream = nullptr;
+        SherpaOnnxGetOfflineStreamResult_fn getOfflineStreamResult = nullptr;
+        SherpaOnnxDestroyOfflineRecognizerResult_fn destroyOfflineRecognizerResult = nullptr;
     };
 
     // What opening found: the runtime, or why there is none in words a user can read.
@@ -44,8 +54,9 @@ public:
     // The name of every call the program binds, in Calls order.
     static const std::vector<std::string_view>& symbolNames();
 
-    // The folders searched after a configured path: the install prefix's library folder, then
-    // the build folder the tree's install step fills.
+    // The folder searched after a configured path: the bundled "speech-runtime" folder the
+    // shared rule gives (BundledRuntimeFolder: the build folder for a build tree's program, the
+    // install prefix's library folder for an installed one, never both).
     static std::vector<std::filesystem::path> defaultFolders();
 
     // Looks at `configured` (the library file itself, or a folder holding it; an absolute path)

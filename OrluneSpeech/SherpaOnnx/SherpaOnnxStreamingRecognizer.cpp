@@ -4,10 +4,8 @@
 #include "Core/Errors/OrluneError.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Trimming.hpp"
-#include "OrluneSpeech/Files/SpeechModelAudioFile.hpp"
 #include "OrluneSpeech/Models/ModelDownloader.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxModelFiles.hpp"
-#include "OrluneSpeech/SherpaOnnx/SherpaOnnxTransducerCheck.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManifest.hpp"
 
 #include <algorithm>
@@ -19,8 +17,7 @@ namespace orlune {
 
 namespace {
 
-constexpr int kSampleRate = 16000;
-const AudioFormat kModelFormat = AudioFormat::float32(kSampleRate, 1);
+constexpr int kSampleRate = SherpaOnnxSampleQueue::kSampleRate;
 
 } // namespace
 
@@ -46,8 +43,7 @@ SherpaOnnxStreamingRecognizer::~SherpaOnnxStreamingRecognizer() {
 }
 
 bool SherpaOnnxStreamingRecognizer::isLoaded() const {
-    std::lock_guard lock(lock_);
-    return loaded_;
+    return queue_.isOpen();
 }
 
 void SherpaOnnxStreamingRecognizer::requireLoaded() const {
@@ -63,39 +59,10 @@ Task<void> SherpaOnnxStreamingRecognizer::downloadAndLoad(LoadOptions options) {
 
 Task<void> SherpaOnnxStreamingRecognizer::downloadAndLoad(Self self, LoadOptions options) {
     co_await switchTo(self->strand_);
-    const StreamingSpeechModel model = self->parts_.model;
-    std::exception_ptr unverified;
-    try {
-        SherpaOnnxModelFiles::verify(model, self->parts_.exported, options.folder);
-    } catch (const OrluneError&) {
-        unverified = std::current_exception();
-    }
-    if (unverified) {
-        if (!options.allowDownload) {
-            std::rethrow_exception(unverified);
-        }
-        if (options.progress) {
-            options.progress(0, Phase::listingFiles);
-        }
-        SherpaOnnxModelFiles::Progress progress;
-        if (options.progress) {
-            progress = [report = options.progress](double fraction) {
-                report(fraction, Phase::downloadingFiles);
-            };
-        }
-        co_await SherpaOnnxModelFiles::install(model, self->parts_.exported,
-                                               self->parts_.downloader, options.folder,
-                                               downloadSizeBytes(model), std::move(progress));
-        SherpaOnnxModelFiles::verify(model, self->parts_.exported, options.folder);
-    }
-    if (options.verifyBeforeLoading) {
-        options.verifyBeforeLoading(options.folder);
-    }
-    SherpaOnnxTransducerCheck::verify(model, self->parts_.exported, options.folder);
-    if (options.progress) {
-        options.progress(1, Phase::compilingModel);
-    }
-    self->load(options.folder);
+    const std::filesystem::path folder = options.folder;
+    co_await SherpaOnnxModelFiles::prepareTransducer(self->parts_.model, self->parts_.exported,
+                                                     self->parts_.downloader, std::move(options));
+    self->load(folder);
 }
 
 void SherpaOnnxStreamingRecognizer::load(const std::filesystem::path& folder) {
@@ -140,10 +107,7 @@ void SherpaOnnxStreamingRecognizer::load(const std::filesystem::path& folder) {
     });
     stream_ = newStream();
     lastPartial_.clear();
-    std::lock_guard lock(lock_);
-    loaded_ = true;
-    pending_.clear();
-    converter_.reset();
+    queue_.open();
 }
 
 SherpaOnnxStreamingRecognizer::Stream SherpaOnnxStreamingRecognizer::newStream() const {
@@ -160,31 +124,14 @@ SherpaOnnxStreamingRecognizer::Stream SherpaOnnxStreamingRecognizer::newStream()
 }
 
 void SherpaOnnxStreamingRecognizer::feed(const PCMBuffer& buffer) {
-    std::lock_guard lock(lock_);
-    if (!loaded_) {
+    if (!queue_.push(buffer)) {
         throw OrluneError::transcriberUnavailable(std::string(displayName(parts_.model)) +
                                                   " is not ready yet.");
-    }
-    if (!converter_ || converter_->inputFormat() != buffer.format()) {
-        converter_ = PCMBufferConverter::make(buffer.format(), kModelFormat);
-    }
-    if (!converter_) {
-        throw SpeechModelAudioFile::Error(SpeechModelAudioFile::Failure::conversionFailed);
-    }
-    if (const std::optional<PCMBuffer> converted = converter_->convert(buffer)) {
-        const auto samples = converted->floatChannel(0).first(converted->frameLength());
-        pending_.insert(pending_.end(), samples.begin(), samples.end());
-    } else if (converter_->lastConversionFailed()) {
-        throw SpeechModelAudioFile::Error(SpeechModelAudioFile::Failure::conversionFailed);
     }
 }
 
 void SherpaOnnxStreamingRecognizer::acceptPending() {
-    std::vector<float> samples;
-    {
-        std::lock_guard lock(lock_);
-        samples.swap(pending_);
-    }
+    const std::vector<float> samples = queue_.take();
     const auto& calls = parts_.runtime->calls();
     constexpr std::size_t kMost = std::numeric_limits<std::int32_t>::max();
     for (std::size_t at = 0; at < samples.size(); at += kMost) {
@@ -261,11 +208,7 @@ Task<void> SherpaOnnxStreamingRecognizer::resetDecoding() {
 
 Task<void> SherpaOnnxStreamingRecognizer::resetDecoding(Self self) {
     co_await switchTo(self->strand_);
-    {
-        std::lock_guard lock(self->lock_);
-        self->pending_.clear();
-        self->converter_.reset();
-    }
+    self->queue_.clear();
     self->lastPartial_.clear();
     self->requireLoaded();
     // A new stream is a new utterance; the loaded model stays.
@@ -279,12 +222,7 @@ Task<void> SherpaOnnxStreamingRecognizer::releaseModels() {
 
 Task<void> SherpaOnnxStreamingRecognizer::releaseModels(Self self) {
     co_await switchTo(self->strand_);
-    {
-        std::lock_guard lock(self->lock_);
-        self->loaded_ = false;
-        self->pending_.clear();
-        self->converter_.reset();
-    }
+    self->queue_.close();
     self->stream_.reset();
     self->recognizer_.reset();
 }

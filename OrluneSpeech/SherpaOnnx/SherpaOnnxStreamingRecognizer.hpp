@@ -2,9 +2,9 @@
 
 #include "Core/Async/Executor.hpp"
 #include "Core/Async/Strand.hpp"
-#include "OrluneSpeech/Audio/PCMBufferConverter.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxModelExport.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxRuntime.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxSampleQueue.hpp"
 #include "OrluneSpeech/Streaming/StreamingRecognizer.hpp"
 
 #include <memory>
@@ -94,11 +94,10 @@ private:
     Stream stream_;
     std::string lastPartial_;
 
-    // Guarded by lock_: what feed queues from the caller's executor.
+    // What feed queues from the caller's executor, open while a model is loaded.
+    SherpaOnnxSampleQueue queue_;
+    // Guarded by lock_.
     mutable std::mutex lock_;
-    bool loaded_ = false;
-    std::vector<float> pending_;
-    std::optional<PCMBufferConverter> converter_;
     PartialTextHandler partialHandler_;
 };
 

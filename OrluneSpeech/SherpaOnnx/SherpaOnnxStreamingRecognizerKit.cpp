@@ -1,6 +1,7 @@
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxStreamingRecognizerKit.hpp"
 
 #include "OrluneSpeech/Models/ModelDownloader.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxBufferedRecognizer.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxModelFiles.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxStreamingRecognizer.hpp"
 #include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
@@ -65,6 +66,16 @@ std::shared_ptr<StreamingRecognizer>
 SherpaOnnxStreamingRecognizerKit::makeRecognizer(StreamingSpeechModel model) {
     if (const auto reason = unavailableReasonFor(model)) {
         return UnavailableStreamingRecognizerKit::refusingRecognizer(*reason);
+    }
+    if (parts_.exports.at(model).isOffline()) {
+        SherpaOnnxBufferedRecognizer::Parts buffered;
+        buffered.runtime = parts_.runtime.runtime;
+        buffered.model = model;
+        buffered.exported = parts_.exports.at(model);
+        buffered.downloader = parts_.downloader;
+        buffered.executor = parts_.executor;
+        buffered.threads = parts_.threads;
+        return SherpaOnnxBufferedRecognizer::make(std::move(buffered));
     }
     SherpaOnnxStreamingRecognizer::Parts recognizer;
     recognizer.runtime = parts_.runtime.runtime;

@@ -15,9 +15,10 @@ namespace orlune {
 class ModelDownloader;
 
 // The speech-model kit of this build: the sherpa-onnx runtime, when it could be opened, runs
-// each model it has an export of (SherpaOnnxModelExport); without the runtime every recognizer
-// refuses with the reason it could not be opened, and a model without an export refuses with
-// its own. Thread-safe.
+// each model it has an export of (SherpaOnnxModelExport): a streaming export on its online
+// recognizer (SherpaOnnxStreamingRecognizer), an offline one on its offline recognizer
+// (SherpaOnnxBufferedRecognizer). Without the runtime every recognizer refuses with the reason
+// it could not be opened, and a model without an export refuses with its own. Thread-safe.
 class SherpaOnnxStreamingRecognizerKit final : public StreamingRecognizerKit {
 public:
     struct Parts {

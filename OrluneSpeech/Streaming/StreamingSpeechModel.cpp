@@ -59,21 +59,14 @@ bool streamingModelSupportsLocale(std::string_view localeIdentifier) {
 }
 
 std::string_view repositoryFolder(StreamingSpeechModel model) {
-    // The Parakeet repository is "parakeet-unified-en-0.6b-coreml" without its "-coreml".
     return model == StreamingSpeechModel::nemotron ? "nemotron-streaming/560ms"
                                                    : "parakeet-unified-en-0.6b";
 }
 
-std::vector<std::string> requiredFiles(StreamingSpeechModel model) {
-    if (model == StreamingSpeechModel::nemotron) {
-        // The speech runtime's export of the model: its encoder, decoder and joiner, then the
-        // token table, as the runtime's model hub holds them.
-        return {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"};
-    }
-    // The streaming encoder is named for its 320 ms context configuration, 70, 2 and 2.
-    return {"parakeet_unified_encoder_streaming_70_2_2_int8.mlmodelc",
-            "parakeet_unified_decoder.mlmodelc",
-            "parakeet_unified_joint_decision_single_step.mlmodelc", "vocab.json", "metadata.json"};
+std::vector<std::string> requiredFiles(StreamingSpeechModel) {
+    // The speech runtime's export of either model: its encoder, decoder and joiner, then the
+    // token table, as the runtime's model hub holds them.
+    return {"encoder.int8.onnx", "decoder.int8.onnx", "joiner.int8.onnx", "tokens.txt"};
 }
 
 } // namespace orlune

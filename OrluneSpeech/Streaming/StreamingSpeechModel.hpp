@@ -53,10 +53,9 @@ bool streamingModelSupportsLocale(std::string_view localeIdentifier);
 // The model's folder below "NeuralSpeech/Models" in the data folder, where the kit keeps it:
 // "nemotron-streaming/560ms", "parakeet-unified-en-0.6b".
 std::string_view repositoryFolder(StreamingSpeechModel model);
-// The names, relative to the model folder, that a downloaded model has: for Nemotron the
-// speech runtime's four files (encoder, decoder, joiner, token table, in that order); for
-// Parakeet, which that runtime has no export of, the compiled-model folders (".mlmodelc") of
-// the other platform's kit.
+// The names, relative to the model folder, that a downloaded model has: the speech runtime's
+// four files of its export (encoder, decoder, joiner, token table, in that order), Nemotron's
+// streaming and Parakeet's non-streaming one.
 std::vector<std::string> requiredFiles(StreamingSpeechModel model);
 
 } // namespace orlune

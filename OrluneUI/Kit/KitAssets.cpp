@@ -1,5 +1,7 @@
 #include "OrluneUI/Kit/KitAssets.hpp"
 
+#include "Core/Paths/BundledRuntimeFolder.hpp"
+
 #include <QDir>
 #include <QFileInfo>
 #include <filesystem>
@@ -44,10 +46,13 @@ QString KitAssets::resolve(const Places& places) {
 
 KitAssets::Places KitAssets::places() {
     static const QString programFolder = runningProgramFolder();
+    // A build tree is told by its marker (the rule of the bundled runtimes), so no build folder
+    // is compiled into an installed program.
+    static const bool inBuildTree = BundledRuntimeFolder::places().inBuildTree;
     return Places{
         .overridden = qEnvironmentVariable("ORLUNE_KIT_ASSETS"),
         .programFolder = programFolder,
-        .buildFolder = QStringLiteral(ORLUNE_BUILD_DIR),
+        .buildFolder = inBuildTree ? programFolder : QString(),
         .buildAssets = QStringLiteral(ORLUNE_KIT_ASSETS_DIR),
         .installedFromPrograms = QStringLiteral(ORLUNE_KIT_ASSETS_FROM_BINDIR),
     };

@@ -14,7 +14,8 @@ public:
         QString overridden;
         // The folder of the running program.
         QString programFolder;
-        // The build folder the program was built in, and the tree's assets the build reads.
+        // The program's own folder when it is a build tree (it holds the build's marker, see
+        // BundledRuntimeFolder), else empty; and the tree's assets the build reads.
         QString buildFolder;
         QString buildAssets;
         // Where `cmake --install` puts the assets, relative to the folder of the programs.

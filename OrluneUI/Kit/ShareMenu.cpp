@@ -1,12 +1,12 @@
 #include "OrluneUI/Kit/ShareMenu.hpp"
 
 #include "Core/Base/Uuid.hpp"
-#include "Core/Paths/AppPaths.hpp"
 #include "Core/Paths/PrivateDirectory.hpp"
 #include "OrluneUI/Kit/InheritedValue.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
+#include "OrluneUI/Kit/ShareHandoff.hpp"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -62,7 +62,7 @@ ShareServices ShareServices::of(const QWidget* widget) {
         s.destinations = ShareDestinations::desktop();
     }
     if (s.handoffFolder.empty()) {
-        s.handoffFolder = AppPaths::temporary() / "Shared";
+        s.handoffFolder = ShareHandoff::defaultFolder();
     }
     return s;
 }
@@ -171,18 +171,18 @@ bool ShareMenu::openInDefaultApplication() {
     const ShareServices s = services();
     std::error_code error;
     const QByteArray payload = bytes();
-    const std::filesystem::path file =
-        s.handoffFolder /
-        fileName(QString::fromStdString(Uuid::random().uuidString())).toStdString();
-    if (!ensurePrivateDirectory(s.handoffFolder, error) ||
-        !writeFileAtomically(
-            file, std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())),
-            error)) {
+    const std::optional<std::filesystem::path> file = ShareHandoff::write(
+        s.handoffFolder,
+        fileName(QString::fromStdString(Uuid::random().uuidString())).toStdString(),
+        std::string_view(payload.constData(), static_cast<std::size_t>(payload.size())), error);
+    if (!file) {
         s.destinations->reportFailure(
             parentWidget(), failureText(QStringLiteral("Couldn\u2019t prepare the file"), error));
         return false;
     }
-    if (!s.destinations->openWithDefaultApplication(file)) {
+    if (!s.destinations->openWithDefaultApplication(*file)) {
+        // Nothing reads it: no plain copy of the note stays behind.
+        ShareHandoff::remove(*file);
         s.destinations->reportFailure(parentWidget(),
                                       QStringLiteral("No application on this computer opened it."));
         return false;

@@ -33,11 +33,11 @@ public:
 
 // The clipboard and destinations that sharing inside a widget uses. Set on a widget for it and
 // everything inside it (tests, the gallery); where nothing is set, the system clipboard, the
-// desktop's destinations and the "Shared" folder of the per-user temporary folder.
+// desktop's destinations and ShareHandoff's folder.
 struct ShareServices {
     std::shared_ptr<ClipboardWriting> clipboard;
     std::shared_ptr<ShareDestinations> destinations;
-    // Where a copy handed to the default application is written (made private, 0700).
+    // Where a copy handed to the default application is written (ShareHandoff::write).
     std::filesystem::path handoffFolder;
 
     static ShareServices of(const QWidget* widget);

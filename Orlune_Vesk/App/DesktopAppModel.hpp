@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Core/Async/Handle.hpp"
 #include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/Task.hpp"
 #include "OrluneFeatures/Import/AudioFileImportSummary.hpp"
+#include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Session/RecordingCoordinator.hpp"
 #include "OrluneFeatures/Workspace/AudioImportComposing.hpp"
 #include "OrluneFeatures/Workspace/CaptureFinalizing.hpp"
@@ -17,6 +19,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orlune {
@@ -64,6 +67,14 @@ public:
     // Transcribes, cleans up, saves and files the files, then reloads the history. Refused
     // while busy: (0 imported, every file failed), the status untouched. Never throws.
     Task<AudioFileImportSummary> importAudioFiles(std::vector<std::filesystem::path> urls);
+    // Stops the running import before its next file (the one being transcribed ends as its
+    // transcriber lets it); the status then tells it was cancelled. Nothing while none runs.
+    void cancelImport();
+    bool canCancelImport() const { return importRunning_ && !importCancelled_; }
+
+    // "Send again" and "Discard" of the recordings failed uploads keep, over the workspace:
+    // what every quick-dictation controller of the application is given.
+    QuickDictationController::KeptUploadActions keptUploadActions() const;
 
     // --- Composition requirements, the workspace's parts ----------------------------------
 
@@ -118,6 +129,12 @@ private:
     }
 
     AudioImportStatus audioImportStatus_;
+    // The running import's batch, which cancelImport() stops.
+    std::optional<Handle<std::vector<AudioFileImportOutcome>>> importBatch_;
+    // An import of this model runs (the status alone may be set by a launch fixture), and
+    // whether the user cancelled it.
+    bool importRunning_ = false;
+    bool importCancelled_ = false;
     std::shared_ptr<OrluneWorkspace> workspace_;
     std::shared_ptr<RecordingCoordinator> recording_;
     ObservationRegistrar<Property> observation_;

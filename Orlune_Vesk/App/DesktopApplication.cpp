@@ -6,9 +6,11 @@
 #include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
+#include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
 #include "OrluneUI/Kit/AppearanceMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/MotionPreference.hpp"
+#include "OrluneUI/Kit/ShareHandoff.hpp"
 #include "Orlune_Vesk/App/RecordingRecovery.hpp"
 #include "Orlune_Vesk/App/RunningTakeEnding.hpp"
 #include "Orlune_Vesk/App/ShellAudioImport.hpp"
@@ -16,6 +18,7 @@
 #include "Orlune_Vesk/Delivery/AccessibilitySwitch.hpp"
 #include "Orlune_Vesk/Delivery/X11Desktop.hpp"
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
+#include "Orlune_Vesk/HUD/HUDEscapeGrab.hpp"
 #include "Orlune_Vesk/HUD/HotKeyHUDHost.hpp"
 #include "Orlune_Vesk/HUD/X11Compositing.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
@@ -49,16 +52,6 @@ bool isWaylandSession() {
 // Start-up work is skipped once the model is gone.
 Task<bool> stillNeeded(std::weak_ptr<DesktopAppModel> model) {
     co_return !model.expired();
-}
-
-Task<Dictation> sendAgainWith(std::weak_ptr<OrluneWorkspace> workspace,
-                              std::filesystem::path recording) {
-    const std::shared_ptr<OrluneWorkspace> owner = workspace.lock();
-    if (!owner) {
-        throw Cancelled();
-    }
-    Task<Dictation> sending = owner->sendKeptUploadAgain(std::move(recording));
-    co_return co_await std::move(sending);
 }
 
 Task<void> reloadHistoryOf(std::weak_ptr<OrluneWorkspace> workspace) {
@@ -100,6 +93,7 @@ DesktopApplication::DesktopApplication()
     , startedAt_(Date::now()) {}
 
 DesktopApplication::~DesktopApplication() {
+    ShareHandoff::sweep(ShareHandoff::defaultFolder(), ShareHandoff::kQuitAge);
     observations_.clear();
     // The panel and the window observe the controller and the monitor: they go first.
     delete panel_;
@@ -126,6 +120,8 @@ void DesktopApplication::loadWorkspace() {
 }
 
 void DesktopApplication::start() {
+    // Copies an earlier run handed to the default application are no one's now.
+    ShareHandoff::sweep(ShareHandoff::defaultFolder(), {});
     // 1. The delegate, so the launch is seen.
     delegate_ = new ApplicationDelegate(this);
 
@@ -162,20 +158,7 @@ void DesktopApplication::start() {
                               workspace)] { return reloadHistoryOf(history); },
         .permissions = {},
         .mainExecutor = nullptr,
-        .keptUploads = {
-            .sendAgain =
-                [kept =
-                     std::weak_ptr<OrluneWorkspace>(workspace)](std::filesystem::path recording) {
-                    return sendAgainWith(kept, std::move(recording));
-                },
-            .discard =
-                [kept = std::weak_ptr<OrluneWorkspace>(workspace)](
-                    const std::filesystem::path& recording) {
-                    if (const auto owner = kept.lock()) {
-                        owner->discardKeptUpload(recording);
-                    }
-                },
-        },
+        .keptUploads = model_->keptUploadActions(),
     });
     const std::weak_ptr<DesktopAppModel> weakModel = model_;
     dictation_->setOnDictationSaved([this, weakModel](const Dictation& saved) {
@@ -197,10 +180,13 @@ void DesktopApplication::start() {
     std::unique_ptr<GlobalHotKeyMonitor> monitor;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor;
     std::unique_ptr<GlobalHotKeyMonitor> hudEscape;
+    std::function<void()> hudEscapeBeat;
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
         monitor = std::make_unique<X11HotKeyMonitor>(grabber);
         escMonitor = std::make_unique<X11HotKeyMonitor>(grabber);
-        hudEscape = std::make_unique<X11HotKeyMonitor>(grabber);
+        auto grab = std::make_unique<HUDEscapeGrab>(grabber);
+        hudEscapeBeat = [beating = grab.get()] { beating->beat(); };
+        hudEscape = std::move(grab);
         // Delivery waits for the shortcut's release: until then the target has no focus.
         desktop->setHeldKeys(grabber);
     } else {
@@ -214,7 +200,7 @@ void DesktopApplication::start() {
         std::move(escMonitor));
     hotKeyController_->wire();
     hotKeyController_->applyRegistration();
-    makeHUD(std::move(hudEscape));
+    makeHUD(std::move(hudEscape), std::move(hudEscapeBeat));
 
     // 5. and 6. The permission monitor, handed to the delegate.
     permissions_ = std::make_shared<DictationPermissionMonitor>(
@@ -240,6 +226,7 @@ void DesktopApplication::start() {
         .openWindow = [this] { openWindow(); },
         .openSettings = [this] { openSettings(); },
         .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
+        .cancelImport = [this] { model_->cancelImport(); },
         .quit = [this] { quit(); },
         .activated = [this](const QRect& icon) { activateTray(icon); },
     });
@@ -390,6 +377,13 @@ void DesktopApplication::makePanel() {
     panel_ = new TrayPanelWindow(content, TrayPanelWindow::Hooks{
                                               .closed = [this] { targets_->panelClosed(); },
                                           });
+    // The reshape's "Open Settings" (a reshape that needs setup) leads to the settings pane.
+    OpenReshapeSettingsAction::install(panel_, OpenReshapeSettingsAction{[this] {
+                                           if (panel_ != nullptr) {
+                                               panel_->close();
+                                           }
+                                           openSettings();
+                                       }});
 }
 
 void DesktopApplication::makeWindow() {
@@ -441,7 +435,8 @@ Task<void> DesktopApplication::postOpenSettings(std::weak_ptr<DesktopAppModel> m
     }
 }
 
-void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
+void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
+                                 std::function<void()> escapeBeat) {
     const std::shared_ptr<X11Desktop> x11 = X11Desktop::open();
     HUDWindow::Hooks window;
     if (x11) {
@@ -453,6 +448,7 @@ void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape) {
         .controller = dictation_,
         .settings = std::shared_ptr<SettingsViewModel>(model_->workspace(), &model_->settings()),
         .escape = std::move(escape),
+        .hoverChecked = std::move(escapeBeat),
         .makeTransformer = [workspace = std::weak_ptr<OrluneWorkspace>(
                                 model_->workspace())]() -> std::shared_ptr<Transforming> {
             const auto owner = workspace.lock();
@@ -487,6 +483,7 @@ void DesktopApplication::updateTray() {
     tray_->setRunning(running);
     // No import while one runs, while a take holds the session, or without an engine for it.
     tray_->setImportEnabled(model_->canImportAudio());
+    tray_->setImportCancellable(model_->canCancelImport());
     tray_->setKeptUpload(dictation_->keptUpload().has_value(),
                          dictation_->canSendKeptUploadAgain());
     TrayStatusLine::Facts facts;

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,7 +72,7 @@ private:
     void updateTray();
     void makePanel();
     void makeWindow();
-    void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape);
+    void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape, std::function<void()> escapeBeat);
     static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);
     static Task<void> postOpenSettings(std::weak_ptr<DesktopAppModel> model);
     static Task<void> quitAfterTheTake(QPointer<DesktopApplication> self);

@@ -8,12 +8,12 @@
 #include "Core/Settings/InMemorySettingsStore.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
 #include "OrluneData/Account/AppleAccountClient.hpp"
-#include "OrluneData/Store/BootstrapDictationStore.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
 #include "OrluneFeatures/Workspace/LogindBackgroundActivity.hpp"
 #include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
 #include "OrluneFeatures/Workspace/OnlineSettingsAdapters.hpp"
+#include "OrluneFeatures/Workspace/WorkspaceLibrary.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "Orlune_Vesk/Audio/PulseAudioInputEnumerator.hpp"
 
@@ -36,11 +36,7 @@ PersistenceBootstrap WorkspaceFactory::bootstrapDictationStore(const Options& op
     if (options.workers == nullptr) {
         throw std::invalid_argument("WorkspaceFactory: no workers");
     }
-    if (options.applicationSupport) {
-        return orlune::bootstrapDictationStore(options.cloudSync, *options.workers,
-                                               *options.applicationSupport);
-    }
-    return orlune::bootstrapDictationStore(options.cloudSync, *options.workers);
+    return WorkspaceLibrary::open(options.cloudSync, *options.workers, options.applicationSupport);
 }
 
 OrluneWorkspaceAdapters

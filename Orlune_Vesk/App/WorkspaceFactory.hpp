@@ -13,8 +13,9 @@
 
 namespace orlune {
 
-// Builds the application's one workspace: the audio file store, the library (the persistent
-// store, else the in-memory fallback with persistence degraded, so the application always
+// Builds the application's one workspace: the audio file store, the library (WorkspaceLibrary:
+// the persistent store, its note changes journaled for note sync while this machine keeps a sync
+// journal, else the in-memory fallback with persistence degraded, so the application always
 // starts), the settings file, the adapters of this desktop (the online settings over the
 // Secret Service, the account client, the local rewrite model, the sound server's inputs, the
 // network monitor and the logind download inhibitor), then hands the stored microphone to the
@@ -41,7 +42,8 @@ struct WorkspaceFactory {
     WorkspaceFactory() = delete;
 
     static std::shared_ptr<OrluneWorkspace> makeWorkspace(const Options& options);
-    // The library of the launch; logs each failed attempt under "persistence".
+    // The library of the launch (WorkspaceLibrary); logs each failed attempt under
+    // "persistence".
     static PersistenceBootstrap bootstrapDictationStore(const Options& options);
     // The adapters of this desktop over `settingsStore`.
     static OrluneWorkspaceAdapters makeAdapters(const Options& options,

@@ -52,7 +52,7 @@ State readState() {
     return state;
 }
 
-bool setBusEnabled() {
+bool setBusEnabled(bool enabled) {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (bus == nullptr) {
@@ -61,7 +61,8 @@ bool setBusEnabled() {
     }
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)),
+        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled",
+                      g_variant_new_boolean(enabled ? TRUE : FALSE)),
         nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, &error);
     g_object_unref(bus);
     if (reply == nullptr) {
@@ -72,19 +73,34 @@ bool setBusEnabled() {
     return true;
 }
 
+void setGnomeKey(bool on) {
+    if (GSettings* settings = gnomeSettings()) {
+        g_settings_set_boolean(settings, kKey, on ? TRUE : FALSE);
+        g_settings_sync();
+        g_object_unref(settings);
+    }
+}
+
 // Sets what is off; true when the bus says IsEnabled afterwards.
 bool turnOn(State before) {
     if (before.hasGnomeKey && !before.gnomeKeyOn) {
-        if (GSettings* settings = gnomeSettings()) {
-            g_settings_set_boolean(settings, kKey, TRUE);
-            g_settings_sync();
-            g_object_unref(settings);
-        }
+        setGnomeKey(true);
     }
     if (!before.busEnabled) {
-        setBusEnabled();
+        setBusEnabled(true);
     }
     return AccessibleFocus::busEnabled();
+}
+
+// Sets what is on off; true when the bus no longer says IsEnabled.
+bool turnOff(State before) {
+    if (before.hasGnomeKey && before.gnomeKeyOn) {
+        setGnomeKey(false);
+    }
+    if (before.busEnabled) {
+        setBusEnabled(false);
+    }
+    return !AccessibleFocus::busEnabled();
 }
 
 Task<AccessibilitySwitch::Result> request(AccessibilitySwitch::Ask ask) {
@@ -110,6 +126,42 @@ Task<AccessibilitySwitch::Result> request(AccessibilitySwitch::Ask ask) {
     co_return on.value_or(false) ? Result::turnedOn : Result::failed;
 }
 
+Task<AccessibilitySwitch::Result> requestOff(AccessibilitySwitch::Ask ask) {
+    using Result = AccessibilitySwitch::Result;
+    DesktopQueryThread& thread = DesktopQueryThread::accessibility();
+    Task<std::optional<State>> reading = thread.ask<State>(&readState, kDeadline);
+    const std::optional<State> state = co_await std::move(reading);
+    if (!state) {
+        co_return Result::failed;
+    }
+    if (!state->busEnabled && !state->gnomeKeyOn) {
+        co_return Result::alreadyOff;
+    }
+    if (!ask(AccessibilitySwitch::offTitle(),
+             AccessibilitySwitch::offExplanation(state->hasGnomeKey))) {
+        co_return Result::declined;
+    }
+    const State before = *state;
+    Task<std::optional<bool>> switching =
+        thread.ask<bool>([before] { return turnOff(before); }, kDeadline);
+    const std::optional<bool> off = co_await std::move(switching);
+    co_return off.value_or(false) ? Result::turnedOff : Result::failed;
+}
+
+// A question dialog over `parent` with its yes and no buttons.
+AccessibilitySwitch::Ask dialog(QWidget* parent, QString yesTitle, QString noTitle) {
+    QPointer<QWidget> owner(parent);
+    return [owner, yesTitle, noTitle](const std::string& title, const std::string& text) {
+        QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
+                        QString::fromStdString(text), QMessageBox::NoButton, owner.data());
+        QPushButton* yes = box.addButton(yesTitle, QMessageBox::AcceptRole);
+        box.addButton(noTitle, QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == static_cast<QAbstractButton*>(yes);
+    };
+}
+
 } // namespace
 
 std::string AccessibilitySwitch::title() {
@@ -127,9 +179,28 @@ std::string AccessibilitySwitch::explanation(bool gnomeSettings) {
         text += "\n• GNOME's setting \"toolkit-accessibility\" is turned on, so it stays on after "
                 "you sign in again";
     }
-    text += "\n\nApps you open from now on show their text fields to Orlune; apps that are "
-            "already open may need to be restarted. You can turn it off again in the system "
-            "settings ▸ Accessibility.";
+    // It is the whole desktop's: every program of the session can read them, not only Orlune.
+    text += "\n\nApps you open from now on show their text fields to every program on your "
+            "desktop that asks, not only to Orlune; apps that are already open may need to be "
+            "restarted. You can turn it off again in Orlune's Settings ▸ Global shortcut.";
+    return text;
+}
+
+std::string AccessibilitySwitch::offTitle() {
+    return "Turn off accessibility?";
+}
+
+std::string AccessibilitySwitch::offExplanation(bool gnomeSettings) {
+    std::string text = "Orlune then only pastes your dictation, and cannot tell whether the paste "
+                       "landed.\n\n"
+                       "Turning it off changes, for your whole desktop session:\n"
+                       "• the accessibility bus is switched off (IsEnabled)";
+    if (gnomeSettings) {
+        text += "\n• GNOME's setting \"toolkit-accessibility\" is turned off, so it stays off "
+                "after you sign in again";
+    }
+    text += "\n\nScreen readers and other assistive programs stop working too. Apps that are "
+            "already open keep showing their text fields until they are restarted.";
     return text;
 }
 
@@ -138,16 +209,15 @@ Task<AccessibilitySwitch::Result> AccessibilitySwitch::requestAccessibility(Ask 
 }
 
 Task<AccessibilitySwitch::Result> AccessibilitySwitch::requestAccessibility(QWidget* parent) {
-    QPointer<QWidget> owner(parent);
-    return request([owner](const std::string& title, const std::string& text) {
-        QMessageBox box(QMessageBox::Question, QString::fromStdString(title),
-                        QString::fromStdString(text), QMessageBox::NoButton, owner.data());
-        QPushButton* yes = box.addButton(QStringLiteral("Turn On"), QMessageBox::AcceptRole);
-        box.addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
-        box.setDefaultButton(yes);
-        box.exec();
-        return box.clickedButton() == static_cast<QAbstractButton*>(yes);
-    });
+    return request(dialog(parent, QStringLiteral("Turn On"), QStringLiteral("Not Now")));
+}
+
+Task<AccessibilitySwitch::Result> AccessibilitySwitch::requestTurningOff(Ask ask) {
+    return requestOff(std::move(ask));
+}
+
+Task<AccessibilitySwitch::Result> AccessibilitySwitch::requestTurningOff(QWidget* parent) {
+    return requestOff(dialog(parent, QStringLiteral("Turn Off"), QStringLiteral("Keep On")));
 }
 
 } // namespace orlune

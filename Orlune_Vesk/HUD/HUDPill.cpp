@@ -71,8 +71,38 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     hint_->setObjectName(QStringLiteral("hud.pill.hint"));
     trailing->addWidget(finish_, 0, Qt::AlignRight);
     trailing->addWidget(hint_, 0, Qt::AlignRight);
+    keptActions_ = new QWidget(trailing_);
+    auto* kept = new QHBoxLayout(keptActions_);
+    kept->setContentsMargins(0, 0, 0, 0);
+    kept->setSpacing(8);
+    discard_ = new HUDCapsuleButton(
+        QStringLiteral("Discard"), "trash",
+        [this] {
+            if (onDiscard_) {
+                onDiscard_();
+            }
+        },
+        keptActions_);
+    KitAccessibility::setIdentifier(discard_, QStringLiteral("hud.discard"));
+    sendAgain_ = new HUDCapsuleButton(
+        QStringLiteral("Send again"), "arrow.clockwise",
+        [this] {
+            if (onSendAgain_) {
+                onSendAgain_();
+            }
+        },
+        keptActions_);
+    KitAccessibility::setIdentifier(sendAgain_, QStringLiteral("hud.sendAgain"));
+    kept->addWidget(discard_);
+    kept->addWidget(sendAgain_);
+    trailing->addWidget(keptActions_, 0, Qt::AlignRight);
     row->addWidget(trailing_, 0, Qt::AlignVCenter);
     apply();
+}
+
+void HUDPill::setKeptUploadActions(std::function<void()> sendAgain, std::function<void()> discard) {
+    onSendAgain_ = std::move(sendAgain);
+    onDiscard_ = std::move(discard);
 }
 
 void HUDPill::setContent(const HotKeyHUDContent& content, const std::optional<Date>& startedAt) {
@@ -90,14 +120,21 @@ void HUDPill::apply() {
     orb_->setOrb(pill_.orb);
     headline_->setText(QString::fromStdString(pill_.headline));
     const QString second = QString::fromStdString(pill_.secondLine);
-    const int maxColumn = pill_.phase == 3 ? 400 : 230;
+    const int maxColumn = pill_.phase == 3 || pill_.wrapsSecondLine ? 400 : 230;
     column_->setMinimumWidth(150);
     column_->setMaximumWidth(maxColumn);
-    second_->setText(second_->fontMetrics().elidedText(second, Qt::ElideRight, maxColumn));
+    second_->setWordWrap(pill_.wrapsSecondLine);
+    second_->setText(pill_.wrapsSecondLine
+                         ? second
+                         : second_->fontMetrics().elidedText(second, Qt::ElideRight, maxColumn));
     second_->setToolTip(second);
     const int headlineWidth = headline_->fontMetrics().horizontalAdvance(headline_->text());
-    const int secondWidth = second_->fontMetrics().horizontalAdvance(second_->text());
+    const int secondWidth = second_->fontMetrics().horizontalAdvance(second);
     column_->setFixedWidth(std::clamp(std::max(headlineWidth, secondWidth) + 2, 150, maxColumn));
+    // A message shown whole makes the pill as tall as it needs.
+    const int textHeight =
+        pill_.wrapsSecondLine ? column_->layout()->heightForWidth(column_->width()) + 2 * 12 : 0;
+    setFixedHeight(std::max(kHeight, textHeight));
     KitAccessibility::setLabel(this, QString::fromStdString(pill_.headline));
 
     waveform_->setVisible(pill_.waveform != HUDPillContent::Waveform::none);
@@ -108,6 +145,9 @@ void HUDPill::apply() {
 
     trailing_->setVisible(pill_.trailing != HUDPillContent::Trailing::none);
     finish_->setVisible(pill_.trailing == HUDPillContent::Trailing::finishButton);
+    keptActions_->setVisible(pill_.trailing == HUDPillContent::Trailing::keptUpload);
+    sendAgain_->setEnabled(!pill_.keptUploadBusy);
+    discard_->setEnabled(!pill_.keptUploadBusy);
     finish_->setToolTip(QString::fromStdString(pill_.finishToolTip));
     hint_->setText(QString::fromStdString(pill_.hintLine));
     refreshTick();

@@ -20,7 +20,8 @@ class HUDWaveform;
 // The 64-point bar at the bottom of the HUD: the status orb, the stage's headline over its
 // second line (the running time while capturing), the waveform while capturing or processing,
 // and while capturing the finish button over its hint ("Esc discards" alone while
-// processing). Read as one element named by the headline ("hud.pill"). While it shows a
+// processing). A failure whose recording is kept shows its message whole, with "Send again"
+// and "Discard". Read as one element named by the headline ("hud.pill"). While it shows a
 // running time it redraws once a second; hidden, nothing runs. GUI thread.
 class HUDPill final : public QWidget {
     Q_OBJECT
@@ -29,6 +30,9 @@ public:
     static constexpr int kHeight = 64;
 
     HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWidget* parent = nullptr);
+
+    // What "Send again" and "Discard" do while a kept recording is offered.
+    void setKeptUploadActions(std::function<void()> sendAgain, std::function<void()> discard);
 
     void setContent(const HotKeyHUDContent& content, const std::optional<Date>& startedAt);
     const HUDPillContent& pill() const { return pill_; }
@@ -41,6 +45,8 @@ public:
     HUDWaveform* waveform() const { return waveform_; }
     HUDCapsuleButton* finishButton() const { return finish_; }
     QLabel* hintLine() const { return hint_; }
+    HUDCapsuleButton* sendAgainButton() const { return sendAgain_; }
+    HUDCapsuleButton* discardButton() const { return discard_; }
     bool isTicking() const { return tick_.isActive(); }
 
 protected:
@@ -65,6 +71,11 @@ private:
     QWidget* trailing_;
     HUDCapsuleButton* finish_;
     QLabel* hint_;
+    QWidget* keptActions_;
+    HUDCapsuleButton* sendAgain_;
+    HUDCapsuleButton* discard_;
+    std::function<void()> onSendAgain_;
+    std::function<void()> onDiscard_;
     QBasicTimer tick_;
 };
 

@@ -73,7 +73,11 @@ void HotKeyHUDHost::install() {
         .orderOut = [window] { window->orderOut(); },
         .isShown = [window] { return window->isShown(); },
         .setAcceptsKeyboard = [window](bool accepts) { window->setAcceptsKeyboard(accepts); },
-        .pointer = [window]() -> std::optional<std::pair<double, double>> {
+        .pointer = [window,
+                    beat = options_.hoverChecked]() -> std::optional<std::pair<double, double>> {
+            if (beat) {
+                beat();
+            }
             return window->pointer();
         },
         .grabEscape = [escape] { escape->registerKey(X11KeyTable::kEscapeKeyCode, {}); },
@@ -113,6 +117,8 @@ void HotKeyHUDHost::install() {
     deps.finishTake = [controller] { controller->driver().finish(); };
     deps.pasteText = [controller](std::string text) { controller->paste(std::move(text)); };
     deps.openAccessibility = options_.requestAccessibility;
+    deps.sendKeptUploadAgain = [controller] { controller->sendKeptUploadAgain(); };
+    deps.discardKeptUpload = [controller] { controller->discardKeptUpload(); };
     deps.now = options_.now;
     panel_ = std::make_shared<HotKeyHUDPanelController>(std::move(deps), main_);
     escape->setOnKeyDown([weak] {
@@ -137,6 +143,15 @@ void HotKeyHUDHost::observe() {
           CP::automaticInsertionTargetName, CP::needsAccessibilityForPaste}) {
         observations_.push_back(options_.controller->observe(property, refresh));
     }
+    // The offer of a kept recording holds the HUD; once it ends, the HUD lingers as usual.
+    observations_.push_back(options_.controller->observe(CP::keptUpload, [weak] {
+        if (const auto self = weak.lock()) {
+            self->refreshView();
+            if (self->panel_) {
+                self->panel_->updateLinger();
+            }
+        }
+    }));
     using SP = SettingsViewModel::Property;
     for (const SP property : {SP::audioInputDevices, SP::selectedAudioInputID, SP::speechEngine,
                               SP::localEngineAvailability, SP::rewriteModelStatus}) {

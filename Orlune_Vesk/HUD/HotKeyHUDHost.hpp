@@ -28,6 +28,9 @@ public:
         std::shared_ptr<SettingsViewModel> settings;
         // The HUD's Escape; an unavailable monitor when there is no X server.
         std::unique_ptr<GlobalHotKeyMonitor> escape;
+        // Called at every hover check, which runs while a finished HUD shows: the sign of life
+        // that keeps the Escape grab (HUDEscapeGrab::beat).
+        std::function<void()> hoverChecked;
         // A new reshape runner for each run; without it reshapes need setup.
         std::function<std::shared_ptr<Transforming>()> makeTransformer;
         // Turns the desktop's accessibility on (after asking).

@@ -59,6 +59,17 @@ HotKeyHUDView::HotKeyHUDView(Inputs inputs, QWidget* parent)
             }
         },
         inputs_.now, stack_);
+    pill_->setKeptUploadActions(
+        [this] {
+            if (inputs_.actions.sendKeptUploadAgain) {
+                inputs_.actions.sendKeptUploadAgain();
+            }
+        },
+        [this] {
+            if (inputs_.actions.discardKeptUpload) {
+                inputs_.actions.discardKeptUpload();
+            }
+        });
     column->addWidget(pill_, 0, Qt::AlignHCenter);
     stack_->installEventFilter(this);
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orlune {
 
@@ -95,6 +96,8 @@ RecordingHUDView::RecordingHUDView(std::shared_ptr<QuickDictationController> con
     status_->setObjectName(QStringLiteral("recording.status"));
     status_->setFont(OrluneFonts::sans(14, QFont::Normal, TextStyle::body));
     status_->setTextFormat(Qt::PlainText);
+    // A long result is cut to the card's width, never widening it.
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     second_ = new QLabel(this);
     second_->setObjectName(QStringLiteral("recording.detail"));
     second_->setTextFormat(Qt::PlainText);
@@ -120,10 +123,22 @@ RecordingHUDView::RecordingHUDView(std::shared_ptr<QuickDictationController> con
     buttons->addWidget(cancel_);
     progress_ = new ProgressSpinner(buttons_);
     buttons->addWidget(progress_);
+    discard_ = new HUDCapsuleButton(
+        QStringLiteral("Discard"), "trash", [this] { controller_->discardKeptUpload(); }, buttons_);
+    discard_->setObjectName(QStringLiteral("recording.discard"));
+    discard_->setMinimumSize(98, 34);
+    buttons->addWidget(discard_);
+    sendAgain_ = new HUDCapsuleButton(
+        QStringLiteral("Send again"), "arrow.clockwise",
+        [this] { controller_->sendKeptUploadAgain(); }, buttons_);
+    sendAgain_->setObjectName(QStringLiteral("recording.sendAgain"));
+    sendAgain_->setMinimumSize(98, 34);
+    buttons->addWidget(sendAgain_);
     row->addWidget(buttons_);
 
     using P = QuickDictationController::Property;
-    for (const P property : {P::session, P::sessionState, P::driverRunning, P::lastResult}) {
+    for (const P property :
+         {P::session, P::sessionState, P::driverRunning, P::lastResult, P::keptUpload}) {
         observations_.push_back(controller_->observe(property, [this] { refresh(); }));
     }
     refresh();
@@ -162,8 +177,14 @@ void RecordingHUDView::refresh() {
         waveform_->setSource(source);
     }
     setMinimumWidth(card.minimumWidth);
-    status_->setText(QString::fromStdString(card.statusLine));
-    status_->setWordWrap(card.statusMaxLines > 1);
+    if (idealWidth_ != card.idealWidth) {
+        idealWidth_ = card.idealWidth;
+        updateGeometry();
+    }
+    statusText_ = QString::fromStdString(card.statusLine);
+    statusWraps_ = card.statusMaxLines > 1;
+    status_->setWordWrap(statusWraps_);
+    placeStatus();
     setColor(status_, card.statusIsFailure ? OrluneColors::danger.resolve(Appearance::dark)
                                            : HUDLook::text());
     using L = RecordingOverlayContent::SecondLine;
@@ -191,8 +212,33 @@ void RecordingHUDView::refresh() {
         finish_->setMinimumSize(98, 34);
         static_cast<QHBoxLayout*>(buttons_->layout())->addWidget(finish_);
     }
-    finish_->setVisible(!progress);
+    const bool kept = card.button == RecordingOverlayContent::Button::keptUpload;
+    sendAgain_->setVisible(kept);
+    discard_->setVisible(kept);
+    finish_->setVisible(!progress && !kept);
     update();
+}
+
+QSize RecordingHUDView::sizeHint() const {
+    const QSize laid = QWidget::sizeHint();
+    return {std::clamp(idealWidth_, minimumWidth(), RecordingOverlayContent::kMaximumWidth),
+            laid.height()};
+}
+
+void RecordingHUDView::placeStatus() {
+    if (statusWraps_) {
+        status_->setText(statusText_);
+    } else {
+        status_->setText(
+            status_->fontMetrics().elidedText(statusText_, Qt::ElideRight, status_->width()));
+    }
+    status_->setToolTip(status_->text() == statusText_ ? QString() : statusText_);
+    KitAccessibility::setLabel(status_, statusText_);
+}
+
+void RecordingHUDView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeStatus();
 }
 
 void RecordingHUDView::paintEvent(QPaintEvent*) {

@@ -24,8 +24,9 @@ class WaveformView;
 // and the finish button (a progress indicator while the take is transcribed or polished). It
 // shows what RecordingOverlayContent derives from the quick-dictation controller and acts on
 // it: cancel cancels the take and closes; finish finishes a take that is listening or paused,
-// and otherwise closes. The caller decides what closing means. GUI thread; the controller
-// outlives it.
+// and otherwise closes. While the recording of a failed upload is kept, "Send again" and
+// "Discard" stand in the finish button's place. The caller decides what closing means. GUI
+// thread; the controller outlives it.
 class RecordingHUDView final : public QWidget {
     Q_OBJECT
 
@@ -53,17 +54,29 @@ public:
     // Hidden while the progress indicator shows.
     HUDCapsuleButton* finishButton() const { return finish_; }
     QWidget* progress() const { return progress_; }
+    // Shown while a kept recording is offered.
+    HUDCapsuleButton* sendAgainButton() const { return sendAgain_; }
+    HUDCapsuleButton* discardButton() const { return discard_; }
+
+    // The ideal width of the card's state (540, 640 online), within its minimum and maximum.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void finishPressed();
+    // The status line in the width it has: one line cut at the tail, or two when online.
+    void placeStatus();
 
     std::shared_ptr<QuickDictationController> controller_;
     Options options_;
     bool recording_ = false;
     double dotOpacity_ = 0.4;
+    int idealWidth_ = 540;
+    QString statusText_;
+    bool statusWraps_ = false;
     std::vector<Subscription> observations_;
     WaveformView* waveform_;
     QLabel* status_;
@@ -71,6 +84,8 @@ private:
     HUDIconButton* cancel_;
     HUDCapsuleButton* finish_ = nullptr;
     QWidget* progress_;
+    HUDCapsuleButton* sendAgain_;
+    HUDCapsuleButton* discard_;
     QWidget* buttons_;
 };
 

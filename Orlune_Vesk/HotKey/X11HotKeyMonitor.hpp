@@ -21,6 +21,8 @@ public:
                                    const RecordingShortcut::Modifiers& modifiers) override;
     void unregister() override;
     bool isRegistered() const override { return current_.has_value(); }
+    // The grab that stands for the registered key.
+    const std::optional<X11KeyGrabber::Key>& key() const { return current_; }
 
     // The kind of failure for a key the table or the keyboard lacks.
     static constexpr int kNoSuchKey = -1;

@@ -142,6 +142,15 @@ X11KeyGrabber::GrabResult X11KeyGrabber::grab(Key key, Handler handler, int* err
     return GrabResult::grabbed;
 }
 
+void X11KeyGrabber::releaseFromAnyThread(Key key) const {
+    // xcb serialises requests from several threads itself; variants() reads only what the
+    // constructor set.
+    for (const std::uint16_t m : variants(key.modifiers)) {
+        xcb_ungrab_key(connection_, key.keycode, root_, m);
+    }
+    xcb_flush(connection_);
+}
+
 void X11KeyGrabber::ungrab(Key key) {
     if (grabs_.erase(key) == 0) {
         return;

@@ -51,6 +51,9 @@ public:
     // error code of a failure.
     GrabResult grab(Key key, Handler handler, int* error = nullptr);
     void ungrab(Key key);
+    // Drops the grabs of `key` on the connection from any thread, and nothing else: what is
+    // registered stays as it is until ungrab. For a GUI thread that stalls with a grab held.
+    void releaseFromAnyThread(Key key) const;
 
     // Whether the server honours detectable auto-repeat for this connection.
     bool detectableAutoRepeat() const { return detectableAutoRepeat_; }

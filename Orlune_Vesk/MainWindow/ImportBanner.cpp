@@ -2,7 +2,7 @@
 
 namespace orlune {
 
-std::optional<ImportBanner> ImportBanner::of(const AudioImportStatus& status) {
+std::optional<ImportBanner> ImportBanner::of(const AudioImportStatus& status, bool cancellable) {
     // Plain decimal numbers, no grouping.
     const auto n = [](int value) { return QString::number(value); };
     switch (status.kind) {
@@ -15,10 +15,24 @@ std::optional<ImportBanner> ImportBanner::of(const AudioImportStatus& status) {
                          ? QStringLiteral("Importing recording")
                          : QStringLiteral("Importing %1 recordings").arg(n(status.fileCount)),
             .message = QStringLiteral("Transcribing and polishing audio for your Library."),
-            .actionTitle = std::nullopt,
+            .actionTitle = cancellable ? std::optional<QString>(QString::fromUtf8(kCancelTitle))
+                                       : std::nullopt,
             .actionLayout = OrluneFeedbackActionLayout::stacked,
         };
     case AudioImportStatus::Kind::finished:
+        if (status.cancelled) {
+            return ImportBanner{
+                .tone = OrluneFeedbackTone::info,
+                .title = QStringLiteral("Import cancelled"),
+                .message = status.imported == 0
+                               ? QStringLiteral("No recordings were added to your Library.")
+                               : QStringLiteral("Added %1 recording%2 before the import stopped.")
+                                     .arg(n(status.imported),
+                                          status.imported == 1 ? QString() : QStringLiteral("s")),
+                .actionTitle = QStringLiteral("Dismiss"),
+                .actionLayout = OrluneFeedbackActionLayout::inline_,
+            };
+        }
         if (status.failed == 0) {
             return ImportBanner{
                 .tone = OrluneFeedbackTone::success,

@@ -2,8 +2,11 @@
 
 #include "Core/Async/Task.hpp"
 #include "Core/Base/RawEnum.hpp"
+#include "Core/Log/OrluneLog.hpp"
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
+#include "OrluneFeatures/Session/DictationSession.hpp"
+#include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneFeatures/Workspace/LaunchFixture.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
@@ -17,7 +20,10 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace orlune {
 namespace {
@@ -152,7 +158,10 @@ MainWindow::~MainWindow() {
     if (startUp_) {
         startUp_->cancel();
     }
-    delete recordingSheet_.data();
+    if (RecordingSheet* sheet = recordingSheet_) {
+        sheet->disarm();
+        delete sheet;
+    }
     discardPane();
 }
 
@@ -194,25 +203,74 @@ void MainWindow::discardPane() {
 }
 
 void MainWindow::newDictation() {
-    if (!inputs_.controller) {
+    const std::shared_ptr<QuickDictationController>& controller = inputs_.controller;
+    if (!controller) {
         return;
     }
-    inputs_.controller->cancel();
-    if (!recordingSheet_) {
-        std::optional<std::string> microphone = inputs_.model->settings().activeMicName();
-        recordingSheet_ = new RecordingSheet(
-            inputs_.controller, std::move(microphone),
-            [this] {
-                // Gone for the window at once.
-                if (RecordingSheet* sheet = recordingSheet_) {
-                    recordingSheet_ = nullptr;
-                    sheet->deleteLater();
-                }
-            },
-            this);
-        recordingSheet_->open();
+    if (recordingSheet_) {
+        recordingSheet_->raise();
+        recordingSheet_->activateWindow();
+        return;
     }
-    inputs_.controller->toggle();
+    // The controller is shared with the tray and the shortcut: a take of theirs that still runs
+    // is never thrown away for a new one.
+    if (controller->isBusy() || controller->driver().isRunning()) {
+        askAboutRunningTake();
+        return;
+    }
+    const std::weak_ptr<DesktopAppModel> weakModel = inputs_.model;
+    recordingSheet_ = new RecordingSheet(
+        controller,
+        [weakModel]() -> std::optional<std::string> {
+            const auto model = weakModel.lock();
+            return model ? model->settings().activeMicName() : std::nullopt;
+        },
+        [this] { recordingSheetClosed(); }, this);
+    if (!controller->start(false)) {
+        // Another starter holds the session: the card says what there is.
+        OrluneLog::dictation().notice("new dictation not started: the session is held");
+    }
+    sheetSession_ = controller->session();
+    recordingSheet_->open();
+}
+
+void MainWindow::recordingSheetClosed() {
+    RecordingSheet* sheet = recordingSheet_;
+    recordingSheet_ = nullptr;
+    if (sheet != nullptr) {
+        sheet->deleteLater();
+    }
+    const std::shared_ptr<DictationSession> session = std::exchange(sheetSession_, nullptr);
+    const std::shared_ptr<QuickDictationController>& controller = inputs_.controller;
+    // Closing the sheet discards its take while it still runs; a saved result, and a
+    // recording kept for "Send again", stay where the tray and History offer them.
+    if (controller && session && controller->session() == session && controller->isBusy()) {
+        controller->cancel();
+    }
+}
+
+void MainWindow::askAboutRunningTake() {
+    auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Dictation running"),
+                                     QStringLiteral("A dictation is already running."),
+                                     QMessageBox::NoButton, this);
+    question->setObjectName(QStringLiteral("recording.runningQuestion"));
+    question->setInformativeText(
+        QStringLiteral("Finish it to save it as usual, then start a new one; or keep it running."));
+    QPushButton* finish = question->addButton(QStringLiteral("Finish It"), QMessageBox::AcceptRole);
+    QPushButton* keep =
+        question->addButton(QStringLiteral("Keep Recording"), QMessageBox::RejectRole);
+    question->setDefaultButton(finish);
+    question->setEscapeButton(keep);
+    question->setWindowModality(Qt::WindowModal);
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    const std::weak_ptr<QuickDictationController> weak = inputs_.controller;
+    connect(finish, &QPushButton::clicked, this, [weak] {
+        // A take that is already being transcribed finishes by itself.
+        if (const auto controller = weak.lock(); controller && controller->driver().isRunning()) {
+            controller->driver().finish();
+        }
+    });
+    question->open();
 }
 
 void MainWindow::refreshPermission() {

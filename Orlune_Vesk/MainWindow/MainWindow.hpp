@@ -21,6 +21,7 @@ namespace orlune {
 
 class DesktopAppModel;
 class DictationPermissionMonitor;
+class DictationSession;
 class NoticesColumn;
 class QuickDictationController;
 class RecordingSheet;
@@ -69,8 +70,10 @@ public:
     // The recording sheet of a new dictation while it is open.
     RecordingSheet* recordingSheet() const { return recordingSheet_; }
 
-    // The window's new-dictation action: discards any dictation in progress, opens the
-    // recording sheet and starts a dictation in it.
+    // The window's new-dictation action: opens the recording sheet and starts a dictation in
+    // it. While a take of the shared controller runs (the tray's, the shortcut's), the user is
+    // asked whether to finish it instead; it is never discarded for the new one. With the sheet
+    // open, brings it forward.
     void newDictation();
 
 protected:
@@ -80,6 +83,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void recordingSheetClosed();
+    void askAboutRunningTake();
     void buildPane();
     void discardPane();
     void startUp();
@@ -97,6 +102,8 @@ private:
     QPointer<QWidget> paneView_;
     NoticesColumn* notices_;
     QPointer<RecordingSheet> recordingSheet_;
+    // The take the sheet started; closing the sheet cancels only that one.
+    std::shared_ptr<DictationSession> sheetSession_;
     std::vector<Subscription> observations_;
     std::optional<Handle<void>> startUp_;
 };

@@ -51,7 +51,8 @@ void NoticesColumn::refresh() {
     if (permissions_) {
         permission_->setPermission(permissions_->permission());
     }
-    const std::optional<ImportBanner> wanted = ImportBanner::of(model_->audioImportStatus());
+    const std::optional<ImportBanner> wanted =
+        ImportBanner::of(model_->audioImportStatus(), model_->canCancelImport());
     if (wanted != shown_) {
         delete banner_;
         banner_ = nullptr;
@@ -59,7 +60,14 @@ void NoticesColumn::refresh() {
         if (shown_) {
             const std::weak_ptr<DesktopAppModel> weak = model_;
             std::function<void()> dismiss;
-            if (shown_->actionTitle) {
+            if (model_->audioImportStatus().kind == AudioImportStatus::Kind::importing &&
+                shown_->actionTitle) {
+                dismiss = [weak] {
+                    if (const auto m = weak.lock()) {
+                        m->cancelImport();
+                    }
+                };
+            } else if (shown_->actionTitle) {
                 dismiss = [weak] {
                     if (const auto m = weak.lock()) {
                         m->setAudioImportStatus(AudioImportStatus{});

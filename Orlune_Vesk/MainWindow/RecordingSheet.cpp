@@ -1,75 +1,64 @@
 #include "Orlune_Vesk/MainWindow/RecordingSheet.hpp"
 
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
-#include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
-#include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
+#include "OrluneUI/Kit/OrluneButton.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
 
-#include <QCloseEvent>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace orlune {
 
 RecordingSheet::RecordingSheet(std::shared_ptr<QuickDictationController> controller,
-                               std::optional<std::string> activeMicName,
-                               std::function<void()> onClose, QWidget* parent)
-    : QDialog(parent)
-    , controller_(std::move(controller))
-    , onClose_(std::move(onClose)) {
-    setWindowTitle(QStringLiteral("New dictation"));
-    setObjectName(QStringLiteral("recording.sheet"));
-    setAccessibleName(QStringLiteral("New dictation"));
-    setWindowModality(Qt::WindowModal);
-    setMinimumSize(420, 220);
+                               std::function<std::optional<std::string>()> activeMicName,
+                               std::function<void()> onClosed, QWidget* parent)
+    : RecordingHUDSheet(controller,
+                        Options{
+                            .title = QStringLiteral("New dictation"),
+                            .identifier = QStringLiteral("recording.sheet"),
+                            .card =
+                                {
+                                    .activeMicName = std::move(activeMicName),
+                                    .engineNotice =
+                                        [c = std::weak_ptr<QuickDictationController>(controller)] {
+                                            const auto locked = c.lock();
+                                            return locked ? locked->engineNotice() : std::nullopt;
+                                        },
+                                    .finishActionTitle = kFinishTitle,
+                                    .onClose = {},
+                                },
+                            .onClosed = std::move(onClosed),
+                        },
+                        parent) {
+    resultRow_ = new QWidget(this);
+    auto* row = new QHBoxLayout(resultRow_);
+    // Room for the buttons' focus rings.
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(12);
+    result_ = new KitLabel({}, OrluneFonts::body(), OrluneColors::textPrimary, resultRow_);
+    KitAccessibility::setIdentifier(result_, QStringLiteral("recording.result"));
+    row->addWidget(result_, 1);
+    copy_ = new OrluneButton(
+        QStringLiteral("Copy"), "doc.on.doc", OrluneButtonKind::secondary, false, false,
+        [this] {
+            if (const std::optional<std::string>& text = this->controller()->lastResult()) {
+                QGuiApplication::clipboard()->setText(QString::fromStdString(*text));
+                close();
+            }
+        },
+        resultRow_);
+    KitAccessibility::setIdentifier(copy_, QStringLiteral("recording.copy"));
+    row->addWidget(copy_, 0, Qt::AlignTop);
+    column()->addWidget(resultRow_);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(22, 22, 22, 22);
-    column->setSpacing(12);
-    status_ = new KitLabel({}, OrluneFonts::serifHeadline(), OrluneColors::textPrimary, this);
-    KitAccessibility::setIdentifier(status_, QStringLiteral("recording.status"));
-    column->addWidget(status_);
-    if (activeMicName) {
-        auto* mic = new KitLabel(QString::fromStdString(*activeMicName), OrluneFonts::caption(),
-                                 OrluneColors::textSecondary, this);
-        KitAccessibility::setIdentifier(mic, QStringLiteral("recording.microphone"));
-        column->addWidget(mic);
-    }
-    notice_ = new KitLabel({}, OrluneFonts::caption(), OrluneColors::textSecondary, this);
-    KitAccessibility::setIdentifier(notice_, QStringLiteral("recording.engineNotice"));
-    column->addWidget(notice_);
-    column->addStretch(1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = new QPushButton(QStringLiteral("Cancel recording"), this);
-    cancel_->setObjectName(QStringLiteral("recording.cancel"));
-    cancel_->setAccessibleName(QStringLiteral("Cancel recording"));
-    cancel_->setAutoDefault(false);
-    connect(cancel_, &QPushButton::clicked, this, [this] { dismiss(); });
-    buttons->addWidget(cancel_);
-    finish_ = new QPushButton(QStringLiteral("Finish"), this);
-    finish_->setObjectName(QStringLiteral("recording.finish"));
-    finish_->setAccessibleName(QStringLiteral("Finish"));
-    finish_->setDefault(true);
-    connect(finish_, &QPushButton::clicked, this, [this] {
-        if (controller_->driver().isRunning()) {
-            controller_->toggle();
-        }
-    });
-    buttons->addWidget(finish_);
-    column->addLayout(buttons);
-
-    for (const auto property : {QuickDictationController::Property::session,
-                                QuickDictationController::Property::sessionState,
-                                QuickDictationController::Property::driverRunning,
-                                QuickDictationController::Property::lastResult}) {
-        observations_.push_back(controller_->observe(property, [this] { refresh(); }));
+    using P = QuickDictationController::Property;
+    for (const P property : {P::session, P::sessionState, P::lastResult}) {
+        observations_.push_back(this->controller()->observe(property, [this] { refresh(); }));
     }
     refresh();
 }
@@ -79,38 +68,14 @@ RecordingSheet::~RecordingSheet() {
 }
 
 void RecordingSheet::refresh() {
-    status_->setText(QString::fromStdString(controller_->statusTitle()));
-    const std::optional<std::string> notice = controller_->engineNotice();
-    notice_->setText(notice ? QString::fromStdString(*notice) : QString());
-    notice_->setVisible(notice.has_value());
-    finish_->setEnabled(controller_->driver().isRunning());
-}
-
-void RecordingSheet::dismiss() {
-    if (dismissed_) {
-        return;
+    const std::optional<std::string>& text = controller()->lastResult();
+    const bool shows = text && !text->empty() && !controller()->isBusy();
+    result_->setText(shows ? QString::fromStdString(*text) : QString());
+    resultRow_->setVisible(shows);
+    if (shows) {
+        // Return copies once there is something to copy.
+        copy_->setFocus();
     }
-    dismissed_ = true;
-    // Closing the sheet, by any means, discards the dictation.
-    controller_->cancel();
-    hide();
-    if (onClose_) {
-        onClose_();
-    }
-}
-
-void RecordingSheet::reject() {
-    dismiss();
-}
-
-void RecordingSheet::closeEvent(QCloseEvent* event) {
-    event->accept();
-    dismiss();
-}
-
-void RecordingSheet::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), OrluneColors::background.resolve(KitEnvironment::appearance(this)));
 }
 
 } // namespace orlune

@@ -1,56 +1,47 @@
 #pragma once
 
 #include "Core/Async/Subscription.hpp"
+#include "Orlune_Vesk/HUD/RecordingHUDSheet.hpp"
 
-#include <QDialog>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class QPushButton;
-
 namespace orlune {
 
 class KitLabel;
+class OrluneButton;
 class QuickDictationController;
 
-// The window's in-app dictation: the controller's status line, the microphone in use and the
-// engine's notice, with "Finish" (finishes the take; the default action) and "Cancel
-// recording". Window-modal. Any way of closing it (Cancel recording, Escape, the window's
-// close) cancels the controller's dictation and runs `onClose`. GUI thread.
-class RecordingSheet final : public QDialog {
+// The window's new dictation: the recording card with "Finish", and below it, once the take is
+// saved, its text with "Copy". The result stays until the user copies it (Copy puts it on the
+// clipboard and closes the sheet), closes the sheet or starts again. Window-modal. However the
+// sheet goes, `onClosed` runs once; the window decides there what becomes of the take. GUI
+// thread.
+class RecordingSheet final : public RecordingHUDSheet {
     Q_OBJECT
 
 public:
+    static constexpr const char* kFinishTitle = "Finish";
+
     RecordingSheet(std::shared_ptr<QuickDictationController> controller,
-                   std::optional<std::string> activeMicName, std::function<void()> onClose,
-                   QWidget* parent);
+                   std::function<std::optional<std::string>()> activeMicName,
+                   std::function<void()> onClosed, QWidget* parent);
     ~RecordingSheet() override;
 
-    KitLabel* status() const { return status_; }
-    QPushButton* finishButton() const { return finish_; }
-    QPushButton* cancelButton() const { return cancel_; }
-
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    // The saved take's text and its Copy; hidden until there is one.
+    KitLabel* result() const { return result_; }
+    OrluneButton* copyButton() const { return copy_; }
 
 private:
     void refresh();
-    void dismiss();
 
-    std::shared_ptr<QuickDictationController> controller_;
-    std::function<void()> onClose_;
-    KitLabel* status_;
-    KitLabel* notice_;
-    QPushButton* finish_;
-    QPushButton* cancel_;
+    KitLabel* result_;
+    OrluneButton* copy_;
+    QWidget* resultRow_;
     std::vector<Subscription> observations_;
-    bool dismissed_ = false;
 };
 
 } // namespace orlune

@@ -61,6 +61,10 @@ QString ImportCredentialsRow::outcomeText(const Result& result) {
         return QString::fromUtf8(kNotFoundText);
     case Result::Kind::credentialNotSaved:
         return QString::fromUtf8(kNotSavedText);
+    case Result::Kind::refused:
+        return QStringLiteral("Nothing was imported: line %1 of %2 %3.")
+            .arg(result.line())
+            .arg(settingsText(result.fileName()), QString::fromStdString(result.problem()));
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "Orlune_Vesk/Settings/SecureKeyField.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -24,11 +25,8 @@ SecureFieldRow::SecureFieldRow(Inputs inputs, QWidget* parent)
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
-    field_ = new QLineEdit(this);
-    field_->setEchoMode(QLineEdit::Password);
+    field_ = new SecureKeyField(this);
     field_->setFont(OrluneFonts::sans(13, QFont::Normal, TextStyle::body));
-    // No completion or history of what is typed here.
-    field_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     line->addWidget(field_, 1);
     save_ = new SettingsPushButton(
         QStringLiteral("Save"), false, [this] { pressSave(); }, this);

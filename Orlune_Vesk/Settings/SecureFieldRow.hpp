@@ -16,10 +16,11 @@ class KitLabel;
 
 // The row in which an API key is typed or pasted. It never receives or shows a stored key: the
 // caller says only whether one is stored and whether a save runs, and gives the operations that
-// store and remove it (the section's keyring vault). The typed text is the row's own, masked;
-// Save hands it over exactly as typed, and the field empties after a successful save only if
-// nothing was typed meanwhile. A failed save keeps the text and shows nothing here: the section
-// owns the error text. GUI thread; the operations run as tasks on the row's executor.
+// store and remove it (the section's keyring vault). The typed text is the row's own, masked and
+// never on the accessibility bus (SecureKeyField); Save hands it over exactly as typed, and the
+// field empties after a successful save only if nothing was typed meanwhile. A failed save keeps
+// the text and shows nothing here: the section owns the error text. GUI thread; the operations
+// run as tasks on the row's executor.
 class SecureFieldRow final : public SettingsRowChrome {
     Q_OBJECT
 

@@ -254,6 +254,23 @@ void SettingsPane::refreshAccessibilityTrust() {
         accessibilityTrusted_ = trusted;
         scheduleRefresh();
     }
+    Executor* executor = KitEnvironment::executor(this);
+    if (inputs_.accessibilityEnabled && executor != nullptr &&
+        destination_ == SettingsDestination::shortcut) {
+        spawn(*executor, readAccessibilityEnabled(QPointer<SettingsPane>(this)));
+    }
+}
+
+Task<void> SettingsPane::readAccessibilityEnabled(QPointer<SettingsPane> pane) {
+    if (!pane) {
+        co_return;
+    }
+    Task<bool> reading = pane->inputs_.accessibilityEnabled();
+    const bool enabled = co_await std::move(reading);
+    if (pane && enabled != pane->accessibilityEnabled_) {
+        pane->accessibilityEnabled_ = enabled;
+        pane->scheduleRefresh();
+    }
 }
 
 void SettingsPane::showEvent(QShowEvent* event) {

@@ -43,10 +43,10 @@ struct SettingsPaneInputs {
     std::function<SavedAudioSummary()> savedAudioSummary;
     std::function<Subscription(std::function<void()>)> observeSavedAudio;
     std::function<void()> onClearAudio;
-    // Opens the "How cleanup works" sheet.
-    std::function<void()> onOpenCleanupInfo;
-    // The account page's model (the application gives the workspace's, over the account
-    // service); when absent the landing has no account row.
+    // Opens the "How cleanup works" sheet over `pane`, which closes it when it goes.
+    std::function<void(QWidget* pane)> onOpenCleanupInfo;
+    // The account page's model (the application gives the workspace's where the desktop can
+    // sign in); when absent the landing has no account row.
     std::shared_ptr<AppleAccountViewModel> account;
     // Notes are synced to other machines (note sync); the privacy page says where data lives.
     bool noteSyncEnabled = false;
@@ -56,6 +56,10 @@ struct SettingsPaneInputs {
     // switch of the desktop's accessibility.
     std::function<bool()> accessibilityTrusted;
     std::function<Task<AccessibilitySwitch::Result>(QWidget* parent)> requestAccessibility;
+    // Whether the desktop's accessibility is on, and the consented way back: while it is on,
+    // the row that turns it on says that every program can read the fields, and offers this.
+    std::function<Task<bool>()> accessibilityEnabled;
+    std::function<Task<AccessibilitySwitch::Result>(QWidget* parent)> turnOffAccessibility;
     // What fixes a denied microphone on this desktop (the sound settings).
     PrivacySettings privacySettings = PrivacySettings::none();
     // The registered global shortcut, released while the recorder listens.
@@ -149,6 +153,8 @@ private:
     void refreshAccessibilityTrust();
     static Task<void> appear(QPointer<SettingsPane> pane, std::shared_ptr<SettingsViewModel> model);
     static Task<void> askAccessibility(QPointer<SettingsPane> pane);
+    static Task<void> askTurningAccessibilityOff(QPointer<SettingsPane> pane);
+    static Task<void> readAccessibilityEnabled(QPointer<SettingsPane> pane);
     SavedAudioSummary savedAudio() const;
     std::vector<Folder> folderList() const;
 
@@ -156,6 +162,7 @@ private:
     std::shared_ptr<OnlineCleanupSettings> onlineCleanup_;
     std::optional<SettingsDestination> destination_;
     bool accessibilityTrusted_ = false;
+    bool accessibilityEnabled_ = false;
     bool refreshQueued_ = false;
     bool anchorScrollQueued_ = false;
     bool dirty_ = false;

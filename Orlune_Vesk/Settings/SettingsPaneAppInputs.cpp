@@ -18,7 +18,6 @@
 #include "Orlune_Vesk/Settings/OnlineTranscriptionSection.hpp"
 #include "Orlune_Vesk/Settings/SettingsSectionSlot.hpp"
 
-#include <QApplication>
 #include <QPointer>
 #include <filesystem>
 #include <system_error>
@@ -89,13 +88,13 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
         }
     };
     std::weak_ptr<DesktopAppModel> app = model;
-    in.onOpenCleanupInfo = [app] {
+    in.onOpenCleanupInfo = [app](QWidget* pane) {
         const auto m = app.lock();
         if (!m) {
             return;
         }
-        auto* sheet = new CleanupTransparencySheet(CleanupTransparencySheet::of(m),
-                                                   QApplication::activeWindow());
+        // A sheet of the pane: over its window, and gone with the pane.
+        auto* sheet = new CleanupTransparencySheet(CleanupTransparencySheet::of(m), pane);
         sheet->setAttribute(Qt::WA_DeleteOnClose);
         sheet->setWindowModality(Qt::WindowModal);
         sheet->open();
@@ -105,6 +104,10 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
     in.accessibilityTrusted = [desktop] { return desktop->isTrusted(); };
     in.requestAccessibility = [](QWidget* parent) {
         return AccessibilitySwitch::requestAccessibility(parent);
+    };
+    in.accessibilityEnabled = [desktop] { return desktop->accessibilityEnabled(); };
+    in.turnOffAccessibility = [](QWidget* parent) {
+        return AccessibilitySwitch::requestTurningOff(parent);
     };
     in.privacySettings = PrivacySettings::desktop();
     in.shortcutGrab = std::move(shortcutGrab);
@@ -118,20 +121,23 @@ SettingsPaneAppInputs::make(const std::shared_ptr<DesktopAppModel>& model,
         in.sections.imageGeneration = SettingsSectionSlot::input(
             [images](QWidget* parent) { return new ImageGenerationSection(images, parent); });
     }
-    // This desktop has no Sign in with Apple: the section says so in place of the button.
-    in.account = workspace->account();
+    if (const auto transcription = std::dynamic_pointer_cast<OnlineTranscriptionSettings>(
+            workspace->settingsModel()->onlineTranscription())) {
+        in.sections.onlineTranscription =
+            SettingsSectionSlot::input([transcription](QWidget* parent) {
+                return new OnlineTranscriptionSection(transcription, parent);
+            });
+    }
+    // The account is reached only where this desktop can sign in; without it there is no
+    // destination to offer, rather than a page that only says so.
+    const auto authorization = std::make_shared<UnavailableAppleAuthorizationProvider>();
+    if (!authorization->unavailableReason()) {
+        in.account = workspace->account();
+    }
     if (const std::shared_ptr<AppleAccountViewModel> account = in.account) {
-        in.sections.account = SettingsSectionSlot::input([account](QWidget* parent) {
-            return new AccountSection(
-                account, std::make_shared<UnavailableAppleAuthorizationProvider>(), parent);
+        in.sections.account = SettingsSectionSlot::input([account, authorization](QWidget* parent) {
+            return new AccountSection(account, authorization, parent);
         });
-        if (const auto transcription = std::dynamic_pointer_cast<OnlineTranscriptionSettings>(
-                workspace->settingsModel()->onlineTranscription())) {
-            in.sections.onlineTranscription =
-                SettingsSectionSlot::input([transcription](QWidget* parent) {
-                    return new OnlineTranscriptionSection(transcription, parent);
-                });
-        }
     }
     return in;
 }

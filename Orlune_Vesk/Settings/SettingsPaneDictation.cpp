@@ -10,6 +10,7 @@
 #include "Orlune_Vesk/Settings/SettingsText.hpp"
 
 #include <QComboBox>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace orlune {
@@ -35,6 +36,22 @@ void SettingsPane::buildDictationPage(QVBoxLayout* content) {
         });
     engine->group()->setObjectName(QStringLiteral("mac.settings.speechEngine"));
     speech->addRow(engine);
+    // The engines this computer cannot run are not offered; the page says why.
+    std::vector<std::string> unoffered = model->unofferedEngines();
+    if (const auto notice = model->engineFallbackNotice()) {
+        unoffered.insert(unoffered.begin(), *notice);
+    }
+    if (!unoffered.empty()) {
+        QStringList lines;
+        for (const std::string& line : unoffered) {
+            lines << QString::fromStdString(line);
+        }
+        auto* why =
+            new SettingsActionRow(QStringLiteral("Not offered on this computer"),
+                                  lines.join(QLatin1Char('\n')), QString(), false, {}, page);
+        why->setObjectName(QStringLiteral("mac.settings.unofferedEngines"));
+        speech->addRow(why);
+    }
 
     std::vector<SettingsPickerRow::Option> locales;
     for (const std::string& locale : model->supportedLocales()) {

@@ -10,7 +10,7 @@ QWidget* makeSettingsPane(const PaneContext& context, QWidget* parent) {
         context.model, context.permissions,
         ShortcutGrabPause{.pause = context.pauseShortcut, .resume = context.resumeShortcut});
     if (context.openCleanupInfo) {
-        inputs.onOpenCleanupInfo = context.openCleanupInfo;
+        inputs.onOpenCleanupInfo = [open = context.openCleanupInfo](QWidget*) { open(); };
     }
     return new SettingsPane(std::move(inputs), parent);
 }

@@ -41,7 +41,7 @@ void SettingsPane::buildPolishingPage(QVBoxLayout* content) {
                                        QStringLiteral("See the engine, prompt & stages"),
                                        QStringLiteral("View"), false, [this] {
                                            if (inputs_.onOpenCleanupInfo) {
-                                               inputs_.onOpenCleanupInfo();
+                                               inputs_.onOpenCleanupInfo(this);
                                            }
                                        });
     info->button()->setObjectName(QStringLiteral("mac.settings.cleanupInfo"));

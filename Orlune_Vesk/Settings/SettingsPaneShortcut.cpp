@@ -61,8 +61,28 @@ void SettingsPane::buildShortcutPage(QVBoxLayout* content) {
 }
 
 QWidget* SettingsPane::accessibilityRow(QWidget* parent) {
+    // Read again for every build of the row; the page is built anew only when it changed.
+    if (Executor* reader = KitEnvironment::executor(this); inputs_.accessibilityEnabled && reader) {
+        spawn(*reader, readAccessibilityEnabled(QPointer<SettingsPane>(this)));
+    }
     QWidget* row = nullptr;
-    if (accessibilityTrusted_) {
+    if (accessibilityTrusted_ && accessibilityEnabled_ && inputs_.turnOffAccessibility) {
+        // On for the whole desktop, not for Orlune alone: said here, with the way back.
+        auto* action = new SettingsActionRow(
+            QStringLiteral("Auto-insert permission"),
+            QStringLiteral("Ready. The desktop's accessibility is on, so every program on this "
+                           "desktop can read the text fields of the apps you open, not only "
+                           "Orlune."),
+            QStringLiteral("Turn Off Accessibility\u2026"), false,
+            [this] {
+                if (Executor* executor = KitEnvironment::executor(this)) {
+                    spawn(*executor, askTurningAccessibilityOff(QPointer<SettingsPane>(this)));
+                }
+            },
+            parent);
+        action->button()->setObjectName(QStringLiteral("mac.settings.turnOffAccessibility"));
+        row = action;
+    } else if (accessibilityTrusted_) {
         row = new SettingsValueRow(QStringLiteral("Auto-insert permission"),
                                    QStringLiteral("Ready"), parent);
     } else {
@@ -93,6 +113,17 @@ Task<void> SettingsPane::askAccessibility(QPointer<SettingsPane> pane) {
         co_return;
     }
     auto request = pane->inputs_.requestAccessibility;
+    [[maybe_unused]] const AccessibilitySwitch::Result result = co_await request(pane.data());
+    if (pane) {
+        pane->refreshAccessibilityTrust();
+    }
+}
+
+Task<void> SettingsPane::askTurningAccessibilityOff(QPointer<SettingsPane> pane) {
+    if (!pane || !pane->inputs_.turnOffAccessibility) {
+        co_return;
+    }
+    auto request = pane->inputs_.turnOffAccessibility;
     [[maybe_unused]] const AccessibilitySwitch::Result result = co_await request(pane.data());
     if (pane) {
         pane->refreshAccessibilityTrust();

@@ -58,6 +58,8 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     openSettings->setVisible(static_cast<bool>(actions_.openSettings));
     import_ = menu_->addAction(QStringLiteral("Import Audio File\u2026"));
     import_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I));
+    cancelImport_ = menu_->addAction(QStringLiteral("Cancel Import"));
+    cancelImport_->setVisible(false);
     menu_->addSeparator();
     QAction* quit = menu_->addAction(QStringLiteral("Quit Orlune"));
     // Identifiers for tools that find controls by them (accessibility bridges that expose them).
@@ -70,6 +72,7 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     openWindow->setObjectName(QStringLiteral("openWindow"));
     openSettings->setObjectName(QStringLiteral("openSettings"));
     import_->setObjectName(QStringLiteral("importAudio"));
+    cancelImport_->setObjectName(QStringLiteral("cancelImport"));
     quit->setObjectName(QStringLiteral("quit"));
     connect(openWindow, &QAction::triggered, this, [this] {
         if (actions_.openWindow) {
@@ -104,6 +107,11 @@ TrayMenu::TrayMenu(Actions actions, QObject* parent)
     connect(import_, &QAction::triggered, this, [this] {
         if (actions_.importAudio) {
             actions_.importAudio();
+        }
+    });
+    connect(cancelImport_, &QAction::triggered, this, [this] {
+        if (actions_.cancelImport) {
+            actions_.cancelImport();
         }
     });
     connect(quit, &QAction::triggered, this, [this] {
@@ -171,6 +179,10 @@ void TrayMenu::setRunning(bool running) {
 
 void TrayMenu::setImportEnabled(bool enabled) {
     import_->setEnabled(enabled);
+}
+
+void TrayMenu::setImportCancellable(bool cancellable) {
+    cancelImport_->setVisible(cancellable);
 }
 
 void TrayMenu::setKeptUpload(bool offered, bool actionable) {

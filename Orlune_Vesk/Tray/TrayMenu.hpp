@@ -14,7 +14,8 @@ namespace orlune {
 // The application's icon in the desktop's tray (a StatusNotifierItem where the desktop hosts
 // one, else the XEmbed tray) and its menu: a status line, start or finish a dictation, cancel
 // it, "Send again" and "Discard" while a failed upload's recording is kept, "Open Orlune" and
-// "Open Settings…" (where the application gives them), "Import Audio File…", and quit. Activating
+// "Open Settings…" (where the application gives them), "Import Audio File…" ("Cancel Import"
+// while one runs), and quit. Activating
 // the icon (a left click where the desktop passes it on) opens the panel; the menu stays for
 // desktops that show only the menu. Without a tray the menu still exists (so the rest of the
 // application is the same); the application says once that it runs without an icon. GUI thread.
@@ -31,6 +32,7 @@ public:
         std::function<void()> openWindow;
         std::function<void()> openSettings;
         std::function<void()> importAudio;
+        std::function<void()> cancelImport;
         std::function<void()> quit;
         // The icon was activated; `iconGeometry` is where the tray host shows it, empty when
         // the host does not say.
@@ -51,6 +53,8 @@ public:
     // Whether a take runs: the first action finishes it and cancel is offered.
     void setRunning(bool running);
     void setImportEnabled(bool enabled);
+    // Whether an import runs that "Cancel Import" can stop.
+    void setImportCancellable(bool cancellable);
     // Whether a kept upload recording is offered, and whether its two actions can run now (not
     // while it is being sent).
     void setKeptUpload(bool offered, bool actionable);
@@ -70,6 +74,7 @@ private:
     QAction* sendAgain_;
     QAction* discard_;
     QAction* import_;
+    QAction* cancelImport_;
     bool warning_ = false;
 };
 

@@ -1,12 +1,13 @@
 // Note sync figures on both record services: the PostgreSQL server of
-// scripts/services/postgres.sh (ORLUNE_TEST_POSTGRES_URL and ORLUNE_TEST_POSTGRES_PASSWORD) and
-// a SQLite file. A first sync that uploads a library of 10,000 notes, the first sync of a second
-// machine that brings them down, and an incremental sync of 100 edits in libraries of 1,000 and
-// 10,000 notes, the library in SQLite as in the app. Each
-// reports its time, the requests it sent to the server and the growth of the resident memory
-// over the timed sync (peakGrowthMB: the high-water mark above what was resident before it);
-// the incremental sync's time, requests and memory must not grow with the library. Run one
-// benchmark per process (--benchmark_filter) for the process's own peakRSSMB to mean the run.
+// scripts/services/postgres.sh (the account ORLUNE_TEST_POSTGRES_URL and _PASSWORD, set up by
+// the database's owner, ORLUNE_TEST_POSTGRES_OWNER_URL and _PASSWORD) and a SQLite file. A first
+// sync that uploads a library of 10,000 notes, the first sync of a second machine that brings them
+// down, and an incremental sync of 100 edits in libraries of 1,000 and 10,000 notes, the library in
+// SQLite as in the app. Each reports its time, the requests it sent to the server and the growth of
+// the resident memory over the timed sync (peakGrowthMB: the high-water mark above what was
+// resident before it); the incremental sync's time, requests and memory must not grow with the
+// library. Run one benchmark per process (--benchmark_filter) for the process's own peakRSSMB to
+// mean the run.
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Credentials/InMemorySecureCredentialStore.hpp"
@@ -52,22 +53,29 @@ public:
 std::optional<std::pair<std::string, std::string>> freshServer() {
     const char* url = std::getenv("ORLUNE_TEST_POSTGRES_URL");
     const char* password = std::getenv("ORLUNE_TEST_POSTGRES_PASSWORD");
-    if (!url || !password) {
+    const char* ownerURL = std::getenv("ORLUNE_TEST_POSTGRES_OWNER_URL");
+    const char* ownerPassword = std::getenv("ORLUNE_TEST_POSTGRES_OWNER_PASSWORD");
+    if (!url || !password || !ownerURL || !ownerPassword) {
         return std::nullopt;
     }
     std::string schema = "bench_" + Uuid::random().uuidString().substr(0, 8);
     for (char& c : schema) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
+    const auto inSchema = [&schema](const char* base) {
+        return std::string(base) + "&options=-csearch_path%3D" + schema;
+    };
+    // The owner's one-time set-up of the tables, and the account added to the group.
     const char* keys[] = {"dbname", "password", nullptr};
-    const char* values[] = {url, password, nullptr};
+    const char* values[] = {ownerURL, ownerPassword, nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 1);
-    PQclear(PQexec(conn, ("CREATE SCHEMA " + schema).c_str()));
+    PQclear(PQexec(
+        conn,
+        ("CREATE SCHEMA " + schema + "; GRANT USAGE ON SCHEMA " + schema + " TO PUBLIC").c_str()));
+    PostgresCloudRecordService::setUp({inSchema(ownerURL), std::string(ownerPassword)});
+    PQclear(PQexec(conn, "GRANT orlune_note_sync TO orlune_test"));
     PQfinish(conn);
-    const std::string connection = std::string(url) + "&options=-csearch_path%3D" + schema;
-    // The owner's one-time set-up of the tables.
-    PostgresCloudRecordService::setUp({connection, std::string(password)});
-    return std::make_pair(connection, std::string(password));
+    return std::make_pair(inSchema(url), std::string(password));
 }
 
 enum class Backend { postgres = 0, sqlite = 1 };

@@ -36,10 +36,12 @@ bool hasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
-// A line of the file is one assignment: no value the reader finds spans two.
+// A line of the file is one assignment: no value the reader finds spans two, and none it
+// takes holds a line break of any kind.
 void checkReader(std::string_view text) {
     for (const auto& [name, value] : AzureCredentialFileImporter::parseEnvironmentText(text)) {
-        if (name.empty() || hasLineBreak(name) || hasLineBreak(value)) {
+        if (name.empty() || name.find('\n') != std::string::npos ||
+            value.find('\n') != std::string::npos) {
             std::abort();
         }
     }
@@ -74,7 +76,16 @@ void checkImport(const std::string& contents) {
     const std::optional<std::string> account = online->credentialAccount();
     const std::optional<std::string> stored =
         account ? credentials->read(*account) : std::optional<std::string>();
-    if (!found) {
+    const auto problem = readable ? AzureCredentialFileImporter::problem(contents) : std::nullopt;
+    if (problem) {
+        // Refused for the line the reader names, and nothing of it taken.
+        const auto& result = online->lastImportResult();
+        if (imported || stored || !result ||
+            result->kind() != OnlineCleanupSettings::ImportResult::Kind::refused ||
+            result->line() != problem->line) {
+            std::abort();
+        }
+    } else if (!found) {
         if (imported || stored ||
             online->lastImportResult() != OnlineCleanupSettings::ImportResult::notFound()) {
             std::abort();

@@ -1,11 +1,14 @@
 # A private PostgreSQL 15 server for the note sync record service tests: its cluster, socket and
 # log live in $ORLUNE_SERVICE_DIR/postgres; it listens on 127.0.0.1 on a free port and on a
 # private socket, with password (SCRAM) logins over TCP, in the clear or over TLS with a
-# certificate made per run. A test role and database with a fresh password are made per run.
-# Exports ORLUNE_TEST_POSTGRES_URL (no password in it), ORLUNE_TEST_POSTGRES_TLS_URL (the same
-# server over TLS, verified against the run's certificate) and ORLUNE_TEST_POSTGRES_PASSWORD,
-# which the tests put into the private keyring, and ORLUNE_TEST_POSTGRES_OTHER_URL and
-# ORLUNE_TEST_POSTGRES_OTHER_PASSWORD for a second role (another account) in the same database.
+# certificate made per run. The test database and its roles, each with a fresh password, are
+# made per run: the database's owner, which runs the note sync set-up and syncs nothing; the test
+# role, a note sync account; a second account; and a stranger, a role of the cluster that is no
+# account. Exports ORLUNE_TEST_POSTGRES_URL (the test role; no password in it),
+# ORLUNE_TEST_POSTGRES_TLS_URL (the same over TLS, verified against the run's certificate) and
+# ORLUNE_TEST_POSTGRES_PASSWORD, which the tests put into the private keyring, and for the
+# others ORLUNE_TEST_POSTGRES_{OWNER,OTHER,STRANGER}_URL and _PASSWORD. The set-up makes the
+# group role of the accounts; the tests add both accounts to it.
 # PostgreSQL refuses to run as root: as root (CI), the server runs as the "postgres" user of
 # the Debian package, which may then pass through (not list) the service folder.
 
@@ -57,13 +60,16 @@ postgres_start() {
     fi
     head -n 1 "$dir/data/postmaster.pid" >"$ORLUNE_SERVICE_DIR/postgres.pid"
 
-    # Fresh passwords per run, handed over on stdin only. The second role is another account
-    # sharing the test database (row-level security keeps each to its own rows).
-    local password other
+    # Fresh passwords per run, handed over on stdin only. The owner may make the accounts'
+    # group role (CREATEROLE); the second role is another account sharing the test database
+    # (row-level security keeps each to its own rows).
+    local password other owner stranger
     password=$(head -c 24 /dev/urandom | base64 | tr -d '+/=')
     other=$(head -c 24 /dev/urandom | base64 | tr -d '+/=')
-    if ! printf "CREATE ROLE orlune_test LOGIN PASSWORD '%s';\nCREATE ROLE orlune_test_other LOGIN PASSWORD '%s';\nCREATE DATABASE orlune_test OWNER orlune_test;\n" \
-        "$password" "$other" | postgres_as_owner "$postgres_bin/psql" -q -X -v ON_ERROR_STOP=1 \
+    owner=$(head -c 24 /dev/urandom | base64 | tr -d '+/=')
+    stranger=$(head -c 24 /dev/urandom | base64 | tr -d '+/=')
+    if ! printf "CREATE ROLE orlune_test_owner LOGIN CREATEROLE PASSWORD '%s';\nCREATE ROLE orlune_test LOGIN PASSWORD '%s';\nCREATE ROLE orlune_test_other LOGIN PASSWORD '%s';\nCREATE ROLE orlune_test_stranger LOGIN PASSWORD '%s';\nCREATE DATABASE orlune_test OWNER orlune_test_owner;\n" \
+        "$owner" "$password" "$other" "$stranger" | postgres_as_owner "$postgres_bin/psql" -q -X -v ON_ERROR_STOP=1 \
         -h "$dir/socket" -p "$port" -d postgres >"$dir/setup.log" 2>&1; then
         echo "postgres: the test role could not be made" >&2
         cat "$dir/setup.log" >&2 || true
@@ -75,6 +81,10 @@ postgres_start() {
     export ORLUNE_TEST_POSTGRES_PASSWORD=$password
     export ORLUNE_TEST_POSTGRES_OTHER_URL="postgresql://orlune_test_other@127.0.0.1:$port/orlune_test?sslmode=disable"
     export ORLUNE_TEST_POSTGRES_OTHER_PASSWORD=$other
+    export ORLUNE_TEST_POSTGRES_OWNER_URL="postgresql://orlune_test_owner@127.0.0.1:$port/orlune_test?sslmode=disable"
+    export ORLUNE_TEST_POSTGRES_OWNER_PASSWORD=$owner
+    export ORLUNE_TEST_POSTGRES_STRANGER_URL="postgresql://orlune_test_stranger@127.0.0.1:$port/orlune_test?sslmode=disable"
+    export ORLUNE_TEST_POSTGRES_STRANGER_PASSWORD=$stranger
     return 0
 }
 
@@ -85,5 +95,7 @@ postgres_stop() {
     fi
     orlune_kill_pidfile postgres
     unset ORLUNE_TEST_POSTGRES_URL ORLUNE_TEST_POSTGRES_TLS_URL ORLUNE_TEST_POSTGRES_PASSWORD \
-        ORLUNE_TEST_POSTGRES_OTHER_URL ORLUNE_TEST_POSTGRES_OTHER_PASSWORD
+        ORLUNE_TEST_POSTGRES_OTHER_URL ORLUNE_TEST_POSTGRES_OTHER_PASSWORD \
+        ORLUNE_TEST_POSTGRES_OWNER_URL ORLUNE_TEST_POSTGRES_OWNER_PASSWORD \
+        ORLUNE_TEST_POSTGRES_STRANGER_URL ORLUNE_TEST_POSTGRES_STRANGER_PASSWORD
 }

@@ -14,8 +14,9 @@
 //                                       all for the result and print it
 //     hold-lock                         take the file lock, print "locked", hold it until killed
 //
-// Without --dir the app-group folder is used. Errors go to stderr with the store's text;
-// exit status 2 for a store error, 1 for bad usage.
+// Without --dir the app-group folder is used. Errors go to stderr with the store's text (with
+// what to run on Linux when no voice session is open); exit status 1 for a store error or a
+// take that did not come through, 2 for bad usage, 3 for nothing to claim.
 #include "Core/Base/Uuid.hpp"
 #include "Core/Json/JsonCoding.hpp"
 #include "Core/KeyboardVoice/KeyboardVoiceError.hpp"
@@ -87,7 +88,7 @@ int takeTurns(const KeyboardVoiceStore& store, int turns) {
                 const Command command = post(store, Command::Start{request});
                 if (!waitSettled(store, command, deadline)) {
                     std::cerr << "the host did not take turn " << i << "\n";
-                    return 2;
+                    return 1;
                 }
                 break;
             } catch (const KeyboardVoiceError& e) {
@@ -112,7 +113,7 @@ int dictate(const KeyboardVoiceStore& store, const std::filesystem::path& finish
     const Command start = post(store, Command::Start{request});
     if (!waitSettled(store, start, deadline)) {
         std::cerr << "the host did not start the take\n";
-        return 2;
+        return 1;
     }
     std::cout << "recording" << std::endl;
     while (!std::filesystem::exists(finishFile) && Clock::now() < deadline) {
@@ -125,7 +126,7 @@ int dictate(const KeyboardVoiceStore& store, const std::filesystem::path& finish
         const auto snapshot = currentSnapshot(store);
         if (snapshot.phase == KeyboardVoicePhase::failed) {
             std::cerr << "failed: " << snapshot.message.value_or("") << "\n";
-            return 2;
+            return 1;
         }
         if (auto text =
                 store.claimResult(request.id, request.targetDocumentID, false, Date::now())) {
@@ -135,7 +136,7 @@ int dictate(const KeyboardVoiceStore& store, const std::filesystem::path& finish
         std::this_thread::sleep_for(kPollPause);
     }
     std::cerr << "no result in time\n";
-    return 2;
+    return 1;
 }
 
 [[noreturn]] void holdLock(const KeyboardVoiceStore& store) {
@@ -145,11 +146,25 @@ int dictate(const KeyboardVoiceStore& store, const std::filesystem::path& finish
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
         std::perror("lock");
-        std::exit(2);
+        std::exit(1);
     }
     std::cout << "locked" << std::endl;
     for (;;) {
         ::pause();
+    }
+}
+
+// The store's text, except where it sends the user to the desktop application of the other
+// platform: on Linux orlune-vesk hosts no voice session, so it says what does.
+std::string describe(const KeyboardVoiceError& error) {
+    switch (error.kind()) {
+    case KeyboardVoiceError::Kind::unavailable:
+    case KeyboardVoiceError::Kind::staleSession:
+        return "No voice session is open here: on Linux orlune-vesk does not host one. A host "
+               "built on KeyboardVoiceSessionController opens it; `ctest -R KeyboardVoiceLive` "
+               "runs one with this stand-in.";
+    default:
+        return std::string(error.description());
     }
 }
 
@@ -246,10 +261,10 @@ int main(int argc, char** argv) {
         return orlune::run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const orlune::tools::UsageError& e) {
         std::cerr << "orlune-keyboard-peer: " << e.what() << "\n" << orlune::kUsage;
-        return 1;
-    } catch (const orlune::KeyboardVoiceError& e) {
-        std::cerr << e.caseName() << ": " << e.description() << "\n";
         return 2;
+    } catch (const orlune::KeyboardVoiceError& e) {
+        std::cerr << e.caseName() << ": " << orlune::describe(e) << "\n";
+        return 1;
     } catch (const std::exception& e) {
         std::cerr << "orlune-keyboard-peer: " << e.what() << "\n";
         return 1;

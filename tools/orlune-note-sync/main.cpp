@@ -10,13 +10,20 @@
 //   disable             switch sync off
 //   run                 one sync run: pull, merge, push
 //   setup               make the PostgreSQL server's tables and row-level security (once, as the
-//                       database's owner; every account of the database then keeps its own rows)
+//                       database's owner, a role that syncs no notes); each account added to the
+//                       group role orlune_note_sync then keeps its own rows
 //   password            read the PostgreSQL password from standard input into the Secret Service
 //   key export          print this account's note key, to import it on another machine
 //   key import          read the account's note key from standard input
 //
 // run and status refuse an --sqlite FILE that does not exist (nor its folder): they would make
-// a new, empty server, and a run against it switches sync off.
+// a new, empty server, and a run against it switches sync off. status and disable never open
+// the server (they answer while it is down); without --sqlite, only enable and the key commands
+// make the default file, and a run whose server file is gone says so.
+//
+// A run first finds the notes changed in the library without the journal (by another program,
+// an older build, a restored backup) and sends them as edits; it completes only when every
+// local change is on the server, and exits 1 otherwise.
 
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
@@ -29,6 +36,7 @@
 #include "OrluneData/CloudRecords/SealingCloudRecordService.hpp"
 #include "OrluneData/CloudRecords/SqliteCloudRecordService.hpp"
 #include "OrluneData/NoteSync/CloudNoteSyncBackend.hpp"
+#include "OrluneData/NoteSync/DetachedNoteSyncBackend.hpp"
 #include "OrluneData/NoteSync/FileNoteSyncJournalStore.hpp"
 #include "OrluneData/NoteSync/PrivateCloudNoteDatabase.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
@@ -118,11 +126,17 @@ Arguments parse(int argc, char** argv) {
 }
 
 // A record server file that run and status would have to make: a mistyped --sqlite path would
-// otherwise become a new, empty server, and the first run against it switches sync off.
-std::optional<std::string> missingServer(const std::filesystem::path& file) {
+// otherwise become a new, empty server, and the first run against it switches sync off. `named`:
+// the path came with --sqlite.
+std::optional<std::string> missingServer(const std::filesystem::path& file, bool named) {
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
         return std::nullopt;
+    }
+    if (!named) {
+        return "there is no record server " + file.string() +
+               "; name the server sync was switched on with (--sqlite FILE or --postgres "
+               "CONNECTION), or switch sync on with enable";
     }
     const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
     if (!std::filesystem::is_directory(folder, error)) {
@@ -210,25 +224,38 @@ int runTool(const Arguments& a) {
         }
         PostgresCloudRecordService::setUp(
             PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
-        out("the note sync tables are set up\n");
+        out("the note sync tables are set up; add each account with GRANT orlune_note_sync TO "
+            "role\n");
         return 0;
     }
 
     std::shared_ptr<CloudRecordService> records;
+    // Why there is no server to reach, when there is none.
+    std::optional<std::string> noServer;
+    // status and disable read and write only this machine's journal: they open no server, so
+    // they answer while it is down and never make one.
+    const bool reachesServer = verb == "enable" || verb == "run" || verb == "key";
     if (a.postgres) {
-        records = std::make_shared<PostgresCloudRecordService>(
-            PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
+        if (reachesServer) {
+            records = std::make_shared<PostgresCloudRecordService>(
+                PostgresCloudRecordService::optionsFrom(*a.postgres, *credentials));
+        }
     } else {
         const std::filesystem::path file =
             a.sqlite ? std::filesystem::path(*a.sqlite)
                      : AppPaths::applicationSupport() / "NoteSync" / "cloud-records.sqlite";
-        if (a.sqlite && (verb == "run" || verb == "status")) {
-            if (const auto missing = missingServer(file)) {
-                err("orlune-note-sync: " + *missing + "\n");
-                return 2;
-            }
+        const bool makesServer = verb == "enable" || verb == "key";
+        noServer = makesServer ? std::nullopt : missingServer(file, a.sqlite.has_value());
+        if (a.sqlite && noServer && (verb == "run" || verb == "status")) {
+            err("orlune-note-sync: " + *noServer + "\n");
+            return 2;
         }
-        records = std::make_shared<SqliteCloudRecordService>(file);
+        if (!noServer && reachesServer) {
+            records = std::make_shared<SqliteCloudRecordService>(file);
+        }
+    }
+    if (!records && !noServer) {
+        noServer = verb + " reaches no server";
     }
 
     if (verb == "key" && a.command.size() == 2) {
@@ -259,9 +286,15 @@ int runTool(const Arguments& a) {
     }
 
     ThreadPool pool(1);
-    auto sealed = std::make_shared<SealingCloudRecordService>(records, credentials);
-    auto database = std::make_shared<PrivateCloudNoteDatabase>(sealed, pool);
-    auto backend = std::make_shared<CloudNoteSyncBackend>(database, 200);
+    std::shared_ptr<NoteSyncBackend> backend;
+    if (records) {
+        auto sealed = std::make_shared<SealingCloudRecordService>(records, credentials);
+        auto database = std::make_shared<PrivateCloudNoteDatabase>(sealed, pool);
+        backend = std::make_shared<CloudNoteSyncBackend>(database, 200);
+    } else {
+        // Nothing is made for a command that never reaches the server.
+        backend = std::make_shared<DetachedNoteSyncBackend>(*noServer);
+    }
     auto journal = FileNoteSyncJournalStore::atDefaultLocation();
     auto library = std::make_shared<SqliteDictationStore>(
         DictationModelContainer::makePersistent(false, AppPaths::applicationSupport()), pool);

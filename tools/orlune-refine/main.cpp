@@ -8,7 +8,8 @@
 // FILE is JSON: {"words": [{"term": "Kubernetes", "soundsLike": "cooper netties"}],
 //                "snippets": [{"shortcut": "/sig", "expansion": "Best, Ann"}]}; both keys are
 // optional. PROFILE is JSON too (see kUsage). Prints the cleaned text, then one line naming the
-// stages that changed it, and with a provider one line saying how the polish went. Keys never
+// stages that changed it, and with a provider one line saying how the polish went; exits 1 when
+// the polish failed (the rule cleanup is printed all the same), 2 for bad usage. Keys never
 // come from the command line, and nothing here prints or logs one.
 
 #include "Cleanup/ChatCompletions/PolishingAPIConnectionTest.hpp"
@@ -69,7 +70,9 @@ constexpr const char* kUsage =
     "                     provider and server). Keys are never read from the command line.\n"
     "  --test-connection  with --provider: send the connection test instead of polishing\n"
     "  --store-key        with --provider: store the key given on standard input in the\n"
-    "                     Secret Service under the profile's account\n";
+    "                     Secret Service under the profile's account\n"
+    "Exits 1 when the polish or the connection test failed (the rule cleanup is printed all\n"
+    "the same), 2 for bad usage.\n";
 
 // A failure the user can fix; printed with the usage.
 using orlune::tools::UsageError;
@@ -357,6 +360,11 @@ int run(int argc, char** argv) {
         const std::string& reason = result.polishReport->outcome.reason();
         std::cout << "polish: " << result.summary() << (reason.empty() ? "" : " (" + reason + ")")
                   << "\n";
+        // The rule cleanup is still printed, but a script that asked for the polish learns that
+        // it did not run.
+        if (result.polishReport->outcome.kind() == orlune::PolishOutcome::Kind::failed) {
+            return 1;
+        }
     }
     return 0;
 }

@@ -5,11 +5,11 @@
 // on-device engine (the system speech engine by default), or with --online (the same as
 // --engine online) by the online service a JSON profile describes (see OnlineProfile.hpp; the
 // key comes from the environment variable the profile names or from the Secret Service, never
-// from the command line). Moonshine's library is looked for where the setting
-// "orlune.settings.moonshineLibraryPath" points, then on the system's library path; the
-// streaming engines' speech runtime where "orlune.settings.speechRuntimePath" points, then in
-// the install prefix and the build folder. A model is downloaded only with --download. A
-// developer tool.
+// from the command line). The neural engines' speech runtime is looked for where the setting
+// "orlune.settings.speechRuntimePath" points, then in the program's bundled runtime folder;
+// Moonshine's own library where "orlune.settings.moonshineLibraryPath" points, then on the
+// system's library path, and without it Moonshine runs on the speech runtime. A model is
+// downloaded only with --download. A developer tool.
 
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
@@ -19,7 +19,6 @@
 #include "Core/Net/PrivateHTTPTransport.hpp"
 #include "Core/Settings/InMemorySettingsStore.hpp"
 #include "Core/Settings/JsonFileSettingsStore.hpp"
-#include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
 #include "OrluneSpeech/Engines/InstalledMemory.hpp"
 #include "OrluneSpeech/Engines/OfflineAudioTranscriberFactory.hpp"
@@ -27,7 +26,6 @@
 #include "OrluneSpeech/Files/AudioFileDurationReader.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineAudioTranscriber.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelManager.hpp"
-#include "OrluneSpeech/Moonshine/MoonshineSharedLibrary.hpp"
 #include "OrluneSpeech/Online/OnlineAudioTranscriber.hpp"
 #include "OrluneSpeech/Online/OnlineTranscriptionRequest.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechAudioTranscriber.hpp"
@@ -116,15 +114,6 @@ std::shared_ptr<SettingsStore> openSettings() {
     }
 }
 
-// The Moonshine library where the settings say, else on the system's library path.
-MoonshineSharedLibrary::Opened openMoonshineLibrary(const SettingsStore& settings) {
-    std::optional<std::filesystem::path> configured;
-    if (const auto path = settings.string(PreferenceKeys::moonshineLibraryPath)) {
-        configured = *path;
-    }
-    return MoonshineSharedLibrary::open(configured);
-}
-
 // Download progress in steps of a tenth, and whether the model was found missing.
 struct PreparationReport {
     std::atomic<int> shownTenths{-1};
@@ -200,18 +189,8 @@ int main(int argc, char** argv) {
         streaming = StreamingSpeechModelManager::make(
             {*model, OnDeviceSpeechRuntime::kit(*settings, workers), nullptr, std::nullopt});
     } else if (*kind == SpeechEngineKind::moonshine) {
-        MoonshineModelManager::Parts parts;
-        try {
-            parts.directory = MoonshineModelManifest::defaultDirectory();
-        } catch (const std::exception& error) {
-            err(std::string("orlune-transcribe: ") + error.what() + "\n");
-            return 1;
-        }
-        MoonshineSharedLibrary::Opened opened = openMoonshineLibrary(*settings);
-        parts.library = std::move(opened.library);
-        parts.libraryUnavailableReason = std::move(opened.unavailableReason);
-        parts.executor = &workers;
-        moonshine = MoonshineModelManager::make(std::move(parts));
+        moonshine = MoonshineModelManager::make(OnDeviceSpeechRuntime::moonshine(
+            *settings, OnDeviceSpeechRuntime::open(*settings), workers));
     }
 
     OfflineAudioTranscriberFactory::Makers makers{
@@ -268,7 +247,7 @@ int main(int argc, char** argv) {
                 options, [report](const ModelAvailability::Status& s) { (*report)(s); }));
             if (report->notDownloaded) {
                 err("orlune-transcribe: " + std::string(displayName(*kind)) +
-                    " is not downloaded (" + downloadSizeText(*kind).value_or("") +
+                    " is not downloaded (" + moonshine->downloadSizeText().value_or("") +
                     "); run again with --download to fetch it.\n");
                 return 1;
             }

@@ -19,6 +19,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace orlune {
@@ -28,10 +29,38 @@ const QList<QByteArray>& DecodedReshapeImage::allowedFormats() {
     return formats;
 }
 
-int DecodedReshapeImage::allocationLimitMiB() {
-    constexpr std::uint64_t bytes = ImageAPIResponse::maximumPixels * 4;
-    return static_cast<int>((bytes + (1u << 20) - 1) >> 20);
+int DecodedReshapeImage::allocationLimitMiB(QSize size, QImage::Format format) {
+    // What Qt's PNG and JPEG readers decode into at the widest: 64 bits a pixel.
+    constexpr std::uint64_t widestBits = 64;
+    const std::uint64_t bits =
+        format == QImage::Format_Invalid
+            ? widestBits
+            : static_cast<std::uint64_t>(QImage::toPixelFormat(format).bitsPerPixel());
+    // Lines padded to 32 bits, as QImage keeps them.
+    const std::uint64_t line =
+        (static_cast<std::uint64_t>(std::max(size.width(), 0)) * bits + 31) / 32 * 4;
+    const std::uint64_t bytes = line * static_cast<std::uint64_t>(std::max(size.height(), 0));
+    return static_cast<int>(std::max<std::uint64_t>(1, (bytes + (1u << 20) - 1) >> 20));
 }
+
+namespace {
+
+// Qt's allocation limit is process-wide: set for one read and given back afterwards.
+class ScopedAllocationLimit {
+public:
+    explicit ScopedAllocationLimit(int mebibytes)
+        : before_(QImageReader::allocationLimit()) {
+        QImageReader::setAllocationLimit(mebibytes);
+    }
+    ~ScopedAllocationLimit() { QImageReader::setAllocationLimit(before_); }
+    ScopedAllocationLimit(const ScopedAllocationLimit&) = delete;
+    ScopedAllocationLimit& operator=(const ScopedAllocationLimit&) = delete;
+
+private:
+    int before_;
+};
+
+} // namespace
 
 std::optional<DecodedReshapeImage>
 DecodedReshapeImage::decode(const std::vector<std::uint8_t>& data) {
@@ -51,16 +80,13 @@ DecodedReshapeImage::decode(const std::vector<std::uint8_t>& data) {
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
-    // Qt's limit is process-wide: lowered to what the largest allowed picture needs, never
-    // raised, so other images keep whatever stricter limit they had.
-    const int current = QImageReader::allocationLimit();
-    if (current <= 0 || current > allocationLimitMiB()) {
-        QImageReader::setAllocationLimit(allocationLimitMiB());
-    }
     const QByteArray format = reader.format();
     if (!allowedFormats().contains(format)) {
         return std::nullopt;
     }
+    // Exactly what this picture needs in the form it decodes into: the header's size is within
+    // the pixel cap (validateImage), a 16-bit PNG takes twice the bytes of an 8-bit one.
+    const ScopedAllocationLimit limit(allocationLimitMiB(reader.size(), reader.imageFormat()));
     QImage image;
     if (!reader.read(&image) || image.isNull()) {
         return std::nullopt;

@@ -23,8 +23,9 @@ class DecodedReshapeImage {
 public:
     // The formats decoded, as QImageReader names them.
     static const QList<QByteArray>& allowedFormats();
-    // The reader's allocation limit in MiB: the largest allowed picture at 4 bytes a pixel.
-    static int allocationLimitMiB();
+    // The reader's allocation limit in MiB for a picture of `size` decoded into `format` (a
+    // 16-bit PNG takes 8 bytes a pixel); an unknown format counts as the widest.
+    static int allocationLimitMiB(QSize size, QImage::Format format);
     // Nothing for bytes that are empty, truncated, too large, of another format or that do not
     // decode.
     static std::optional<DecodedReshapeImage> decode(const std::vector<std::uint8_t>& data);

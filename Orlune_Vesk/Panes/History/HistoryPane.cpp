@@ -107,6 +107,11 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
         pad->addWidget(degraded_);
         column->addWidget(box);
     }
+    if (inputs_.makeKeptUploads) {
+        if (QWidget* kept = inputs_.makeKeptUploads(this)) {
+            column->addWidget(kept);
+        }
+    }
 
     pages_ = new QStackedWidget(this);
     column->addWidget(pages_, 1);

@@ -78,6 +78,9 @@ public:
         // Opens a dictation's re-transcription the same way; none: the entry does nothing.
         std::function<void(const Dictation&, QWidget* pane)> onReTranscribe;
         bool persistenceDegraded = false;
+        // What stands under the header, above the dictations (the recordings kept for "Send
+        // again"); none: nothing.
+        std::function<QWidget*(QWidget* parent)> makeKeptUploads;
         // Runs the model operations and the undo wait; Executor::main() when null.
         Executor* executor = nullptr;
     };

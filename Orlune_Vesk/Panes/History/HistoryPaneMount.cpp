@@ -5,6 +5,7 @@
 #include "Orlune_Vesk/Panes/History/Detail/DictationDetailSheet.hpp"
 #include "Orlune_Vesk/Panes/History/Detail/ReTranscribeSheet.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/KeptUploadsSection.hpp"
 
 #include <QDialog>
 
@@ -39,8 +40,8 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
                 return m ? m->cardData(d) : LibraryCardData{};
             },
         .onNew = context.newDictation,
-        // The dictation's detail and re-transcription: window-modal sheets over the pane's
-        // window, deleted once closed.
+        // The dictation's detail and re-transcription: window-modal sheets of the pane,
+        // deleted once closed and with the pane (a switch of pane closes them).
         .onOpenDetail =
             [model, audioURL = context.audioURL,
              makeTransformer = context.makeTransformer](const Dictation& d, QWidget* pane) {
@@ -51,17 +52,22 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
                 if (makeTransformer) {
                     detail.makeTransformer = makeTransformer;
                 }
-                auto* sheet = new DictationDetailSheet(std::move(detail), pane->window());
+                auto* sheet = new DictationDetailSheet(std::move(detail), pane);
                 QObject::connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
                 sheet->open();
             },
         .onReTranscribe =
             [model](const Dictation& d, QWidget* pane) {
-                auto* sheet = new ReTranscribeSheet(model, d, pane->window());
+                auto* sheet = new ReTranscribeSheet(model, d, pane);
                 QObject::connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
                 sheet->open();
             },
         .persistenceDegraded = workspace->persistenceDegraded(),
+        .makeKeptUploads =
+            [model, controller = context.controller, executor = context.executor](QWidget* pane) {
+                return new KeptUploadsSection(
+                    model, controller, executor != nullptr ? *executor : Executor::main(), pane);
+            },
         .executor = context.executor,
     };
     return new HistoryPane(std::move(inputs), parent);

@@ -49,7 +49,7 @@ NoteDictationControllers::make(const std::shared_ptr<DesktopAppModel>& model, Ex
                                          .reloadHistory = [weak] { return reloadHistoryOf(weak); },
                                          .permissions = {},
                                          .mainExecutor = &main,
-                                         .keptUploads = {}});
+                                         .keptUploads = model->keptUploadActions()});
     controller->setOnDictationSaved([weak](const Dictation& saved) {
         if (const auto owner = weak.lock()) {
             owner->finalizeDictation(saved);

@@ -29,6 +29,8 @@
 //                    own environment, its output, its accessible tree, its window, its text
 //                    read back) and VeskApplication, orlune-vesk with private folders.
 //   Audit.hpp        the accessibility audit of one window, findings by path.
+//   BusListener.hpp  every event one application puts on the accessibility bus, as another
+//                    program listening there gets it.
 //   FailureArtifacts.hpp  what a failing test leaves: screen.png, tree.txt and report.txt.
 //
 // Waits run Qt's loop (this process serves the tray watcher and reads the clipboard) and use
@@ -37,6 +39,7 @@
 #include "tests/Acceptance/Harness/Accessible.hpp"
 #include "tests/Acceptance/Harness/Application.hpp"
 #include "tests/Acceptance/Harness/Audit.hpp"
+#include "tests/Acceptance/Harness/BusListener.hpp"
 #include "tests/Acceptance/Harness/Controls.hpp"
 #include "tests/Acceptance/Harness/FailureArtifacts.hpp"
 #include "tests/Acceptance/Harness/Keyboard.hpp"

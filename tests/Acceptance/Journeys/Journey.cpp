@@ -40,4 +40,24 @@ void Journey::setClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
+bool Journey::focusWindow(const Element& window) {
+    for (const screen::Window& candidate : screen::windows()) {
+        if (candidate.pid == window.processId() && candidate.title == window.name()) {
+            return screen::focus(candidate.id);
+        }
+    }
+    return false;
+}
+
+void Journey::picture(const std::string& name) {
+    const std::filesystem::path folder =
+        std::filesystem::path(ORLUNE_BINARY_DIR) / "journey-pictures";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(screen::saveScreenshot(folder / (name + ".png"))) << name;
+}
+
+Element Journey::mainWindow() const {
+    return waitFor(app_->process().accessible(), {.role = "frame", .name = "Orlune"}, 60s);
+}
+
 } // namespace orlune::acceptance

@@ -27,6 +27,13 @@ protected:
     static std::string clipboard();
     // Puts text on the clipboard (this process owns it until the application takes it).
     static void setClipboard(const std::string& text);
+    // Gives the X input focus to the window of `window`'s process that carries its title.
+    static bool focusWindow(const Element& window);
+    // The main window, once it is on the accessibility bus.
+    Element mainWindow() const;
+    // A screenshot of the private desktop for people to look at:
+    // build/<preset>/journey-pictures/<name>.png.
+    static void picture(const std::string& name);
 
     testsupport::TempDirectory home_{"orlune-journey"};
     TrayHost tray_;

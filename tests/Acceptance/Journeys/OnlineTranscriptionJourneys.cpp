@@ -3,7 +3,8 @@
 // endpoint of a transcription service this test runs on a loopback port, the model and the key
 // (saved in the private Secret Service), and the connection test. Then a hot-key take of speech
 // from the sound server's pipe source is sent to that service, and the sentence it answers with
-// is typed into the focused field of another program.
+// is typed into the focused field of another program. A take whose upload fails keeps its
+// recording, offered in the HUD and in History, where Send again saves it.
 
 #include "Core/Async/RunLoopExecutor.hpp"
 #include "Core/Base/RawEnum.hpp"
@@ -36,6 +37,9 @@ const std::string kKey = "sk-journey-7f3a9c";
 // The connection test sends a second of silence: words for it would fail the test.
 const testsupport::Reply kSilence{.status = 200, .body = R"({"text":""})"};
 const testsupport::Reply kSpoken{.status = 200, .body = R"({"text":")" + kSentence + R"("})"};
+// The service down for a moment: the take's upload fails and its recording is kept.
+const testsupport::Reply kUnavailable{.status = 503,
+                                      .body = R"({"error":{"message":"Service unavailable"}})"};
 const std::string kConnected =
     "Connected \u00B7 the API accepted silent audio. Try dictation to check speech recognition.";
 
@@ -259,6 +263,68 @@ TEST_F(OnlineTranscriptionJourney, AnOnlineSetUpSavedEarlierServesTheFirstHotKey
     ASSERT_EQ(uploads.size(), 1u) << "the take was not uploaded once";
     EXPECT_EQ(uploads[0].path, "/v1/audio/transcriptions");
     EXPECT_EQ(uploads[0].authorization, "Bearer " + kKey);
+}
+
+// The buttons named `name` of the application, by whether they are in the main window.
+std::vector<Element> buttonsIn(const Element& application, const std::string& name,
+                               bool inMainWindow) {
+    std::vector<Element> found;
+    for (const Element& button : findAll(application, {.role = "push button", .name = name})) {
+        if ((button.window().name() == "Orlune") == inMainWindow) {
+            found.push_back(button);
+        }
+    }
+    return found;
+}
+
+TEST_F(OnlineTranscriptionJourney, AFailedUploadIsOfferedInTheHUDAndHistoryAndSendAgainSavesIt) {
+    serve({kUnavailable, kSpoken});
+    ASSERT_NO_FATAL_FAILURE(saveEarlierSetUp());
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_NO_FATAL_FAILURE(openTextWindow());
+    ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
+    ASSERT_NO_FATAL_FAILURE(speak());
+    ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
+
+    // The HUD offers the kept recording, and stays while it does.
+    const Element vesk = app_->process().accessible();
+    ASSERT_TRUE(spinUntil([&] { return !buttonsIn(vesk, "Send again", false).empty(); }, 120s))
+        << "the HUD offers no Send again";
+    EXPECT_FALSE(buttonsIn(vesk, "Discard", false).empty());
+    picture("hud-kept-upload");
+    EXPECT_EQ(service_->count(), 1u);
+    EXPECT_TRUE(library().empty()) << "a failed upload saved a dictation";
+    spinFor(6s);
+    EXPECT_FALSE(buttonsIn(vesk, "Send again", false).empty())
+        << "the HUD went while its actions were offered";
+
+    // History offers it too, without a tray: Send again there saves the dictation.
+    const Element window = mainWindow();
+    ASSERT_TRUE(window) << "no main window";
+    ASSERT_TRUE(spinUntil([&] { return !buttonsIn(vesk, "Send again", true).empty(); }, 30s))
+        << "History offers no Send again";
+    EXPECT_FALSE(buttonsIn(vesk, "Discard", true).empty());
+    ASSERT_TRUE(focusWindow(window));
+    picture("history-kept-upload");
+    ASSERT_TRUE(buttonsIn(vesk, "Send again", true).front().act("Press"));
+    std::vector<Dictation> saved;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            saved = library();
+            return !saved.empty();
+        },
+        120s))
+        << "Send again saved nothing";
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].text(), kSentence);
+    EXPECT_EQ(service_->count(), 2u) << "the recording was not sent once more";
+    // Sent: neither the HUD nor History offers it any longer.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return buttonsIn(vesk, "Send again", true).empty() &&
+                   buttonsIn(vesk, "Send again", false).empty();
+        },
+        30s));
 }
 
 TEST_F(OnlineTranscriptionJourney, AKeyTheServiceRefusesFailsTheConnectionTest) {

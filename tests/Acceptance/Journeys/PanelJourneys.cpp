@@ -209,5 +209,29 @@ TEST_F(PanelJourney, TheReshapeMenuAndItsPromptKeepThePanelOpen) {
     EXPECT_TRUE(panelClosed());
 }
 
+// A reshape with nothing set up to run it says "Needs setup"; its "Open Settings" closes the
+// panel and shows the main window's settings.
+TEST_F(PanelJourney, AReshapeThatNeedsSetupLeadsToTheSettings) {
+    Element record = openPanel(640, 12);
+    ASSERT_TRUE(record);
+    const std::string text = dictate(record, "go forward ten meters");
+    ASSERT_FALSE(text.empty());
+    const Element app = app_->process().accessible();
+    const Element reshape = waitFor(app, {.name = "Reshape"}, 30s);
+    ASSERT_TRUE(reshape) << "no reshape section after the take";
+    ASSERT_TRUE(reshape.act("Press"));
+    spinFor(500ms);
+    // The entry after "Rewrite…": a post, which needs a polishing engine.
+    ASSERT_TRUE(keyboard_.press("Down"));
+    ASSERT_TRUE(keyboard_.press("Down"));
+    ASSERT_TRUE(keyboard_.press("Return"));
+    const Element open = waitFor(app, {.role = "push button", .name = "Open Settings"}, 60s);
+    ASSERT_TRUE(open) << "\"Needs setup\" offers no way to the settings";
+    ASSERT_TRUE(open.act("Press"));
+    EXPECT_TRUE(panelClosed());
+    EXPECT_TRUE(waitFor(app, {.role = "heading", .name = "Settings"}, 30s))
+        << "the main window did not show its settings";
+}
+
 } // namespace
 } // namespace orlune::acceptance

@@ -10,20 +10,9 @@
 namespace orlune::acceptance {
 namespace {
 
-// Gives the X input focus to the window of `window`'s process that carries its title.
-bool focusMainWindow(const Element& window) {
-    for (const screen::Window& candidate : screen::windows()) {
-        if (candidate.pid == window.processId() && candidate.title == window.name()) {
-            return screen::focus(candidate.id);
-        }
-    }
-    return false;
-}
-
 TEST_F(Journey, ThePersonalizationPanesAreNamedAndReachedByTabFromOutside) {
     ASSERT_NO_FATAL_FAILURE(startApplication());
-    const Element window =
-        waitFor(app_->process().accessible(), {.role = "frame", .name = "Orlune"}, 60s);
+    const Element window = mainWindow();
     ASSERT_TRUE(window) << "no main window";
     struct Step {
         const char* pane;
@@ -42,7 +31,7 @@ TEST_F(Journey, ThePersonalizationPanesAreNamedAndReachedByTabFromOutside) {
           Step{"Dictionary", 3, "Add word", "Add word", "Acme", nullptr, "Words"},
           Step{"Snippets", 4, "Add snippet", "Add snippet", "sig", "Best regards", "Snippets"}}) {
         SCOPED_TRACE(step.pane);
-        ASSERT_TRUE(focusMainWindow(window));
+        ASSERT_TRUE(focusWindow(window));
         // The sidebar's list has the focus when the window gets it, and again once the audit's
         // Tab has gone round.
         const Element panes = waitFor(window, {.role = "list", .name = "Panes"});
@@ -60,13 +49,13 @@ TEST_F(Journey, ThePersonalizationPanesAreNamedAndReachedByTabFromOutside) {
         }
         // Ctrl+N opens the add sheet, a window of its own: audited, filled in and saved, the
         // pane shows its filter bar and list, audited in turn.
-        ASSERT_TRUE(focusMainWindow(window));
+        ASSERT_TRUE(focusWindow(window));
         ASSERT_TRUE(keyboard_.press("ctrl+n"));
         const Element sheet =
             waitFor(app_->process().accessible(), {.role = "dialog", .name = step.sheet}, 30s);
         ASSERT_TRUE(sheet) << "no add sheet";
         EXPECT_EQ(describe(auditWindow(sheet, keyboard_)), "");
-        ASSERT_TRUE(focusMainWindow(sheet));
+        ASSERT_TRUE(focusWindow(sheet));
         const Element first = waitFor(sheet, {.role = "text"});
         ASSERT_TRUE(first);
         first.grabFocus();

@@ -29,10 +29,11 @@ TEST_F(Journey, TheSettingsPaneIsNamedAndReachedByTabFromOutside) {
     const Element window = heading.window();
     ASSERT_TRUE(destinationRow(window, "Dictation"));
     EXPECT_FALSE(destinationRow(window, "Keyboard")) << "no keyboard page on the desktop";
+    EXPECT_FALSE(destinationRow(window, "Account")) << "no account page where nobody can sign in";
     EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");
 
-    for (const std::string title : {"Dictation", "Polish & Style", "Global shortcut", "Library",
-                                    "Privacy & Data", "Account"}) {
+    for (const std::string title :
+         {"Dictation", "Polish & Style", "Global shortcut", "Library", "Privacy & Data"}) {
         SCOPED_TRACE(title);
         const Element row = destinationRow(window, title);
         ASSERT_TRUE(row);

@@ -1,6 +1,7 @@
 #include "Cleanup/Images/ImageAPIConfiguration.hpp"
 #include "Core/Base/Sha256.hpp"
 #include "Core/Json/JsonDecodingError.hpp"
+#include "Core/Net/OnlineEndpoint.hpp"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
                        kEndpoint},
         ValidationCase{"plainHttpToLan", I::openAI, "http://192.168.1.5:8080/v1", "m", "", 60,
                        valid},
-        ValidationCase{"query", I::openAI, "https://api.example.com/v1?x", "m", "", 60, kEndpoint},
+        // Not stored either: a query can carry a key.
+        ValidationCase{"query", I::openAI, "https://api.example.com/v1?x", "m", "", 60,
+                       std::string(OnlineEndpoint::kNotStoredMessage)},
         ValidationCase{"underscoreAndDot", I::azureOpenAI, "https://r.openai.azure.com",
                        "my_deploy.v2", "v", 60, valid},
         ValidationCase{"leadingHyphen", I::openAI, "", "-beta", "", 60, kModel},

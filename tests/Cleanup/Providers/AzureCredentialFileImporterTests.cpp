@@ -5,6 +5,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace orlune {
 namespace {
@@ -54,11 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                    config("e", "k", "d", "a")},
         ImportCase{"quotesAndSpaces",
                    "AZURE_OPENAI_ENDPOINT = \"https://r.example\"\n\tAZURE_OPENAI_KEY='k=1'  \n"
-                   "AZURE_OPENAI_DEPLOYMENT = d # not a comment\n",
-                   config("https://r.example", "k=1", "d # not a comment")},
-        ImportCase{"unmatchedQuotesStay",
-                   "AZURE_OPENAI_ENDPOINT=\"e\nAZURE_OPENAI_KEY='\nAZURE_OPENAI_DEPLOYMENT=d'\n",
-                   config("\"e", "'", "d'")},
+                   "AZURE_OPENAI_DEPLOYMENT = d#1\n",
+                   config("https://r.example", "k=1", "d#1")},
         ImportCase{"commentsAndJunkLines",
                    "# AZURE_OPENAI_ENDPOINT=commented\n\nnot an assignment\n=orphan\n"
                    "AZURE_OPENAI_ENDPOINT=e\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
@@ -66,10 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"windowsLineEndings",
                    "AZURE_OPENAI_ENDPOINT=e\r\nAZURE_OPENAI_KEY=k\r\nAZURE_OPENAI_DEPLOYMENT=d\r\n",
                    config("e", "k", "d")},
-        ImportCase{
-            "otherLineBreaks",
-            "AZURE_OPENAI_ENDPOINT=e\u2028AZURE_OPENAI_KEY=k\u0085AZURE_OPENAI_DEPLOYMENT=d\f",
-            config("e", "k", "d")},
+        ImportCase{"aLoneCarriageReturnStartsNoLine",
+                   "JUNK=1\rAZURE_OPENAI_ENDPOINT=smuggled\nAZURE_OPENAI_ENDPOINT=e\n"
+                   "AZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
+                   config("e", "k", "d")},
         ImportCase{"laterLineWins",
                    "AZURE_OPENAI_ENDPOINT=old\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n"
                    "AZURE_OPENAI_ENDPOINT=new\n",
@@ -89,6 +87,51 @@ INSTANTIATE_TEST_SUITE_P(
                    "AZURE_OPENAI_ENDPOINT=\"\"\nAZURE_OPENAI_KEY=k\nAZURE_OPENAI_DEPLOYMENT=d\n",
                    std::nullopt},
         ImportCase{"notAnEnvironmentFile", "{\"endpoint\": \"e\"}", std::nullopt}));
+
+// A line for a value the import reads that is not plainly one value refuses the whole file, by
+// its number: nothing of it is taken halfway. Lines of other names may hold what they like.
+TEST(AzureCredentialFileImporter, RefusesALineThatIsNotPlainlyOneValueAndNamesIt) {
+    using Problem = AzureCredentialFileImporter::Problem;
+    const std::string breaks = "has a line break or control character inside it";
+    const std::string quote = "has a quote without its match";
+    const std::string comment = "has an inline comment";
+    const std::string rest = "AZURE_OPENAI_ENDPOINT=https://r.example\nAZURE_OPENAI_KEY=k\n";
+    struct Case {
+        const char* label;
+        std::string file;
+        std::optional<Problem> problem;
+    };
+    const std::vector<Case> cases{
+        {"a header after a lone CR", "AZURE_OPENAI_API_KEY=abc\rX-Injected: yes\n" + rest,
+         Problem{1, breaks}},
+        {"a form feed", rest + "AZURE_OPENAI_DEPLOYMENT=d\fAZURE_OPENAI_KEY=other\n",
+         Problem{3, breaks}},
+        {"a line separator", rest + "AZURE_OPENAI_DEPLOYMENT=d\u2028x\n", Problem{3, breaks}},
+        {"a next line", "# notes\n" + rest + "AZURE_OPENAI_DEPLOYMENT=d\u0085x\n",
+         Problem{4, breaks}},
+        {"a NUL", rest + std::string("AZURE_OPENAI_DEPLOYMENT=d\0x\n", 28), Problem{3, breaks}},
+        {"an opening quote alone", "AZURE_OPENAI_ENDPOINT=\"https://r.example\n",
+         Problem{1, quote}},
+        {"a closing quote alone", rest + "AZURE_OPENAI_DEPLOYMENT=d'\n", Problem{3, quote}},
+        {"one quote", rest + "export AZURE_OPENAI_CHAT_DEPLOYMENT='\n", Problem{3, quote}},
+        {"an inline comment", rest + "AZURE_OPENAI_DEPLOYMENT=chat # the large one\n",
+         Problem{3, comment}},
+        {"a comment after quotes", "AZURE_OPENAI_KEY=\"k\"\t# old\n", Problem{1, comment}},
+        {"the first of two", "AZURE_OPENAI_VERSION=v #1\nAZURE_OPENAI_KEY='k\n",
+         Problem{1, comment}},
+        {"plain values", rest + "AZURE_OPENAI_DEPLOYMENT=d#1\r\n", std::nullopt},
+        {"a comment inside quotes", rest + "AZURE_OPENAI_DEPLOYMENT=\"a # b\"\n", std::nullopt},
+        {"other names", "OTHER=x # y\nNOTE='\nJUNK=\rz\n" + rest + "AZURE_OPENAI_DEPLOYMENT=d\n",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(AzureCredentialFileImporter::problem(c.file), c.problem);
+        if (c.problem) {
+            EXPECT_EQ(AzureCredentialFileImporter::parse(c.file, kFallback), std::nullopt);
+        }
+    }
+}
 
 TEST(AzureCredentialFileImporter, ReadsADictionaryAsItIs) {
     const AzureCredentialFileImporter::Environment environment{

@@ -165,8 +165,8 @@ TEST(RewriteModelStatus, MapsStateSupportAndHealth) {
 }
 
 TEST(RewriteModelStatus, ViewsOfTheAvailability) {
-    const RewriteModelStatus downloading("Qwen3-1.7B · MLX (4-bit)", Status::downloading(1.7));
-    EXPECT_EQ(downloading.modelName(), "Qwen3-1.7B · MLX (4-bit)");
+    const RewriteModelStatus downloading("Qwen3-1.7B · GGUF (4-bit)", Status::downloading(1.7));
+    EXPECT_EQ(downloading.modelName(), "Qwen3-1.7B · GGUF (4-bit)");
     EXPECT_EQ(downloading.downloadFraction(), 1.0);
     EXPECT_EQ(downloading.downloadPercentText(), "100%");
     EXPECT_EQ(downloading.statusText(), "Downloading\u2026 100%");

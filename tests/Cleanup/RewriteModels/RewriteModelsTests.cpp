@@ -15,9 +15,9 @@ TEST(RewriteModel, CatalogueOrderAndDefault) {
     const auto& options = RewriteModel::options();
     ASSERT_EQ(options.size(), 5u);
     EXPECT_EQ(options.front().repoID, RewriteModel::primaryRepoID);
-    EXPECT_EQ(options.front(),
-              (RewriteModel::Option{"mlx-community/Qwen3-1.7B-4bit", "Qwen3 1.7B", "Alibaba",
-                                    "~1 GB", "Apache-2.0", "Balanced · ~1 GB (default)", true}));
+    EXPECT_EQ(options.front(), (RewriteModel::Option{"mlx-community/Qwen3-1.7B-4bit", "Qwen3 1.7B",
+                                                     "Alibaba", "~1.1 GB", "Apache-2.0",
+                                                     "Balanced · ~1.1 GB (default)", true}));
     EXPECT_EQ(options[4].repoID, "mlx-community/Llama-3.2-1B-Instruct-4bit");
     EXPECT_FALSE(options[2].usesNoThinkSuffix);
 }
@@ -25,14 +25,14 @@ TEST(RewriteModel, CatalogueOrderAndDefault) {
 TEST(RewriteModel, UnknownIdsFallBackToTheDefault) {
     for (const std::string_view id : {"", "unknown/model", "MLX-COMMUNITY/QWEN3-0.6B-4BIT"}) {
         EXPECT_EQ(RewriteModel::option(id), RewriteModel::options().front());
-        EXPECT_EQ(RewriteModel::displayNameFor(id), "Qwen3 1.7B · MLX (4-bit)");
+        EXPECT_EQ(RewriteModel::displayNameFor(id), "Qwen3 1.7B · GGUF (4-bit)");
         EXPECT_EQ(RewriteModel::downloadHint(id),
-                  "On-device AI cleanup when the system language model isn't available. "
-                  "Alibaba · Apache-2.0, ~1 GB, downloaded once.");
+                  "On-device AI cleanup that runs on this computer. "
+                  "Alibaba · Apache-2.0, ~1.1 GB, downloaded once.");
     }
     EXPECT_EQ(RewriteModel::option("mlx-community/Phi-4-mini-instruct-4bit").name, "Phi-4 Mini");
     EXPECT_NE(RewriteModel::displayName, RewriteModel::displayNameFor(RewriteModel::primaryRepoID));
-    EXPECT_EQ(RewriteModel::displayName, "Qwen3-1.7B · MLX (4-bit)");
+    EXPECT_EQ(RewriteModel::displayName, "Qwen3-1.7B · GGUF (4-bit)");
 }
 
 TEST(RewriteLatencyBudget, IsThreeSeconds) {

@@ -235,6 +235,8 @@ TEST(NoteSyncEngineRun, MaxRoundsBoundsThePullAndTheNextRunContinues) {
     EXPECT_EQ(f.backend->fetches[2], cursorOf(2));
 }
 
+// A run that used up its rounds before the last change went out is not complete: it says how
+// many wait, and the next run sends them.
 TEST(NoteSyncEngineRun, BatchesAndRounds) {
     for (const int rounds : {3, 2}) {
         SCOPED_TRACE(rounds);
@@ -244,20 +246,35 @@ TEST(NoteSyncEngineRun, BatchesAndRounds) {
             f.save(note("n" + std::to_string(i)));
         }
         const NoteSyncOutcome outcome = f.sync();
-        ASSERT_TRUE(outcome.isCompleted());
-        EXPECT_EQ(tallyOf(outcome).pushed, rounds == 3 ? 5 : 4);
         std::vector<std::size_t> sizes;
         for (const auto& p : f.backend->pushes) {
             sizes.push_back(p.size());
         }
         EXPECT_EQ(sizes, rounds == 3 ? std::vector<std::size_t>({2, 2, 1})
                                      : std::vector<std::size_t>({2, 2}));
-        EXPECT_EQ(f.status().pendingCount, rounds == 3 ? 0 : 1);
+        if (rounds == 3) {
+            ASSERT_TRUE(outcome.isCompleted());
+            EXPECT_EQ(tallyOf(outcome).pushed, 5);
+            EXPECT_EQ(f.status().pendingCount, 0);
+            continue;
+        }
+        EXPECT_EQ(outcome, NoteSyncOutcome::deferred(
+                               1, NoteSyncError::backend("1 change could not be sent in this run; "
+                                                         "the next run sends it",
+                                                         true)));
+        const NoteSyncStatus status = f.status();
+        EXPECT_EQ(status.pendingCount, 1);
+        EXPECT_EQ(status.lastFailure, deferredOf(outcome).reason);
+        EXPECT_FALSE(status.lastSyncedAt.has_value());
+        const NoteSyncOutcome next = f.sync();
+        ASSERT_TRUE(next.isCompleted());
+        EXPECT_EQ(tallyOf(next).pushed, 1);
     }
 }
 
-// A run costs what changed: it reads the notes its page names and the pending ones, by id,
-// never the whole library, and writes only what changed into the journal.
+// A run costs what changed, but for one listing of the library (what was written without the
+// journal is found by digest): it reads the notes its page names and the pending ones by id,
+// and writes only what changed into the journal.
 TEST(NoteSyncEngineRun, ARunReadsOnlyTheNotesItNeeds) {
     EngineFixture f({50, 10});
     std::vector<Note> library;
@@ -284,8 +301,8 @@ TEST(NoteSyncEngineRun, ARunReadsOnlyTheNotesItNeeds) {
     EXPECT_EQ(tallyOf(outcome).pushed, 3);
     EXPECT_EQ(tallyOf(outcome).merged, 1);
     EXPECT_EQ(f.store->noteReads - readsBefore, 4);
+    EXPECT_EQ(f.store->allNotesCalls, listed + 1);
     EXPECT_EQ(f.status().pendingCount, 0);
-    EXPECT_EQ(f.store->allNotesCalls, listed);
     EXPECT_EQ(f.journal->wholeSaves, wholeSaves);
     EXPECT_EQ(f.store->notes[library[100].id].body, "from b");
     const NoteSyncJournal stored = f.journal->stored();
@@ -348,7 +365,11 @@ TEST(NoteSyncEngineRun, OnlyRejectionsAreCountedAndStayPending) {
         return out;
     };
     const NoteSyncOutcome outcome = f.sync();
-    EXPECT_EQ(tallyOf(outcome).rejected, 2);
+    EXPECT_EQ(outcome,
+              NoteSyncOutcome::deferred(2, NoteSyncError::backend("the sync server refused 2 "
+                                                                  "changes (no); the next run "
+                                                                  "sends them again",
+                                                                  true)));
     EXPECT_EQ(f.backend->pushes.size(), 1u);
     EXPECT_EQ(f.status().pendingCount, 2);
 }
@@ -377,10 +398,12 @@ TEST(NoteSyncEngineRun, ARefusedChangeDoesNotBlockLaterOnes) {
         return out;
     };
     const NoteSyncOutcome outcome = f.sync();
-    EXPECT_EQ(tallyOf(outcome).rejected, 1);
-    EXPECT_EQ(tallyOf(outcome).pushed, 1);
+    EXPECT_EQ(deferredOf(outcome).pending, 1);
+    EXPECT_EQ(deferredOf(outcome).reason.reason(),
+              "the sync server refused 1 change (too large); the next run sends it again");
     EXPECT_EQ(f.backend->pushes.size(), 2u);
     EXPECT_EQ(f.status().pendingCount, 1);
+    EXPECT_EQ(f.journal->stored().acknowledgedVersion(b.id, "scope-A"), "v1");
 }
 
 TEST(NoteSyncEngineRun, AcceptanceOfAnotherNoteIsIgnored) {
@@ -390,7 +413,7 @@ TEST(NoteSyncEngineRun, AcceptanceOfAnotherNoteIsIgnored) {
     f.backend->onPush = [](const std::vector<PendingNoteChange>&) {
         return std::vector<NoteSyncPushResult>{NoteSyncPushResult::accepted(Uuid::random(), "v")};
     };
-    EXPECT_EQ(tallyOf(f.sync()).pushed, 0);
+    EXPECT_EQ(deferredOf(f.sync()).pending, 1);
     EXPECT_EQ(f.status().pendingCount, 1);
 }
 
@@ -752,9 +775,10 @@ TEST(NoteSyncEngineSerials, ARefusedConflictEndsThePush) {
             NoteSyncPushResult::conflict(sealedNote(n, "v2", "t-old", 2))};
     };
     f.backend->pushes.clear();
-    const NoteSyncTally tally = tallyOf(f.sync());
+    LogCapture capture;
+    EXPECT_EQ(deferredOf(f.sync()).pending, 1);
     EXPECT_EQ(f.backend->pushes.size(), 1u);
-    EXPECT_EQ(tally.refused, 1);
+    EXPECT_EQ(capture.records("sync").size(), 1u);
     EXPECT_EQ(f.store->notes.at(n.id).body, "edited");
     EXPECT_EQ(f.status().pendingCount, 1);
 }
@@ -782,6 +806,189 @@ TEST(NoteSyncEngineSerials, AcceptedPushesAcknowledgeTheirSerial) {
     f.save(edited);
     f.sync();
     EXPECT_EQ(f.journal->stored().receipts.at("scope-A").at(n.id).serial, 2);
+}
+
+// A note synced from here, then written to the library by something that does not journal
+// (another process, an older build, a restored backup).
+struct WrittenWithoutTheJournal {
+    EngineFixture f;
+    Note synced = note("synced", "as synced", 100);
+
+    WrittenWithoutTheJournal() {
+        f.enable();
+        f.save(synced);
+        EXPECT_TRUE(f.sync().isCompleted());
+        f.backend->pushes.clear();
+    }
+    std::string acknowledged() const {
+        return *f.journal->stored().acknowledgedVersion(synced.id, "scope-A");
+    }
+    Note edited(std::string body, double updated) const {
+        Note n = synced;
+        n.body = std::move(body);
+        n.updatedAt = at(updated);
+        return n;
+    }
+    // The changes of the run's pushes that carry `id`.
+    std::vector<PendingNoteChange> pushed(Uuid id) const {
+        std::vector<PendingNoteChange> out;
+        for (const auto& batch : f.backend->pushes) {
+            for (const PendingNoteChange& c : batch) {
+                if (c.noteID == id) {
+                    out.push_back(c);
+                }
+            }
+        }
+        return out;
+    }
+};
+
+// What was written without the journal is found by its digest and pushed as an edit on the
+// version the server holds, never overwritten by it: a note changed on both sides keeps both
+// texts by the merge rules.
+TEST(NoteSyncEngineUnjournaled, AWriteWithoutTheJournalIsPushedNotOverwritten) {
+    {
+        SCOPED_TRACE("edited here only");
+        WrittenWithoutTheJournal w;
+        const std::string base = w.acknowledged();
+        w.f.store->put(w.edited("edited elsewhere", 200));
+        const NoteSyncOutcome outcome = w.f.sync();
+        ASSERT_TRUE(outcome.isCompleted());
+        EXPECT_EQ(tallyOf(outcome).pushed, 1);
+        const auto changes = w.pushed(w.synced.id);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_EQ(changes[0].content->body, "edited elsewhere");
+        EXPECT_EQ(changes[0].remoteVersion, base);
+        // Acknowledged with its new digest: the next run finds nothing to send.
+        w.f.backend->pushes.clear();
+        EXPECT_TRUE(w.f.sync().isCompleted());
+        EXPECT_TRUE(w.f.backend->pushes.empty());
+    }
+    {
+        SCOPED_TRACE("edited here and on the server");
+        WrittenWithoutTheJournal w;
+        w.f.store->put(w.edited("edited here", 200));
+        const RemoteNoteRecord theirs = remoteNote(w.synced, "edited there", 300, "t2");
+        w.f.backend->onFetch = [&](const std::optional<Bytes>&) {
+            return RemoteNoteChanges{{theirs}, cursorOf(1), false};
+        };
+        const NoteSyncOutcome outcome = w.f.sync();
+        ASSERT_TRUE(outcome.isCompleted());
+        EXPECT_EQ(tallyOf(outcome).conflictsPreserved, 1);
+        EXPECT_EQ(w.f.store->notes.at(w.synced.id).body, "edited there");
+        const Note copy =
+            NoteSyncMerge::conflictCopy(SyncableNote::from(w.edited("edited here", 200)), w.synced);
+        ASSERT_TRUE(w.f.store->notes.contains(copy.id));
+        EXPECT_EQ(w.f.store->notes.at(copy.id).body, "edited here");
+        EXPECT_EQ(w.pushed(copy.id).size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a new note");
+        WrittenWithoutTheJournal w;
+        const Note made = note("made elsewhere");
+        w.f.store->put(made);
+        ASSERT_TRUE(w.f.sync().isCompleted());
+        const auto changes = w.pushed(made.id);
+        ASSERT_EQ(changes.size(), 1u);
+        EXPECT_FALSE(changes[0].remoteVersion.has_value());
+    }
+    {
+        SCOPED_TRACE("back after a deletion");
+        WrittenWithoutTheJournal w;
+        w.f.remove(w.synced.id);
+        ASSERT_TRUE(w.f.sync().isCompleted());
+        w.f.backend->pushes.clear();
+        w.f.store->put(w.synced);
+        ASSERT_TRUE(w.f.sync().isCompleted());
+        const auto changes = w.pushed(w.synced.id);
+        ASSERT_EQ(changes.size(), 1u);
+        ASSERT_TRUE(changes[0].content.has_value());
+        EXPECT_EQ(changes[0].content->body, "as synced");
+    }
+    {
+        SCOPED_TRACE("deleted without the journal");
+        WrittenWithoutTheJournal w;
+        w.f.store->notes.erase(w.synced.id);
+        // Never spread to the other machines: an older library restored would delete there.
+        ASSERT_TRUE(w.f.sync().isCompleted());
+        EXPECT_TRUE(w.f.backend->pushes.empty());
+    }
+}
+
+// Before a run, the status counts an edit written without the journal as pending, and records
+// nothing.
+TEST(NoteSyncEngineUnjournaled, TheStatusCountsItBeforeTheRun) {
+    WrittenWithoutTheJournal w;
+    w.f.store->put(w.edited("edited elsewhere", 200));
+    const int saves = w.f.journal->saves;
+    EXPECT_EQ(w.f.status().pendingCount, 1);
+    EXPECT_EQ(w.f.journal->saves, saves);
+    EXPECT_FALSE(w.f.journal->stored().hasPendingEdit(w.synced.id, "scope-A"));
+}
+
+// A journal kept before digests were: the notes whose text is the server's take its digest and
+// nothing is pushed; a note whose text differs is an edit no one journaled when the server still
+// holds the version acknowledged here, and meets the conflict rules when the server changed too;
+// a note the server holds no record of is taken as synced.
+TEST(NoteSyncEngineUnjournaled, AJournalWithoutDigestsIsCheckedAgainstTheServer) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> localBody;
+        // The server's copy: its body and whether it changed since acknowledged here; none when
+        // it holds no record.
+        std::optional<std::pair<std::string, bool>> server;
+        int pushed;
+        int copies;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"the same text", std::nullopt, std::pair{std::string("as synced"), false}, 0, 0,
+         "as synced"},
+        {"edited here", "edited here", std::pair{std::string("as synced"), false}, 1, 0,
+         "edited here"},
+        {"edited on both sides", "edited here", std::pair{std::string("edited there"), true}, 1, 1,
+         "edited there"},
+        {"no record on the server", "edited here", std::nullopt, 0, 0, "edited here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrittenWithoutTheJournal w;
+        const std::string base = w.acknowledged();
+        NoteSyncJournal old = w.f.journal->stored();
+        for (auto& [scope, byNote] : old.receipts) {
+            for (auto& [id, receipt] : byNote) {
+                receipt.digest.reset();
+            }
+        }
+        w.f.journal->text = encodeJsonText(old);
+        w.f.rebuild({10, 10});
+        if (c.localBody) {
+            w.f.store->put(w.edited(*c.localBody, 200));
+        }
+        std::optional<RemoteNoteRecord> record;
+        if (c.server) {
+            record = remoteNote(w.synced, c.server->first, c.server->second ? 300 : 100,
+                                c.server->second ? "t2" : base);
+        }
+        w.f.backend->onFetchNotes = [&](const std::vector<Uuid>& ids) {
+            RemoteNoteChanges out;
+            if (record && ids == std::vector<Uuid>{w.synced.id}) {
+                out.records.push_back(*record);
+            }
+            return out;
+        };
+        const NoteSyncOutcome outcome = w.f.sync();
+        ASSERT_TRUE(outcome.isCompleted());
+        EXPECT_EQ(w.f.backend->noteFetches.size(), 1u);
+        EXPECT_EQ(tallyOf(outcome).pushed, c.pushed);
+        EXPECT_EQ(tallyOf(outcome).conflictsPreserved, c.copies);
+        EXPECT_EQ(w.f.store->notes.at(w.synced.id).body, c.body);
+        // Checked once: afterwards the journal has its digests.
+        w.f.backend->noteFetches.clear();
+        EXPECT_TRUE(w.f.sync().isCompleted());
+        EXPECT_TRUE(w.f.backend->noteFetches.empty());
+        EXPECT_FALSE(w.f.journal->stored().isUnverified(w.synced.id, "scope-A"));
+    }
 }
 
 } // namespace

@@ -163,7 +163,8 @@ TEST(NoteSyncJournalJson, RoundTripAndRefusals) {
     const std::string plain = encodeJsonText(j);
     EXPECT_EQ(plain.find("serial"), std::string::npos);
     EXPECT_EQ(plain.find("unreadable"), std::string::npos);
-    j.receipts[kScope][Uuid::random()] = {Uuid::random(), "tag2", 7};
+    EXPECT_EQ(plain.find("digest"), std::string::npos);
+    j.receipts[kScope][Uuid::random()] = {Uuid::random(), "tag2", 7, std::string(64, 'a')};
     j.unreadable[kScope][Uuid::random()] = UnreadableNoteReason::otherKey;
     j.unreadable[kScope][Uuid::random()] = UnreadableNoteReason::damaged;
     const auto again = decodeJsonText<NoteSyncJournal>(encodeJsonText(j));
@@ -192,6 +193,107 @@ TEST(NoteSyncJournalJson, RoundTripAndRefusals) {
     for (const std::string& bad : refused) {
         EXPECT_THROW(decodeJsonText<NoteSyncJournal>(bad), JsonDecodingError) << bad;
     }
+}
+
+// A synced note (pushed, or applied from the server) is acknowledged with the digest of its
+// content, and a scan of the library finds what was written without the journal since: an edit,
+// a note the journal never saw, one back after an acknowledged deletion. A note synced before
+// digests were kept is unverified; everything else is left to the journal.
+TEST(NoteSyncJournalScan, FindsWhatNoOneJournaled) {
+    NoteSyncJournal j;
+    j.activate(kScope, {}, true);
+    const auto push = [&j](const Note& n) {
+        j.recordChange(n, std::nullopt);
+        j.markAccepted(kScope, *j.pendingChange(n.id, kScope, n), "v-" + n.title);
+    };
+    const Note synced = note("synced");
+    const Note edited = note("edited");
+    const Note touched = note("touched");
+    const Note pulled = note("pulled");
+    const Note deleted = note("deleted");
+    const Note legacy = note("legacy");
+    const Note pending = note("pending");
+    const Note gone = note("gone");
+    for (const Note& n : {synced, edited, touched, deleted, legacy, gone}) {
+        push(n);
+    }
+    j.noteRemoteVersion(pulled.id, "v-pulled", false, kScope, false, 0,
+                        SyncableNote::from(pulled).contentDigest());
+    j.recordDeletion(deleted.id);
+    j.markAccepted(kScope, *j.pendingChange(deleted.id, kScope, std::nullopt), "deleted");
+    j.receipts[kScope][legacy.id].digest.reset();
+    j.recordChange(pending, std::nullopt);
+    const Note unbound = note("unbound");
+    j.mutations[unbound.id] = {Uuid::random(), std::nullopt, false};
+    const Note elsewhere = note("elsewhere");
+    j.mutations[elsewhere.id] = {Uuid::random(), std::string("scope-B"), false};
+
+    Note editedNow = edited;
+    editedNow.body = "written by another program";
+    Note touchedNow = touched;
+    touchedNow.updatedAt = touched.updatedAt.adding(60);
+    const Note madeElsewhere = note("made without the journal");
+    const std::vector<Note> library = {synced, editedNow, touchedNow,    pulled,  deleted,
+                                       legacy, pending,   madeElsewhere, unbound, elsewhere};
+    const NoteSyncJournal::LibraryScan scan = j.scanLibrary(kScope, library);
+    std::vector<Uuid> changed;
+    for (const Note& n : scan.changed) {
+        changed.push_back(n.id);
+    }
+    EXPECT_EQ(changed, (std::vector<Uuid>{editedNow.id, deleted.id, madeElsewhere.id}));
+    ASSERT_EQ(scan.unverified.size(), 1u);
+    EXPECT_EQ(scan.unverified[0].first, legacy.id);
+    EXPECT_EQ(scan.unverified[0].second, SyncableNote::from(legacy).contentDigest());
+    EXPECT_TRUE(j.isUnverified(legacy.id, kScope));
+
+    // Recorded, they are edits to push on the version the server holds.
+    j.recordUnjournaledChanges(kScope, scan.changed);
+    const auto changes = j.pendingChanges(kScope, library);
+    ASSERT_EQ(changes.size(), 4u);
+    for (const PendingNoteChange& c : changes) {
+        if (c.noteID == editedNow.id) {
+            EXPECT_EQ(c.remoteVersion, "v-edited");
+            EXPECT_EQ(c.content->body, "written by another program");
+        } else if (c.noteID == deleted.id) {
+            EXPECT_EQ(c.remoteVersion, "deleted");
+            EXPECT_TRUE(c.content.has_value());
+        } else if (c.noteID == madeElsewhere.id) {
+            EXPECT_FALSE(c.remoteVersion.has_value());
+        } else {
+            EXPECT_EQ(c.noteID, pending.id);
+        }
+    }
+    EXPECT_TRUE(j.scanLibrary(kScope, library).changed.empty());
+
+    j.adoptDigest(legacy.id, kScope, SyncableNote::from(legacy).contentDigest());
+    EXPECT_FALSE(j.isUnverified(legacy.id, kScope));
+    EXPECT_TRUE(j.scanLibrary(kScope, library).unverified.empty());
+}
+
+// Another process wrote the journal: this one becomes that journal, with its own unsaved
+// changes on top, still to be saved.
+TEST(NoteSyncJournalUpdates, RebasingKeepsTheUnsavedChanges) {
+    const Note mine = note("mine");
+    const Note theirs = note("theirs");
+    NoteSyncJournal stored;
+    stored.activate(kScope, {theirs}, true);
+    stored.setCursor(kScope, std::vector<std::uint8_t>{9});
+    NoteSyncJournal j;
+    j.activate(kScope, {}, true);
+    j.markSaved();
+    j.recordChange(mine, std::nullopt);
+    const NoteSyncJournal::Mutation edit = j.mutations.at(mine.id);
+
+    j.rebaseOnto(stored);
+    EXPECT_EQ(j.mutations.at(mine.id), edit);
+    EXPECT_TRUE(j.mutations.contains(theirs.id));
+    EXPECT_EQ(j.cursors.at(kScope), std::vector<std::uint8_t>{9});
+    ASSERT_TRUE(j.hasUnsavedChanges());
+    const NoteSyncJournal::Update update = j.takeUpdate();
+    ASSERT_EQ(update.notes.size(), 1u);
+    EXPECT_EQ(update.notes[0].id, mine.id);
+    // Its header came from the stored journal, as nothing changed it here.
+    EXPECT_EQ(update.cursors, stored.cursors);
 }
 
 // An update holds only the notes changed since the last one, and applied to the journal as it

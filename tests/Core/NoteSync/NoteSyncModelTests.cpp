@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 namespace orlune {
 namespace {
 
@@ -61,6 +64,41 @@ TEST(SyncableNoteValue, ContentIgnoresUpdatedAtAndJsonIsStrict) {
     EXPECT_THROW(SyncableNote::fromJson(withoutPin), JsonDecodingError);
     a.rawBody = "raw";
     EXPECT_EQ(SyncableNote::fromJson(a.toJson()), a);
+}
+
+// The digest follows exactly what an edit changes: every synced field but updatedAt, with no two
+// contents joining to the same bytes.
+TEST(SyncableNoteValue, ContentDigestChangesWithTheContentOnly) {
+    SyncableNote base;
+    base.id = Uuid::random();
+    base.title = "ab";
+    base.body = "c";
+    base.createdAt = at(1);
+    base.updatedAt = at(2);
+    const std::string digest = base.contentDigest();
+    EXPECT_EQ(digest.size(), 64u);
+    SyncableNote later = base;
+    later.updatedAt = at(900);
+    EXPECT_EQ(later.contentDigest(), digest);
+
+    const std::vector<std::pair<std::string, std::function<void(SyncableNote&)>>> changes = {
+        {"id", [](SyncableNote& n) { n.id = Uuid::random(); }},
+        {"title", [](SyncableNote& n) { n.title = "ab "; }},
+        {"body", [](SyncableNote& n) { n.body = "C"; }},
+        {"text moved between title and body",
+         [](SyncableNote& n) {
+             n.title = "a";
+             n.body = "bc";
+         }},
+        {"an empty raw body", [](SyncableNote& n) { n.rawBody = ""; }},
+        {"createdAt", [](SyncableNote& n) { n.createdAt = at(1.000001); }},
+        {"pinned", [](SyncableNote& n) { n.pinned = true; }},
+    };
+    for (const auto& [what, change] : changes) {
+        SyncableNote changed = base;
+        change(changed);
+        EXPECT_NE(changed.contentDigest(), digest) << what;
+    }
 }
 
 TEST(SyncableNoteValue, ToNoteKeepsAudioAndFolderOnlyOfTheSameNote) {

@@ -105,7 +105,8 @@ TEST_F(JsonFileSettingsStoreTest, ValuesSurviveAReopenWithKeysKeptExactly) {
 TEST_F(JsonFileSettingsStoreTest, AFileOfManyKeysOpensAndSaves) {
     std::string text = "{";
     std::size_t keys = 0;
-    while (text.size() + 32 < JsonFileSettingsStore::kMaximumFileBytes) {
+    // Room left for the one key added below.
+    while (text.size() + 64 < JsonFileSettingsStore::kMaximumFileBytes) {
         text += (keys == 0 ? "\"" : ",\"") + std::to_string(keys) + "\":\"\"";
         ++keys;
     }
@@ -122,6 +123,9 @@ TEST_F(JsonFileSettingsStoreTest, AFileOfManyKeysOpensAndSaves) {
     const Json onDisk = parseJsonText(contents(file));
     EXPECT_EQ(onDisk.size(), keys + 1);
     EXPECT_EQ(onDisk.at("orlune.settings.haptics"), true);
+    // Written compact, as its reader takes it: the next start reads every setting.
+    EXPECT_LE(fs::file_size(file), JsonFileSettingsStore::kMaximumFileBytes);
+    EXPECT_EQ(JsonFileSettingsStore(file).opening(), Opening::loaded);
 }
 
 TEST_F(JsonFileSettingsStoreTest, ATextReplacesAFlagUnderTheSameKeyOnDiskToo) {
@@ -172,6 +176,31 @@ TEST_F(JsonFileSettingsStoreTest, TextThatIsNotUtf8IsNotStored) {
     EXPECT_FALSE(store.bool_("bad\xC3", false));
     EXPECT_EQ(JsonFileSettingsStore(file).string("orlune.settings.locale"), "ok");
     EXPECT_EQ(capture.records("persistence").size(), 2u);
+}
+
+// The reader takes at most kMaximumFileBytes: a change that would write more is refused, so the
+// next start still reads every setting, the value it replaced included.
+TEST_F(JsonFileSettingsStoreTest, AChangeThatWouldOutgrowTheReaderIsNotStored) {
+    LogCapture capture;
+    const std::size_t cap = JsonFileSettingsStore::kMaximumFileBytes;
+    {
+        JsonFileSettingsStore store(file);
+        store.setString("en-GB", "orlune.settings.locale");
+        store.setString("short prompt", "orlune.style.custom");
+        store.setString(std::string(cap, 'x'), "orlune.style.custom");
+        store.setString(std::string(cap / 2, 'y'), "orlune.style.huge");
+        store.setString(std::string(cap / 2, 'z'), "orlune.style.other");
+        EXPECT_EQ(store.string("orlune.style.custom"), "short prompt");
+        EXPECT_EQ(store.string("orlune.style.huge"), std::string(cap / 2, 'y'));
+        EXPECT_EQ(store.string("orlune.style.other"), std::nullopt) << "its own change went";
+    }
+    EXPECT_LE(fs::file_size(file), cap);
+    EXPECT_EQ(capture.records("persistence").size(), 2u);
+    const JsonFileSettingsStore reopened(file);
+    EXPECT_EQ(reopened.opening(), Opening::loaded);
+    EXPECT_EQ(reopened.string("orlune.settings.locale"), "en-GB");
+    EXPECT_EQ(reopened.string("orlune.style.custom"), "short prompt");
+    EXPECT_EQ(reopened.string("orlune.style.huge"), std::string(cap / 2, 'y'));
 }
 
 TEST_F(JsonFileSettingsStoreTest, ADamagedFileIsKeptAsideAndTheDefaultsUsed) {

@@ -24,11 +24,17 @@ using testsupport::FakeLocalRuntime;
 using testsupport::FakeModelHub;
 
 constexpr const char* kRepo = "mlx-community/Qwen3-0.6B-4bit";
+constexpr const char* kSource = "orlune-tests/Qwen3-0.6B-GGUF";
+constexpr const char* kFile = "Qwen3-0.6B-Q4_K_M.gguf";
 
-std::vector<FakeModelHub::File> files(std::optional<std::string> listedWeightDigest) {
-    return {{"config.json", R"({"model_type":"qwen3"})"},
-            {"tokenizer.json", R"({"version":"1.0"})"},
-            {"model.safetensors", std::string(1'200'000, 'q'), true, listedWeightDigest}};
+std::string weights() {
+    return std::string(1'200'000, 'q');
+}
+
+// The source repository as the hub lists it; `served` is what it sends for the pinned file.
+std::vector<FakeModelHub::File> files(std::string served) {
+    return {{kFile, std::move(served), true, sha256Hex(weights()), 1'200'000},
+            {"README.md", "# not needed"}};
 }
 
 // The manager on the real downloader against a TLS loopback hub, with the scripted runtime.
@@ -43,7 +49,9 @@ protected:
     std::vector<RewriteModelState> seen;
 
     std::string prepare(const FakeModelHub& hub, std::shared_ptr<RewriteModelManager>* keep) {
-        auto downloader = std::make_shared<ModelHubDownloader>(layout, hub.configuration());
+        ModelHubDownloader::Configuration configuration = hub.configuration();
+        configuration.exports = {{kRepo, kSource, kFile, 1'200'000, sha256Hex(weights())}};
+        auto downloader = std::make_shared<ModelHubDownloader>(layout, configuration);
         auto manager = std::make_shared<RewriteModelManager>(kRepo, runtime, downloader, loop,
                                                              RewriteModelManager::Options{true});
         *keep = manager;
@@ -60,20 +68,20 @@ protected:
 };
 
 TEST_F(ManagerDownload, ADigestMismatchIsRefusedAndShownAsTheFailure) {
-    FakeModelHub hub(files(sha256Hex("not these bytes")));
+    FakeModelHub hub(files(std::string(1'200'000, 'x')), kSource);
     std::shared_ptr<RewriteModelManager> manager;
     const std::string error = prepare(hub, &manager);
-    const std::string expected = "The downloaded file model.safetensors does not match the digest "
-                                 "the model hub reported (hash mismatch).";
+    const std::string expected = "The downloaded file Qwen3-0.6B-Q4_K_M.gguf does not match the "
+                                 "digest the model hub reported (hash mismatch).";
     EXPECT_EQ(error, expected);
     EXPECT_EQ(manager->state(), RewriteModelState::failed(expected));
     EXPECT_TRUE(runtime->record().loads.empty());
-    EXPECT_FALSE(fs::exists(layout.root() / kRepo / "model.safetensors"));
+    EXPECT_FALSE(fs::exists(layout.root() / kRepo / kFile));
     EXPECT_NE(RewriteModelManager::cacheHealth(layout, kRepo), ModelCacheHealth::healthy);
 }
 
 TEST_F(ManagerDownload, AVerifiedDownloadIsLoadedAndCheckedAgainOnTheNextLaunch) {
-    FakeModelHub hub(files(std::nullopt));
+    FakeModelHub hub(files(weights()), kSource);
     std::shared_ptr<RewriteModelManager> manager;
     EXPECT_EQ(prepare(hub, &manager), "");
     EXPECT_EQ(manager->state(), RewriteModelState::ready());

@@ -1,4 +1,5 @@
 #include "Cleanup/ModelCache/ModelCacheHealth.hpp"
+#include "Cleanup/RewriteModels/RewriteModel.hpp"
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/RunLoopExecutor.hpp"
@@ -12,6 +13,7 @@
 #include "Models/Download/ModelDownloadError.hpp"
 #include "Models/Download/ModelHubDownloader.hpp"
 #include "Models/Download/ModelHubListing.hpp"
+#include "Models/Download/RewriteModelExport.hpp"
 #include "Models/Manager/RewriteModelManager.hpp"
 #include "tests/Models/Fakes/FakeModelHub.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
@@ -19,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -36,14 +40,24 @@ using testsupport::FakeModelHub;
 using testsupport::LoopbackHTTPServer;
 
 constexpr const char* kRepo = "mlx-community/Qwen3-0.6B-4bit";
+constexpr const char* kSource = "orlune-tests/Qwen3-0.6B-GGUF";
+constexpr const char* kFile = "Qwen3-0.6B-Q4_K_M.gguf";
 
-std::vector<FakeModelHub::File> modelFiles() {
-    return {{"config.json", R"({"model_type":"qwen3"})"},
-            {"tokenizer.json", R"({"version":"1.0","model":{}})"},
-            {"model.safetensors", std::string(1'000'000, 'w'), true},
+std::string weights() {
+    return std::string(1'000'000, 'w');
+}
+
+// The source repository holds other quantisations and files besides the pinned one.
+std::vector<FakeModelHub::File> sourceFiles() {
+    return {{kFile, weights(), true},
+            {"Qwen3-0.6B-Q8_0.gguf", std::string(2'000'000, 'q'), true},
             {"README.md", "# not needed"},
-            {".gitattributes", "*.safetensors filter=lfs"},
+            {".gitattributes", "*.gguf filter=lfs"},
             {"../escape.json", "{}"}};
+}
+
+RewriteModelExport pin() {
+    return {kRepo, kSource, kFile, 1'000'000, sha256Hex(weights())};
 }
 
 std::vector<std::string> folderNames(const fs::path& folder) {
@@ -70,8 +84,11 @@ protected:
     std::mutex progressMutex;
     std::vector<double> progress;
 
-    std::shared_ptr<ModelHubDownloader> downloader(const FakeModelHub& hub) {
-        return std::make_shared<ModelHubDownloader>(layout, hub.configuration());
+    std::shared_ptr<ModelHubDownloader>
+    downloader(const FakeModelHub& hub, std::vector<RewriteModelExport> exports = {pin()}) {
+        ModelHubDownloader::Configuration configuration = hub.configuration();
+        configuration.exports = std::move(exports);
+        return std::make_shared<ModelHubDownloader>(layout, configuration);
     }
     ModelRepositoryDownloading::Progress recorder() {
         return [this](double f) {
@@ -92,102 +109,104 @@ protected:
     }
 };
 
-TEST_F(Download, PutsTheListedModelFilesInPlaceWithTheirDigests) {
-    FakeModelHub hub(modelFiles());
+TEST_F(Download, PutsThePinnedFileOfTheSourceRepositoryInPlace) {
+    FakeModelHub hub(sourceFiles(), kSource);
     const auto d = downloader(hub);
     awaitOn(loop, d->download(kRepo, recorder()));
 
-    EXPECT_EQ(folderNames(folder),
-              (std::vector<std::string>{".orlune-download.json", "config.json", "model.safetensors",
-                                        "tokenizer.json"}));
+    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{".orlune-download.json", kFile}));
     EXPECT_EQ(RewriteModelManager::cacheHealth(layout, kRepo), ModelCacheHealth::healthy);
     const auto opened = ModelFolder::open(layout, kRepo);
     const auto record = ModelDownloadRecord::read(*opened);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->repoID, kRepo);
     EXPECT_EQ(record->revision, FakeModelHub::commit);
-    const auto files = modelFiles();
-    EXPECT_EQ(record->files,
-              (std::vector<ModelDownloadRecord::File>{
-                  {"config.json", std::ssize(files[0].bytes), sha256Hex(files[0].bytes), false},
-                  {"tokenizer.json", std::ssize(files[1].bytes), sha256Hex(files[1].bytes), false},
-                  {"model.safetensors", 1'000'000, sha256Hex(files[2].bytes), true}}));
-    EXPECT_NO_THROW(ModelFolderVerifier::verify(*opened, kRepo));
+    EXPECT_EQ(record->files, (std::vector<ModelDownloadRecord::File>{
+                                 {kFile, 1'000'000, sha256Hex(weights()), true}}));
+    EXPECT_EQ(d->exportOf(kRepo), pin());
+    EXPECT_NO_THROW(ModelFolderVerifier::verify(*opened, kRepo, pin()));
 
-    // Files are fetched at the listed commit; large ones through the redirect.
+    // Only the pinned file is fetched, at the listed commit, through the redirect.
     const auto asked = hub.requests();
-    EXPECT_EQ(asked.front(), "/api/models/mlx-community/Qwen3-0.6B-4bit/revision/main");
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "/cdn/model.safetensors"), asked.end());
-    EXPECT_EQ(std::count_if(asked.begin(), asked.end(),
-                            [](const std::string& p) {
-                                return p.find("README") != std::string::npos ||
-                                       p.find("gitattributes") != std::string::npos ||
-                                       p.find("escape") != std::string::npos;
-                            }),
-              0);
+    EXPECT_EQ(asked,
+              (std::vector<std::string>{"/api/models/orlune-tests/Qwen3-0.6B-GGUF/revision/main",
+                                        std::string("/orlune-tests/Qwen3-0.6B-GGUF/resolve/") +
+                                            FakeModelHub::commit + "/" + kFile,
+                                        std::string("/cdn/") + kFile}));
     EXPECT_FALSE(fs::exists(temp.path() / "escape.json"));
 
     const std::lock_guard lock(progressMutex);
     ASSERT_FALSE(progress.empty());
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-    EXPECT_GT(progress.size(), 3u);
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
-TEST_F(Download, RefusesAFileThatDoesNotMatchTheListedDigest) {
-    auto files = modelFiles();
-    files[2].listedSha256 = sha256Hex("something else");
-    FakeModelHub hub(files);
-    const std::string text = failure<ModelDownloadError>(downloader(hub));
-    EXPECT_EQ(text, "The downloaded file model.safetensors does not match the digest the model "
-                    "hub reported (hash mismatch).");
-    // Nothing of it stays, and the folder is not trusted.
-    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"config.json", "tokenizer.json"}));
-    EXPECT_NE(RewriteModelManager::cacheHealth(layout, kRepo), ModelCacheHealth::healthy);
-}
-
-TEST_F(Download, RefusesAFileOfAnotherSizeThanListed) {
-    for (const std::int64_t listed : {999'999, 1'000'001}) {
-        fs::remove_all(layout.root());
-        auto files = modelFiles();
-        files[2].listedSize = listed;
-        files[2].lfs = false;
-        FakeModelHub hub(files);
-        EXPECT_EQ(failure<ModelDownloadError>(downloader(hub)),
-                  "The downloaded file model.safetensors does not have the size the model hub "
-                  "reported.")
-            << listed;
-        EXPECT_FALSE(fs::exists(folder / "model.safetensors"));
-        EXPECT_FALSE(fs::exists(folder / "model.safetensors.part"));
-    }
-}
-
-// Sizes come from the hub: one above the largest model file, or several whose sum would overflow
-// the progress count, are refused before anything is fetched or a folder made.
-TEST_F(Download, RefusesListedSizesNoModelFileHasBeforeFetching) {
-    const std::int64_t huge = std::int64_t{1} << 62;
-    struct Case {
+// The hub listing another file under the pinned name: nothing is fetched, no folder made.
+TEST_F(Download, RefusesAListedFileThatIsNotThePinnedOne) {
+    const struct {
         const char* name;
-        std::vector<std::optional<std::int64_t>> sizes;
+        std::optional<std::string> listedSha256;
+        std::optional<std::int64_t> listedSize;
+    } cases[] = {
+        {"digest", sha256Hex("something else"), std::nullopt},
+        {"size", std::nullopt, 1'000'001},
     };
-    const std::vector<Case> cases = {
-        {"aboveTheCap", {std::nullopt, std::nullopt, FileDownload::largestFileBytes + 1}},
-        {"sumOverflows", {huge, huge, huge}},
-        {"largest", {std::nullopt, std::nullopt, std::numeric_limits<std::int64_t>::max()}},
-    };
-    for (const Case& c : cases) {
-        auto files = modelFiles();
-        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
-            files[i].listedSize = c.sizes[i];
-            files[i].lfs = false;
-        }
-        FakeModelHub hub(files);
+    for (const auto& c : cases) {
+        auto files = sourceFiles();
+        files[0].listedSha256 = c.listedSha256;
+        files[0].listedSize = c.listedSize;
+        FakeModelHub hub(files, kSource);
         EXPECT_EQ(failure<ModelDownloadError>(downloader(hub)),
-                  "The model hub's list of files could not be read.")
+                  "The model hub's copy of Qwen3-0.6B-Q4_K_M.gguf is not the file this program "
+                  "knows (its size or digest changed).")
             << c.name;
         EXPECT_EQ(hub.requests().size(), 1u) << c.name;
         EXPECT_FALSE(fs::exists(folder)) << c.name;
     }
+}
+
+// The hub's listing agrees with the pin, but the bytes it sends do not.
+TEST_F(Download, RefusesBytesThatAreNotThePinnedFile) {
+    const struct {
+        const char* name;
+        std::string served;
+        bool lfs;
+        std::string failure;
+    } cases[] = {
+        {"digest", std::string(1'000'000, 'x'), true,
+         "The downloaded file Qwen3-0.6B-Q4_K_M.gguf does not match the digest the model hub "
+         "reported (hash mismatch)."},
+        {"size", std::string(999'999, 'w'), false,
+         "The downloaded file Qwen3-0.6B-Q4_K_M.gguf does not have the size the model hub "
+         "reported."},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(layout.root());
+        auto files = sourceFiles();
+        files[0] = {kFile, c.served, c.lfs, sha256Hex(weights()), 1'000'000};
+        FakeModelHub hub(files, kSource);
+        EXPECT_EQ(failure<ModelDownloadError>(downloader(hub)), c.failure) << c.name;
+        // Nothing of it stays, and the folder is not trusted.
+        EXPECT_EQ(folderNames(folder), std::vector<std::string>{}) << c.name;
+        EXPECT_NE(RewriteModelManager::cacheHealth(layout, kRepo), ModelCacheHealth::healthy);
+    }
+}
+
+TEST_F(Download, WithoutAPinnedDigestTheListedOneIsCheckedAndKept) {
+    RewriteModelExport unpinned = pin();
+    unpinned.sha256.reset();
+    auto files = sourceFiles();
+    files[0].listedSha256 = sha256Hex("something else");
+    FakeModelHub lying(files, kSource);
+    EXPECT_EQ(failure<ModelDownloadError>(downloader(lying, {unpinned})),
+              "The downloaded file Qwen3-0.6B-Q4_K_M.gguf does not match the digest the model "
+              "hub reported (hash mismatch).");
+
+    FakeModelHub hub(sourceFiles(), kSource);
+    awaitOn(loop, downloader(hub, {unpinned})->download(kRepo, recorder()));
+    const auto record = ModelDownloadRecord::read(*ModelFolder::open(layout, kRepo));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->files.at(0).sha256, sha256Hex(weights()));
 }
 
 TEST_F(Download, FollowsRedirectsOnlyToHttps) {
@@ -195,14 +214,14 @@ TEST_F(Download, FollowsRedirectsOnlyToHttps) {
     LoopbackHTTPServer plain([&](httplib::Server& s) {
         s.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& res) {
             ++plainHits;
-            res.set_content(std::string(1'000'000, 'w'), "application/octet-stream");
+            res.set_content(weights(), "application/octet-stream");
         });
     });
-    FakeModelHub hub(modelFiles());
+    FakeModelHub hub(sourceFiles(), kSource);
     hub.intercept = [&](const httplib::Request& req, httplib::Response& res) {
-        if (req.path == "/cdn/model.safetensors") {
+        if (req.path == std::string("/cdn/") + kFile) {
             res.status = 307;
-            res.set_header("Location", plain.url("/model.safetensors"));
+            res.set_header("Location", plain.url("/model.gguf"));
             return true;
         }
         return false;
@@ -210,11 +229,11 @@ TEST_F(Download, FollowsRedirectsOnlyToHttps) {
     EXPECT_EQ(failure<ModelDownloadError>(downloader(hub)),
               "The model download was redirected to an address that is not secure (https).");
     EXPECT_EQ(plainHits.load(), 0);
-    EXPECT_FALSE(fs::exists(folder / "model.safetensors"));
+    EXPECT_FALSE(fs::exists(folder / kFile));
 }
 
 TEST_F(Download, GivesUpOnEndlessRedirects) {
-    FakeModelHub hub(modelFiles());
+    FakeModelHub hub(sourceFiles(), kSource);
     hub.intercept = [](const httplib::Request& req, httplib::Response& res) {
         if (req.path.starts_with("/cdn/")) {
             res.status = 302;
@@ -227,23 +246,25 @@ TEST_F(Download, GivesUpOnEndlessRedirects) {
               "The model download was redirected too many times.");
 }
 
-TEST_F(Download, SendsNothingForAnIdOutsideTheCatalogue) {
-    FakeModelHub hub(modelFiles(), "someone/model");
+TEST_F(Download, SendsNothingForAnIdOutsideTheCatalogueOrWithoutAPin) {
+    FakeModelHub hub(sourceFiles(), kSource);
     const auto d = downloader(hub);
-    for (const std::string repo : {"someone/model", "../models", "mlx-community/../../x"}) {
+    for (const std::string repo : {"someone/model", "../models", "mlx-community/../../x",
+                                   "mlx-community/gemma-3-1b-it-4bit"}) {
         EXPECT_EQ(failure<ModelCacheError>(d, repo),
-                  "This model is not in the catalogue of rewrite models.");
+                  "This model is not in the catalogue of rewrite models.")
+            << repo;
     }
     EXPECT_TRUE(hub.requests().empty());
     EXPECT_FALSE(fs::exists(layout.root()));
 }
 
-TEST_F(Download, ReportsTheHubsRefusalAndAnUnreadableList) {
-    FakeModelHub missing(modelFiles(), "mlx-community/gemma-3-1b-it-4bit");
+TEST_F(Download, ReportsTheHubsRefusalAnUnreadableListAndAMissingFile) {
+    FakeModelHub missing(sourceFiles(), "someone/else");
     EXPECT_EQ(failure<ModelDownloadError>(downloader(missing)),
               "The model hub answered with HTTP status 404.");
 
-    FakeModelHub garbled(modelFiles());
+    FakeModelHub garbled(sourceFiles(), kSource);
     garbled.intercept = [](const httplib::Request& req, httplib::Response& res) {
         if (req.path.starts_with("/api/")) {
             res.set_content(R"({"sha":"main","siblings":[]})", "application/json");
@@ -254,15 +275,15 @@ TEST_F(Download, ReportsTheHubsRefusalAndAnUnreadableList) {
     EXPECT_EQ(failure<ModelDownloadError>(downloader(garbled)),
               "The model hub's list of files could not be read.");
 
-    FakeModelHub empty(std::vector<FakeModelHub::File>{{"README.md", "# nothing"}});
-    EXPECT_EQ(failure<ModelDownloadError>(downloader(empty)),
+    FakeModelHub without(std::vector<FakeModelHub::File>{{"README.md", "# nothing"}}, kSource);
+    EXPECT_EQ(failure<ModelDownloadError>(downloader(without)),
               "The model hub lists no model files for this model.");
     EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(Download, CancellingLeavesNoPartFile) {
-    FakeModelHub hub(modelFiles());
-    hub.stallingFile = "model.safetensors";
+    FakeModelHub hub(sourceFiles(), kSource);
+    hub.stallingFile = kFile;
     const auto d = downloader(hub);
     Handle<void> handle = spawn(loop, d->download(kRepo, recorder()));
     std::jthread canceller([&] {
@@ -272,18 +293,39 @@ TEST_F(Download, CancellingLeavesNoPartFile) {
     loop.runUntil([&] { return handle.done(); });
     EXPECT_THROW(handle.get(), Cancelled);
     // Gone by the time the download ends, not some time later.
-    EXPECT_EQ(folderNames(folder), (std::vector<std::string>{"config.json", "tokenizer.json"}));
+    EXPECT_EQ(folderNames(folder), std::vector<std::string>{});
     EXPECT_TRUE(eventually([&] { return hub.clientGone.load(); }));
 }
 
 TEST_F(Download, ALaterDownloadReplacesAnUnfinishedOne) {
-    FakeModelHub hub(modelFiles());
+    FakeModelHub hub(sourceFiles(), kSource);
     fs::create_directories(folder);
-    { std::ofstream(folder / "model.safetensors.part") << "left by a crash"; }
+    { std::ofstream(folder / (std::string(kFile) + ".part")) << "left by a crash"; }
     { std::ofstream(folder / ModelDownloadRecord::fileName) << "{}"; }
     awaitOn(loop, downloader(hub)->download(kRepo, recorder()));
-    EXPECT_FALSE(fs::exists(folder / "model.safetensors.part"));
-    EXPECT_NO_THROW(ModelFolderVerifier::verify(*ModelFolder::open(layout, kRepo), kRepo));
+    EXPECT_FALSE(fs::exists(folder / (std::string(kFile) + ".part")));
+    EXPECT_NO_THROW(ModelFolderVerifier::verify(*ModelFolder::open(layout, kRepo), kRepo, pin()));
+}
+
+// Every catalogue model is pinned to one Q4_K_M GGUF file with a size and a digest.
+TEST(RewriteModelExport, PinsEveryCatalogueModel) {
+    const auto& exports = RewriteModelExport::catalogue();
+    ASSERT_EQ(exports.size(), RewriteModel::options().size());
+    for (std::size_t i = 0; i < exports.size(); ++i) {
+        const RewriteModelExport& e = exports[i];
+        EXPECT_EQ(e.repoID, RewriteModel::options()[i].repoID);
+        EXPECT_TRUE(ModelFolder::isPlainFileName(e.fileName)) << e.fileName;
+        EXPECT_TRUE(e.fileName.ends_with("-Q4_K_M.gguf")) << e.fileName;
+        EXPECT_EQ(std::count(e.sourceRepoID.begin(), e.sourceRepoID.end(), '/'), 1)
+            << e.sourceRepoID;
+        EXPECT_GT(e.size, 300'000'000) << e.fileName;
+        ASSERT_TRUE(e.sha256) << e.fileName;
+        EXPECT_TRUE(isSha256Hex(*e.sha256)) << e.fileName;
+        EXPECT_EQ(RewriteModelExport::find(exports, e.repoID), e);
+    }
+    EXPECT_EQ(RewriteModelExport::find(exports, "someone/model"), std::nullopt);
+    EXPECT_EQ(RewriteModelExport::find(exports, RewriteModel::primaryRepoID)->fileName,
+              "Qwen3-1.7B-Q4_K_M.gguf");
 }
 
 TEST(ModelHubDownloader, TakesOnlyAnHttpsOrigin) {

@@ -67,7 +67,7 @@ TEST_F(PeerFixture, ThePeerSpeaksTheSameEnvelope) {
     EXPECT_FALSE(store.snapshot(Date::now())->result);
     // A second command while the first waits is refused in the peer with the store's text.
     runPeer({"end"});
-    EXPECT_EQ(runPeer({"end"}).second, 2);
+    EXPECT_EQ(runPeer({"end"}).second, 1);
 }
 
 TEST_F(PeerFixture, TwoProcessesTakeTurnsUnderTheLock) {

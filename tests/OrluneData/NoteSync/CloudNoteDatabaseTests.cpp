@@ -288,7 +288,7 @@ TEST_P(DatabaseFixture, InjectedFaultsMapToSyncErrors) {
         NoteSyncError error;
     };
     const std::vector<Case> cases = {
-        {Fault::busy, NoteSyncError::backend("The sync server is busy (23)", true)},
+        {Fault::busy, NoteSyncError::backend("The sync server is busy", true)},
         {Fault::offline, NoteSyncError::offline()},
         {Fault::expiredToken, NoteSyncError::cursorExpired()},
         {Fault::zoneDeleted, NoteSyncError::cursorExpired()},
@@ -304,9 +304,9 @@ TEST_P(DatabaseFixture, InjectedFaultsMapToSyncErrors) {
         }
     }
     EXPECT_EQ(PrivateCloudNoteDatabase::syncError(std::make_exception_ptr(CloudRecordError(7, ""))),
-              NoteSyncError::backend("The sync server is busy (7)", true));
+              NoteSyncError::backend("The sync server is busy", true));
     EXPECT_EQ(PrivateCloudNoteDatabase::syncError(std::make_exception_ptr(CloudRecordError(2, ""))),
-              NoteSyncError::backend("Sync server error 2", false));
+              NoteSyncError::backend("The sync server made only part of the change", false));
     EXPECT_EQ(
         PrivateCloudNoteDatabase::syncError(std::make_exception_ptr(CloudRecordError(26, ""))),
         NoteSyncError::cursorExpired());
@@ -321,7 +321,8 @@ TEST_P(DatabaseFixture, PerRecordFaults) {
     faults->inject(Op::modifyRecords, Fault::missing);
     r = write({{n.id, n, v1}});
     const auto& failed = std::get<CloudNoteWriteResult::Failed>(r.at(0).value());
-    EXPECT_EQ(failed.error, NoteSyncError::backend("Sync server error 11", false));
+    EXPECT_EQ(failed.error, NoteSyncError::backend(
+                                "The sync server has no such record: injected: missing", false));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DatabaseFixture,
@@ -359,11 +360,12 @@ TEST(PostgresConnection, TlsAsTheConnectionStringSays) {
         GTEST_SKIP() << "no PostgreSQL service";
     }
     ManualExecutor executor;
+    const std::string schema = cloudsynctest::freshSchema("tls");
+    cloudsynctest::setUpSchemaAsOwner(schema);
     PostgresCloudRecordService::Options options;
-    options.connection = tls;
+    options.connection = std::string(tls) + "&options=-csearch_path%3D" + schema;
     options.password = password;
     // Over TLS the password goes only into SCRAM bound to the channel, which the server offers.
-    PostgresCloudRecordService::setUp(options);
     auto service = std::make_shared<PostgresCloudRecordService>(options);
     EXPECT_EQ(runUntilIdle(executor, service->userRecordName()).rfind("orlune_test:", 0), 0u);
 

@@ -1,4 +1,5 @@
 #include "Core/Log/LogCapture.hpp"
+#include "OrluneData/NoteSync/NoteSyncRecordingLibrary.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
 #include "tests/OrluneData/NoteSync/RecordServiceBackends.hpp"
 
@@ -89,6 +90,35 @@ TEST_P(TwoMachines, EditsAndDeletionsConverge) {
     EXPECT_EQ(d.run(b->engine->status()).pendingCount, 0);
 }
 
+// The application edits machine a's library through its own journaling store while the sync
+// tool's engine keeps the same journal: every edit and the deletion reach b, each pushed on the
+// version the tool last filed, so no run meets a conflict of this machine's own making.
+TEST_P(TwoMachines, TheApplicationAndTheSyncToolShareOneJournal) {
+    const auto app = NoteSyncRecordingLibrary::make(a->library, dir.path() / "a", d.executor);
+    Note note = newNote("Plan", "v1", 100);
+    d.run(app->upsertNote(note));
+    EXPECT_EQ(sync(*a).pushed, 1);
+    for (const char* body : {"v2", "v3"}) {
+        note.body = body;
+        note.updatedAt = note.updatedAt.adding(10);
+        d.run(app->upsertNote(note));
+        const NoteSyncTally tally = sync(*a);
+        EXPECT_EQ(tally.pushed, 1) << body;
+        EXPECT_EQ(tally.conflictsPreserved, 0) << body;
+    }
+    sync(*b);
+    EXPECT_EQ(contents(*b), contents(*a));
+    ASSERT_EQ(contents(*b).size(), 1u);
+    EXPECT_EQ(contents(*b)[0].body, "v3");
+
+    d.run(app->deleteNote(note.id));
+    EXPECT_EQ(d.run(a->engine->status()).pendingCount, 1);
+    sync(*a);
+    sync(*b);
+    EXPECT_TRUE(contents(*b).empty());
+    EXPECT_EQ(d.run(a->engine->status()).pendingCount, 0);
+}
+
 TEST_P(TwoMachines, ConcurrentEditGivesOneWinnerAndOneCopyOnBoth) {
     const Note shared = sharedNote("Plan");
     edit(*a, shared, "edited on a", 300);
@@ -160,7 +190,7 @@ TEST_P(TwoMachines, ServerFaultsDeferOrStopAndTheNextRunCatchesUp) {
     a->service->inject(Op::zoneChanges, Fault::busy);
     NoteSyncOutcome outcome = d.run(a->engine->sync());
     EXPECT_EQ(std::get<NoteSyncOutcome::Deferred>(outcome.value()).reason,
-              NoteSyncError::backend("The sync server is busy (23)", true));
+              NoteSyncError::backend("The sync server is busy", true));
     a->service->inject(Op::modifyRecords, Fault::quota);
     outcome = d.run(a->engine->sync());
     EXPECT_EQ(outcome, NoteSyncOutcome::stopped(NoteSyncError::quotaExceeded(), false));

@@ -2,6 +2,7 @@
 #include "OrluneData/CloudRecords/RecordValueSealer.hpp"
 #include "OrluneData/CloudRecords/SealedRecordValues.hpp"
 #include "OrluneData/CloudRecords/StoredRecordRequests.hpp"
+#include "OrluneData/NoteSync/NoteSyncRecordingLibrary.hpp"
 #include "tests/OrluneData/NoteSync/CloudNoteSyncFixture.hpp"
 #include "tests/Support/Files/FifoTrap.hpp"
 
@@ -194,6 +195,64 @@ TEST_F(JournalFile, AnUpdateAppendsToTheLogAndALoadReplaysIt) {
     // The reopened store appends where the log ends.
     await(reopened.update(c.edit(3, "v3")));
     EXPECT_EQ(await(store.load()).toJson(), c.journal.toJson());
+}
+
+// Two stores on one journal, as the application and the sync tool keep one each: each appends
+// where the other left the log, after a whole save of the other's too, and a change begun in one
+// starts from what the other wrote (none when nothing was written since).
+TEST_F(JournalFile, TwoStoresOnOneJournalNeverWriteOverEachOther) {
+    ChangedJournal c(4);
+    await(store.save(c.journal));
+    FileNoteSyncJournalStore other(folder, "note-sync-journal.json");
+    (void)await(other.load());
+    await(store.update(c.edit(0, "by the tool")));
+    await(other.update(c.edit(1, "by the application")));
+    const auto loaded = [this] {
+        return await(FileNoteSyncJournalStore(folder, "note-sync-journal.json").load()).toJson();
+    };
+    EXPECT_EQ(loaded(), c.journal.toJson());
+    c.change(2, "saved whole");
+    await(store.save(c.journal));
+    await(other.update(c.edit(3, "after the whole save")));
+    EXPECT_EQ(loaded(), c.journal.toJson());
+
+    const std::optional<NoteSyncJournal> seen = await(store.beginChange());
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->toJson(), c.journal.toJson());
+    store.endChange();
+    EXPECT_FALSE(await(store.beginChange()).has_value());
+    store.endChange();
+    EXPECT_FALSE(await(other.beginChange()).has_value());
+    other.endChange();
+}
+
+// While one store holds a change (begun twice, ended twice), another can neither begin one nor
+// read or write the journal; then it can.
+TEST_F(JournalFile, AChangeKeepsOtherStoresOutUntilItEnds) {
+    ChangedJournal c(2);
+    await(store.save(c.journal));
+    FileNoteSyncJournalStore impatient(folder, "note-sync-journal.json",
+                                       std::chrono::milliseconds(0));
+    using Kind = FileNoteSyncJournalStore::Failure::Kind;
+    const auto refusal = [](auto task) -> std::optional<Kind> {
+        try {
+            (void)await(std::move(task));
+        } catch (const FileNoteSyncJournalStore::Failure& f) {
+            return f.kind();
+        }
+        return std::nullopt;
+    };
+    (void)await(store.beginChange());
+    (void)await(store.beginChange());
+    EXPECT_EQ(refusal(impatient.beginChange()), Kind::unwritable);
+    EXPECT_EQ(refusal(impatient.load()), Kind::unreadable);
+    EXPECT_EQ(refusal(impatient.update(c.edit(0, "v"))), Kind::unwritable);
+    store.endChange();
+    EXPECT_EQ(refusal(impatient.beginChange()), Kind::unwritable);
+    store.endChange();
+    EXPECT_EQ(refusal(impatient.beginChange()), std::nullopt);
+    impatient.endChange();
+    EXPECT_EQ(modeOf(store.lockURL()), 0600u);
 }
 
 // A crash while a line was being appended leaves part of it: that update was never reported
@@ -578,6 +637,32 @@ TEST(SyncRecordingStore, AFailingListStillSavesAsANewNote) {
     ASSERT_EQ(recorder->changes.size(), 1u);
     EXPECT_FALSE(recorder->changes[0].second.has_value());
     EXPECT_EQ(await(base->inner->allNotes()).size(), 1u);
+}
+
+// The application's library journals nothing on a machine that never switched sync on (no
+// journal is made), and every note change once sync was switched on here.
+TEST(NoteSyncRecordingLibraryTest, JournalsOnceSyncWasSwitchedOnHere) {
+    testsupport::TempDirectory dir{"orlune-recording-library"};
+    Driver d;
+    auto library = std::make_shared<InMemoryDictationStore>();
+    const auto store = NoteSyncRecordingLibrary::make(library, dir.path(), d.executor);
+    const Note before = newNote("before", "b");
+    d.run(store->upsertNote(before));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "NoteSync"));
+    EXPECT_EQ(d.run(library->allNotes()).size(), 1u);
+
+    FileNoteSyncJournalStore journal(dir.path() / "NoteSync", "note-sync-journal.json");
+    NoteSyncJournal on;
+    on.activate("s", {before}, false);
+    await(journal.save(on));
+    const Note after = newNote("after", "a");
+    d.run(store->upsertNote(after));
+    d.run(store->deleteNote(before.id));
+    const NoteSyncJournal stored = await(journal.load());
+    EXPECT_EQ(stored.mutations.at(after.id).scope, "s");
+    // Known but never bound to the account: forgotten, nothing to delete on the server.
+    EXPECT_FALSE(stored.mutations.contains(before.id));
+    EXPECT_EQ(stored.pendingChanges("s", d.run(library->allNotes())).size(), 1u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "tests/OrluneData/NoteSync/RecordServiceBackends.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 #include "tests/Support/Net/FakePostgresServer.hpp"
+#include "tests/Support/Net/RawLoopbackServer.hpp"
 #include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <libpq-fe.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -134,9 +136,10 @@ TEST_F(ClearTextServer, AServerAskingForThePasswordGetsNothing) {
 FakePostgresServer::Responder recordServer(FakePostgresServer::Responder feed) {
     using Answer = FakePostgresServer::Answer;
     const auto tables = [](const FakePostgresServer::Parameters&) {
-        return FakePostgresServer::rows(3, {{"orlune_cloud_meta", "t", "t"},
-                                            {"orlune_cloud_zones", "t", "t"},
-                                            {"orlune_cloud_records", "t", "t"}});
+        // Forced row-level security, the set-up's policy, another owner: the database's.
+        return FakePostgresServer::rows(5, {{"orlune_cloud_meta", "t", "t", "f", "t"},
+                                            {"orlune_cloud_zones", "t", "t", "f", "t"},
+                                            {"orlune_cloud_records", "t", "t", "f", "t"}});
     };
     const auto zone = [](const FakePostgresServer::Parameters&) {
         return FakePostgresServer::rows(3, {{"5", "t", "1"}});
@@ -201,58 +204,103 @@ TEST(PostgresServerAnswers, ARowLargerThanAnyRecordIsUnreadableAndTheRestComeThr
     EXPECT_EQ(page.changes[2].record->readability, CloudRecord::Readability::readable);
 }
 
-// Direct SQL as `url`'s role, with the test schema on the search path.
-struct RoleConnection {
-    PGconn* conn = nullptr;
-    RoleConnection(const std::string& url, const std::string& password, const std::string& schema) {
-        const std::string full = url + "&options=-csearch_path%3D" + schema;
-        const char* keys[] = {"dbname", "password", nullptr};
-        const char* values[] = {full.c_str(), password.c_str(), nullptr};
-        conn = PQconnectdbParams(keys, values, 1);
-        EXPECT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    }
-    ~RoleConnection() { PQfinish(conn); }
-    // The first value of the answer, or the error's SQLSTATE prefixed with "error ".
-    std::string query(const std::string& sql) const {
-        PGresult* r = PQexec(conn, sql.c_str());
-        std::string out;
-        const ExecStatusType status = PQresultStatus(r);
-        if (status == PGRES_TUPLES_OK && PQntuples(r) > 0) {
-            out = PQgetvalue(r, 0, 0);
-        } else if (status == PGRES_COMMAND_OK) {
-            out = PQcmdTuples(r);
-        } else if (status != PGRES_TUPLES_OK) {
-            out = std::string("error ") + PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        }
-        PQclear(r);
-        return out;
-    }
-};
+using cloudsynctest::freshSchema;
+using cloudsynctest::RoleConnection;
+using cloudsynctest::TestRole;
 
+// A silent server (it takes the connection and never answers) ends in the connect timeout; the
+// lock and statement timeouts go into the connection's options after the string's own, which
+// stay.
+TEST(PostgresTimeouts, EveryConnectionCarriesItsLimits) {
+    testsupport::RawLoopbackServer silent(
+        [](std::string_view, testsupport::RawLoopbackServer::Connection&) {});
+    PostgresCloudRecordService::Options options =
+        optionsFor("host=127.0.0.1 port=" + std::to_string(silent.port()) +
+                   " dbname=d user=u sslmode=disable");
+    options.timeouts.connectSeconds = 2;
+    try {
+        PostgresCloudRecordService service(options);
+        ADD_FAILURE() << "connected to a server that never answers";
+    } catch (const CloudRecordError& e) {
+        EXPECT_EQ(e.code(), CloudRecordError::networkUnavailable);
+    }
+
+    struct Case {
+        std::string connection;
+        std::string connectTimeout;
+        std::string options;
+    };
+    const std::vector<Case> cases{
+        {"host=/tmp dbname=d", "10", "-c lock_timeout=5000 -c statement_timeout=30000"},
+        {"host=/tmp dbname=d connect_timeout=3 options='-c search_path=s'", "",
+         "-c search_path=s -c lock_timeout=5000 -c statement_timeout=30000"},
+        // A longer or a disabled connect timeout of the string's is not taken, nor its own
+        // lock timeout.
+        {"host=/tmp dbname=d connect_timeout=0 options='-c lock_timeout=0'", "10",
+         "-c lock_timeout=0 -c lock_timeout=5000 -c statement_timeout=30000"},
+        {"postgresql:///d?host=/tmp&connect_timeout=600", "10",
+         "-c lock_timeout=5000 -c statement_timeout=30000"},
+    };
+    for (const Case& c : cases) {
+        const PostgresConnectionPolicy policy =
+            PostgresConnectionPolicy::check(c.connection, false);
+        std::map<std::string, std::string> added(policy.additions.begin(), policy.additions.end());
+        EXPECT_EQ(added["connect_timeout"], c.connectTimeout) << c.connection;
+        EXPECT_EQ(added["options"], c.options) << c.connection;
+    }
+}
+
+// Two accounts and a stranger in one database set up by its owner. The tries that could reach
+// the first account's rows, made with SQL of their own: the second account sees and changes
+// only its own rows, the stranger (no member of the accounts' group) cannot even read, and
+// neither can change the schema or its row-level security.
 struct SharedDatabase : ::testing::Test {
     testsupport::TempDirectory dir{"orlune-pg-shared"};
     std::unique_ptr<RecordServer> server;
-    const char* otherURL = std::getenv("ORLUNE_TEST_POSTGRES_OTHER_URL");
-    const char* otherPassword = std::getenv("ORLUNE_TEST_POSTGRES_OTHER_PASSWORD");
+    std::optional<TestRole> owner = TestRole::fromEnvironment("OWNER");
+    std::optional<TestRole> account = TestRole::fromEnvironment();
+    std::optional<TestRole> other = TestRole::fromEnvironment("OTHER");
+    std::optional<TestRole> stranger = TestRole::fromEnvironment("STRANGER");
 
     void SetUp() override {
         server = RecordServer::make(Backend::postgres, dir.path());
-        if (!server || !otherURL || !otherPassword) {
+        if (!server || !owner || !other || !stranger) {
             if (testsupport::keyringRequired()) {
-                FAIL() << "the PostgreSQL service with its second role is not running";
+                FAIL() << "the PostgreSQL service with its roles is not running";
             }
             GTEST_SKIP() << "no PostgreSQL service";
         }
     }
-    PostgresCloudRecordService::Options other() const {
-        return optionsFor(std::string(otherURL) + "&options=-csearch_path%3D" + server->schema(),
-                          std::string(otherPassword));
+    PostgresCloudRecordService::Options optionsOf(const TestRole& role,
+                                                  const std::string& schema) const {
+        return optionsFor(role.in(schema), role.password);
+    }
+    // What opening the service as `role` in `schema` refused, "" when it opened.
+    std::string refusal(const TestRole& role, const std::string& schema) const {
+        try {
+            PostgresCloudRecordService service(optionsOf(role, schema));
+        } catch (const CloudRecordError& e) {
+            EXPECT_EQ(e.code(), CloudRecordError::permissionFailure) << e.what();
+            return e.what();
+        }
+        return "";
+    }
+    // A fresh schema of the owner's, set up or not.
+    std::string ownersSchema(bool setUp) const {
+        const std::string schema = freshSchema("s");
+        if (setUp) {
+            cloudsynctest::setUpSchemaAsOwner(schema);
+        } else {
+            const RoleConnection sql(*owner, "public");
+            EXPECT_EQ(sql.query("CREATE SCHEMA " + schema + "; GRANT USAGE ON SCHEMA " + schema +
+                                " TO PUBLIC"),
+                      "");
+        }
+        return schema;
     }
 };
 
-// Two accounts in one database: each has its own account, zone and feed, and the other's rows
-// stay out of reach even through SQL of its own. No run needs to change the schema.
-TEST_F(SharedDatabase, AnotherRoleNeitherReadsNorChangesOurRows) {
+TEST_F(SharedDatabase, NeitherAnotherAccountNorAStrangerReachesOurRows) {
     const auto ours = server->open();
     await(ours->saveZone("OrluneNotes"));
     CloudRecord record;
@@ -261,27 +309,58 @@ TEST_F(SharedDatabase, AnotherRoleNeitherReadsNorChangesOurRows) {
     record.encryptedValues["sealed"] = std::string("ours");
     await(ours->modifyRecords("OrluneNotes", {record}, {}));
 
-    const auto theirs = std::make_shared<PostgresCloudRecordService>(other());
+    const auto theirs =
+        std::make_shared<PostgresCloudRecordService>(optionsOf(*other, server->schema()));
     EXPECT_NE(await(theirs->userRecordName()), await(ours->userRecordName()));
     EXPECT_THROW(await(theirs->zoneChanges("OrluneNotes", std::nullopt)), CloudRecordError);
     await(theirs->saveZone("OrluneNotes"));
     EXPECT_TRUE(await(theirs->zoneChanges("OrluneNotes", std::nullopt)).changes.empty());
     EXPECT_EQ(await(theirs->fetchRecords("OrluneNotes", {"A"})).at(0).error->code(),
               CloudRecordError::unknownItem);
+    // The stranger is no account: the service refuses it as the server does.
+    EXPECT_THROW(PostgresCloudRecordService(optionsOf(*stranger, server->schema())),
+                 CloudRecordError);
 
-    const RoleConnection sql(otherURL, otherPassword, server->schema());
-    EXPECT_EQ(sql.query("SELECT count(*) FROM orlune_cloud_meta"), "1");
-    EXPECT_EQ(sql.query("SELECT count(*) FROM orlune_cloud_records"), "0");
-    EXPECT_EQ(sql.query("SELECT count(*) FROM orlune_cloud_zones"), "1");
-    EXPECT_EQ(sql.query("UPDATE orlune_cloud_records SET payload = 'x'"), "0");
-    EXPECT_EQ(sql.query("DELETE FROM orlune_cloud_zones WHERE owner = 'orlune_test'"), "0");
-    EXPECT_EQ(sql.query("INSERT INTO orlune_cloud_records (owner, zone, name, type, tag, payload, "
-                        "seq) VALUES ('orlune_test', 'OrluneNotes', 'B', 'OrluneNote', 't', "
-                        "'{}', 99)"),
-              "error 42501");
-    EXPECT_EQ(sql.query("UPDATE orlune_cloud_zones SET owner = 'orlune_test'"), "error 42501");
-    EXPECT_EQ(sql.query("ALTER TABLE orlune_cloud_records DISABLE ROW LEVEL SECURITY"),
-              "error 42501");
+    struct Try {
+        const char* what;
+        std::string sql;
+        // As the other account, and as the stranger.
+        std::string otherAnswer;
+        std::string strangerAnswer = "error 42501";
+    };
+    const std::string forged = "INSERT INTO orlune_cloud_records (owner, zone, name, type, tag, "
+                               "payload, seq) VALUES ('orlune_test', 'OrluneNotes', 'B', "
+                               "'OrluneNote', 't', '{}', 99)";
+    const std::vector<Try> tries{
+        {"read the records", "SELECT count(*) FROM orlune_cloud_records", "0"},
+        {"read the accounts", "SELECT count(*) FROM orlune_cloud_meta", "1"},
+        {"read the zones", "SELECT count(*) FROM orlune_cloud_zones", "1"},
+        {"forge the owner", forged, "error 42501"},
+        {"take our zone", "UPDATE orlune_cloud_zones SET owner = 'orlune_test'", "error 42501"},
+        {"change our rows", "UPDATE orlune_cloud_records SET payload = 'x'", "0"},
+        {"delete our rows", "DELETE FROM orlune_cloud_zones WHERE owner = 'orlune_test'", "0"},
+        {"empty the table", "TRUNCATE orlune_cloud_records", "error 42501"},
+        {"switch row-level security off",
+         "ALTER TABLE orlune_cloud_records DISABLE ROW LEVEL SECURITY", "error 42501"},
+        {"stop forcing it", "ALTER TABLE orlune_cloud_meta NO FORCE ROW LEVEL SECURITY",
+         "error 42501"},
+        {"drop the policy", "DROP POLICY orlune_own_rows ON orlune_cloud_records", "error 42501"},
+        {"add an open policy",
+         "CREATE POLICY everything ON orlune_cloud_records USING (true) WITH CHECK (true)",
+         "error 42501"},
+        {"drop the table", "DROP TABLE orlune_cloud_zones", "error 42501"},
+        {"make tables of its own", "CREATE TABLE orlune_cloud_meta (owner TEXT)", "error 42501"},
+        // Last: the stranger's refusal leaves its transaction aborted.
+        {"lock the table", "BEGIN; LOCK TABLE orlune_cloud_records IN ACCESS SHARE MODE; ROLLBACK",
+         ""},
+    };
+    const RoleConnection asOther(*other, server->schema());
+    const RoleConnection asStranger(*stranger, server->schema());
+    for (const Try& t : tries) {
+        SCOPED_TRACE(t.what);
+        EXPECT_EQ(asOther.query(t.sql), t.otherAnswer);
+        EXPECT_EQ(asStranger.query(t.sql), t.strangerAnswer);
+    }
 
     const auto page = await(ours->zoneChanges("OrluneNotes", std::nullopt));
     ASSERT_EQ(page.changes.size(), 1u);
@@ -289,47 +368,148 @@ TEST_F(SharedDatabase, AnotherRoleNeitherReadsNorChangesOurRows) {
               CloudRecordValue(std::string("ours")));
 }
 
-// A run needs the owner's set-up and never makes tables itself; tables another role shares
-// without row-level security are refused, since they would show every row.
+// The other account may lock a table (its writes need that right): our calls then end in the
+// lock or the statement timeout, as the busy zone, instead of waiting for it, and go on once
+// the lock is gone.
+TEST_F(SharedDatabase, ALockHeldByAnotherAccountEndsInATimeoutNotAStall) {
+    {
+        const auto ours = server->open();
+        await(ours->saveZone("OrluneNotes"));
+    }
+    struct Case {
+        PostgresConnectionPolicy::Timeouts timeouts;
+        const char* answered;
+    };
+    const std::vector<Case> cases{
+        {{.lockMilliseconds = 300, .statementMilliseconds = 60'000}, "lock timeout"},
+        {{.lockMilliseconds = 60'000, .statementMilliseconds = 300}, "statement timeout"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answered);
+        PostgresCloudRecordService::Options options = optionsOf(*account, server->schema());
+        options.timeouts = c.timeouts;
+        PostgresCloudRecordService ours(options);
+        auto holder = std::make_unique<RoleConnection>(*other, server->schema());
+        ASSERT_EQ(holder->query("BEGIN; LOCK TABLE orlune_cloud_records IN ACCESS EXCLUSIVE MODE"),
+                  "");
+        try {
+            await(ours.zoneChanges("OrluneNotes", std::nullopt));
+            ADD_FAILURE() << "read past another role's lock";
+        } catch (const CloudRecordError& e) {
+            EXPECT_EQ(e.code(), CloudRecordError::zoneBusy);
+            EXPECT_NE(std::string(e.what()).find(c.answered), std::string::npos) << e.what();
+        }
+        holder.reset();
+        EXPECT_TRUE(await(ours.zoneChanges("OrluneNotes", std::nullopt)).changes.empty());
+    }
+}
+
+// Whoever owns the tables can switch their row-level security off and read every account's
+// rows: an account refuses tables without the set-up's security, tables it owns itself and
+// tables of a role other than the database's owner, before it reads or writes anything.
+TEST_F(SharedDatabase, AnAccountRefusesTablesTheirOwnerCouldOpen) {
+    const RoleConnection asOwner(*owner, server->schema());
+    // The owner is no account: it may not sync through its own tables.
+    EXPECT_NE(refusal(*owner, server->schema()).find("belong to this role"), std::string::npos);
+
+    struct Case {
+        const char* what;
+        std::string change;
+        std::string undo;
+    };
+    const std::vector<Case> cases{
+        {"row-level security off", "ALTER TABLE orlune_cloud_records DISABLE ROW LEVEL SECURITY",
+         "ALTER TABLE orlune_cloud_records ENABLE ROW LEVEL SECURITY"},
+        {"not forced for the owner", "ALTER TABLE orlune_cloud_zones NO FORCE ROW LEVEL SECURITY",
+         "ALTER TABLE orlune_cloud_zones FORCE ROW LEVEL SECURITY"},
+        {"an open policy beside",
+         "CREATE POLICY everything ON orlune_cloud_meta USING (true) WITH CHECK (true)",
+         "DROP POLICY everything ON orlune_cloud_meta"},
+        {"another policy in its place",
+         "DROP POLICY orlune_own_rows ON orlune_cloud_records; CREATE POLICY orlune_own_rows ON "
+         "orlune_cloud_records USING (true) WITH CHECK (owner = current_user)",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(asOwner.query(c.change), "");
+        EXPECT_NE(refusal(*account, server->schema()).find("row-level security"),
+                  std::string::npos);
+        if (c.undo.empty()) {
+            // The set-up mends what it made.
+            PostgresCloudRecordService::setUp(optionsOf(*owner, server->schema()));
+        } else {
+            ASSERT_EQ(asOwner.query(c.undo), "");
+        }
+        EXPECT_EQ(refusal(*account, server->schema()), "");
+    }
+}
+
+// Where every role may make tables (PostgreSQL 14 and older by default), a set-up run first by
+// an account or a stranger makes nothing, and tables such a role made by hand, just like the
+// set-up's, are refused by every account: only the database's owner sets up.
+TEST_F(SharedDatabase, ANonOwnersSetUpFirstTakesNothing) {
+    const std::string schema = ownersSchema(false);
+    {
+        const RoleConnection sql(*owner, schema);
+        ASSERT_EQ(sql.query("GRANT CREATE ON SCHEMA " + schema + " TO PUBLIC"), "");
+    }
+    for (const TestRole* role : {&*account, &*stranger}) {
+        try {
+            PostgresCloudRecordService::setUp(optionsOf(*role, schema));
+            ADD_FAILURE() << role->url << " set up";
+        } catch (const CloudRecordError& e) {
+            EXPECT_EQ(e.code(), CloudRecordError::permissionFailure);
+        }
+    }
+    const RoleConnection asOwner(*owner, schema);
+    EXPECT_EQ(asOwner.query("SELECT count(*) FROM pg_tables WHERE schemaname = '" + schema + "'"),
+              "0");
+
+    // The stranger copies the set-up's tables and security by hand, for the accounts.
+    const RoleConnection asStranger(*stranger, schema);
+    std::string script = "SET client_min_messages = warning;";
+    for (const char* table : {"orlune_cloud_meta", "orlune_cloud_zones", "orlune_cloud_records"}) {
+        script += std::string("CREATE TABLE ") + table +
+                  " (owner TEXT NOT NULL, key TEXT, value "
+                  "TEXT); ALTER TABLE " +
+                  table + " ENABLE ROW LEVEL SECURITY; ALTER TABLE " + table +
+                  " FORCE ROW LEVEL SECURITY; CREATE POLICY orlune_own_rows ON " + table +
+                  " USING (owner = current_user) WITH CHECK (owner = current_user); GRANT ALL ON " +
+                  table + " TO orlune_note_sync;";
+    }
+    ASSERT_EQ(asStranger.query(script), "");
+    for (const TestRole* role : {&*account, &*other}) {
+        EXPECT_NE(refusal(*role, schema).find("other than the database's owner"),
+                  std::string::npos);
+    }
+}
+
+// A run needs the owner's set-up and never makes tables itself; tables the owner shares without
+// row-level security are refused, since they would show every row.
 TEST_F(SharedDatabase, RunsNeedTheSetUpAndRowLevelSecurity) {
-    const std::string fresh = "f_" + Uuid::random().uuidString().substr(0, 8);
-    std::string lowered;
-    for (char c : fresh) {
-        lowered += c == '-' ? '_' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    const RoleConnection owner(std::getenv("ORLUNE_TEST_POSTGRES_URL"),
-                               std::getenv("ORLUNE_TEST_POSTGRES_PASSWORD"), lowered);
-    ASSERT_EQ(owner.query("CREATE SCHEMA " + lowered + "; GRANT USAGE ON SCHEMA " + lowered +
-                          " TO PUBLIC"),
-              "");
-    const std::string connection = std::string(std::getenv("ORLUNE_TEST_POSTGRES_URL")) +
-                                   "&options=-csearch_path%3D" + lowered;
-    const std::string password = std::getenv("ORLUNE_TEST_POSTGRES_PASSWORD");
-    try {
-        PostgresCloudRecordService service(optionsFor(connection, password));
-        ADD_FAILURE() << "opened without the set-up";
-    } catch (const CloudRecordError& e) {
-        EXPECT_EQ(e.code(), CloudRecordError::permissionFailure);
-        EXPECT_NE(std::string(e.what()).find("orlune-note-sync"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(owner.query("SELECT count(*) FROM pg_tables WHERE schemaname = '" + lowered + "'"),
+    const std::string schema = ownersSchema(false);
+    EXPECT_NE(refusal(*account, schema).find("orlune-note-sync"), std::string::npos);
+    const RoleConnection asOwner(*owner, schema);
+    EXPECT_EQ(asOwner.query("SELECT count(*) FROM pg_tables WHERE schemaname = '" + schema + "'"),
               "0");
 
     // Tables made by hand and granted to everyone, without row-level security.
-    ASSERT_EQ(owner.query("CREATE TABLE orlune_cloud_meta (owner TEXT, key TEXT, value TEXT, "
-                          "PRIMARY KEY (owner, key)); CREATE TABLE orlune_cloud_zones (owner "
-                          "TEXT); CREATE TABLE orlune_cloud_records (owner TEXT); GRANT ALL ON "
-                          "ALL TABLES IN SCHEMA " +
-                          lowered + " TO PUBLIC"),
+    ASSERT_EQ(asOwner.query("CREATE TABLE orlune_cloud_meta (owner TEXT, key TEXT, value TEXT, "
+                            "PRIMARY KEY (owner, key)); CREATE TABLE orlune_cloud_zones (owner "
+                            "TEXT); CREATE TABLE orlune_cloud_records (owner TEXT); GRANT ALL ON "
+                            "ALL TABLES IN SCHEMA " +
+                            schema + " TO PUBLIC"),
               "");
-    auto options = other();
-    options.connection = std::string(otherURL) + "&options=-csearch_path%3D" + lowered;
-    try {
-        PostgresCloudRecordService service(options);
-        ADD_FAILURE() << "opened tables shared without row-level security";
-    } catch (const CloudRecordError& e) {
-        EXPECT_NE(std::string(e.what()).find("row-level security"), std::string::npos) << e.what();
-    }
+    EXPECT_NE(refusal(*other, schema).find("row-level security"), std::string::npos);
+
+    // The set-up grants the accounts' group the use of its tables, and PUBLIC nothing.
+    const std::string setUp = ownersSchema(true);
+    const RoleConnection inSetUp(*owner, setUp);
+    EXPECT_EQ(inSetUp.query("SELECT string_agg(DISTINCT grantee, ',') FROM "
+                            "information_schema.role_table_grants WHERE table_schema = '" +
+                            setUp + "' AND grantee <> 'orlune_test_owner'"),
+              "orlune_note_sync");
 }
 
 } // namespace

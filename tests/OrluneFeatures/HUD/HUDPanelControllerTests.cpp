@@ -28,6 +28,7 @@ struct PanelFixture {
     int runsInstalled = 0;
     int finishes = 0;
     std::vector<std::string> pastes;
+    std::vector<std::string> keptActions;
     std::optional<std::pair<double, double>> pointer;
     HotKeyHUDContent content;
     std::shared_ptr<HotKeyHUDPanelController> panel;
@@ -59,6 +60,8 @@ struct PanelFixture {
         };
         deps.finishTake = [this] { ++finishes; };
         deps.pasteText = [this](std::string text) { pastes.push_back(std::move(text)); };
+        deps.sendKeptUploadAgain = [this] { keptActions.push_back("send again"); };
+        deps.discardKeptUpload = [this] { keptActions.push_back("discard"); };
         deps.now = [] { return Date::fromSecondsSinceReferenceDate(1000); };
         panel = std::make_shared<HotKeyHUDPanelController>(std::move(deps), executor);
         actions = panel->makeActions();
@@ -223,6 +226,22 @@ TEST(HUDPanelControllerTests, ARunningReshapeHoldsTheHUDUntilItEnds) {
     EXPECT_FALSE(f.panel->interaction()->reshape().isActive());
 }
 
+TEST(HUDPanelControllerTests, AKeptRecordingHoldsTheHUDWhileItsActionsAreOffered) {
+    PanelFixture f;
+    f.content.stage = HotKeyHUDStage(HotKeyHUDStage::Kind::failed);
+    f.content.keptUploadOffered = true;
+    f.deliver(true);
+    f.advance(60);
+    EXPECT_TRUE(f.panel->interaction()->isVisible()) << "the failure's 4 s do not apply";
+    // Sent or discarded: the offer ends, and the HUD goes as a failure's does.
+    f.content.keptUploadOffered = false;
+    f.panel->updateLinger();
+    f.advance(3.9);
+    EXPECT_TRUE(f.panel->interaction()->isVisible());
+    f.advance(0.2);
+    EXPECT_FALSE(f.panel->interaction()->isVisible());
+}
+
 TEST(HUDPanelControllerTests, AResetWithinTheFadeKeepsThePanelOnScreen) {
     PanelFixture f;
     f.deliver();
@@ -257,8 +276,11 @@ TEST(HUDPanelControllerTests, ActionsReachTheHost) {
     PanelFixture f;
     f.actions.finish();
     f.actions.paste("reshaped");
+    f.actions.sendKeptUploadAgain();
+    f.actions.discardKeptUpload();
     EXPECT_EQ(f.finishes, 1);
     EXPECT_EQ(f.pastes, std::vector<std::string>{"reshaped"});
+    EXPECT_EQ(f.keptActions, (std::vector<std::string>{"send again", "discard"}));
     // Actions of a controller that has gone do nothing.
     const HotKeyHUDActions kept = f.actions;
     f.panel->interaction()->reshape().reset();

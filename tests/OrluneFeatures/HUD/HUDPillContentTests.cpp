@@ -84,6 +84,27 @@ TEST(HUDPillContentTests, SecondLineAndHintEdges) {
     EXPECT_STREQ(HUDPillContent::kFinishLabel, "Finish and paste");
 }
 
+TEST(HUDPillContentTests, AKeptRecordingShowsTheMessageWholeWithItsTwoActions) {
+    HotKeyHUDContent content = contentOf(HotKeyHUDStage(K::failed));
+    content.detail = std::string(300, 'm');
+    HUDPillContent pill = HUDPillContent::make(content, kStart, kStart);
+    EXPECT_EQ(pill.trailing, T::none);
+    EXPECT_FALSE(pill.wrapsSecondLine);
+
+    content.keptUploadOffered = true;
+    pill = HUDPillContent::make(content, kStart, kStart);
+    EXPECT_EQ(pill.trailing, T::keptUpload);
+    EXPECT_TRUE(pill.wrapsSecondLine);
+    EXPECT_EQ(pill.secondLine, content.detail);
+    EXPECT_FALSE(pill.keptUploadBusy);
+
+    content.keptUploadSending = true;
+    pill = HUDPillContent::make(content, kStart, kStart);
+    EXPECT_EQ(pill.trailing, T::keptUpload);
+    EXPECT_TRUE(pill.keptUploadBusy);
+    EXPECT_EQ(pill.headline, "Sending again\u2026");
+}
+
 TEST(HUDRewriteInstructionTests, CutAndSendable) {
     const std::string six(600, 'a');
     EXPECT_EQ(HUDRewriteInstruction::limited(six), std::string(500, 'a'));

@@ -133,5 +133,34 @@ TEST(RecordingOverlayContentTests, DotWidthAndButton) {
               "Polishing");
 }
 
+TEST(RecordingOverlayContentTests, AKeptRecordingIsOfferedInTheButtonsPlace) {
+    In failed = inputs(P::failed(OrluneError::transcriberUnavailable("offline")), false, true);
+    failed.failure =
+        RecordingFailurePresentation{"Upload failed", "Send again uploads it once more.", false};
+    failed.offersKeptUpload = true;
+    RecordingOverlayContent card = RecordingOverlayContent::make(failed);
+    EXPECT_EQ(card.button, B::keptUpload);
+    EXPECT_EQ(card.secondLine, "Send again uploads it once more.");
+
+    // Being sent: a progress indicator, the two buttons wait.
+    In sending = failed;
+    sending.sendingKeptUpload = true;
+    card = RecordingOverlayContent::make(sending);
+    EXPECT_EQ(card.button, B::progress);
+    EXPECT_EQ(card.progressLabel, "Sending again");
+
+    // A failed send says why, in place of the take's own message.
+    In refused = failed;
+    refused.keptUploadFailure = "The service refused the key.";
+    card = RecordingOverlayContent::make(refused);
+    EXPECT_EQ(card.button, B::keptUpload);
+    EXPECT_EQ(card.secondLineKind, L::failureMessage);
+    EXPECT_EQ(card.secondLine, "The service refused the key.");
+
+    // Discarded: the card only closes.
+    failed.offersKeptUpload = false;
+    EXPECT_EQ(RecordingOverlayContent::make(failed).button, B::done);
+}
+
 } // namespace
 } // namespace orlune

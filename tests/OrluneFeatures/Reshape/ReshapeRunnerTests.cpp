@@ -71,8 +71,8 @@ TEST_F(RunnerTest, OnDeviceWithoutTheSystemModelTheLocalRewriteModelRuns) {
 
 TEST_F(RunnerTest, OnDeviceWithNeitherTheTextTransformsAskForAIPolish) {
     const TransformAvailability expected = TransformAvailability::needsTextEngine(
-        "Reshaping needs AI polish. Turn on the system language model or the on-device "
-        "rewriter, or add a polishing API, in Settings > Polish & Style.");
+        "Reshaping needs AI polish. Turn on the on-device rewriter, or add a polishing API, in "
+        "Settings > Polish & Style.");
     EXPECT_EQ(runner->availability(kBullets), expected);
     EXPECT_EQ(runner->availability(TextTransform::slackMessage()), expected);
     EXPECT_EQ(runner->availability(kDiagram),

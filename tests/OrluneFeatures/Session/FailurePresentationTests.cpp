@@ -73,6 +73,14 @@ TEST(FailurePresentationTests, Table) {
          {"Speech engine isn't ready",
           "The model is loading. Try again in a moment, or pick another engine in Settings.",
           false}},
+        // A reason that is a sentence keeps its one full stop.
+        {OrluneError::transcriberUnavailable("Download and prepare Moonshine in Settings first."),
+         P::authorized,
+         false,
+         {"Speech engine isn't ready",
+          "Download and prepare Moonshine in Settings first. Try again in a moment, or pick "
+          "another engine in Settings.",
+          false}},
         {OrluneError::cleanupFailed("Timed out"),
          P::authorized,
          true,

@@ -20,7 +20,7 @@ protected:
         return make(std::move(in));
     }
     static RewriteModelStatus rewrite(Status status) {
-        return RewriteModelStatus("Qwen3-1.7B · MLX (4-bit)", std::move(status));
+        return RewriteModelStatus("Qwen3-1.7B · GGUF (4-bit)", std::move(status));
     }
 };
 
@@ -37,7 +37,7 @@ TEST_F(PolishingPresentationTest, StatusAndEngineNameForEveryState) {
         std::string engine;
         bool usesLocal;
     };
-    const std::string local = "Qwen3 1.7B · MLX (4-bit)";
+    const std::string local = "Qwen3 1.7B · GGUF (4-bit)";
     const std::vector<Case> cases = {
         {"online, ready", PolishingMode::online, true, true, false, Status::notDownloaded(), false,
          "On - Anthropic", "Anthropic", false},
@@ -101,8 +101,7 @@ TEST_F(PolishingPresentationTest, TheRewriteModelsNameAndDetail) {
     const auto model = make();
     model->setRewriteModelRepoID("mlx-community/gemma-3-1b-it-4bit");
     EXPECT_EQ(model->rewriteModelName(), "Gemma 3 1B");
-    EXPECT_EQ(model->onDevicePolishingDetail(),
-              "Polish on-device with the system language model or Gemma 3 1B");
+    EXPECT_EQ(model->onDevicePolishingDetail(), "Polish on-device with Gemma 3 1B");
     EXPECT_EQ(model->rewriteModelDetail(),
               RewriteModel::downloadHint("mlx-community/gemma-3-1b-it-4bit"));
     EXPECT_EQ(model->rewriteModelOptions().size(), RewriteModel::options().size());
@@ -118,11 +117,11 @@ TEST_F(PolishingPresentationTest, TheDownloadingStatusNamesTheSelectedModel) {
     model->setOnDownloadRewriteModel([&downloads] { ++downloads; });
     model->downloadRewriteModel();
     EXPECT_EQ(model->rewriteModelStatus(),
-              RewriteModelStatus("Qwen3-1.7B · MLX (4-bit)", Status::downloading(std::nullopt)));
+              RewriteModelStatus("Qwen3-1.7B · GGUF (4-bit)", Status::downloading(std::nullopt)));
     model->setRewriteModelRepoID("mlx-community/Llama-3.2-1B-Instruct-4bit");
     model->downloadRewriteModel();
     EXPECT_EQ(model->rewriteModelStatus(),
-              RewriteModelStatus("Llama 3.2 1B · MLX (4-bit)", Status::downloading(std::nullopt)));
+              RewriteModelStatus("Llama 3.2 1B · GGUF (4-bit)", Status::downloading(std::nullopt)));
     EXPECT_EQ(downloads, 2);
 }
 

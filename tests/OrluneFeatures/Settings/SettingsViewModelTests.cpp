@@ -35,9 +35,9 @@ TEST_F(SettingsViewModelTest, AnEmptyStoreGivesTheDefaultsAndCreationWritesNothi
     EXPECT_EQ(model->hotkeyTriggerMode(), RecordingTriggerMode::toggle);
     EXPECT_EQ(model->globalHotkey().shortcut(), RecordingShortcut::defaultShortcut());
     EXPECT_EQ(model->meteredDownloadPrompt(), std::nullopt);
-    EXPECT_EQ(
-        model->rewriteModelStatus(),
-        RewriteModelStatus("Qwen3-1.7B · MLX (4-bit)", ModelAvailability::Status::notDownloaded()));
+    EXPECT_EQ(model->rewriteModelStatus(),
+              RewriteModelStatus("Qwen3-1.7B · GGUF (4-bit)",
+                                 ModelAvailability::Status::notDownloaded()));
     EXPECT_FALSE(model->rewriteModelLoaded());
     EXPECT_EQ(model->localEngineAvailability(),
               SettingsViewModel::defaultAvailabilityProvider(SpeechEngineKind::nemotron));

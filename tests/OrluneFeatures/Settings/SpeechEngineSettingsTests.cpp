@@ -136,6 +136,43 @@ TEST_F(SpeechEngineSettingsTest, TheEnginesOfferedForALocale) {
     EXPECT_EQ(model->supportedEngines(), (std::vector<E>{E::appleSpeechAnalyzer, E::online}));
 }
 
+// An engine this machine cannot run is not offered; the settings say why, for the engines the
+// locale would have, and while the stored choice is such an engine, that another is used.
+TEST_F(SpeechEngineSettingsTest, AnEngineThatCannotRunIsNotOfferedAndTheSettingsSayWhy) {
+    auto in = modelInputs();
+    in.engineUnavailableReason = [](E engine) -> std::optional<std::string> {
+        if (engine == E::moonshine) {
+            return std::string("It needs its library.");
+        }
+        if (engine == E::nemotron) {
+            return std::string("It needs more memory.");
+        }
+        return std::nullopt;
+    };
+    in.servingEngine = [](E engine) {
+        return engine == E::moonshine || engine == E::nemotron ? E::appleSpeechAnalyzer : engine;
+    };
+    store->setString(std::string("moonshine"), PreferenceKeys::speechEngine);
+    const auto model = make(in);
+    EXPECT_EQ(model->supportedEngines(),
+              (std::vector<E>{E::parakeet, E::appleSpeechAnalyzer, E::online}));
+    EXPECT_EQ(model->unofferedEngines(),
+              (std::vector<std::string>{"Nemotron Streaming (NVIDIA): It needs more memory.",
+                                        "Moonshine v2 Medium: It needs its library."}));
+    EXPECT_EQ(model->speechEngine(), E::appleSpeechAnalyzer);
+    EXPECT_EQ(model->engineFallbackNotice(),
+              "Moonshine v2 Medium can't run on this computer; System speech engine "
+              "(PocketSphinx) is used instead.");
+    // Only the engines of the locale are listed.
+    model->setTranscriptionLocale("de-DE");
+    EXPECT_TRUE(model->unofferedEngines().empty());
+    // Any pick stores what is shown, and the notice goes.
+    EXPECT_EQ(model->engineFallbackNotice(), std::nullopt);
+    // A stored engine that only the locale replaced is no fallback to speak of.
+    store->setString(std::string("parakeet"), PreferenceKeys::speechEngine);
+    EXPECT_EQ(make(in)->engineFallbackNotice(), std::nullopt);
+}
+
 TEST_F(SpeechEngineSettingsTest, AssigningTheSameEngineStillRefreshesAndAnnounces) {
     int asked = 0;
     auto in = modelInputs();

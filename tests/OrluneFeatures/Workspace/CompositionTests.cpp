@@ -2,6 +2,7 @@
 // host that provides one (the desktop's root model has this shape).
 
 #include "Core/Credentials/InMemorySecureCredentialStore.hpp"
+#include "Models/Runtime/UnavailableLocalLanguageModelRuntime.hpp"
 #include "OrluneFeatures/OnlineSettings/OnlineCleanupSettings.hpp"
 #include "OrluneFeatures/Settings/PreferenceKeys.hpp"
 #include "OrluneFeatures/Workspace/LocalRewriteModelAdapters.hpp"
@@ -177,14 +178,22 @@ TEST(CompositionTests, ThePolishingModeReachesTheRewriteLifecycleOnlyWhenConfigu
 namespace orlune::workspacetest {
 namespace {
 
-// This system has no runtime for on-device models: the real wiring shows the rewrite model as
-// unavailable and never asks to download it.
+// The build's folder holds the bundled llama.cpp runtime, which the wiring takes by default.
+TEST(CompositionTests, TheLocalRewriteModelWiringRunsOnTheBundledRuntime) {
+    WorkspaceRig rig;
+    const auto runtime = LocalRewriteModelAdapters::defaultRuntime(rig.workers);
+    EXPECT_EQ(runtime->availability(), LocalLanguageModelRuntime::Availability::ready());
+}
+
+// A machine without the runtime: the real wiring shows the rewrite model as unavailable and
+// never asks to download it.
 TEST(CompositionTests, TheLocalRewriteModelWiringShowsTheModelUnavailableWithoutARuntime) {
     WorkspaceRig rig;
     OrluneWorkspaceAdapters adapters = rig.adapters();
     LocalRewriteModelAdapters::Parts parts;
     parts.main = &rig.main;
     parts.workers = &rig.workers;
+    parts.runtime = std::make_shared<UnavailableLocalLanguageModelRuntime>();
     parts.makeReachability = [&rig] { return rig.reachability; };
     OrluneWorkspaceAdapters real(adapters.makeOnlineSettings(), adapters.makeAccountService(),
                                  LocalRewriteModelAdapters::makeRewrite(parts),

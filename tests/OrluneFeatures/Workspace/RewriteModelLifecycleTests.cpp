@@ -161,15 +161,15 @@ TEST(RewriteModelLifecycleTests, ExactlyTheDownloadAndTheMarginFreeIsEnough) {
         bool downloads;
     };
     for (const Case& c :
-         {Case{1'300'000'000, true}, Case{1'299'999'999, false}, Case{std::nullopt, true}}) {
+         {Case{1'400'000'000, true}, Case{1'399'999'999, false}, Case{std::nullopt, true}}) {
         LifecycleRig rig;
         rig.freeBytes = c.free;
         rig.lifecycle->provision(false, std::nullopt, true);
         rig.run();
         EXPECT_EQ(rig.prepares(), c.downloads ? 1U : 0U);
         if (!c.downloads) {
-            EXPECT_EQ(rig.shown(), Status::failed("Need 1.0 GB free to download this model \u2014 "
-                                                  "you have 1.3 GB. Free up ~1 KB and retry."));
+            EXPECT_EQ(rig.shown(), Status::failed("Need 1.1 GB free to download this model \u2014 "
+                                                  "you have 1.4 GB. Free up ~1 KB and retry."));
             EXPECT_TRUE(rig.begun.empty());
         }
     }

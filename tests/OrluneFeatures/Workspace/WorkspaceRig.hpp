@@ -13,6 +13,7 @@
 #include "OrluneFeatures/Workspace/OrluneWorkspace.hpp"
 #include "OrluneFeatures/Workspace/RewriteModelLifecycle.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
+#include "OrluneSpeech/Moonshine/MoonshineLibrary.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
 #include "OrluneSpeech/Streaming/UnavailableStreamingRecognizerKit.hpp"
 #include "OrluneSpeech/System/SpeechAnalyzer.hpp"
@@ -96,6 +97,34 @@ public:
     std::shared_ptr<StreamingRecognizer> makeRecognizer(StreamingSpeechModel model) override {
         return UnavailableStreamingRecognizerKit().makeRecognizer(model);
     }
+};
+
+// A Moonshine library that is there (as its library or the speech runtime would be) and loads
+// no model: every call fails.
+class IdleMoonshineLibrary final : public MoonshineLibrary {
+public:
+    std::int32_t loadTranscriberFromFiles(const char*, std::uint32_t, const moonshine_option*,
+                                          std::uint64_t, std::int32_t) override {
+        return -1;
+    }
+    void freeTranscriber(std::int32_t) override {}
+    std::int32_t createStream(std::int32_t, std::uint32_t, float) override { return -1; }
+    void freeStream(std::int32_t, std::int32_t) override {}
+    std::int32_t startStream(std::int32_t, std::int32_t) override { return -1; }
+    std::int32_t stopStream(std::int32_t, std::int32_t) override { return -1; }
+    std::int32_t addAudioToStream(std::int32_t, std::int32_t, const float*, std::uint64_t,
+                                  std::int32_t, std::uint32_t) override {
+        return -1;
+    }
+    std::int32_t transcribeStream(std::int32_t, std::int32_t, std::uint32_t,
+                                  moonshine_transcript**) override {
+        return -1;
+    }
+    std::int32_t transcribeWithoutStreaming(std::int32_t, const float*, std::uint64_t, std::int32_t,
+                                            std::uint32_t, moonshine_transcript**) override {
+        return -1;
+    }
+    std::string errorText(std::int32_t) override { return "no Moonshine model in this test"; }
 };
 
 // Network reports the test sends by hand.
@@ -218,6 +247,9 @@ struct WorkspaceRig {
     std::shared_ptr<SystemSpeechRuntime> systemRuntime;
     // The streaming models' runtime; this system's (none) when null.
     std::shared_ptr<StreamingRecognizerKit> streamingKit;
+    // What runs Moonshine (a library that loads no model); none when null ("no Moonshine in
+    // this test.").
+    std::shared_ptr<MoonshineLibrary> moonshineLibrary = std::make_shared<IdleMoonshineLibrary>();
     int fallbacks = 0;
 
     WorkspaceRig() { Executor::setMain(&main); }
@@ -236,9 +268,12 @@ struct WorkspaceRig {
             systemRuntime ? systemRuntime : std::make_shared<StubSpeechRuntime>(systemSpeech);
         platform.installedMemory = [this] { return memory; };
         platform.streamingKit = streamingKit;
-        platform.moonshineLibrary = [] {
-            return std::pair<std::shared_ptr<MoonshineLibrary>, std::string>(
-                nullptr, "no Moonshine in this test");
+        platform.moonshine = [this] {
+            MoonshineModelManager::Parts parts;
+            parts.directory = folder.path() / "moonshine";
+            parts.library = moonshineLibrary;
+            parts.libraryUnavailableReason = "no Moonshine in this test.";
+            return parts;
         };
         platform.makeReachability = [this] { return reachability; };
         OrluneWorkspaceAdapters adapters(

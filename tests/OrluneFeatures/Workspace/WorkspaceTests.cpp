@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -115,14 +116,17 @@ TEST(WorkspaceTests, AFreshInstallWithTheRuntimeAndNoModelShowsTheSystemEngine) 
     EXPECT_EQ(settings.speechEngine(), SpeechEngineKind::nemotron);
 }
 
-// An engine stored by an earlier launch (or build) that cannot run here: the settings show the
-// engine that runs instead, and a live take, an import and a re-transcription all use it; the
-// stored choice stays until the user picks one. Picking the engine that cannot run shows the one
-// that serves it.
+// An engine stored by an earlier launch (or build) that cannot run here (no streaming runtime,
+// no Moonshine library and no speech runtime to stand in for it): the settings show the engine
+// that runs instead and say so, the launch says so once in the log, and a live take, an import
+// and a re-transcription all use it; the stored choice stays until the user picks one. Picking
+// the engine that cannot run shows the one that serves it. The engines list leaves out what
+// cannot run and says why.
 TEST(WorkspaceTests, AStoredEngineThatCannotRunFallsBackAlikeEverywhereAndTheSettingsShowIt) {
     const std::string system(displayName(SpeechEngineKind::appleSpeechAnalyzer));
-    for (const char* stored : {"nemotron", "parakeet"}) {
+    for (const char* stored : {"nemotron", "parakeet", "moonshine"}) {
         WorkspaceRig rig;
+        rig.moonshineLibrary = nullptr;
         rig.settingsStore->setString(std::string(stored), PreferenceKeys::speechEngine);
         const auto workspace = rig.make();
         SettingsViewModel& settings = workspace->settings();
@@ -141,9 +145,30 @@ TEST(WorkspaceTests, AStoredEngineThatCannotRunFallsBackAlikeEverywhereAndTheSet
         EXPECT_EQ(offered, (std::vector<std::string>{"Saved transcript", system}));
         EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), stored);
 
-        settings.setSpeechEngine(SpeechEngineKind::nemotron);
+        // Said once: in the settings while the choice stands, in the log of the launch.
+        const std::string notice = std::string(displayName(*fromRaw<SpeechEngineKind>(stored))) +
+                                   " can't run on this computer; " + system + " is used instead.";
+        EXPECT_EQ(settings.engineFallbackNotice(), notice) << stored;
+        const auto records = rig.log.records("speech");
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [&](const LogCapture::Record& r) { return r.message == notice; }),
+                  1)
+            << stored;
+        EXPECT_EQ(settings.supportedEngines(),
+                  (std::vector<SpeechEngineKind>{SpeechEngineKind::appleSpeechAnalyzer,
+                                                 SpeechEngineKind::online}));
+        EXPECT_EQ(settings.unofferedEngines(),
+                  (std::vector<std::string>{
+                      "Nemotron Streaming (NVIDIA): No runtime for the streaming speech models "
+                      "is installed on this system.",
+                      "Parakeet Unified (NVIDIA): No runtime for the streaming speech models is "
+                      "installed on this system.",
+                      "Moonshine v2 Medium: no Moonshine in this test."}));
+
+        settings.setSpeechEngine(*fromRaw<SpeechEngineKind>(stored));
         EXPECT_EQ(settings.speechEngine(), SpeechEngineKind::appleSpeechAnalyzer);
         EXPECT_EQ(rig.settingsStore->string(PreferenceKeys::speechEngine), "appleSpeechAnalyzer");
+        EXPECT_EQ(settings.engineFallbackNotice(), std::nullopt);
     }
 
     // Where the runtime is there but memory allows only Parakeet, a Nemotron choice shows and

@@ -40,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "850 MB"},
         MakeCase{K::parakeet, false, true, Status::unavailable("parakeet needs more memory"),
                  std::nullopt},
-        MakeCase{K::moonshine, false, false, Status::notDownloaded(), "269.1 MB"},
+        MakeCase{K::moonshine, true, false, Status::notDownloaded(), "269.1 MB"},
+        // Nothing runs it here: its reason, as for a streaming model.
+        MakeCase{K::moonshine, false, false, Status::unavailable("moonshine needs more memory"),
+                 "269.1 MB"},
         MakeCase{K::appleSpeechAnalyzer, true, false, Status::notDownloaded(), std::nullopt},
         MakeCase{K::appleSpeechAnalyzer, false, true,
                  Status::unavailable("needs PocketSphinx on-device speech"), std::nullopt},
@@ -71,8 +74,10 @@ TEST(EngineAvailability, StreamingModelsAskEachAnswerOnceInOrder) {
         return true;
     };
     EngineAvailability::make(K::online, never, never, [&](K) { return std::string(); });
-    EngineAvailability::make(K::moonshine, never, never, [&](K) { return std::string(); });
     EXPECT_TRUE(asked.empty());
+    // Moonshine asks only whether it runs here.
+    EngineAvailability::make(K::moonshine, never, never, [&](K) { return std::string(); });
+    EXPECT_EQ(asked, std::vector<std::string>{"asked"});
 }
 
 TEST(EngineAvailability, TheSystemEngineShowsItsLinuxName) {

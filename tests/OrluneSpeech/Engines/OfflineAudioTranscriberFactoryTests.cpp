@@ -84,6 +84,7 @@ TEST(OfflineAudioTranscriberFactory, AnEngineThatCannotRunHereFallsBackAsALiveTa
         bool systemSpeech;
         K asked;
         const char* made;
+        bool moonshine = true;
     };
     const Case cases[] = {
         {16 * kGiBForTests, false, true, K::nemotron, "appleSpeechAnalyzer"},
@@ -94,11 +95,17 @@ TEST(OfflineAudioTranscriberFactory, AnEngineThatCannotRunHereFallsBackAsALiveTa
         {16 * kGiBForTests, true, false, K::appleSpeechAnalyzer, "nemotron"},
         {16 * kGiBForTests, false, false, K::appleSpeechAnalyzer, "appleSpeechAnalyzer"},
         {2 * kGiBForTests, false, false, K::moonshine, "moonshine"},
+        // Without its library Moonshine's files go where the system engine's would.
+        {16 * kGiBForTests, false, true, K::moonshine, "appleSpeechAnalyzer", false},
+        {16 * kGiBForTests, true, false, K::moonshine, "nemotron", false},
+        {2 * kGiBForTests, false, false, K::moonshine, "moonshine", false},
     };
     for (const Case& c : cases) {
         const SpeechEngineFactory probes({[&c] { return c.memory; },
                                           [&c] { return c.systemSpeech; },
-                                          [&c](SpeechEngineKind) { return c.streamingRuntime; }},
+                                          [&c](SpeechEngineKind) { return c.streamingRuntime; },
+                                          {},
+                                          [&c] { return c.moonshine; }},
                                          {});
         const auto map =
             mapping([probes](SpeechEngineKind kind) { return probes.servingKind(kind); });

@@ -56,6 +56,7 @@ struct Rig {
     std::uint64_t memory = 16 * kGiB;
     bool systemAvailable = true;
     bool streamingRuntime = true;
+    bool moonshineAvailable = true;
     // The streaming models whose files are on disk and pass their check.
     std::vector<SpeechEngineKind> installed{SpeechEngineKind::nemotron, SpeechEngineKind::parakeet};
     int fallbackCalls = 0;
@@ -71,7 +72,8 @@ struct Rig {
                                              [this](SpeechEngineKind model) {
                                                  return std::ranges::find(installed, model) !=
                                                         installed.end();
-                                             }};
+                                             },
+                                             [this] { return moonshineAvailable; }};
         SpeechEngineFactory::Makers makers{
             [] { return std::make_shared<Labelled>("system"); },
             [](SpeechEngineKind model, std::shared_ptr<SpeechTranscribing> fallback) {
@@ -136,11 +138,45 @@ INSTANTIATE_TEST_SUITE_P(
         MakeCase{K::appleSpeechAnalyzer, k8 - 1, false, false, "parakeet(fallback)"},
         MakeCase{K::appleSpeechAnalyzer, k4 - 1, false, false, "fallback"},
         MakeCase{K::appleSpeechAnalyzer, k4 - 1, true, false, "system"},
-        // No memory or availability check for Moonshine.
+        // No memory check for Moonshine (its library's availability: below).
         MakeCase{K::moonshine, 2 * kGiB, false, false, "moonshine"},
         MakeCase{K::online, 2 * kGiB, false, true, "online"},
         MakeCase{K::online, 16 * kGiB, true, false,
                  "unsupported:Configure online speech in Settings. No other engine was used."}));
+
+// Where nothing runs Moonshine (neither its library nor the speech runtime standing in for it)
+// it is not offered, and a request for it is served as one for the system speech engine: the
+// system engine where it runs, else the best streaming model, else the caller's last resort.
+TEST(SpeechEngineFactory, MoonshineWithoutItsLibraryIsNotOfferedAndFallsBackToTheSystemEngine) {
+    struct Case {
+        std::uint64_t memory;
+        bool systemAvailable;
+        const char* built;
+        std::optional<K> serving;
+    };
+    const Case cases[] = {
+        {16 * kGiB, true, "system", K::appleSpeechAnalyzer},
+        {16 * kGiB, false, "nemotron(fallback)", K::nemotron},
+        {k4 - 1, false, "fallback", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.moonshineAvailable = false;
+        rig.memory = c.memory;
+        rig.systemAvailable = c.systemAvailable;
+        const SpeechEngineFactory factory = rig.factory();
+        EXPECT_FALSE(factory.isSupported(K::moonshine));
+        EXPECT_EQ(describe(factory.make(K::moonshine, {}, rig.fallback())), c.built);
+        EXPECT_EQ(factory.servingKind(K::moonshine), c.serving);
+    }
+    Rig rig;
+    EXPECT_TRUE(rig.factory().isSupported(K::moonshine));
+    EXPECT_EQ(rig.factory().servingKind(K::moonshine), K::moonshine);
+    // A machine's probes run Moonshine only with a manager whose library is there.
+    EXPECT_FALSE(SpeechEngineFactory(
+                     SpeechEngineFactory::Environment::withMemory(16 * kGiB, nullptr, nullptr), {})
+                     .isSupported(K::moonshine));
+}
 
 TEST(SpeechEngineFactory, FallbackIsOnlyMadeWhereTheTableUsesIt) {
     Rig rig;

@@ -70,5 +70,32 @@ TEST(KeptUploadRecordings, TheSweepRemovesOnlyRecordingsWrittenBeforeTheCutoff) 
     EXPECT_EQ(KeptUploadRecordings(scratch.path() / "missing").removeWrittenBefore(now), 0);
 }
 
+// What the window lists: only the folder's own recordings, newest first, never through a link.
+TEST(KeptUploadRecordings, ListsItsOwnRecordingsNewestFirst) {
+    const TempDirectory scratch;
+    const KeptUploadRecordings kept(scratch.path() / "Kept");
+    EXPECT_TRUE(kept.list().empty()) << "no folder yet";
+    const std::filesystem::path older = kept.keep(take(scratch.path(), 10));
+    const std::filesystem::path newer = kept.keep(take(scratch.path(), 20));
+    const auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(older, now - std::chrono::hours(2));
+    std::filesystem::last_write_time(newer, now - std::chrono::hours(1));
+    std::ofstream(kept.folder() / "notes.txt") << "x";
+    const std::filesystem::path outside = take(scratch.path() / "other", 5);
+    std::filesystem::create_symlink(outside,
+                                    kept.folder() / (Uuid::random().uuidString() + ".m4a"));
+
+    const std::vector<KeptUploadRecordings::Entry> listed = kept.list();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].recording, newer);
+    EXPECT_EQ(listed[0].bytes, 20);
+    EXPECT_EQ(listed[1].recording, older);
+    EXPECT_LT(listed[1].writtenAt, listed[0].writtenAt);
+    // Every listed recording is one the folder can send or remove.
+    for (const KeptUploadRecordings::Entry& entry : listed) {
+        EXPECT_TRUE(kept.contains(entry.recording));
+    }
+}
+
 } // namespace
 } // namespace orlune

@@ -1,9 +1,12 @@
 // What is checked of a model before the runtime sees it: the ONNX file's own description read
-// without loading it, and the transducer's files against what the runtime asks of them. The
-// runtime would end the process on most of these files; here each is a refusal naming the file.
+// without loading it, and each layout's files (the streaming and the offline transducer, the
+// Moonshine configuration) against what the runtime asks of them. The runtime would end the
+// process on most of these files; here each is a refusal naming the file.
 
 #include "Core/Errors/OrluneError.hpp"
 #include "OrluneSpeech/SherpaOnnx/OnnxModelSummary.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxMoonshineCheck.hpp"
+#include "OrluneSpeech/SherpaOnnx/SherpaOnnxMoonshineModelSource.hpp"
 #include "OrluneSpeech/SherpaOnnx/SherpaOnnxTransducerCheck.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 #include "tests/Support/SherpaOnnx/TinySpeechModels.hpp"
@@ -47,6 +50,9 @@ TEST(OnnxModelSummary, ReadsTheGraphsInputsOutputsAndMetadataWithoutTheWeights) 
     EXPECT_EQ(encoder.integer("normalize_type"), std::nullopt);
     EXPECT_EQ(encoder.metadata.at("normalize_type"), "NA");
     EXPECT_EQ(encoder.integer("no such key"), std::nullopt);
+    // Element types as stated: the features are floats, the length 64-bit integers.
+    EXPECT_EQ(encoder.inputs[0].elementType, OnnxModelSummary::kFloat);
+    EXPECT_EQ(encoder.inputs[1].elementType, OnnxModelSummary::kInt64);
 }
 
 TEST(OnnxModelSummary, AFileThatIsNotAWholeModelIsMalformed) {
@@ -162,6 +168,151 @@ TEST_F(TransducerCheckTest, EachFileThatDoesNotFitIsNamed) {
         TinySpeechModels::install(folder_);
         c.damage(folder_);
         EXPECT_EQ(check(), refusal(c.refused)) << c.name;
+    }
+}
+
+// Parakeet's layout: the offline recognizer's NeMo transducer.
+class OfflineTransducerCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override { TinySpeechModels::installParakeet(folder_); }
+
+    std::string check() const {
+        try {
+            SherpaOnnxTransducerCheck::verify(StreamingSpeechModel::parakeet, exported_, folder_);
+            return "";
+        } catch (const OrluneError& error) {
+            return error.errorDescription();
+        }
+    }
+
+    testsupport::TempDirectory data_{"offline-transducer-check"};
+    fs::path folder_ = data_.path() / "model";
+    SherpaOnnxModelExport exported_ =
+        TinySpeechModels::exportOf(StreamingSpeechModel::parakeet, "https://localhost");
+};
+
+TEST_F(OfflineTransducerCheckTest, TheTinyOfflineTransducerFitsAndEachFileThatDoesNotIsNamed) {
+    EXPECT_EQ(check(), "");
+    const fs::path streaming = TinySpeechModels::transducer();
+    const std::string tokens = bytesOf(folder_ / "tokens.txt");
+    const std::string encoder = bytesOf(folder_ / "encoder.int8.onnx");
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"the streaming encoder",
+         [&](const fs::path& f) {
+             fs::copy_file(streaming / "encoder.int8.onnx", f / "encoder.int8.onnx",
+                           fs::copy_options::overwrite_existing);
+         },
+         "encoder.int8.onnx"},
+        {"no vocabulary in the metadata",
+         [&](const fs::path& f) {
+             std::string bytes = encoder;
+             bytes.replace(bytes.find("vocab_size"), 10, "vocab_sizf");
+             write(f / "encoder.int8.onnx", bytes);
+         },
+         "encoder.int8.onnx"},
+        // Named a TDT model by its url, its joiner has no durations after the tokens.
+        {"a TDT url over a plain joiner",
+         [&](const fs::path& f) {
+             std::string bytes = encoder;
+             bytes.replace(bytes.find("tiny-offline"), 4, "tdt-");
+             write(f / "encoder.int8.onnx", bytes);
+         },
+         "joiner.int8.onnx"},
+        {"the decoder as the joiner",
+         [&](const fs::path& f) {
+             fs::copy_file(f / "decoder.int8.onnx", f / "joiner.int8.onnx",
+                           fs::copy_options::overwrite_existing);
+         },
+         "joiner.int8.onnx"},
+        {"a token more than the joiner's",
+         [&](const fs::path& f) {
+             std::string t = tokens;
+             t.replace(t.find("<blk> 4"), 7, "extra 4\n<blk> 5");
+             write(f / "tokens.txt", t);
+         },
+         "tokens.txt"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_);
+        TinySpeechModels::installParakeet(folder_);
+        c.damage(folder_);
+        EXPECT_EQ(check(), "Speech recognition is unavailable: Parakeet Unified (NVIDIA) model "
+                           "files are missing or damaged: " +
+                               c.refused + ".")
+            << c.name;
+    }
+}
+
+// Moonshine's layout, with Moonshine's own refusals.
+class MoonshineCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override { TinySpeechModels::installMoonshine(folder_); }
+
+    std::string check() const {
+        try {
+            SherpaOnnxMoonshineCheck::verify(exported_, folder_,
+                                             SherpaOnnxMoonshineModelSource::refusal(exported_));
+            return "";
+        } catch (const OrluneError& error) {
+            return error.payload();
+        }
+    }
+
+    testsupport::TempDirectory data_{"moonshine-check"};
+    fs::path folder_ = data_.path() / "model";
+    SherpaOnnxModelExport exported_ = TinySpeechModels::moonshineAt("https://localhost");
+};
+
+TEST_F(MoonshineCheckTest, TheTinyMoonshineFitsAndEachFileThatDoesNotIsNamed) {
+    EXPECT_EQ(check(), "");
+    const std::string tokens = bytesOf(folder_ / "tokens.txt");
+    const auto copy = [](const fs::path& from, const fs::path& to) {
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"a transducer's encoder as the preprocessor",
+         [&](const fs::path& f) {
+             copy(TinySpeechModels::offlineTransducer() / "encoder.int8.onnx",
+                  f / "preprocess.onnx");
+         },
+         "preprocess.onnx"},
+        {"the preprocessor as the encoder",
+         [&](const fs::path& f) { copy(f / "preprocess.onnx", f / "encode.int8.onnx"); },
+         "encode.int8.onnx"},
+        {"the cached decoder as the uncached one",
+         [&](const fs::path& f) {
+             copy(f / "cached_decode.int8.onnx", f / "uncached_decode.int8.onnx");
+         },
+         "uncached_decode.int8.onnx"},
+        // Its states would not be the uncached decoder's.
+        {"the uncached decoder as the cached one",
+         [&](const fs::path& f) {
+             copy(f / "uncached_decode.int8.onnx", f / "cached_decode.int8.onnx");
+         },
+         "cached_decode.int8.onnx"},
+        {"not a model", [&](const fs::path& f) { write(f / "encode.int8.onnx", "no model"); },
+         "encode.int8.onnx"},
+        {"a token line with two ids",
+         [&](const fs::path& f) { write(f / "tokens.txt", tokens + "two\t6 7\n"); }, "tokens.txt"},
+        {"no token table", [&](const fs::path& f) { fs::remove(f / "tokens.txt"); }, "tokens.txt"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder_);
+        TinySpeechModels::installMoonshine(folder_);
+        c.damage(folder_);
+        EXPECT_EQ(check(),
+                  "Damaged model file: " + c.refused + ". Download Moonshine again in Settings.")
+            << c.name;
     }
 }
 

@@ -1,7 +1,9 @@
-// The streaming engine on the real speech runtime: the tiny transducer loaded through the
-// dlopen binding, fed 16 kHz audio from the tree's decoder (and, live, from the private sound
-// server's pipe source), decoded to the text its weights spell. A missing runtime, a model
-// without an export, and damaged or wrong models end in the engine's reason, never a crash.
+// The streaming engines on the real speech runtime: Nemotron's tiny streaming transducer on the
+// online recognizer and Parakeet's tiny offline transducer on the offline recognizer (laid out
+// as Parakeet Unified's non-streaming export, the utterance decoded in segments), loaded through
+// the dlopen binding, fed 16 kHz audio from the tree's decoder (and, live, from the private
+// sound server's pipe source), decoded to the text their weights spell. A missing runtime and
+// damaged or wrong models end in the engine's reason, never a crash.
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/RunLoopExecutor.hpp"
@@ -14,9 +16,10 @@
 #include "OrluneSpeech/Streaming/StreamingSpeechModelFiles.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechModelManager.hpp"
 #include "OrluneSpeech/Streaming/StreamingSpeechTranscriber.hpp"
+#include "tests/OrluneSpeech/SherpaOnnx/SherpaOnnxLiveTake.hpp"
+#include "tests/OrluneSpeech/SherpaOnnx/SherpaOnnxTestLoop.hpp"
 #include "tests/Support/Audio/PulseTestServer.hpp"
 #include "tests/Support/Audio/SpeechFixtures.hpp"
-#include "tests/Support/Audio/WatchedPulseEngine.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 #include "tests/Support/SherpaOnnx/TinySpeechModels.hpp"
 #include "tests/Support/Speech/TranscriptOutcome.hpp"
@@ -25,8 +28,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <future>
-#include <thread>
 
 namespace orlune {
 namespace {
@@ -34,44 +35,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Manager = StreamingSpeechModelManager;
+using sherpatest::await;
+using sherpatest::failureOf;
 using testsupport::SpeechFixtures;
 using testsupport::TinySpeechModels;
 
 constexpr auto kNemotron = StreamingSpeechModel::nemotron;
-
-Task<bool> granted() {
-    co_return true;
-}
-
-template <class T>
-T await(RunLoopExecutor& loop, Task<T> task) {
-    Handle<T> handle = spawn(loop, std::move(task));
-    loop.runUntil([&handle] { return handle.done(); });
-    return handle.get();
-}
-
-// The error's user-facing text, or "" when the task succeeds.
-template <class T>
-std::string failureOf(RunLoopExecutor& loop, Task<T> task) {
-    try {
-        await(loop, std::move(task));
-        return "";
-    } catch (...) {
-        return userFacingDescription(std::current_exception());
-    }
-}
+constexpr auto kParakeet = StreamingSpeechModel::parakeet;
 
 class SherpaOnnxRecognizerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         audio_ = SpeechFixtures::scratchFolder("sherpa-audio");
-        SpeechFixtures::speechWav("Please write this down, it is a test.", audio_ / "speech.wav",
-                                  16000, 1, 3.0);
-        // The decoder converts whatever it reads: 44.1 kHz stereo too.
-        SpeechFixtures::speechWav("Another short sentence.", audio_ / "stereo.wav", 44100, 2);
-        ASSERT_EQ(SpeechFixtures::run({"sox", "-n", "-r", "16000", "-c", "1",
-                                       (audio_ / "silence.wav").string(), "trim", "0", "2"}),
-                  0);
+        sherpatest::writeTestAudio(audio_);
     }
     static void TearDownTestSuite() { fs::remove_all(audio_); }
 
@@ -97,7 +73,9 @@ protected:
         return models_;
     }
 
-    fs::path folder() const { return *files_.modelDirectory(kNemotron); }
+    fs::path folder(StreamingSpeechModel model = kNemotron) const {
+        return *files_.modelDirectory(model);
+    }
 
     // The installed tiny model prepared through the manager, as the workspace prepares it.
     std::string prepare(bool allowDownload = false) {
@@ -106,11 +84,7 @@ protected:
 
     std::string transcribeFile(const fs::path& file) {
         StreamingSpeechAudioTranscriber files(models_, true);
-        try {
-            return await(loop_, files.transcribe(file, "en-US", {}));
-        } catch (...) {
-            return "error: " + userFacingDescription(std::current_exception());
-        }
+        return sherpatest::transcribeFile(loop_, files, file);
     }
 
     static inline fs::path audio_;
@@ -152,7 +126,7 @@ TEST_F(SherpaOnnxRecognizerTest, PartialTextArrivesWhileAudioIsDecoded) {
     EXPECT_EQ(*partials, std::vector<std::string>{TinySpeechModels::kSpokenText});
 }
 
-TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeOrAnExportTheEngineSaysWhy) {
+TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeTheEngineSaysWhy) {
     struct Case {
         const char* name;
         SherpaOnnxRuntime::Opened runtime;
@@ -165,9 +139,6 @@ TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeOrAnExportTheEngineSaysWhy) {
     const Case cases[] = {
         {"no runtime", missing, kNemotron, missing.unavailableReason},
         {"a runtime lacking a call", lacking, kNemotron, lacking.unavailableReason},
-        {"Parakeet has no export", TinySpeechModels::openRuntime(), StreamingSpeechModel::parakeet,
-         "Parakeet Unified (NVIDIA) has no export at its 320 ms setting that the on-device "
-         "speech runtime can run."},
     };
     for (const Case& c : cases) {
         const auto made = kit(c.runtime);
@@ -181,6 +152,7 @@ TEST_F(SherpaOnnxRecognizerTest, WithoutTheRuntimeOrAnExportTheEngineSaysWhy) {
             << c.name;
     }
     EXPECT_EQ(kit()->unavailableReasonFor(kNemotron), std::nullopt);
+    EXPECT_EQ(kit()->unavailableReasonFor(StreamingSpeechModel::parakeet), std::nullopt);
 }
 
 TEST_F(SherpaOnnxRecognizerTest, ADamagedOrWrongModelIsRefusedBeforeTheRuntimeCanEndTheProcess) {
@@ -233,55 +205,106 @@ TEST_F(SherpaOnnxRecognizerTest, ADamagedOrWrongModelIsRefusedBeforeTheRuntimeCa
     }
 }
 
+TEST_F(SherpaOnnxRecognizerTest, ParakeetsOfflineExportDecodesAFileSegmentBySegment) {
+    TinySpeechModels::installParakeet(folder(kParakeet));
+    manager(kit(), kParakeet);
+    ASSERT_EQ(prepare(), "");
+    EXPECT_EQ(models_->state(), Manager::State::ready());
+    const std::string word = TinySpeechModels::kSpokenText;
+
+    EXPECT_EQ(transcribeFile(audio_ / "speech.wav"), word);
+    EXPECT_EQ(transcribeFile(audio_ / "stereo.wav"), word);
+    // Each 20 s segment is its own utterance for the model.
+    EXPECT_EQ(transcribeFile(audio_ / "long.wav"), word + " " + word + " " + word);
+    EXPECT_EQ(transcribeFile(audio_ / "silence.wav"),
+              "error: " +
+                  userFacingDescription(std::make_exception_ptr(OrluneError::noSpeechDetected())));
+}
+
+TEST_F(SherpaOnnxRecognizerTest, ADamagedOrWrongParakeetModelEndsInTheEnginesReason) {
+    const std::string refused = "Speech recognition is unavailable: Parakeet Unified (NVIDIA) "
+                                "model files are missing or damaged: ";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::string reason;
+    };
+    const auto pinned = [](const fs::path& from, const char* name) {
+        return [from, name](const fs::path& f) {
+            fs::copy_file(from, f / name, fs::copy_options::overwrite_existing);
+            TinySpeechModels::pin(f, TinySpeechModels::exportOf(kParakeet, "https://localhost"));
+        };
+    };
+    const Case cases[] = {
+        {"a byte changed after the download",
+         [](const fs::path& f) {
+             std::fstream file(f / "decoder.int8.onnx", std::ios::in | std::ios::out);
+             file.seekp(30);
+             file.put('\x7f');
+         },
+         refused + "decoder.int8.onnx."},
+        {"a file missing", [](const fs::path& f) { fs::remove(f / "tokens.txt"); },
+         "Speech recognition is unavailable: Parakeet Unified (NVIDIA) is not downloaded yet. "
+         "Download it in Settings."},
+        {"no marker", [](const fs::path& f) { fs::remove(f / ".verified"); },
+         refused + ".verified."},
+        {"the streaming encoder, pinned as if downloaded",
+         pinned(TinySpeechModels::transducer() / "encoder.int8.onnx", "encoder.int8.onnx"),
+         refused + "encoder.int8.onnx."},
+        {"a model of the wrong kind, pinned as if downloaded",
+         pinned(TinySpeechModels::wrongKind(), "joiner.int8.onnx"), refused + "joiner.int8.onnx."},
+        // Only the runtime can tell; its error comes back through the binding as the folder's.
+        {"a graph the runtime cannot build, pinned as if downloaded",
+         pinned(TinySpeechModels::brokenOfflineEncoder(), "encoder.int8.onnx"),
+         refused + "parakeet-unified-en-0.6b."},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(folder(kParakeet));
+        files_.invalidateDownloadCache(kParakeet);
+        TinySpeechModels::installParakeet(folder(kParakeet));
+        c.damage(folder(kParakeet));
+        manager(kit(), kParakeet);
+        EXPECT_EQ(prepare(false), c.reason) << c.name;
+        EXPECT_FALSE(models_->currentRecognizer()) << c.name;
+    }
+}
+
+// Both models, each on its recognizer: Nemotron's streams its hypothesis, Parakeet's decodes the
+// open segment now and then; either way the partial text comes before the take ends.
 TEST_F(SherpaOnnxRecognizerTest, ALiveTakeFromThePipeSourceEndsWithTheModelsText) {
     const auto server = testsupport::PulseTestServer::fromEnvironment();
     ORLUNE_REQUIRE_PULSE(server);
-    TinySpeechModels::install(folder());
-    manager(kit());
-    ASSERT_EQ(prepare(), "");
     const fs::path raw = server->makeSpeech("Write this down for me, please.", 3.0, audio_);
-
-    auto started = std::make_shared<std::promise<void>>();
-    std::future<void> running = started->get_future();
-    StreamingSpeechTranscriber::Parts parts;
-    parts.model = kNemotron;
-    parts.models = models_;
-    parts.supported = true;
-    parts.prepareWhenMissing = false;
-    parts.requestMicrophone = granted;
-    parts.executor = &workers_;
-    parts.makeCapture = [started](std::shared_ptr<LiveAudioTap> tap) {
-        return std::make_unique<StreamingAudioCapture>(
-            std::move(tap), nullptr, std::make_unique<testsupport::WatchedPulseEngine>(started));
-    };
-    const auto transcriber = StreamingSpeechTranscriber::make(std::move(parts));
-    transcriber->beginRun();
-    std::thread player([&] {
-        if (running.wait_for(60s) == std::future_status::ready) {
-            testsupport::PulseFeeder feeder(server->fifo(), raw);
-            EXPECT_TRUE(feeder.wait());
-            std::this_thread::sleep_for(500ms); // let the last buffers through
+    for (const StreamingSpeechModel model : {kNemotron, kParakeet}) {
+        if (model == kNemotron) {
+            TinySpeechModels::install(folder(model));
+        } else {
+            TinySpeechModels::installParakeet(folder(model));
         }
-        transcriber->requestStop();
-    });
-    const testsupport::TranscriptOutcome outcome =
-        await(loop_, testsupport::drainTranscript(transcriber->transcribe("en-US")));
-    player.join();
-    // The take goes on after its last event (the capture stops, the slot is freed) on the
-    // workers: it ends before they are shut down, so nothing of it is left suspended.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (transcriber->isBusy() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
-    EXPECT_FALSE(transcriber->isBusy()) << "the take never ended";
+        manager(kit(), model);
+        ASSERT_EQ(prepare(), "");
+        sherpatest::PipeTake take;
+        StreamingSpeechTranscriber::Parts parts;
+        parts.model = model;
+        parts.models = models_;
+        parts.supported = true;
+        parts.prepareWhenMissing = false;
+        parts.requestMicrophone = sherpatest::granted;
+        parts.executor = &workers_;
+        parts.makeCapture = take.capture();
+        const auto transcriber = StreamingSpeechTranscriber::make(std::move(parts));
+        const testsupport::TranscriptOutcome outcome =
+            take.run(loop_, *server, raw, *transcriber, [&] { return transcriber->isBusy(); });
 
-    EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
-    ASSERT_FALSE(outcome.events.empty());
-    EXPECT_EQ(outcome.events.back(), TranscriptEvent::finalized(TinySpeechModels::kSpokenText));
-    // The partial text came first, as the runtime decoded the take.
-    EXPECT_NE(std::find(outcome.events.begin(), outcome.events.end(),
-                        TranscriptEvent::volatile_(TinySpeechModels::kSpokenText)),
-              outcome.events.end());
+        EXPECT_FALSE(outcome.error) << userFacingDescription(outcome.error);
+        ASSERT_FALSE(outcome.events.empty());
+        EXPECT_EQ(outcome.events.back(), TranscriptEvent::finalized(TinySpeechModels::kSpokenText));
+        EXPECT_EQ(transcriber->engine(), transcriptionEngine(model));
+        EXPECT_NE(std::find(outcome.events.begin(), outcome.events.end(),
+                            TranscriptEvent::volatile_(TinySpeechModels::kSpokenText)),
+                  outcome.events.end());
+        await(loop_, models_->unload());
+    }
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST(SherpaOnnxRuntime, TheBuildsRuntimeHasEveryCallTheProgramMakesAndIsThePinne
     EXPECT_EQ(opened.runtime->calls().getVersionStr(), SherpaOnnxRuntime::kVersion);
 
     // Looked up again here, name by name, in a handle of the test's own.
-    ASSERT_EQ(SherpaOnnxRuntime::symbolNames().size(), 11U);
+    ASSERT_EQ(SherpaOnnxRuntime::symbolNames().size(), 19U);
     void* handle = ::dlopen(opened.runtime->location().c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr);
     for (const std::string_view name : SherpaOnnxRuntime::symbolNames()) {

@@ -230,7 +230,7 @@ TEST_F(StreamingSpeechModelManagerTest, ALoadThatNamesMissingFilesIsRepairedOnce
 TEST_F(StreamingSpeechModelManagerTest, AFolderThatFailsItsManifestIsNeverLoaded) {
     installModel();
     // A model file replaced by a link to something else on the disk.
-    const auto vocab = folder() / "vocab.json";
+    const auto vocab = folder() / "tokens.txt";
     std::filesystem::remove(vocab);
     std::ofstream(data_.path() / "elsewhere.json") << "{}";
     std::filesystem::create_symlink(data_.path() / "elsewhere.json", vocab);
@@ -241,7 +241,7 @@ TEST_F(StreamingSpeechModelManagerTest, AFolderThatFailsItsManifestIsNeverLoaded
     Handle<Manager::Recognizer> refused = prepare(false, &states);
     executor_.runUntilIdle();
     EXPECT_EQ(failureOf(refused),
-              "Parakeet Unified (NVIDIA) model files are missing or damaged: vocab.json.");
+              "Parakeet Unified (NVIDIA) model files are missing or damaged: tokens.txt.");
     EXPECT_FALSE(manager_->currentRecognizer());
     EXPECT_TRUE(std::filesystem::is_symlink(vocab));
 
@@ -259,22 +259,25 @@ TEST_F(StreamingSpeechModelManagerTest, PinnedSizesAndDigestsAreChecked) {
     StreamingSpeechModelManifest manifest =
         StreamingSpeechModelManifest::standard(StreamingSpeechModel::parakeet);
     for (auto& entry : manifest.entries) {
-        if (entry.name == "metadata.json") {
+        if (entry.name == "tokens.txt") {
             entry.size = 2;
             // SHA-256 of "{}".
             entry.sha256 = "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a";
         }
     }
     EXPECT_NO_THROW(manifest.verify(StreamingSpeechModel::parakeet, folder()));
-    std::ofstream(folder() / "metadata.json") << "{]";
+    std::ofstream(folder() / "tokens.txt") << "{]";
     EXPECT_THROW(manifest.verify(StreamingSpeechModel::parakeet, folder()), OrluneError);
-    std::ofstream(folder() / "metadata.json") << "{ }";
+    std::ofstream(folder() / "tokens.txt") << "{ }";
     EXPECT_THROW(manifest.verify(StreamingSpeechModel::parakeet, folder()), OrluneError);
-    std::filesystem::remove_all(folder() / "parakeet_unified_decoder.mlmodelc");
-    std::filesystem::create_directories(folder() / "parakeet_unified_decoder.mlmodelc");
-    std::ofstream(folder() / "metadata.json") << "{}";
-    // An empty compiled-model folder is no model.
+    std::ofstream(folder() / "tokens.txt") << "{}";
+    EXPECT_NO_THROW(manifest.verify(StreamingSpeechModel::parakeet, folder()));
+    // A compiled-model folder entry: an empty one is no model.
+    manifest.entries.push_back({"compiled.mlmodelc", true, std::nullopt, std::nullopt});
+    std::filesystem::create_directories(folder() / "compiled.mlmodelc");
     EXPECT_THROW(manifest.verify(StreamingSpeechModel::parakeet, folder()), OrluneError);
+    std::ofstream(folder() / "compiled.mlmodelc" / "weights.bin") << "weights";
+    EXPECT_NO_THROW(manifest.verify(StreamingSpeechModel::parakeet, folder()));
 }
 
 // Installed means able to serve without a download: loaded, or a folder that passes the same
@@ -287,13 +290,13 @@ TEST_F(StreamingSpeechModelManagerTest, InstalledIsAFolderThatPassesItsManifestO
     StreamingSpeechModelManifest pinned =
         StreamingSpeechModelManifest::standard(StreamingSpeechModel::parakeet);
     for (auto& entry : pinned.entries) {
-        if (entry.name == "metadata.json") {
+        if (entry.name == "tokens.txt") {
             entry.size = 1'000'000;
         }
     }
     EXPECT_FALSE(makeManager(pinned)->isInstalled());
 
-    const auto vocab = folder() / "vocab.json";
+    const auto vocab = folder() / "tokens.txt";
     std::filesystem::remove(vocab);
     EXPECT_FALSE(manager_->isInstalled());
     std::ofstream(data_.path() / "elsewhere.json") << "{}";

@@ -27,11 +27,12 @@ TEST(StreamingSpeechModel, ConstantsOfTheTwoModels) {
     EXPECT_EQ(downloadSizeText(M::nemotron), "800 MB");
     EXPECT_EQ(streamingSpeechModel(SpeechEngineKind::parakeet), M::parakeet);
     EXPECT_EQ(streamingSpeechModel(SpeechEngineKind::moonshine), std::nullopt);
-    EXPECT_EQ(requiredFiles(M::parakeet).front(),
-              "parakeet_unified_encoder_streaming_70_2_2_int8.mlmodelc");
-    EXPECT_EQ(requiredFiles(M::nemotron),
-              (std::vector<std::string>{"encoder.int8.onnx", "decoder.int8.onnx",
-                                        "joiner.int8.onnx", "tokens.txt"}));
+    // Both are the speech runtime's exports, in the same four files.
+    for (const M model : {M::nemotron, M::parakeet}) {
+        EXPECT_EQ(requiredFiles(model),
+                  (std::vector<std::string>{"encoder.int8.onnx", "decoder.int8.onnx",
+                                            "joiner.int8.onnx", "tokens.txt"}));
+    }
 }
 
 TEST(StreamingSpeechModel, MemoryFloorsAndReasons) {
@@ -80,17 +81,17 @@ TEST(StreamingSpeechModelFiles, TheDownloadedAnswerIsKeptUntilInvalidated) {
     StreamingSpeechModelFiles files([path = data.path()] { return path; });
     const auto parakeet = *files.modelDirectory(M::parakeet);
     for (const std::string& name : requiredFiles(M::parakeet)) {
-        if (name != "metadata.json") {
+        if (name != "tokens.txt") {
             std::filesystem::create_directories(parakeet / name);
         }
     }
     EXPECT_FALSE(files.isDownloaded(M::parakeet));
-    std::ofstream(parakeet / "metadata.json") << "{}";
+    std::ofstream(parakeet / "tokens.txt") << "{}";
     EXPECT_FALSE(files.isDownloaded(M::parakeet));
     files.invalidateDownloadCache(M::parakeet);
     EXPECT_TRUE(files.isDownloaded(M::parakeet));
 
-    // A nested compiled-model folder counts as present.
+    // A folder in a file's place counts as present: the content is not examined.
     const auto nemotron = *files.modelDirectory(M::nemotron);
     for (const std::string& name : requiredFiles(M::nemotron)) {
         std::filesystem::create_directories(nemotron / name);

@@ -81,17 +81,29 @@ TEST(DecodedReshapeImage, OnlyOneCompletePngOrJpegWithinTheCapsDecodes) {
     EXPECT_EQ(DecodedReshapeImage::allowedFormats(), (QList<QByteArray>{"png", "jpeg"}));
 }
 
-TEST(DecodedReshapeImage, SetsTheReaderAllocationLimitBeforeItReads) {
-    EXPECT_EQ(DecodedReshapeImage::allocationLimitMiB(), 64);
-    QImageReader::setAllocationLimit(0);
-    ASSERT_TRUE(DecodedReshapeImage::decode(encoded(picture(2, 2), "png")));
-    EXPECT_EQ(QImageReader::allocationLimit(), 64) << "no limit becomes the picture cap";
-    QImageReader::setAllocationLimit(16);
-    ASSERT_TRUE(DecodedReshapeImage::decode(encoded(picture(2, 2), "png")));
-    EXPECT_EQ(QImageReader::allocationLimit(), 16) << "a stricter limit stays";
+// The reader's limit is what the picture needs in the form it decodes into, for that read only:
+// a 16-bit PNG within the pixel cap needs more than an 8-bit one of its size would, and the
+// process-wide limit other images use is given back afterwards, whatever it was.
+TEST(DecodedReshapeImage, TheAllocationLimitFitsThePictureAndLastsForItsRead) {
+    EXPECT_EQ(DecodedReshapeImage::allocationLimitMiB({8192, 2048}, QImage::Format_RGB32), 64);
+    EXPECT_EQ(DecodedReshapeImage::allocationLimitMiB({8192, 2048}, QImage::Format_RGBA64), 128);
+    EXPECT_EQ(DecodedReshapeImage::allocationLimitMiB({8192, 2048}, QImage::Format_Invalid), 128);
+    EXPECT_EQ(DecodedReshapeImage::allocationLimitMiB({2, 2}, QImage::Format_Grayscale8), 1);
+
+    // 9 million pixels: within the cap, and 72 MB as 16-bit colour.
+    QImage deep(3000, 3000, QImage::Format_RGBX64);
+    deep.fill(QColor("#2E86C1"));
+    const std::vector<std::uint8_t> png = encoded(deep, "png");
+    for (const int before : {0, 16, 256}) {
+        SCOPED_TRACE(before);
+        QImageReader::setAllocationLimit(before);
+        const auto decoded = DecodedReshapeImage::decode(png);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->image().size(), QSize(3000, 3000));
+        EXPECT_EQ(decoded->image().pixelColor(1500, 1500), QColor("#2E86C1"));
+        EXPECT_EQ(QImageReader::allocationLimit(), before);
+    }
     QImageReader::setAllocationLimit(256);
-    ASSERT_TRUE(DecodedReshapeImage::decode(encoded(picture(2, 2), "png")));
-    EXPECT_EQ(QImageReader::allocationLimit(), 64);
 }
 
 TEST(ReshapeImageResult, ShowsThePictureWithCopyAndShareSixteenPointsBelow) {

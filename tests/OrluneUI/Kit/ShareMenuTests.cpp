@@ -4,11 +4,13 @@
 #include "KitTestSupport.hpp"
 #include "OrluneUI/Kit/DisplayFrameClock.hpp"
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
+#include "OrluneUI/Kit/ShareHandoff.hpp"
 #include "OrluneUI/Kit/ShareMenu.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -16,6 +18,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -136,9 +139,62 @@ TEST(ShareMenu, OpenHandsAPrivateCopyToTheDefaultApplication) {
     EXPECT_EQ(contents(file), "PNGDATA");
     EXPECT_TRUE(isPrivateDirectory(file.parent_path()));
 
+    // A copy no application took is removed at once: only the first stays.
     f.destinations->opens = false;
     EXPECT_FALSE(menu.openInDefaultApplication());
     EXPECT_EQ(f.destinations->failures.size(), 1u);
+    ASSERT_EQ(f.destinations->opened.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(f.destinations->opened[1]));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// Copies stay while the other application may read them: the start sweeps every copy, the quit
+// those older than a minute; a link among them goes itself, not what it points to.
+TEST(ShareHandoff, SweepsTheCopiesLeftBehind) {
+    QTemporaryDir dir;
+    const std::filesystem::path root = dir.path().toStdString();
+    const std::filesystem::path folder = root / "Shared";
+    std::error_code error;
+    const auto fresh = ShareHandoff::write(folder, "fresh.txt", "note", error);
+    const auto old = ShareHandoff::write(folder, "old.txt", "note", error);
+    ASSERT_TRUE(fresh && old) << error.message();
+    const auto twoMinutesAgo = std::filesystem::last_write_time(*old) - std::chrono::minutes(2);
+    std::filesystem::last_write_time(*old, twoMinutesAgo);
+    std::ofstream(root / "elsewhere.txt") << "keep";
+    std::filesystem::create_symlink(root / "elsewhere.txt", folder / "link");
+    // Old as its target is, the link itself is new.
+    std::filesystem::last_write_time(folder / "link", twoMinutesAgo);
+
+    ShareHandoff::sweep(folder, ShareHandoff::kQuitAge);
+    EXPECT_TRUE(std::filesystem::exists(*fresh));
+    EXPECT_FALSE(std::filesystem::exists(*old));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link"));
+    ShareHandoff::sweep(folder, {});
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(contents(root / "elsewhere.txt"), "keep");
+}
+
+// Under a shared temporary folder the folder above the copies is checked too: one that another
+// user owns or anyone may enter is not written into.
+TEST(ShareHandoff, WritesOnlyIntoFoldersOfThisUser) {
+    QTemporaryDir dir;
+    const std::filesystem::path above = std::filesystem::path(dir.path().toStdString()) / "tmp";
+    std::filesystem::create_directory(above);
+    std::filesystem::permissions(above, std::filesystem::perms::all);
+    std::error_code error;
+    ASSERT_TRUE(ShareHandoff::write(above / "Shared", "a.txt", "x", error)) << error.message();
+    EXPECT_EQ(std::filesystem::status(above).permissions(), std::filesystem::perms::owner_all)
+        << "narrowed";
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(above.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(ShareHandoff::write(above / "Shared", "b.txt", "x", error));
+        EXPECT_FALSE(std::filesystem::exists(above / "Shared" / "b.txt"));
+    }
+    std::filesystem::remove_all(above / "Shared");
+    std::filesystem::create_symlink(dir.path().toStdString(), above / "Shared");
+    EXPECT_FALSE(ShareHandoff::write(above / "Shared", "c.txt", "x", error));
 }
 
 TEST(ShareMenu, ImagesCopyAsPicturesAndSaveUnderTheirTitle) {

@@ -113,6 +113,39 @@ TEST_F(AccessibilitySwitchTest, OneYesTurnsTheBusAndGnomesKeyOnAfterSayingSo) {
     EXPECT_EQ(again.count, 0);
 }
 
+// Said as it is: every program of the desktop reads the fields, not Orlune alone; and the way
+// back, asked the same way, turns off both again.
+TEST_F(AccessibilitySwitchTest, TheWayBackTurnsBothOffAfterSayingSo) {
+    ORLUNE_REQUIRE_DESKTOP();
+    Asked on;
+    ASSERT_EQ(request(on, true), Result::turnedOn);
+    EXPECT_NE(on.text.find("every program on your desktop"), std::string::npos) << on.text;
+    EXPECT_EQ(on.text.find("text fields to Orlune"), std::string::npos) << on.text;
+
+    const auto turnOff = [this](Asked& asked, bool answer) {
+        return finish(
+            spawn(*main_, AccessibilitySwitch::requestTurningOff(
+                              [&asked, answer](const std::string& t, const std::string& x) {
+                                  ++asked.count;
+                                  asked.title = t;
+                                  asked.text = x;
+                                  return answer;
+                              })));
+    };
+    Asked no;
+    EXPECT_EQ(turnOff(no, false), Result::declined);
+    EXPECT_TRUE(busOn());
+    Asked yes;
+    EXPECT_EQ(turnOff(yes, true), Result::turnedOff);
+    EXPECT_EQ(yes.title, "Turn off accessibility?");
+    EXPECT_NE(yes.text.find("Screen readers"), std::string::npos) << yes.text;
+    EXPECT_FALSE(busOn());
+    EXPECT_FALSE(gnomeKey());
+    Asked again;
+    EXPECT_EQ(turnOff(again, true), Result::alreadyOff);
+    EXPECT_EQ(again.count, 0);
+}
+
 TEST_F(AccessibilitySwitchTest, ANoChangesNothing) {
     ORLUNE_REQUIRE_DESKTOP();
     Asked asked;

@@ -55,6 +55,11 @@ public:
 // presses and a pointer it places.
 struct HUDRig {
     quicktest::QuickRig rig;
+    // A recording kept after a failed upload is offered; its sends (each saved at once as
+    // "sent again") and discards are counted.
+    int keptSends = 0;
+    int keptDiscards = 0;
+    bool offersKeptUploads = offerKeptUploads();
     std::shared_ptr<QuickDictationController> controller = rig.makeController();
     std::shared_ptr<reshapetest::ScriptedTransformer> transformer =
         std::make_shared<reshapetest::ScriptedTransformer>();
@@ -108,6 +113,21 @@ struct HUDRig {
         hotKeys.reset();
         host.reset();
         settle();
+    }
+
+    bool offerKeptUploads() {
+        rig.keptUploads.sendAgain = [this](std::filesystem::path) {
+            ++keptSends;
+            return sentAgain();
+        };
+        rig.keptUploads.discard = [this](const std::filesystem::path&) { ++keptDiscards; };
+        return true;
+    }
+    static Task<Dictation> sentAgain() {
+        Dictation d;
+        d.id = Uuid::random();
+        d.rawText = "sent again";
+        co_return d;
     }
 
     HUDWindow& window() const { return *host->window(); }

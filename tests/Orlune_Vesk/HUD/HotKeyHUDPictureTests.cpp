@@ -5,6 +5,8 @@
 // (run the test with QT_SCALE_FACTOR=2 for the doubled pixel ratio). Each picture is checked to
 // show the HUD's dark plate in the pill and the desktop outside the pieces.
 
+#include "Core/Transcription/OnlineTranscriptionError.hpp"
+#include "OrluneSpeech/Online/KeptRecordingError.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
@@ -57,6 +59,15 @@ const std::vector<Stage>& stages() {
         {"failure",
          [](HUDRig& r) {
              r.rig.scripts.push_back({{S::fail(OrluneError::recordingInterrupted())}});
+             r.hotKeys->perform(DictationCommand::start);
+             r.settle();
+         }},
+        {"kept-upload",
+         [](HUDRig& r) {
+             r.rig.engine = TranscriptionEngine::onlineAPI;
+             r.rig.scripts.push_back({{S::fail(KeptRecordingError(
+                 OnlineTranscriptionError(OnlineTranscriptionError::Kind::network),
+                 "/kept/3F2504E0-4F89-41D3-9A0C-0305E82C3301.m4a"))}});
              r.hotKeys->perform(DictationCommand::start);
              r.settle();
          }},

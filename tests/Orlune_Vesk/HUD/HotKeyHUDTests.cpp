@@ -1,3 +1,5 @@
+#include "Core/Transcription/OnlineTranscriptionError.hpp"
+#include "OrluneSpeech/Online/KeptRecordingError.hpp"
 #include "OrluneUI/Content/Recording/WaveformView.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeActionButton.hpp"
 #include "Orlune_Vesk/HUD/HUDAccessibilityNotice.hpp"
@@ -131,6 +133,58 @@ TEST(HotKeyHUDTests, WithoutACompositorNothingFades) {
     EXPECT_DOUBLE_EQ(r.view()->presence(), 1);
     EXPECT_FALSE(r.view()->isFading());
     EXPECT_FALSE(r.view()->isGlowMoving());
+}
+
+TEST(HotKeyHUDTests, AKeptRecordingIsOfferedWithItsWholeMessageAndHoldsTheHUD) {
+    HUDRig r;
+    r.rig.engine = TranscriptionEngine::onlineAPI;
+    r.rig.scripts.push_back({{quicktest::S::fail(
+        KeptRecordingError(OnlineTranscriptionError(OnlineTranscriptionError::Kind::network),
+                           "/kept/3F2504E0-4F89-41D3-9A0C-0305E82C3301.m4a"))}});
+    r.hotKeys->perform(DictationCommand::start);
+    r.settle();
+    ASSERT_TRUE(r.controller->keptUpload());
+    HUDPill* pill = r.view()->pill();
+    EXPECT_EQ(pill->pill().trailing, HUDPillContent::Trailing::keptUpload);
+    EXPECT_TRUE(pill->sendAgainButton()->isVisible());
+    EXPECT_TRUE(pill->discardButton()->isVisible());
+    // The message is shown whole: it says what the two buttons do.
+    const QString detail = QString::fromStdString(r.view()->content().detail);
+    EXPECT_TRUE(detail.contains(QStringLiteral("Send again"))) << detail.toStdString();
+    EXPECT_EQ(pill->secondLine()->text(), detail);
+    EXPECT_TRUE(pill->secondLine()->wordWrap());
+    EXPECT_GE(pill->height(), HUDPill::kHeight);
+    // Offered, it stays past a failure's four seconds.
+    r.advance(30);
+    EXPECT_TRUE(r.view()->interaction()->isVisible());
+
+    // Sent again from the HUD: the offer ends with the saved text, and the HUD lingers as usual.
+    test::pressAccessibly(pill->sendAgainButton());
+    r.settle();
+    EXPECT_EQ(r.keptSends, 1);
+    EXPECT_FALSE(r.controller->keptUpload());
+    EXPECT_EQ(r.controller->lastResult(), std::optional<std::string>("sent again"));
+    EXPECT_FALSE(r.view()->pill()->sendAgainButton()->isVisible());
+    r.advance(7);
+    EXPECT_FALSE(r.view()->interaction()->isVisible());
+}
+
+TEST(HotKeyHUDTests, DiscardingTheKeptRecordingLetsTheHUDGo) {
+    HUDRig r;
+    r.rig.engine = TranscriptionEngine::onlineAPI;
+    r.rig.scripts.push_back({{quicktest::S::fail(
+        KeptRecordingError(OnlineTranscriptionError(OnlineTranscriptionError::Kind::network),
+                           "/kept/3F2504E0-4F89-41D3-9A0C-0305E82C3301.m4a"))}});
+    r.hotKeys->perform(DictationCommand::start);
+    r.settle();
+    ASSERT_TRUE(r.view()->pill()->discardButton()->isVisible());
+    test::pressAccessibly(r.view()->pill()->discardButton());
+    r.settle();
+    EXPECT_EQ(r.keptDiscards, 1);
+    EXPECT_FALSE(r.controller->keptUpload());
+    r.advance(4.5);
+    EXPECT_FALSE(r.view()->interaction()->isVisible());
+    EXPECT_EQ(r.qtTimers(), 0);
 }
 
 TEST(HotKeyHUDTests, EscapeWhileRecordingCancelsAndHides) {

@@ -2,6 +2,7 @@
 // XTest, with the server's own auto-repeat), and a second X client that holds a combination.
 
 #include "Core/Settings/InMemorySettingsStore.hpp"
+#include "Orlune_Vesk/HUD/HUDEscapeGrab.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
@@ -39,6 +40,10 @@ public:
         const bool ok = error == nullptr;
         std::free(error);
         return ok;
+    }
+    void ungrab(std::uint8_t keycode, std::uint16_t modifiers) {
+        xcb_ungrab_key(connection_, keycode, root_, modifiers);
+        xcb_flush(connection_);
     }
 
 private:
@@ -138,6 +143,42 @@ TEST_F(HotKeyTest, ACombinationAnotherClientHoldsIsAlreadyInUse) {
     const auto m = monitor(presses);
     EXPECT_EQ(m->registerKey(49, kCtrlShift).kind, Kind::alreadyInUse);
     EXPECT_FALSE(m->isRegistered());
+}
+
+// The HUD's Escape held while the GUI thread stops beating (a hung application): after the
+// stall the grab goes, so the application in front (another client here) gets Escape, and the
+// next beat makes it again. In virtual time.
+TEST_F(HotKeyTest, TheHUDsEscapeGoesWhenTheHoverCheckStopsAndComesBackWithIt) {
+    ORLUNE_REQUIRE_DESKTOP();
+    using namespace std::chrono_literals;
+    HUDEscapeGrab::Clock::time_point now{};
+    HUDEscapeGrab grab(grabber_, {.stall = 2s, .now = [&now] { return now; }});
+    ASSERT_EQ(grab.registerKey(X11KeyTable::kEscapeKeyCode, {}).kind, Kind::registered);
+    const auto escape = grabber_->keycodeFor(XK_Escape);
+    ASSERT_TRUE(escape.has_value());
+    OtherClient front;
+    EXPECT_FALSE(front.grab(*escape, 0));
+
+    now += 1900ms;
+    grab.checkStall();
+    grab.beat();
+    now += 1900ms;
+    grab.checkStall();
+    EXPECT_FALSE(grab.isDropped()) << "each beat starts the stall anew";
+    EXPECT_FALSE(front.grab(*escape, 0));
+
+    now += 100ms;
+    grab.checkStall();
+    EXPECT_TRUE(grab.isDropped());
+    ASSERT_TRUE(front.grab(*escape, 0)) << "the stalled grab still holds Escape";
+    front.ungrab(*escape, 0);
+
+    grab.beat();
+    EXPECT_FALSE(grab.isDropped());
+    EXPECT_TRUE(grab.isRegistered());
+    EXPECT_FALSE(front.grab(*escape, 0)) << "the beat made the grab again";
+    grab.unregister();
+    EXPECT_TRUE(front.grab(*escape, 0));
 }
 
 TEST_F(HotKeyTest, ARefusedChangeKeepsTheWorkingShortcut) {

@@ -11,8 +11,10 @@
 #include <QDialog>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 #include <memory>
+#include <string_view>
 
 namespace orlune::windowtest {
 namespace {
@@ -55,6 +57,37 @@ TEST(HistoryInWindow, ACardOpensItsDetailAndTheMenuItsReTranscription) {
     EXPECT_TRUE(again->isVisible());
     again->reject();
     rig.settle();
+}
+
+// Both sheets belong to the pane: switching panes closes them instead of leaving them modal
+// over the next pane.
+TEST(HistoryInWindow, TheSheetsGoWithThePane) {
+    WindowRig rig;
+    Dictation d;
+    d.id = Uuid::random();
+    d.createdAt = Date::now();
+    d.rawText = "um call the framer";
+    d.cleanedText = "Call the framer.";
+    d.localeIdentifier = "en-US";
+    rig.seed({d});
+    for (const char* sheetName : {"detail.sheet", "retranscribe.sheet"}) {
+        SCOPED_TRACE(sheetName);
+        MainWindow& window = rig.open();
+        auto* pane = dynamic_cast<HistoryPane*>(window.paneView());
+        ASSERT_NE(pane, nullptr);
+        if (std::string_view(sheetName) == "detail.sheet") {
+            pane->openDetail(d);
+        } else {
+            pane->reTranscribe(d);
+        }
+        rig.settle();
+        const QPointer<QDialog> sheet = pane->findChild<QDialog*>(QString::fromUtf8(sheetName));
+        ASSERT_FALSE(sheet.isNull()) << "the sheet is not the pane's";
+        EXPECT_TRUE(sheet->isVisible());
+        window.selectPane(Pane::notes);
+        rig.settle();
+        EXPECT_TRUE(sheet.isNull());
+    }
 }
 
 } // namespace

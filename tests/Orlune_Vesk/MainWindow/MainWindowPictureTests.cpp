@@ -3,9 +3,11 @@
 // the doubled pixel ratio). Each picture is checked to be the window's size and drawn on the
 // appearance's canvas colour.
 
+#include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <cmath>
+#include <fstream>
 #include <functional>
 
 namespace orlune::windowtest {
@@ -70,6 +73,24 @@ const std::vector<State>& states() {
          [](WindowRig& r) {
              r.model->setAudioImportStatus(AudioImportStatus::finished({2, 1}));
          }},
+        {"import-cancelled", true,
+         [](WindowRig& r) {
+             r.model->setAudioImportStatus(AudioImportStatus::finished({1, 2}, true));
+         }},
+        {"kept-uploads", true,
+         [](WindowRig& r) {
+             const auto kept = r.model->workspace()->keptUploads();
+             for (int i = 0; i < 2; ++i) {
+                 const std::filesystem::path take =
+                     r.folder.path() / (Uuid::random().uuidString() + ".m4a");
+                 std::ofstream(take) << std::string(40'000 * (i + 1), 'a');
+                 kept->keep(take);
+             }
+             // Shown as the pane is built.
+             r.window->selectPane(Pane::notes);
+             r.settle();
+             r.window->selectPane(Pane::history);
+         }},
         {"delete-with-undo", true,
          [](WindowRig& r) {
              HistoryPane* pane = historyOf(*r.window);
@@ -84,6 +105,10 @@ TEST(MainWindowPictures, EveryStateInBothAppearances) {
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         for (const State& state : states()) {
             SCOPED_TRACE(state.name);
+            // Kept recordings live in the caches: each state's own.
+            const testsupport::TempDirectory caches{"orlune-picture-caches"};
+            const testsupport::ScopedEnvironment environment{
+                {{"XDG_CACHE_HOME", caches.path().string()}}};
             WindowRig r;
             if (state.seeded) {
                 r.seed(aFewCards());

@@ -7,6 +7,7 @@
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
+#include "Orlune_Vesk/HUD/HUDCapsuleButton.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteDictationControllers.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteDictationSheet.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteEditorChrome.hpp"
@@ -63,7 +64,7 @@ TEST(NotesDictation, SpeechFromThePipeSourceIsAddedToTheNoteWithItsOwnRecording)
         ASSERT_TRUE(feeder.wait());
     }
     d.rig.pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-    test::pressAccessibly(pane.dictationSheet()->finishButton());
+    test::pressAccessibly(pane.dictationSheet()->card()->finishButton());
     ASSERT_TRUE(d.rig.pumpUntil([&] { return pane.dictationSheet() == nullptr; },
                                 std::chrono::seconds(120)));
     ASSERT_FALSE(d.made.empty());

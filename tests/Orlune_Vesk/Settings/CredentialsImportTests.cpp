@@ -179,6 +179,9 @@ TEST(ImportCredentialsRow, ShowsTheLastOutcomeWithItsSymbolAndColour) {
         {Result::credentialNotSaved(),
          "The key could not be saved. Unlock this device and try again.",
          "exclamationmark.triangle.fill", OrluneColors::danger},
+        {Result::refused(".env", 3, "has an inline comment"),
+         "Nothing was imported: line 3 of .env has an inline comment.",
+         "exclamationmark.triangle.fill", OrluneColors::danger},
     };
     test::Window window(320, 400);
     int picks = 0;
@@ -222,6 +225,21 @@ TEST(OnlineCleanupSectionImport, AFileThatIsNotReadOrIsCancelledDoesNothing) {
     EXPECT_EQ(rig.model->lastImportResult(), Result::notFound());
     EXPECT_EQ(rig.section->importRow()->outcome()->text(),
               "This file needs an Azure OpenAI endpoint, API key and deployment.");
+    // A key line that a lone CR would have cut short, and a deployment with a comment: refused
+    // by their lines, nothing stored, nothing said to be imported.
+    const std::size_t writes = rig.counting->writes.size();
+    const std::string endpoint = rig.model->endpoint();
+    rig.pick = PickedCredentialsFile{"AZURE_OPENAI_ENDPOINT=https://res.openai.azure.com\n"
+                                     "AZURE_OPENAI_API_KEY=abc\rX-Injected: yes\n"
+                                     "AZURE_OPENAI_DEPLOYMENT=gpt # the fast one\n",
+                                     "hostile.env"};
+    rig.section->importRow()->button()->click();
+    rig.settle();
+    EXPECT_EQ(rig.section->importRow()->outcome()->text(),
+              "Nothing was imported: line 2 of hostile.env has a line break or control character "
+              "inside it.");
+    EXPECT_EQ(rig.counting->writes.size(), writes);
+    EXPECT_EQ(rig.model->endpoint(), endpoint);
     // A locked keyring: the key could not be saved.
     rig.counting->refuseWrites = true;
     rig.pick = PickedCredentialsFile{kAzureFile, ".env"};

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QTest>
 #include <fstream>
@@ -100,6 +103,43 @@ TEST(SecureFieldRow, PlaceholderSaveAndClearFollowWhatTheCallerSays) {
         // Spaces count as text for the caller, though they cannot be saved.
         EXPECT_EQ(rig.reported.empty() ? false : rig.reported.back(), !c.typed.isEmpty());
     }
+}
+
+// A factory that claims every line edit, as a kit-wide accessibility change might.
+QAccessibleInterface* claimingEveryLineEdit(const QString&, QObject* object) {
+    if (auto* edit = qobject_cast<QLineEdit*>(object)) {
+        return new QAccessibleWidget(edit, QAccessible::EditableText);
+    }
+    return nullptr;
+}
+
+// To assistive technology the key field is a named, focusable password field with nothing of its
+// text: no text interface (Qt's bridge then sends no text event for it) and no value, whatever
+// was typed, pasted or cut, and whatever factory was installed before it was made.
+TEST(SecureFieldRow, TheKeyFieldTellsAssistiveTechnologyNothingOfTheKey) {
+    QAccessible::installFactory(claimingEveryLineEdit);
+    RowRig rig;
+    QAccessible::removeFactory(claimingEveryLineEdit);
+    QApplication::clipboard()->setText("sk-pasted-4");
+    rig.type("sk-typed-3");
+    rig.row->field()->paste();
+    QTest::keyClick(rig.row->field(), Qt::Key_A, Qt::ControlModifier);
+    rig.row->field()->cut();
+    rig.type("sk-left-5");
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(rig.row->field());
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->role(), QAccessible::EditableText);
+    EXPECT_TRUE(field->state().passwordEdit);
+    EXPECT_TRUE(field->state().editable);
+    EXPECT_TRUE(field->state().focusable);
+    EXPECT_EQ(field->text(QAccessible::Name), QStringLiteral("API key"));
+    EXPECT_EQ(field->text(QAccessible::Value), QString());
+    EXPECT_EQ(field->textInterface(), nullptr);
+    EXPECT_EQ(field->editableTextInterface(), nullptr);
+    EXPECT_EQ(field->valueInterface(), nullptr);
+    EXPECT_EQ(rig.row->field()->text(), QStringLiteral("sk-left-5")) << "the field still works";
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("sk-pasted-4"))
+        << "a cut key is not copied";
 }
 
 TEST(SecureFieldRow, ASuccessfulSaveEmptiesOnlyWhatWasSubmitted) {

@@ -1,17 +1,19 @@
 // The settings pane as the main window mounts it: over the real root model and workspace.
 
-#include "OrluneFeatures/Account/UnavailableAppleAuthorizationProvider.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "Orlune_Vesk/Settings/AccountSection.hpp"
+#include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
 #include "Orlune_Vesk/Settings/ImageGenerationSection.hpp"
 #include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsRowKit.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QPixmap>
+#include <QPointer>
 
 namespace orlune::windowtest {
 namespace {
@@ -32,20 +34,15 @@ TEST(SettingsPaneMount, TheWindowsSettingsRowShowsThePaneOverTheWorkspacesSettin
     EXPECT_NE(
         pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.privacy"),
         nullptr);
-    // The account is listed; its page says why this desktop cannot sign in with Apple.
-    auto* account =
-        pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.account");
-    ASSERT_NE(account, nullptr);
-    EXPECT_EQ(account->summary(), QStringLiteral("Not signed in"));
+    // This desktop cannot sign in: the landing has no account destination, and nothing leads
+    // to a page that would only say so.
+    EXPECT_EQ(
+        pane->landingContent()->findChild<SettingsDestinationRow*>("mac.settings.group.account"),
+        nullptr);
     pane->open(SettingsDestination::account);
     rig.settle();
-    auto* section = pane->pageContent()->findChild<AccountSection*>();
-    ASSERT_NE(section, nullptr);
-    EXPECT_EQ(section->identityRow()->value()->text(), QStringLiteral("Not signed in"));
-    EXPECT_EQ(section->signInButton(), nullptr);
-    ASSERT_NE(section->signInUnavailable(), nullptr);
-    EXPECT_EQ(section->signInUnavailable()->text().toStdString(),
-              UnavailableAppleAuthorizationProvider::kReason);
+    EXPECT_EQ(pane->pageContent()->findChild<AccountSection*>(), nullptr);
+    // The image section is on the Polish & Style page.
     // So is the image section on the Polish & Style page.
     pane->open(SettingsDestination::polishing);
     rig.settle();
@@ -81,6 +78,29 @@ TEST(SettingsPaneMount, TheRecorderInTheWindowReleasesTheShortcutsGrabWhileItLis
     EXPECT_EQ(rig.shortcutPauses, 1) << "pressing the current shortcut would start a take";
     pane->recorder()->stop();
     EXPECT_EQ(rig.shortcutResumes, 1) << "a cancelled capture leaves no shortcut";
+}
+
+TEST(SettingsPaneMount, TheCleanupSheetBelongsToThePaneAndGoesWithIt) {
+    WindowRig rig;
+    MainWindow& window = rig.open();
+    window.selectPane(Pane::settings);
+    rig.settle();
+    auto* pane = qobject_cast<SettingsPane*>(window.paneView());
+    ASSERT_NE(pane, nullptr);
+    pane->open(SettingsDestination::polishing);
+    rig.settle();
+    auto* info = pane->pageContent()->findChild<SettingsPushButton*>("mac.settings.cleanupInfo");
+    ASSERT_NE(info, nullptr);
+    info->click();
+    rig.settle();
+    const QPointer<CleanupTransparencySheet> sheet = pane->findChild<CleanupTransparencySheet*>();
+    ASSERT_FALSE(sheet.isNull()) << "the sheet is the pane's, not whatever window was active";
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // Another pane: the sheet does not stay modal over it.
+    window.selectPane(Pane::history);
+    rig.settle();
+    EXPECT_TRUE(sheet.isNull());
 }
 
 } // namespace

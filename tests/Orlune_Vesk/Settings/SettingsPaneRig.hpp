@@ -37,6 +37,8 @@ struct SettingsModelRig {
     std::shared_ptr<SettingsStore> store;
     OrluneWorkspaceAdapters::OnlineSettings online;
     std::shared_ptr<SettingsViewModel> model;
+    // Which engines cannot run (and serve as the system engine); every one can when empty.
+    SettingsViewModel::EngineUnavailableReason engineUnavailableReason;
 
     explicit SettingsModelRig(ManualExecutor& e,
                               std::shared_ptr<SecureCredentialStore> keys =
@@ -63,6 +65,12 @@ struct SettingsModelRig {
         in.networkCost = network;
         in.mainExecutor = &executor;
         in.background = &executor;
+        if (const auto reason = engineUnavailableReason) {
+            in.engineUnavailableReason = reason;
+            in.servingEngine = [reason](SpeechEngineKind engine) {
+                return reason(engine) ? SpeechEngineKind::appleSpeechAnalyzer : engine;
+            };
+        }
         return std::make_shared<SettingsViewModel>(std::move(in));
     }
 
@@ -96,6 +104,9 @@ struct PaneRig {
     int cleanupInfoOpened = 0;
     bool trusted = false;
     int accessibilityRequests = 0;
+    // The desktop's accessibility as the pane reads it, and the asks to turn it off.
+    bool accessibilityOn = false;
+    int turnOffRequests = 0;
     std::vector<DictationPermission> privacyOpened;
     bool privacyOpens = true;
     int pauses = 0;
@@ -107,11 +118,22 @@ struct PaneRig {
         // Adds what a test needs to the inputs (the provider and account sections) before the
         // pane is made.
         std::function<void(SettingsPaneInputs&)> configure;
+        // The engines that cannot run here; all can when empty.
+        SettingsViewModel::EngineUnavailableReason engineUnavailableReason;
+        // Writes what an earlier start left in the settings before the model reads them.
+        std::function<void(SettingsStore&)> stored;
     };
 
     PaneRig()
         : PaneRig(Setup{}) {}
     explicit PaneRig(Setup setup) {
+        if (setup.engineUnavailableReason || setup.stored) {
+            settings.engineUnavailableReason = setup.engineUnavailableReason;
+            if (setup.stored) {
+                setup.stored(*settings.store);
+            }
+            settings.model = settings.make();
+        }
         monitor = std::make_shared<DictationPermissionMonitor>(
             [] { return DictationPermissionRequirement::microphone; },
             [this](DictationPermissionRequirement) { return permission; },
@@ -121,9 +143,11 @@ struct PaneRig {
         in.permissions = monitor;
         in.savedAudioSummary = [this] { return saved; };
         in.onClearAudio = [this] { ++clears; };
-        in.onOpenCleanupInfo = [this] { ++cleanupInfoOpened; };
+        in.onOpenCleanupInfo = [this](QWidget*) { ++cleanupInfoOpened; };
         in.accessibilityTrusted = [this] { return trusted; };
         in.requestAccessibility = [this](QWidget*) { return grant(this); };
+        in.accessibilityEnabled = [this] { return enabled(this); };
+        in.turnOffAccessibility = [this](QWidget*) { return turnOff(this); };
         in.privacySettings = {
             .actionTitle = [this](DictationPermission) -> std::optional<std::string> {
                 if (!privacyOpens) {
@@ -177,6 +201,12 @@ private:
         ++self->accessibilityRequests;
         self->trusted = true;
         co_return AccessibilitySwitch::Result::turnedOn;
+    }
+    static Task<bool> enabled(PaneRig* self) { co_return self->accessibilityOn; }
+    static Task<AccessibilitySwitch::Result> turnOff(PaneRig* self) {
+        ++self->turnOffRequests;
+        self->accessibilityOn = false;
+        co_return AccessibilitySwitch::Result::turnedOff;
     }
 };
 

@@ -179,6 +179,54 @@ TEST(SettingsPaneDictation, PermissionRowFollowsTheMonitorAndOpensOnlyWhatThisDe
     }
 }
 
+// An engine this computer cannot run is not among the choices; a row under them says why, and
+// while a stored choice of one is replaced, says that first.
+TEST(SettingsPaneDictation, EnginesThatCannotRunAreNotOfferedAndARowSaysWhy) {
+    PaneRig::Setup setup;
+    setup.engineUnavailableReason = [](SpeechEngineKind engine) -> std::optional<std::string> {
+        if (engine == SpeechEngineKind::moonshine) {
+            return std::string("Moonshine needs its speech library.");
+        }
+        return std::nullopt;
+    };
+    const QString why = QStringLiteral("Moonshine v2 Medium: Moonshine needs its speech library.");
+    struct Case {
+        bool stored;
+        QString subtitle;
+    };
+    for (const Case& c :
+         {Case{false, why},
+          Case{true, QStringLiteral("Moonshine v2 Medium can't run on this computer; System speech "
+                                    "engine (PocketSphinx) is used instead.\n") +
+                         why}}) {
+        if (c.stored) {
+            setup.stored = [](SettingsStore& store) {
+                store.setString(std::string("moonshine"),
+                                std::string(PreferenceKeys::speechEngine));
+            };
+        }
+        PaneRig rig(setup);
+        rig.open(SettingsDestination::dictation);
+        std::vector<std::string> ids;
+        for (const ExclusiveChoiceOption& option : rig.settings.model->speechEngineOptions()) {
+            ids.push_back(option.id);
+        }
+        EXPECT_EQ(ids, (std::vector<std::string>{"nemotron", "parakeet", "appleSpeechAnalyzer",
+                                                 "online"}));
+        EXPECT_EQ(rig.settings.model->speechEngine(),
+                  c.stored ? SpeechEngineKind::appleSpeechAnalyzer : SpeechEngineKind::nemotron);
+        auto* row = rig.find<SettingsActionRow>("mac.settings.unofferedEngines");
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->label()->title()->text(), QStringLiteral("Not offered on this computer"));
+        EXPECT_EQ(row->label()->subtitle()->text(), c.subtitle);
+        EXPECT_EQ(row->button(), nullptr);
+    }
+    // Where every engine runs there is no such row.
+    PaneRig all;
+    all.open(SettingsDestination::dictation);
+    EXPECT_EQ(all.find<SettingsActionRow>("mac.settings.unofferedEngines"), nullptr);
+}
+
 TEST(SettingsPaneDictation, MicrophoneRowOnlyWithInputsAndSystemDefaultStoresNoDevice) {
     PaneRig rig;
     rig.open(SettingsDestination::dictation);
@@ -279,6 +327,29 @@ TEST(SettingsPaneShortcut, TheAccessibilityRowTurnsToReadyAfterTheConsentedSwitc
     request->click();
     rig.settle();
     EXPECT_EQ(rig.accessibilityRequests, 1);
+    auto* ready = rig.find<SettingsValueRow>("mac.settings.autoInsertPermission");
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));
+}
+
+// On, the desktop's accessibility is every program's: the row says so and offers the way back,
+// then shows "Ready" once it is off.
+TEST(SettingsPaneShortcut, TheAccessibilityRowOffersTheWayBackWhileItIsOn) {
+    PaneRig rig({.configure = [](SettingsPaneInputs& in) {
+        in.accessibilityTrusted = [] { return true; };
+    }});
+    rig.accessibilityOn = true;
+    rig.open(SettingsDestination::shortcut);
+    auto* off = rig.find<SettingsPushButton>("mac.settings.turnOffAccessibility");
+    ASSERT_NE(off, nullptr);
+    EXPECT_EQ(off->title(), QStringLiteral("Turn Off Accessibility\u2026"));
+    auto* row = rig.find<SettingsActionRow>("mac.settings.autoInsertPermission");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->label()->subtitle()->text().contains("every program on this desktop"));
+    off->click();
+    rig.settle();
+    EXPECT_EQ(rig.turnOffRequests, 1);
+    EXPECT_EQ(rig.find<SettingsPushButton>("mac.settings.turnOffAccessibility"), nullptr);
     auto* ready = rig.find<SettingsValueRow>("mac.settings.autoInsertPermission");
     ASSERT_NE(ready, nullptr);
     EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));

@@ -227,6 +227,35 @@ TEST_F(AppModelImport, FilesBecomeTitledDictationsAndFailuresAreCounted) {
         30s));
 }
 
+TEST_F(AppModelImport, ACancelledImportStopsBeforeItsNextFileAndSaysSo) {
+    const auto speech = folder_.path() / "speech.wav";
+    const std::string command =
+        "espeak-ng -w '" + speech.string() + "' 'go forward ten meters' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    model_->settings().setSpeechEngine(SpeechEngineKind::appleSpeechAnalyzer);
+    EXPECT_FALSE(model_->canCancelImport());
+    model_->cancelImport(); // nothing runs: nothing happens
+    EXPECT_EQ(model_->audioImportStatus(), AudioImportStatus{});
+
+    Handle<AudioFileImportSummary> run =
+        spawn(*main_, model_->importAudioFiles({speech, speech, speech, speech}));
+    ASSERT_TRUE(spinUntil([&] { return model_->canCancelImport(); }, 30s));
+    EXPECT_TRUE(model_->isBusy()) << "a take is refused only while the import runs";
+    model_->cancelImport();
+    const AudioFileImportSummary summary = finish(std::move(run), std::chrono::seconds(120));
+    EXPECT_EQ(summary.imported + summary.failed, 4);
+    EXPECT_LT(summary.imported, 4) << "the files after the cancel were never started";
+    const AudioImportStatus status = model_->audioImportStatus();
+    EXPECT_EQ(status.kind, AudioImportStatus::Kind::finished);
+    EXPECT_TRUE(status.cancelled);
+    EXPECT_EQ(status.imported, summary.imported);
+    // Dictation is open again.
+    EXPECT_FALSE(model_->isBusy());
+    EXPECT_EQ(std::dynamic_pointer_cast<UnsupportedSpeechTranscriber>(
+                  model_->makeSession()->transcriber()),
+              nullptr);
+}
+
 // The notice that audio leaves the machine used to be only the panel's title, which many
 // window managers cut short or do not show: it is also a line inside the panel, under the
 // files.

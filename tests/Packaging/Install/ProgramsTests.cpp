@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 
 namespace orlune::packagingtest {
 namespace {
@@ -69,6 +72,43 @@ TEST(InstalledPrograms, TheFrontStartsTheApplicationFromItsOwnProgramFolder) {
     EXPECT_EQ(run.exitCode, 1) << run.output;
     EXPECT_NE(run.output.find("DISPLAY is not set"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("cannot start"), std::string::npos) << run.output;
+}
+
+} // namespace
+} // namespace orlune::packagingtest
+
+namespace orlune::packagingtest {
+namespace {
+
+std::string bytesOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An installed program looks for its bundled runtimes only under its own prefix: no folder of
+// the machine that built it (where anyone may later make one) is compiled into it.
+TEST(InstalledPrograms, NameNoFolderOfTheBuild) {
+    const std::string build = std::filesystem::weakly_canonical(ORLUNE_BINARY_DIR).string();
+    for (const auto& entry : std::filesystem::directory_iterator(installed("usr/bin"))) {
+        EXPECT_EQ(bytesOf(entry.path()).find(build), std::string::npos) << entry.path();
+    }
+}
+
+// Both on-device runtimes lie where the installed programs look for them.
+TEST(InstalledPrograms, TheBundledRuntimesLieUnderTheLibraryFolder) {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(installed("usr/lib"))) {
+        if (entry.path().parent_path().parent_path().filename() == "orlune-vesk") {
+            found.insert(entry.path().parent_path().filename().string() + "/" +
+                         entry.path().filename().string());
+        }
+    }
+    for (const std::string file :
+         {"speech-runtime/libsherpa-onnx-c-api.so", "llama-runtime/libllama.v0.5.0.so",
+          "llama-runtime/libggml.v0.5.0.so", "llama-runtime/libggml-base.so",
+          "llama-runtime/libggml-cpu-x64.so", "llama-runtime/LICENSE"}) {
+        EXPECT_TRUE(found.contains(file)) << file;
+    }
 }
 
 } // namespace

@@ -4,8 +4,16 @@
 
 namespace orlune::testsupport {
 
-WatchedPulseEngine::WatchedPulseEngine(std::shared_ptr<std::promise<void>> started)
-    : started_(std::move(started)) {}
+WatchedPulseEngine::WatchedPulseEngine(std::shared_ptr<std::promise<void>> started,
+                                       std::shared_ptr<std::atomic<bool>> released)
+    : started_(std::move(started))
+    , released_(std::move(released)) {}
+
+WatchedPulseEngine::~WatchedPulseEngine() {
+    if (released_) {
+        released_->store(true);
+    }
+}
 
 std::vector<AudioSourceInfo> WatchedPulseEngine::sources() {
     return real_.sources();

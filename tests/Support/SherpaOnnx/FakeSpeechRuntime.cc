@@ -28,6 +28,21 @@ EXPORT const void* SherpaOnnxGetOnlineStreamResult(const void*, const void*) {
 }
 EXPORT void SherpaOnnxDestroyOnlineRecognizerResult(const void*) {}
 EXPORT void SherpaOnnxOnlineStreamInputFinished(const void*) {}
+EXPORT const void* SherpaOnnxCreateOfflineRecognizer(const void*) {
+    return nullptr;
+}
+EXPORT void SherpaOnnxDestroyOfflineRecognizer(const void*) {}
+EXPORT const void* SherpaOnnxCreateOfflineStream(const void*) {
+    return nullptr;
+}
+EXPORT void SherpaOnnxDestroyOfflineStream(const void*) {}
+EXPORT void SherpaOnnxAcceptWaveformOffline(const void*, std::int32_t, const float*, std::int32_t) {
+}
+EXPORT void SherpaOnnxDecodeOfflineStream(const void*, const void*) {}
+EXPORT const void* SherpaOnnxGetOfflineStreamResult(const void*) {
+    return nullptr;
+}
+EXPORT void SherpaOnnxDestroyOfflineRecognizerResult(const void*) {}
 #else
 EXPORT const char* SherpaOnnxGetVersionStr() {
     return "1.13.4";

@@ -7,16 +7,38 @@ namespace orlune::testsupport {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+const fs::path kModels = ORLUNE_TINY_SPEECH_MODELS;
+
+} // namespace
+
 fs::path TinySpeechModels::transducer() {
-    return fs::path(ORLUNE_TINY_SPEECH_MODELS) / "transducer";
+    return kModels / "transducer";
+}
+
+fs::path TinySpeechModels::offlineTransducer() {
+    return kModels / "offline-transducer";
+}
+
+fs::path TinySpeechModels::moonshine() {
+    return kModels / "moonshine";
 }
 
 fs::path TinySpeechModels::wrongKind() {
-    return fs::path(ORLUNE_TINY_SPEECH_MODELS) / "ctc" / "model.onnx";
+    return kModels / "ctc" / "model.onnx";
 }
 
 fs::path TinySpeechModels::brokenEncoder() {
-    return fs::path(ORLUNE_TINY_SPEECH_MODELS) / "bad-graph" / "encoder.int8.onnx";
+    return kModels / "bad-graph" / "encoder.int8.onnx";
+}
+
+fs::path TinySpeechModels::brokenOfflineEncoder() {
+    return kModels / "bad-graph" / "offline-encoder.int8.onnx";
+}
+
+fs::path TinySpeechModels::brokenPreprocessor() {
+    return kModels / "bad-graph" / "preprocess.onnx";
 }
 
 fs::path TinySpeechModels::runtimeFolder() {
@@ -28,21 +50,49 @@ SherpaOnnxRuntime::Opened TinySpeechModels::openRuntime() {
 }
 
 SherpaOnnxModelExport TinySpeechModels::exportAt(const std::string& host) {
-    SherpaOnnxModelExport exported = *SherpaOnnxModelExport::of(StreamingSpeechModel::nemotron);
+    return exportOf(StreamingSpeechModel::nemotron, host);
+}
+
+SherpaOnnxModelExport TinySpeechModels::exportOf(StreamingSpeechModel model,
+                                                 const std::string& host) {
+    SherpaOnnxModelExport exported = *SherpaOnnxModelExport::of(model);
     exported.host = host;
     return exported;
 }
 
-void TinySpeechModels::install(const fs::path& folder) {
+SherpaOnnxModelExport TinySpeechModels::moonshineAt(const std::string& host) {
+    SherpaOnnxModelExport exported = SherpaOnnxModelExport::moonshine();
+    exported.host = host;
+    return exported;
+}
+
+void TinySpeechModels::copy(const fs::path& from, const fs::path& folder,
+                            const SherpaOnnxModelExport& exported) {
     fs::create_directories(folder);
-    for (const std::string& name : exportAt("https://localhost").files) {
-        fs::copy_file(transducer() / name, folder / name, fs::copy_options::overwrite_existing);
+    for (const std::string& name : exported.files) {
+        fs::copy_file(from / name, folder / name, fs::copy_options::overwrite_existing);
     }
-    pin(folder);
+    pin(folder, exported);
+}
+
+void TinySpeechModels::install(const fs::path& folder) {
+    copy(transducer(), folder, exportAt("https://localhost"));
+}
+
+void TinySpeechModels::installParakeet(const fs::path& folder) {
+    copy(offlineTransducer(), folder,
+         exportOf(StreamingSpeechModel::parakeet, "https://localhost"));
+}
+
+void TinySpeechModels::installMoonshine(const fs::path& folder) {
+    copy(moonshine(), folder, moonshineAt("https://localhost"));
 }
 
 void TinySpeechModels::pin(const fs::path& folder) {
-    const SherpaOnnxModelExport exported = exportAt("https://localhost");
+    pin(folder, exportAt("https://localhost"));
+}
+
+void TinySpeechModels::pin(const fs::path& folder, const SherpaOnnxModelExport& exported) {
     SherpaOnnxModelMarker marker;
     marker.revision = "c0ffee00c0ffee00c0ffee00c0ffee00c0ffee00";
     for (const std::string& name : exported.files) {

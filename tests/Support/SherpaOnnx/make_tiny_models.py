@@ -13,6 +13,17 @@ streaming recognizer. OUT/bad-graph/encoder.int8.onnx states the encoder's input
 metadata but its graph uses an operator that does not exist: a damaged model only the runtime
 itself can tell.
 
+OUT/offline-transducer/ holds an offline NeMo transducer laid out as Parakeet Unified's
+non-streaming export is (the same four file names): the runtime's offline recognizer reads the
+whole utterance, and its features put speech above the same level, so a frame of speech spells
+"orlune" as above. OUT/moonshine/ holds a model in
+the layout the runtime's Moonshine configuration reads (preprocess.onnx, encode.int8.onnx,
+uncached_decode.int8.onnx, cached_decode.int8.onnx, tokens.txt with tab-separated lines): the
+preprocessor measures each 384-sample frame's power, and the first decoding step starts the word
+only when some frame is loud enough, so speech decodes to "orlune" and silence to nothing.
+OUT/bad-graph/ also holds an offline encoder and a Moonshine preprocessor whose graphs use an
+operator that does not exist.
+
 Usage: make_tiny_models.py OUT
 """
 
@@ -215,6 +226,168 @@ def ctc():
     return model
 
 
+def offline_encoder(rng):
+    weight = rng.uniform(-0.01, 0.01, (FEATURE_DIM, ENCODER_DIM)).astype(np.float32)
+    weight[:, 0] = 1.0 / FEATURE_DIM
+    inits = [
+        numpy_helper.from_array(weight, "w"),
+        numpy_helper.from_array(np.array([0], np.int64), "starts"),
+        numpy_helper.from_array(np.array([np.iinfo(np.int64).max], np.int64), "ends"),
+        numpy_helper.from_array(np.array([1], np.int64), "axes"),
+        numpy_helper.from_array(np.array([SUBSAMPLING], np.int64), "steps"),
+        numpy_helper.from_array(np.array(SUBSAMPLING - 1, np.int64), "round_up"),
+        numpy_helper.from_array(np.array(SUBSAMPLING, np.int64), "factor"),
+    ]
+    nodes = [
+        helper.make_node("Transpose", ["audio_signal"], ["frames"], perm=[0, 2, 1]),
+        helper.make_node("Slice", ["frames", "starts", "ends", "axes", "steps"], ["picked"]),
+        helper.make_node("MatMul", ["picked", "w"], ["projected"]),
+        helper.make_node("Transpose", ["projected"], ["outputs"], perm=[0, 2, 1]),
+        # ceil(length / SUBSAMPLING): the frames Slice kept.
+        helper.make_node("Add", ["length", "round_up"], ["padded"]),
+        helper.make_node("Div", ["padded", "factor"], ["encoded_lengths"]),
+    ]
+    f = TensorProto.FLOAT
+    i64 = TensorProto.INT64
+    graph = helper.make_graph(
+        nodes,
+        "encoder",
+        [
+            helper.make_tensor_value_info("audio_signal", f, ["N", FEATURE_DIM, "T"]),
+            helper.make_tensor_value_info("length", i64, ["N"]),
+        ],
+        [
+            helper.make_tensor_value_info("outputs", f, ["N", ENCODER_DIM, "T2"]),
+            helper.make_tensor_value_info("encoded_lengths", i64, ["N"]),
+        ],
+        inits,
+    )
+    model = helper.make_model(graph, opset_imports=OPSET)
+    metadata(
+        model,
+        {
+            "vocab_size": len(TOKENS) - 1,
+            "subsampling_factor": SUBSAMPLING,
+            "normalize_type": "NA",
+            "pred_rnn_layers": 1,
+            "pred_hidden": PRED_HIDDEN,
+            "feat_dim": FEATURE_DIM,
+            "model_type": "EncDecRNNTBPEModel",
+            "url": "https://example.invalid/tiny-offline-transducer",
+        },
+    )
+    return model
+
+
+MOONSHINE_TOKENS = ["<unk>", "<s>", "</s>", "▁or", "lu", "ne"]
+MOONSHINE_EOS = 2
+# Samples per preprocessor frame: the runtime bounds the decoding by the frames at this rate.
+MOONSHINE_FRAME = 384
+# The log of a frame's mean power above which it is speech (silence is about -20.7).
+MOONSHINE_SPEECH_LEVEL = -12.0
+
+
+def moonshine_preprocessor():
+    inits = [
+        numpy_helper.from_array(np.array([1], np.int64), "channel_axis"),
+        numpy_helper.from_array(
+            np.full((1, 1, MOONSHINE_FRAME), 1.0 / MOONSHINE_FRAME, np.float32), "mean"),
+        numpy_helper.from_array(np.array(1e-9, np.float32), "floor"),
+    ]
+    nodes = [
+        helper.make_node("Unsqueeze", ["args_0", "channel_axis"], ["audio"]),
+        helper.make_node("Mul", ["audio", "audio"], ["power"]),
+        helper.make_node("Conv", ["power", "mean"], ["frame_power"], strides=[MOONSHINE_FRAME]),
+        helper.make_node("Add", ["frame_power", "floor"], ["floored"]),
+        helper.make_node("Log", ["floored"], ["level"]),
+        helper.make_node("Transpose", ["level"], ["features"], perm=[0, 2, 1]),
+    ]
+    f = TensorProto.FLOAT
+    graph = helper.make_graph(
+        nodes,
+        "preprocess",
+        [helper.make_tensor_value_info("args_0", f, [1, "N"])],
+        [helper.make_tensor_value_info("features", f, [1, "T", 1])],
+        inits,
+    )
+    return helper.make_model(graph, opset_imports=OPSET)
+
+
+def moonshine_encoder():
+    f = TensorProto.FLOAT
+    i32 = TensorProto.INT32
+    graph = helper.make_graph(
+        [helper.make_node("Identity", ["args_0"], ["context"])],
+        "encode",
+        [
+            helper.make_tensor_value_info("args_0", f, [1, "T", 1]),
+            helper.make_tensor_value_info("args_1", i32, [1]),
+        ],
+        [helper.make_tensor_value_info("context", f, [1, "T", 1])],
+    )
+    return helper.make_model(graph, opset_imports=OPSET)
+
+
+def moonshine_decoder(cached):
+    v = len(MOONSHINE_TOKENS)
+    f = TensorProto.FLOAT
+    i32 = TensorProto.INT32
+    inputs = [
+        helper.make_tensor_value_info("args_0", i32, [1, 1]),
+        helper.make_tensor_value_info("args_1", f, [1, "T", 1]),
+        helper.make_tensor_value_info("args_2", i32, [1]),
+    ]
+    if cached:
+        # Row: the previous token; "▁or" leads to "lu", "lu" to "ne", anything else ends.
+        table = np.full((v, v), -100.0, np.float32)
+        table[:, MOONSHINE_EOS] = 0.0
+        table[3, 4] = 10.0
+        table[4, 5] = 10.0
+        inits = [numpy_helper.from_array(table, "table")]
+        nodes = [
+            helper.make_node("Gather", ["table", "args_0"], ["logits"], axis=0),
+            helper.make_node("Identity", ["state"], ["state_next"]),
+        ]
+        inputs.append(helper.make_tensor_value_info("state", f, [1, 1]))
+    else:
+        # The first token: "▁or" when the loudest frame is speech, else the end.
+        bias = np.full((v,), -100.0, np.float32)
+        bias[MOONSHINE_EOS] = 0.0
+        bias[3] = 0.0
+        direction = np.zeros((v,), np.float32)
+        direction[3] = 10.0
+        inits = [
+            numpy_helper.from_array(np.array(MOONSHINE_SPEECH_LEVEL, np.float32), "level"),
+            numpy_helper.from_array(direction, "direction"),
+            numpy_helper.from_array(bias, "bias"),
+            numpy_helper.from_array(np.zeros((1, 1), np.float32), "state_zero"),
+        ]
+        nodes = [
+            helper.make_node("ReduceMax", ["args_1"], ["loudest"], axes=[1, 2], keepdims=1),
+            helper.make_node("Sub", ["loudest", "level"], ["above"]),
+            helper.make_node("Mul", ["above", "direction"], ["scaled"]),
+            helper.make_node("Add", ["scaled", "bias"], ["logits"]),
+            helper.make_node("Identity", ["state_zero"], ["state_next"]),
+        ]
+    graph = helper.make_graph(
+        nodes,
+        "cached_decode" if cached else "uncached_decode",
+        inputs,
+        [
+            helper.make_tensor_value_info("logits", f, [1, 1, v]),
+            helper.make_tensor_value_info("state_next", f, [1, 1]),
+        ],
+        inits,
+    )
+    return helper.make_model(graph, opset_imports=OPSET)
+
+
+def write_tokens(path, tokens, separator):
+    with open(path, "w", encoding="utf-8") as out:
+        for index, token in enumerate(tokens):
+            out.write(f"{token}{separator}{index}\n")
+
+
 def main():
     out = sys.argv[1]
     rng = np.random.default_rng(20260101)
@@ -223,16 +396,33 @@ def main():
     save(encoder(rng), os.path.join(transducer, "encoder.int8.onnx"))
     save(decoder(), os.path.join(transducer, "decoder.int8.onnx"))
     save(joiner(rng), os.path.join(transducer, "joiner.int8.onnx"))
-    with open(os.path.join(transducer, "tokens.txt"), "w", encoding="utf-8") as tokens:
-        for index, token in enumerate(TOKENS):
-            tokens.write(f"{token} {index}\n")
+    write_tokens(os.path.join(transducer, "tokens.txt"), TOKENS, " ")
+    offline = os.path.join(out, "offline-transducer")
+    os.makedirs(offline, exist_ok=True)
+    save(offline_encoder(rng), os.path.join(offline, "encoder.int8.onnx"))
+    save(decoder(), os.path.join(offline, "decoder.int8.onnx"))
+    save(joiner(rng), os.path.join(offline, "joiner.int8.onnx"))
+    write_tokens(os.path.join(offline, "tokens.txt"), TOKENS, " ")
+    moonshine = os.path.join(out, "moonshine")
+    os.makedirs(moonshine, exist_ok=True)
+    save(moonshine_preprocessor(), os.path.join(moonshine, "preprocess.onnx"))
+    save(moonshine_encoder(), os.path.join(moonshine, "encode.int8.onnx"))
+    save(moonshine_decoder(False), os.path.join(moonshine, "uncached_decode.int8.onnx"))
+    save(moonshine_decoder(True), os.path.join(moonshine, "cached_decode.int8.onnx"))
+    write_tokens(os.path.join(moonshine, "tokens.txt"), MOONSHINE_TOKENS, "\t")
     wrong = os.path.join(out, "ctc")
     os.makedirs(wrong, exist_ok=True)
     save(ctc(), os.path.join(wrong, "model.onnx"))
     damaged = os.path.join(out, "bad-graph")
     os.makedirs(damaged, exist_ok=True)
-    # Not checked: the checker would refuse it, which is the point.
+    # Not checked: the checker would refuse them, which is the point.
     onnx.save(bad_graph(rng), os.path.join(damaged, "encoder.int8.onnx"))
+    broken_offline = offline_encoder(rng)
+    broken_offline.graph.node[2].op_type = "NoSuchOperator"
+    onnx.save(broken_offline, os.path.join(damaged, "offline-encoder.int8.onnx"))
+    broken_preprocessor = moonshine_preprocessor()
+    broken_preprocessor.graph.node[2].op_type = "NoSuchOperator"
+    onnx.save(broken_preprocessor, os.path.join(damaged, "preprocess.onnx"))
 
 
 if __name__ == "__main__":

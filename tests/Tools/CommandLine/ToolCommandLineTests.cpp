@@ -22,9 +22,9 @@ struct Tool {
 };
 
 std::vector<Tool> tools() {
-    std::vector<Tool> all{{"orlune-capture"},          {"orlune-dictate"},   {"orlune-import"},
-                          {"orlune-keyboard-peer", 1}, {"orlune-note-sync"}, {"orlune-refine"},
-                          {"orlune-rewrite-model"},    {"orlune-transcribe"}};
+    std::vector<Tool> all{{"orlune-capture"},       {"orlune-dictate"},   {"orlune-import"},
+                          {"orlune-keyboard-peer"}, {"orlune-note-sync"}, {"orlune-refine"},
+                          {"orlune-rewrite-model"}, {"orlune-transcribe"}};
 #ifdef ORLUNE_WITH_KIT_GALLERY
     all.push_back({"orlune-kit-gallery"});
 #endif
@@ -145,8 +145,8 @@ TEST(ToolCommandLines, ABadValueIsNamedInTheError) {
         {"orlune-rewrite-model",
          {"fetch"},
          2,
-         "orlune-rewrite-model: the command takes status, verify, remove or download, not "
-         "\"fetch\"\n"},
+         "orlune-rewrite-model: the command takes status, verify, remove, download or rewrite, "
+         "not \"fetch\"\n"},
         {"orlune-note-sync",
          {"sync"},
          2,
@@ -158,11 +158,11 @@ TEST(ToolCommandLines, ABadValueIsNamedInTheError) {
          "orlune-note-sync: --claim goes with enable only\n"},
         {"orlune-keyboard-peer",
          {"take-turns", "many"},
-         1,
+         2,
          "orlune-keyboard-peer: take-turns takes a whole number of takes from 1, not \"many\"\n"},
         {"orlune-keyboard-peer",
          {"dictate", "finish-file", "soon"},
-         1,
+         2,
          "orlune-keyboard-peer: dictate takes a time-out in seconds above 0, not \"soon\"\n"},
         {"orlune-refine", {"--style", "loud"}, 2, "orlune-refine: unknown style \"loud\""},
     };

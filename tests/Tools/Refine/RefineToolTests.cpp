@@ -146,12 +146,13 @@ TEST(RefineTool, PolishesOnlineWithTheKeyFromTheNamedVariable) {
         std::string::npos);
 }
 
+// The rule cleanup is still printed, but the exit status tells a script the polish did not run.
 TEST(RefineTool, KeepsTheRuleCleanupWhenThePolishFails) {
     const auto profile = writeProfile(
         {{"provider", "ollama"}, {"endpoint", "http://127.0.0.1:1/v1"}, {"timeoutSeconds", 5}});
     const ToolRun run = runTool("--provider '" + profile.string() + "'",
                                 "um so it costs twelve dollars fifty cents\n");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.output, "so it costs $12.50\napplied stages: disfluency, entities, whitespace, "
                           "llm: failed\npolish: Ollama unavailable · kept on-device cleanup "
                           "(Ollama could not be reached. Check the endpoint and server.)\n");

@@ -1,7 +1,8 @@
 // orlune-transcribe with the Moonshine and streaming engines, run as a user runs it: in a
-// private data and configuration folder, the Moonshine library chosen in the settings, the
-// streaming engines on the build's speech runtime.
+// private data and configuration folder, the Moonshine library chosen in the settings (or,
+// without it, Moonshine on the build's speech runtime), the streaming engines on that runtime.
 
+#include "Core/Engines/SpeechEngineKind.hpp"
 #include "OrluneSpeech/Models/ModelFileDigest.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelFiles.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineModelManifest.hpp"
@@ -100,16 +101,16 @@ TEST_F(MoonshineToolTest, MoonshineTranscribesThroughTheLibraryTheSettingsChoose
     EXPECT_NE(run.messages.find("with Moonshine v2 Medium"), std::string::npos) << run.messages;
 }
 
-TEST_F(MoonshineToolTest, WithoutTheLibraryMoonshineSaysPlainlyWhy) {
-    installModel();
+// The tiny stand-in for the runtime's Moonshine export: any sound with a speech's energy
+// spells its word.
+TEST_F(MoonshineToolTest, WithoutItsLibraryMoonshineRunsOnTheSpeechRuntime) {
+    testsupport::TinySpeechModels::installMoonshine(home_ / "data" / "dev.eriverizav.ori" /
+                                                    "NeuralSpeech" / "Models" /
+                                                    "moonshine-base-en-int8");
     const ToolRun run = transcribe("moonshine");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.output, "");
-    EXPECT_NE(run.messages.find("orlune-transcribe: Speech recognition is unavailable: Moonshine "
-                                "needs its speech library (libmoonshine.so), which is not "
-                                "installed on this system.\n"),
-              std::string::npos)
-        << run.messages;
+    EXPECT_EQ(run.exitCode, 0) << run.messages;
+    EXPECT_EQ(run.output, std::string(testsupport::TinySpeechModels::kSpokenText) + "\n");
+    EXPECT_NE(run.messages.find("with Moonshine v2 Medium"), std::string::npos) << run.messages;
 }
 
 TEST_F(MoonshineToolTest, AModelNotDownloadedIsNotFetchedUnlessAskedFor) {
@@ -121,11 +122,19 @@ TEST_F(MoonshineToolTest, AModelNotDownloadedIsNotFetchedUnlessAskedFor) {
               std::string::npos)
         << run.messages;
     EXPECT_FALSE(fs::exists(home_ / "data" / "dev.eriverizav.ori" / "DudezuVere"));
+    // On the speech runtime it is that runtime's export, of its own size.
+    fs::remove_all(home_ / "config");
+    const ToolRun runtime = transcribe("moonshine");
+    EXPECT_EQ(runtime.exitCode, 1);
+    EXPECT_NE(runtime.messages.find("orlune-transcribe: Moonshine v2 Medium is not downloaded "
+                                    "(290 MB); run again with --download to fetch it.\n"),
+              std::string::npos)
+        << runtime.messages;
+    EXPECT_FALSE(fs::exists(home_ / "data" / "dev.eriverizav.ori" / "NeuralSpeech"));
 }
 
 TEST_F(MoonshineToolTest, TheStreamingEnginesRunOnTheSpeechRuntimeOrSayWhyTheyCannot) {
-    // The build's runtime is found without a setting; Nemotron's model is not there yet, and
-    // Parakeet has no export for it.
+    // The build's runtime is found without a setting; neither model is there yet.
     const struct {
         const char* engine;
         const char* message;
@@ -133,8 +142,7 @@ TEST_F(MoonshineToolTest, TheStreamingEnginesRunOnTheSpeechRuntimeOrSayWhyTheyCa
         {"nemotron", "orlune-transcribe: Speech recognition is unavailable: Nemotron Streaming "
                      "(NVIDIA) is not downloaded yet. Download it in Settings.\n"},
         {"parakeet", "orlune-transcribe: Speech recognition is unavailable: Parakeet Unified "
-                     "(NVIDIA) has no export at its 320 ms setting that the on-device speech "
-                     "runtime can run.\n"},
+                     "(NVIDIA) is not downloaded yet. Download it in Settings.\n"},
     };
     for (const auto& c : cases) {
         const ToolRun run = transcribe(c.engine);
@@ -144,15 +152,19 @@ TEST_F(MoonshineToolTest, TheStreamingEnginesRunOnTheSpeechRuntimeOrSayWhyTheyCa
     EXPECT_FALSE(fs::exists(home_ / "data" / "dev.eriverizav.ori" / "NeuralSpeech"));
 }
 
-TEST_F(MoonshineToolTest, NemotronTranscribesWithTheModelInItsFolder) {
-    // The tiny stand-in for the export: any sound with a speech's energy spells its word.
-    testsupport::TinySpeechModels::install(home_ / "data" / "dev.eriverizav.ori" / "NeuralSpeech" /
-                                           "Models" / "nemotron-streaming" / "560ms");
-    const ToolRun run = transcribe("nemotron");
-    EXPECT_EQ(run.exitCode, 0) << run.messages;
-    EXPECT_EQ(run.output, std::string(testsupport::TinySpeechModels::kSpokenText) + "\n");
-    EXPECT_NE(run.messages.find("with Nemotron Streaming (NVIDIA)"), std::string::npos)
-        << run.messages;
+TEST_F(MoonshineToolTest, TheStreamingEnginesTranscribeWithTheModelInTheirFolders) {
+    // The tiny stand-ins for the exports: any sound with a speech's energy spells their word.
+    const fs::path models = home_ / "data" / "dev.eriverizav.ori" / "NeuralSpeech" / "Models";
+    testsupport::TinySpeechModels::install(models / "nemotron-streaming" / "560ms");
+    testsupport::TinySpeechModels::installParakeet(models / "parakeet-unified-en-0.6b");
+    for (const char* engine : {"nemotron", "parakeet"}) {
+        const ToolRun run = transcribe(engine);
+        EXPECT_EQ(run.exitCode, 0) << run.messages;
+        EXPECT_EQ(run.output, std::string(testsupport::TinySpeechModels::kSpokenText) + "\n");
+        const SpeechEngineKind kind = *fromRaw<SpeechEngineKind>(engine);
+        EXPECT_NE(run.messages.find("with " + std::string(displayName(kind))), std::string::npos)
+            << run.messages;
+    }
 }
 
 } // namespace
