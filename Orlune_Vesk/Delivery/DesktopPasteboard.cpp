@@ -128,7 +128,7 @@ Task<void> DesktopPasteboard::Target::lookUpAtRelease(std::weak_ptr<Target> weak
         co_await sleepFor(kFocusSettle);
         field = co_await desktop->focusedField(application);
     }
-    LatencyTrace::mark("field found after the release");
+    LatencyTrace::mark(field ? "field found after the release" : "no field after the release");
     if (const auto self = weak.lock(); self && !self->field_) {
         self->field_ = std::move(field);
     }

@@ -423,8 +423,18 @@ INSTANTIATE_TEST_SUITE_P(Journeys, DeliveryMatrix, ::testing::ValuesIn(everyJour
                              return journeyName(row.param);
                          });
 
+// Whether a line orlune-vesk printed from line `from` on holds `part`.
+bool printedSince(OrluneProcess& orlune, std::size_t from, const std::string& part) {
+    const std::vector<std::string>& lines = orlune.lines(20ms);
+    return std::any_of(
+        lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
+        [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
 // A short press of a held shortcut must never leave the microphone open: fifty taps, each
-// released at once, with a Qt window in front.
+// released at once, with a Qt window in front. Each tap is followed to its end: the take it
+// started has ended and closed the microphone, or the log says it started none (the last take
+// was still ending).
 TEST(HoldMode, FiftyShortTapsNeverLeaveTheMicrophoneOpen) {
     ORLUNE_REQUIRE_DESKTOP();
     const auto server = testsupport::PulseTestServer::fromEnvironment();
@@ -438,18 +448,45 @@ TEST(HoldMode, FiftyShortTapsNeverLeaveTheMicrophoneOpen) {
     window.focus();
     spinFor(500ms);
 
+    int takes = 0;
     int stuck = 0;
     for (int tap = 0; tap < 50; ++tap) {
+        const std::size_t from = orlune.lines().size();
         ASSERT_EQ(xdotool({"key", "ctrl+shift+space"}), 0);
-        // Each take ends on its own (nothing was said); the microphone closes with it.
+        bool started = false;
+        if (!spinUntil(
+                [&] {
+                    started = printedSince(orlune, from, "starting dictation");
+                    return started || printedSince(orlune, from, "dictation not started");
+                },
+                60s)) {
+            ADD_FAILURE() << "tap " << tap << " left no trace";
+            break;
+        }
+        if (!started) {
+            continue;
+        }
+        ++takes;
+        // The release finishes the take; nothing was said, so it ends without a text, and the
+        // microphone closes with it.
+        if (!spinUntil([&] { return printedSince(orlune, from, "dictation finished"); }, 60s)) {
+            ADD_FAILURE() << "tap " << tap << "'s take never ended";
+            break;
+        }
         if (!spinUntil([] { return !recording(); }, 30s)) {
             ++stuck;
+            std::cout << "tap " << tap << " left the microphone open\n";
         }
-        orlune.waitForLine("dictation finished", 30s);
     }
-    spinFor(1s);
+    EXPECT_GT(takes, 0);
     EXPECT_EQ(stuck, 0);
     EXPECT_FALSE(recording()) << "a take is still listening";
+    std::cout << "taps: " << takes << " of 50 started a take\n";
+    if (HasFailure()) {
+        for (const std::string& printed : orlune.lines()) {
+            std::cout << "orlune-vesk: " << printed << "\n";
+        }
+    }
 }
 
 } // namespace
