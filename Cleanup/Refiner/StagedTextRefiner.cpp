@@ -54,16 +54,6 @@ void logClosingLine(const std::optional<PolishReport>& report,
                                 (stages.empty() ? std::string("none") : stages));
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 Task<RefinedText> runStages(std::vector<std::shared_ptr<RefinementStage>> stages, std::string text,
                             StylePreset style) {
     std::string current = std::move(text);

@@ -18,5 +18,7 @@ void checkCancellation();
 // The running task's stop token (an empty token outside any task); hand it to blocking work
 // that can stop early.
 std::stop_token currentStopToken() noexcept;
+// Whether `error` is a Cancelled (a task given up, which is no failure to report).
+bool isCancellation(const std::exception_ptr& error) noexcept;
 
 } // namespace orlune

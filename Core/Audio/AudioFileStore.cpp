@@ -26,7 +26,7 @@ constexpr std::string_view kExtension = ".m4a";
 } // namespace
 
 AudioFileStore::AudioFileStore()
-    : AudioFileStore(makeDefault([] { return AppPaths::caches(); })) {}
+    : AudioFileStore(makeDefault([] { return AppPaths::applicationSupport(); })) {}
 
 AudioFileStore::AudioFileStore(std::filesystem::path directory)
     : directory_(std::move(directory)) {}
@@ -37,21 +37,25 @@ AudioFileStore::AudioFileStore(std::filesystem::path directory,
     , privateParent_(std::move(parent)) {}
 
 AudioFileStore
-AudioFileStore::makeDefault(const std::function<std::filesystem::path()>& cachesFolder) {
-    std::filesystem::path caches;
+AudioFileStore::makeDefault(const std::function<std::filesystem::path()>& dataFolder) {
+    std::filesystem::path data;
     try {
-        caches = cachesFolder();
+        data = dataFolder();
     } catch (const std::exception&) {
-        caches.clear();
+        data.clear();
     }
-    if (!caches.empty()) {
-        return AudioFileStore(caches / kFolderName);
+    if (!data.empty()) {
+        return AudioFileStore(data / kFolderName);
     }
     OrluneLog::category("AudioFileStore")
-        .error("Caches directory unavailable; falling back to temporary directory (audio may be "
+        .error("Data directory unavailable; falling back to temporary directory (audio may be "
                "purged early)");
     const std::filesystem::path temporary = AppPaths::temporary();
     return AudioFileStore(temporary / kFolderName, temporary);
+}
+
+std::filesystem::path AudioFileStore::formerDefaultDirectory() {
+    return AppPaths::caches() / kFolderName;
 }
 
 bool AudioFileStore::isAcceptedFilename(std::string_view filename) {

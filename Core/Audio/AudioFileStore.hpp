@@ -22,15 +22,18 @@ namespace orlune {
 // system, and a symbolic link in place of the audio folder is never followed.
 class AudioFileStore final : public AudioFileStoring {
 public:
-    // "OrluneAudio" in the caches folder; when there is no caches folder, in the per-user
+    // "OrluneAudio" in the data folder ($XDG_DATA_HOME/dev.eriverizav.ori: recordings are the
+    // library's, not a cache anything may clean); when there is none, in the per-user
     // temporary folder instead, with an error logged. Creates nothing.
     AudioFileStore();
     // A store over `directory`, for tests and other roots. Creates nothing.
     explicit AudioFileStore(std::filesystem::path directory);
 
-    // The default choice with `cachesFolder` in place of the caches lookup; `cachesFolder`
+    // The default choice with `dataFolder` in place of the data folder's lookup; `dataFolder`
     // throwing (no home folder) selects the temporary fallback.
-    static AudioFileStore makeDefault(const std::function<std::filesystem::path()>& cachesFolder);
+    static AudioFileStore makeDefault(const std::function<std::filesystem::path()>& dataFolder);
+    // Where earlier versions kept the recordings: "OrluneAudio" in the caches folder.
+    static std::filesystem::path formerDefaultDirectory();
 
     // Whether `filename` is a name this store makes: 36-character upper-case UUID + ".m4a".
     static bool isAcceptedFilename(std::string_view filename);

@@ -50,4 +50,8 @@ Task<void> DictationStore::writeNotes(std::vector<NoteWrite> writes) {
     return writeEachNote(this, std::move(writes));
 }
 
+Task<void> DictationStore::writePendingChanges() {
+    co_return;
+}
+
 } // namespace orlune

@@ -64,6 +64,14 @@ public:
     virtual Task<std::vector<Folder>> allFolders() = 0;
     // Removes the folder and clears folderID on every dictation and note filed in it.
     virtual Task<void> deleteFolder(Uuid id) = 0;
+
+    // A store may keep the change of a write that failed pending, seen by its reads and
+    // written by its next save that succeeds: how many changes wait so (0 for a store that
+    // keeps none, the default). Any thread.
+    virtual std::size_t pendingChangeCount() const { return 0; }
+    // Writes what waits now, without a change of its own; throws the storage error when it
+    // still cannot (it then keeps waiting). Does nothing by default.
+    virtual Task<void> writePendingChanges();
 };
 
 } // namespace orlune

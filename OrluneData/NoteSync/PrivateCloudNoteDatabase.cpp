@@ -67,16 +67,6 @@ std::string refusalText(int code, const std::string& detail) {
     return detail.empty() ? text : text + ": " + detail;
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 PrivateCloudNoteDatabase::PrivateCloudNoteDatabase(std::shared_ptr<CloudRecordService> service,

@@ -53,6 +53,14 @@ Task<void> SyncRecordingDictationStore::deleteFolder(Uuid id) {
     return base_->deleteFolder(id);
 }
 
+std::size_t SyncRecordingDictationStore::pendingChangeCount() const {
+    return base_->pendingChangeCount();
+}
+
+Task<void> SyncRecordingDictationStore::writePendingChanges() {
+    return base_->writePendingChanges();
+}
+
 Task<void> SyncRecordingDictationStore::upsertNote(Note note) {
     return saveNote(base_, recorder_, std::move(note));
 }

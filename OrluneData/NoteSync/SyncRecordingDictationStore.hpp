@@ -34,6 +34,8 @@ public:
     Task<void> upsertFolder(Folder folder) override;
     Task<std::vector<Folder>> allFolders() override;
     Task<void> deleteFolder(Uuid id) override;
+    std::size_t pendingChangeCount() const override;
+    Task<void> writePendingChanges() override;
 
 private:
     static Task<void> saveNote(std::shared_ptr<DictationStore> base,

@@ -22,7 +22,36 @@ SqliteDatabase openWith(const std::string& name, int flags) {
     return SqliteDatabase::adopt(db);
 }
 
+// A file name as an SQLite URI path: every byte but the unreserved ones percent-encoded, so a
+// "?" or "#" in a folder's name cannot add a parameter.
+std::string uriPath(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
+            c == '~') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+SqliteDatabase SqliteDatabase::openReadOnly(const std::filesystem::path& path, bool immutable) {
+    constexpr int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    if (!immutable) {
+        return openWith(path.string(), flags);
+    }
+    const std::string absolute = std::filesystem::absolute(path).string();
+    return openWith("file:" + uriPath(absolute) + "?immutable=1", flags | SQLITE_OPEN_URI);
+}
 
 SqliteDatabase SqliteDatabase::adopt(sqlite3* db) noexcept {
     return SqliteDatabase(db);

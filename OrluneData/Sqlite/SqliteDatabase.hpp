@@ -19,6 +19,11 @@ public:
     static SqliteDatabase open(const std::filesystem::path& path);
     // A private database that lives in memory only and starts empty.
     static SqliteDatabase openInMemory();
+    // Opens an existing database file for reading only (nothing is created, a symbolic link is
+    // refused). `immutable`: the file is taken as one nothing changes, so no lock or
+    // shared-memory file is needed (a folder nobody can write into), and a write-ahead log
+    // beside it is not read.
+    static SqliteDatabase openReadOnly(const std::filesystem::path& path, bool immutable);
 
     SqliteDatabase(SqliteDatabase&& other) noexcept;
     SqliteDatabase& operator=(SqliteDatabase&& other) noexcept;

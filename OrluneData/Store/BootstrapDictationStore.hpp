@@ -10,7 +10,9 @@ namespace orlune {
 
 // The launch's store: the SQLite library in the Application Support folder (mirrored when
 // `cloudSync`; this system has no mirroring, so that attempt fails and the store is opened again
-// without it: syncUnavailable), else a new, empty in-memory store (notPersisting). Each failed
+// without it: syncUnavailable), else the library opened for reading only, whose writes wait in
+// memory (a folder, file or disk that cannot be written), else a new, empty in-memory store
+// (both notPersisting: nothing new outlives the run). Each failed
 // attempt logs one line at error level under "persistence": "Cloud sync unavailable, using the
 // local store without it: <error>" for the mirrored attempt when the local store then opened,
 // "Persistent store init failed, using in-memory: <error>" otherwise. The persistent store runs its
@@ -23,6 +25,8 @@ PersistenceBootstrap bootstrapDictationStore(bool cloudSync, Executor& storeExec
 
 // The log line of a failed attempt that leaves the library in memory.
 std::string persistentStoreFailureMessage(const std::exception_ptr& error);
+// The log line of a failed attempt after which the library opened for reading only.
+std::string readOnlyStoreMessage(const std::exception_ptr& error);
 // The log line of a failed mirrored attempt after which the local store opened.
 std::string syncUnavailableMessage(const std::exception_ptr& error);
 

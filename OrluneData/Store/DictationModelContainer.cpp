@@ -98,6 +98,41 @@ DictationModelContainer::makePersistent(bool cloudSync,
     return db;
 }
 
+SqliteDatabase
+DictationModelContainer::openReadOnly(const std::filesystem::path& applicationSupport) {
+    const auto path = databasePath(applicationSupport);
+    // Only this user's own library: a folder or file of another user (or a link in their
+    // place) is not read, even for reading only.
+    struct stat file {};
+    if (!isPrivateDirectory(applicationSupport) || ::lstat(path.c_str(), &file) != 0 ||
+        !S_ISREG(file.st_mode) || file.st_uid != ::geteuid()) {
+        throw SqliteError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
+                          "the library database is not this user's own file");
+    }
+    const std::lock_guard guard(creationLock());
+    // A write-ahead log needs its shared-memory file, which a folder nobody may write into
+    // cannot get: the file alone is read then.
+    for (const bool immutable : {false, true}) {
+        try {
+            SqliteDatabase db = SqliteDatabase::openReadOnly(path, immutable);
+            db.setBusyTimeout(kBusyTimeout);
+            checkIntact(db);
+            const std::int64_t version = db.queryInt("PRAGMA user_version");
+            if (version != kSchemaVersion) {
+                throw SqliteError(SQLITE_ERROR, SQLITE_ERROR,
+                                  "the library database has schema version " +
+                                      std::to_string(version) + ", which this version cannot open");
+            }
+            return db;
+        } catch (const SqliteError&) {
+            if (immutable) {
+                throw;
+            }
+        }
+    }
+    throw SqliteError(SQLITE_CANTOPEN, SQLITE_CANTOPEN, "the library database cannot be read");
+}
+
 SqliteDatabase DictationModelContainer::makeInMemory() {
     const std::lock_guard guard(creationLock());
     SqliteDatabase db = SqliteDatabase::openInMemory();

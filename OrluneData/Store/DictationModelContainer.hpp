@@ -34,6 +34,10 @@ public:
                                          const std::filesystem::path& applicationSupport);
     // A new, empty database in memory only, with the same schema.
     static SqliteDatabase makeInMemory();
+    // The existing database in `applicationSupport` opened for reading only, for a folder or
+    // file that cannot be written: everything stored reads, every write fails. Throws
+    // SqliteError when there is none, it is damaged or of another schema version.
+    static SqliteDatabase openReadOnly(const std::filesystem::path& applicationSupport);
 
     // The database file's path inside `applicationSupport`.
     static std::filesystem::path databasePath(const std::filesystem::path& applicationSupport);

@@ -9,8 +9,13 @@
 namespace orlune {
 
 // The library in SQLite. Operations run one at a time on the store's own strand, each in a
-// transaction of its own: a changing operation is committed when it returns and leaves nothing
-// behind when it throws (SqliteError, unchanged). Ids are the tables' primary keys and every
+// transaction of its own: a changing operation is committed when it returns. One that throws
+// (SqliteError, unchanged) writes nothing; when the database as a whole failed (a full disk, a
+// lock held elsewhere, a read-only file) its change stays pending in the store: every read
+// sees it, and the next save that succeeds, whichever operation makes it (or
+// writePendingChanges), writes it with its own (PendingStoreChanges). A change refused for
+// itself (a constraint) is dropped, or it would fail every later save. Pending changes live
+// as long as the store. Ids are the tables' primary keys and every
 // save is an upsert, so a kind never holds two rows with one id. Snippets come back with their
 // shortcut normalised. Callers may await from any executor.
 class SqliteDictationStore final : public DictationStore {
@@ -53,6 +58,9 @@ public:
     // Unfiles the folder's dictations and notes and deletes it in one transaction: all of it is
     // stored, or none. A folder id that is not stored changes nothing.
     Task<void> deleteFolder(Uuid id) override;
+
+    std::size_t pendingChangeCount() const override;
+    Task<void> writePendingChanges() override;
 
 private:
     struct State;

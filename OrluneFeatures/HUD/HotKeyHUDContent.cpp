@@ -29,7 +29,30 @@ std::size_t lineBreakLength(std::string_view text, std::size_t i) {
     return 0;
 }
 
+// The caveat of the delivered take first, then the line.
+std::string withCaveat(const std::shared_ptr<DictationSession>& session, std::string line) {
+    const std::optional<std::string> caveat =
+        session ? HotKeyHUDContent::caveat(*session) : std::nullopt;
+    if (!caveat) {
+        return line;
+    }
+    return line.empty() ? *caveat : *caveat + " \u00B7 " + line;
+}
+
 } // namespace
+
+std::optional<std::string> HotKeyHUDContent::caveat(const DictationSession& session) {
+    if (session.captureWasInterrupted()) {
+        return std::string("Recording was interrupted");
+    }
+    if (session.savePending()) {
+        return std::string("Not saved yet");
+    }
+    if (session.recordsAudio() && session.lastDictation() && !session.lastRecordedAudio()) {
+        return std::string("Saved without its recording");
+    }
+    return std::nullopt;
+}
 
 HotKeyHUDContent HotKeyHUDContent::make(const QuickDictationController& controller,
                                         const SettingsViewModel& settings) {
@@ -74,16 +97,20 @@ std::string HotKeyHUDContent::detailText(const HotKeyHUDStage& stage,
         return settings.polishingEngineName() + " \u00B7 keep your field focused";
     case Kind::inserted:
     case Kind::pasteSent: {
-        if (std::optional<std::string> line = quotedFirstLine(controller.lastResult())) {
-            return *line;
-        }
         const std::shared_ptr<DictationSession>& session = controller.session();
-        return session ? session->state().cleanupSummary : std::string();
+        std::string line;
+        if (std::optional<std::string> quoted = quotedFirstLine(controller.lastResult())) {
+            line = *quoted;
+        } else if (session) {
+            line = session->state().cleanupSummary;
+        }
+        return withCaveat(session, std::move(line));
     }
     case Kind::copied:
-        return "The original field changed. Click it and press Ctrl+V.";
+        return withCaveat(controller.session(),
+                          "The original field changed. Click it and press Ctrl+V.");
     case Kind::needsAccessibility:
-        return "Your words are on the clipboard.";
+        return withCaveat(controller.session(), "Your words are on the clipboard.");
     case Kind::idle:
     case Kind::paused:
     case Kind::inserting:

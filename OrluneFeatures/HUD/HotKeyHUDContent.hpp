@@ -8,6 +8,8 @@
 
 namespace orlune {
 
+class DictationSession;
+
 class QuickDictationController;
 class SettingsViewModel;
 
@@ -40,6 +42,11 @@ struct HotKeyHUDContent {
                                   const QuickDictationController& controller,
                                   const SettingsViewModel& settings,
                                   const std::optional<std::string>& microphoneName);
+
+    // What the result of a delivered take must say besides its text: it was cut short (the
+    // microphone or the sound server went), it is not saved yet (the library could not be
+    // written), or it was saved without its recording. None for a take with none of these.
+    static std::optional<std::string> caveat(const DictationSession& session);
 
     // The shortcut hint for finishing a take.
     static std::string finishHintText(const SettingsViewModel& settings);

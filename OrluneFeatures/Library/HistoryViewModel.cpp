@@ -4,6 +4,7 @@
 #include "OrluneFeatures/Library/LibrarySorting.hpp"
 #include "OrluneFeatures/Library/RecordLookup.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace orlune {
@@ -25,6 +26,30 @@ HistoryViewModel::HistoryViewModel(std::shared_ptr<DictationStore> store, Execut
     , defaultFolderID_([] { return std::optional<Uuid>(); })
     , core_(observation_, {Property::dictations, "History", "allDictations"}, main) {}
 
+void HistoryViewModel::setRecordings(std::shared_ptr<AudioFileStoring> audio,
+                                     std::shared_ptr<HeldNoteRecordings> held) {
+    audio_ = std::move(audio);
+    heldRecordings_ = std::move(held);
+}
+
+void HistoryViewModel::releaseRecording(const std::optional<Dictation>& dropped) {
+    if (!dropped || !dropped->audio) {
+        return;
+    }
+    // Deleted for good: recovery at the next start must not find the file and bring it back.
+    if (audio_) {
+        audio_->delete_(*dropped->audio);
+    }
+    if (heldRecordings_) {
+        heldRecordings_->release(dropped->audio->filename);
+    }
+}
+
+const Dictation* HistoryViewModel::listed(const Uuid& id) const {
+    const std::optional<std::size_t> at = core_.indexOf(id);
+    return at ? &dictations()[*at] : nullptr;
+}
+
 void HistoryViewModel::setDefaultFolderID(FolderProvider provider) {
     defaultFolderID_ = std::move(provider);
     observation_.notify(Property::defaultFolderID);
@@ -45,6 +70,34 @@ Task<void> HistoryViewModel::loadStep(std::shared_ptr<HistoryViewModel> self) {
 
 Task<void> HistoryViewModel::refresh() {
     return enqueue(load());
+}
+
+Task<void> HistoryViewModel::insertSaved(Uuid id) {
+    const std::shared_ptr<HistoryViewModel> self = shared_from_this();
+    return queued(core_.enqueue(self, insertStep(self, id)));
+}
+
+Task<void> HistoryViewModel::insertStep(std::shared_ptr<HistoryViewModel> self, Uuid id) {
+    std::optional<Dictation> stored;
+    try {
+        stored = co_await self->store_->dictation(id);
+    } catch (...) {
+        self->core_.log().error("dictation failed: " + errorDescription(std::current_exception()));
+        co_return;
+    }
+    if (!stored) {
+        co_return;
+    }
+    if (self->core_.updateInList(id, stored)) {
+        co_return;
+    }
+    // The store's order: newest first; a new take goes before every older one.
+    const std::vector<Dictation>& list = self->dictations();
+    const auto at = std::lower_bound(list.begin(), list.end(), stored->createdAt,
+                                     [](const Dictation& listed, const Date& createdAt) {
+                                         return listed.createdAt > createdAt;
+                                     });
+    self->core_.insertInList(static_cast<std::size_t>(at - list.begin()), std::move(*stored));
 }
 
 std::vector<Dictation> HistoryViewModel::visibleDictations(const LibraryFolderFilter& filter,
@@ -127,13 +180,14 @@ Task<void> HistoryViewModel::autoTitle(Uuid id, TitleGenerator generator) {
 
 Task<void> HistoryViewModel::autoTitleRun(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                           TitleGenerator generator) {
-    const std::optional<Dictation> listed = findRecord(self->dictations(), id);
-    if (!listed || !needsTitle(*listed) || !generator) {
+    const Dictation* found = self->listed(id);
+    if (found == nullptr || !needsTitle(*found) || !generator) {
         co_return;
     }
+    const Dictation listed = *found;
     std::string suggested;
     try {
-        suggested = co_await generator(listed->text());
+        suggested = co_await generator(listed.text());
     } catch (...) {
         // A generator is not supposed to fail; one that does simply gives no title.
         co_return;
@@ -148,8 +202,8 @@ Task<void> HistoryViewModel::autoTitleRun(std::shared_ptr<HistoryViewModel> self
 
 Task<void> HistoryViewModel::autoTitleStep(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                            std::string title) {
-    const std::optional<Dictation> listed = findRecord(self->dictations(), id);
-    if (!listed || !needsTitle(*listed)) {
+    const Dictation* listed = self->listed(id);
+    if (listed == nullptr || !needsTitle(*listed)) {
         co_return;
     }
     auto stored = std::make_shared<std::optional<Dictation>>();
@@ -183,7 +237,10 @@ Task<void> HistoryViewModel::deleteStep(std::shared_ptr<HistoryViewModel> self,
                                            deleteStored(self->store_, dictation.id, deleted));
     const bool ok = co_await std::move(write);
     if (ok && *deleted) {
-        self->core_.recordDeletion(std::move(**deleted));
+        if ((*deleted)->audio && self->heldRecordings_) {
+            self->heldRecordings_->hold((*deleted)->audio->filename);
+        }
+        self->releaseRecording(self->core_.recordDeletion(std::move(**deleted)));
     }
     co_await self->settle(ok, dictation.id, std::nullopt);
 }
@@ -209,14 +266,19 @@ Task<void> HistoryViewModel::undoStep(std::shared_ptr<HistoryViewModel> self) {
     Task<bool> write = self->core_.perform(std::string(kSaveLabel), std::string(saveFailureMessage),
                                            self->store_->saveDictation(taken->first));
     const bool ok = co_await std::move(write);
+    if (ok && taken->first.audio && self->heldRecordings_) {
+        // A record holds the recording again.
+        self->heldRecordings_->release(taken->first.audio->filename);
+    }
     if (!ok) {
+        // The recording stays held: a later start removes it unless a record holds it then.
         self->core_.restoreLastDeleted(std::move(taken->first), taken->second);
     }
     co_await self->load();
 }
 
 void HistoryViewModel::clearLastDeleted(DeletionKey key) {
-    core_.clearLastDeleted(key);
+    releaseRecording(core_.clearLastDeleted(key));
 }
 
 } // namespace orlune

@@ -6,7 +6,9 @@
 #include "Core/Base/Uuid.hpp"
 #include "Core/Records/Dictation.hpp"
 #include "Core/Records/LibraryFolderFilter.hpp"
+#include "Core/Services/AudioFileStoring.hpp"
 #include "Core/Services/DictationStore.hpp"
+#include "OrluneFeatures/Library/HeldNoteRecordings.hpp"
 #include "OrluneFeatures/Library/ListModelCore.hpp"
 
 #include <functional>
@@ -54,11 +56,22 @@ public:
 
     // Every dictation, in the store's order.
     const std::vector<Dictation>& dictations() const { return core_.list(); }
+    // The listed dictation `id`; none when it is not listed. Cheap on a long history.
+    const Dictation* listed(const Uuid& id) const;
+    // How `dictations` last changed: one record in place, added or gone, or the whole list.
+    // Read it while its change is announced.
+    const ListChange& lastChange() const { return core_.lastChange(); }
     const std::optional<std::string>& lastErrorMessage() const { return core_.lastErrorMessage(); }
     // The dictation of the last successful delete, for one undo.
     const std::optional<Dictation>& lastDeleted() const { return core_.lastDeleted(); }
     std::optional<DeletionKey> lastDeletedKey() const { return core_.lastDeletedKey(); }
     const std::optional<Handle<void>>& pendingWork() const { return core_.pendingWork(); }
+
+    // Where a deleted dictation's recording goes: it stays, named in `held`, while the undo is
+    // offered, and is removed from `audio` once the offer ends without an undo (a later start
+    // removes what a quit left held). Without these, recordings stay where they are.
+    void setRecordings(std::shared_ptr<AudioFileStoring> audio,
+                       std::shared_ptr<HeldNoteRecordings> held);
 
     // Answers none until the workspace installs its own. Every assignment is announced.
     const FolderProvider& defaultFolderID() const { return defaultFolderID_; }
@@ -70,6 +83,11 @@ public:
     Task<void> load();
     // load() through the chain.
     Task<void> refresh();
+    // Brings a dictation saved elsewhere (a take, a recovered recording) into the list, read
+    // from the store at its turn and put at its place in the store's order: the rest of the
+    // list is not read again. One the list holds already is updated in place; one the store
+    // does not hold changes nothing. A failed read is logged.
+    Task<void> insertSaved(Uuid id);
 
     // The dictations of `filter` that match `search`, in display order.
     std::vector<Dictation> visibleDictations(const LibraryFolderFilter& filter,
@@ -96,7 +114,8 @@ public:
     // Saves the undo record back at its turn (nothing when there is none then). A failed save
     // keeps the record for another try.
     Task<void> undoDelete();
-    // Forgets the undo record at once when it is the one of deletion `key`.
+    // Forgets the undo record at once when it is the one of deletion `key`; its recording is
+    // removed.
     void clearLastDeleted(DeletionKey key);
 
 private:
@@ -111,6 +130,7 @@ private:
     static Task<void> resave(std::shared_ptr<DictationStore> store, Uuid id, Change change,
                              std::shared_ptr<std::optional<Dictation>> stored);
     static Task<void> loadStep(std::shared_ptr<HistoryViewModel> self);
+    static Task<void> insertStep(std::shared_ptr<HistoryViewModel> self, Uuid id);
     static Task<void> autoTitleRun(std::shared_ptr<HistoryViewModel> self, Uuid id,
                                    TitleGenerator generator);
     static Task<void> autoTitleStep(std::shared_ptr<HistoryViewModel> self, Uuid id,
@@ -123,8 +143,13 @@ private:
                                    std::shared_ptr<std::optional<Dictation>> deleted);
     static Task<void> undoStep(std::shared_ptr<HistoryViewModel> self);
 
+    // The recording of a deleted dictation whose undo is no longer offered goes.
+    void releaseRecording(const std::optional<Dictation>& dropped);
+
     ObservationRegistrar<Property> observation_;
     std::shared_ptr<DictationStore> store_;
+    std::shared_ptr<AudioFileStoring> audio_;
+    std::shared_ptr<HeldNoteRecordings> heldRecordings_;
     FolderProvider defaultFolderID_;
     Core core_;
 };

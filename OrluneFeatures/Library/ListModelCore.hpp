@@ -8,6 +8,7 @@
 #include "Core/Log/Logger.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "OrluneFeatures/Library/DeletionKey.hpp"
+#include "OrluneFeatures/Library/ListChange.hpp"
 #include "OrluneFeatures/Library/RecordLookup.hpp"
 #include "OrluneFeatures/Library/WriteChain.hpp"
 
@@ -58,6 +59,17 @@ public:
     ListModelCore& operator=(const ListModelCore&) = delete;
 
     const std::vector<Record>& list() const { return list_; }
+    // Where the record `id` is in the list; none when it is not listed. The ids are kept apart
+    // from the records, so a long list is searched without reading its records.
+    std::optional<std::size_t> indexOf(const Uuid& id) const {
+        const auto found = std::find(ids_.begin(), ids_.end(), id);
+        if (found == ids_.end()) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(found - ids_.begin());
+    }
+    // The last change of the list; read it while the change is announced.
+    const ListChange& lastChange() const { return lastChange_; }
     // Announces only a list that differs from the one held. Returns whether it did. The
     // assignment hook runs after every assignment, equal or not.
     bool setList(std::vector<Record> list) {
@@ -68,6 +80,12 @@ public:
             return false;
         }
         list_ = std::move(list);
+        ids_.clear();
+        ids_.reserve(list_.size());
+        for (const Record& record : list_) {
+            ids_.push_back(recordID(record));
+        }
+        lastChange_ = ListChange{};
         if (onListAssigned_) {
             onListAssigned_();
         }
@@ -79,18 +97,22 @@ public:
     // assignment hook included). The caller keeps the order: the record's sort keys must not
     // have changed. Returns false, changing nothing, when `id` is not listed (reload then).
     bool updateInList(const Uuid& id, std::optional<Record> stored) {
-        const auto listed = std::find_if(list_.begin(), list_.end(),
-                                         [&id](const Record& r) { return recordID(r) == id; });
-        if (listed == list_.end()) {
+        const std::optional<std::size_t> found = indexOf(id);
+        if (!found) {
             return false;
         }
+        const std::size_t index = *found;
+        const auto listed = list_.begin() + static_cast<std::ptrdiff_t>(index);
         bool changed = true;
         if (!stored) {
             list_.erase(listed);
+            ids_.erase(ids_.begin() + static_cast<std::ptrdiff_t>(index));
+            lastChange_ = ListChange{ListChange::Kind::removed, index};
         } else if (*listed == *stored) {
             changed = false;
         } else {
             *listed = std::move(*stored);
+            lastChange_ = ListChange{ListChange::Kind::replaced, index};
         }
         if (onListAssigned_) {
             onListAssigned_();
@@ -99,6 +121,18 @@ public:
             observation_->notify(listProperty_);
         }
         return true;
+    }
+    // Puts `record`, which the list does not hold, at `index` (the caller keeps the order) and
+    // announces it as setList does.
+    void insertInList(std::size_t index, Record record) {
+        index = std::min(index, list_.size());
+        ids_.insert(ids_.begin() + static_cast<std::ptrdiff_t>(index), recordID(record));
+        list_.insert(list_.begin() + static_cast<std::ptrdiff_t>(index), std::move(record));
+        lastChange_ = ListChange{ListChange::Kind::inserted, index};
+        if (onListAssigned_) {
+            onListAssigned_();
+        }
+        observation_->notify(listProperty_);
     }
     // Runs after every assignment of the list, before observers hear of a change.
     void setOnListAssigned(std::function<void()> hook) { onListAssigned_ = std::move(hook); }
@@ -215,6 +249,9 @@ private:
     std::string_view fetchLabel_;
     Executor* main_;
     std::vector<Record> list_;
+    // The records' ids, in the list's order.
+    std::vector<Uuid> ids_;
+    ListChange lastChange_;
     std::function<void()> onListAssigned_;
     std::optional<std::string> lastErrorMessage_;
     std::optional<Undo> lastDeleted_;

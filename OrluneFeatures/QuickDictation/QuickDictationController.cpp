@@ -44,6 +44,7 @@ QuickDictationController::QuickDictationController(Inputs inputs)
     , targets_(std::move(inputs.targets))
     , reloadHistory_(std::move(inputs.reloadHistory))
     , permissions_(std::move(inputs.permissions))
+    , refusedMicrophone_(std::move(inputs.refusedMicrophone))
     , mainExecutor_(inputs.mainExecutor)
     , keptUploads_(std::move(inputs.keptUploads)) {
     if (!coordinator_ || !driver_ || !settings_ || !targets_) {

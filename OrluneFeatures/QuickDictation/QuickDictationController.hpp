@@ -111,6 +111,9 @@ public:
         Executor* mainExecutor = nullptr;
         // Send again and discard for a kept upload recording; none offered when absent.
         KeptUploadActions keptUploads;
+        // What a refused microphone really is on a desktop that asks no permission (no sound
+        // server, no microphone); none when it is not known (the permission's texts then).
+        std::function<std::optional<RecordingFailurePresentation>()> refusedMicrophone;
     };
 
     // No session, no target, outcome idle. Throws std::invalid_argument when a required input
@@ -294,6 +297,7 @@ private:
     std::shared_ptr<InsertionTargetCapturing> targets_;
     std::function<Task<void>()> reloadHistory_;
     PermissionReader permissions_;
+    std::function<std::optional<RecordingFailurePresentation>()> refusedMicrophone_;
     Executor* mainExecutor_;
     KeptUploadActions keptUploads_;
     std::optional<KeptUpload> keptUpload_;

@@ -48,8 +48,16 @@ std::optional<RecordingFailurePresentation> QuickDictationController::failurePre
         return shortTakePresentation();
     }
     const bool online = session_->usesOnlineSpeech();
+    const DictationPermission permission = permissionStatus();
+    if (error->kind() == OrluneError::Kind::microphonePermissionDenied &&
+        permission == DictationPermission::microphoneDenied && refusedMicrophone_) {
+        // The true cause, not a switch in settings that does not exist here.
+        if (std::optional<RecordingFailurePresentation> missing = refusedMicrophone_()) {
+            return missing;
+        }
+    }
     RecordingFailurePresentation presentation =
-        RecordingFailureMapper::presentation(*error, permissionStatus(), online);
+        RecordingFailureMapper::presentation(*error, permission, online);
     if (online && !presentation.showsOpenSettings) {
         presentation.message +=
             std::string(" ") + (keptUpload_ ? OnlineSpeechPresentation::uploadKeptMessage

@@ -2,6 +2,7 @@
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Race.hpp"
+#include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/Sleep.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/LatencyTrace.hpp"
@@ -75,19 +76,6 @@ std::optional<std::filesystem::path> keptRecordingOf(const std::exception_ptr& e
     }
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    if (!error) {
-        return false;
-    }
-    try {
-        std::rethrow_exception(error);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 DictationSession::DictationSession(Parts parts)
@@ -115,6 +103,11 @@ void DictationSession::finish() {
         resumeWait_->cancel();
     }
     parts_.transcriber->requestStop();
+    // The capture has stopped: the recording is finished now, not after the transcript, so
+    // nothing of it is left unfinished while the words are worked on.
+    if (recording_ && !recorderStop_ && takeExecutor_ != nullptr) {
+        recorderStop_ = spawn(*takeExecutor_, stopRecorder(parts_.recorder));
+    }
 }
 
 void DictationSession::reset() {
@@ -164,7 +157,11 @@ Task<Dictation> DictationSession::runStart(std::shared_ptr<DictationSession> sel
     self->parts_.transcriber->beginRun();
     const Date startedAt = self->parts_.clock->now();
     self->assign(self->startedAt_, std::optional<Date>(startedAt), Property::startedAt);
-    self->take_ = spawn(currentExecutor(), runTake(self, Uuid::random(), startedAt));
+    const Uuid takeID = Uuid::random();
+    self->takeID_ = takeID;
+    self->takeExecutor_ = &currentExecutor();
+    self->recorderStop_.reset();
+    self->take_ = spawn(currentExecutor(), runTake(self, takeID, startedAt));
     if (std::exchange(self->finishOnStart_, false)) {
         self->finish();
     }
@@ -181,15 +178,20 @@ Task<Dictation> DictationSession::runTake(std::shared_ptr<DictationSession> self
     try {
         if (self->parts_.recorder) {
             co_await self->parts_.recorder->start(take);
+            self->recording_ = true;
         }
         std::string rawText = co_await captureLoop(self);
         LatencyTrace::mark("engine finished");
         self->reduce(RecordingAction::endOfSpeech());
-        // The recording closes while the text is polished and delivered; only the record
-        // needs its audio.
+        // The recording closes while the text is polished and delivered (its stop began at the
+        // finish); only the record needs its audio.
         ClosingRecording closing;
         if (self->parts_.recorder) {
-            closing = spawn(currentExecutor(), stopRecorder(self->parts_.recorder));
+            if (!self->recorderStop_) {
+                self->recorderStop_ = spawn(currentExecutor(), stopRecorder(self->parts_.recorder));
+            }
+            self->recording_ = false;
+            closing = *self->recorderStop_;
         }
         record =
             co_await polishAndSave(self, std::move(rawText), take, startedAt, std::move(closing));
@@ -197,6 +199,9 @@ Task<Dictation> DictationSession::runTake(std::shared_ptr<DictationSession> self
         failure = std::current_exception();
     }
     self->parts_.interruptionResume->stopObserving();
+    self->takeID_.reset();
+    self->recorderStop_.reset();
+    self->recording_ = false;
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -209,6 +214,7 @@ Task<std::string> DictationSession::captureLoop(std::shared_ptr<DictationSession
                  Property::captureRecoveredFromMidStreamFailure);
     self->assign(self->midStreamFailure_, std::optional<OrluneError>(), Property::midStreamFailure);
     self->assign(self->resumeCount_, 0, Property::resumeCount);
+    self->assign(self->savePending_, false, Property::savePending);
     while (true) {
         Stream<TranscriptEvent> stream =
             self->parts_.transcriber->transcribe(self->parts_.locale, self->parts_.vocabulary);
@@ -221,6 +227,7 @@ Task<std::string> DictationSession::captureLoop(std::shared_ptr<DictationSession
                     next.applyTranscriptEvent(*event);
                 }
                 self->setState(std::move(next));
+                self->keepWords();
                 sawInterruption = sawInterruption || event->isInterrupted();
             }
         } catch (...) {
@@ -431,6 +438,9 @@ Task<void> DictationSession::save(std::shared_ptr<DictationSession> self, Dictat
         failure = std::current_exception();
     }
     if (!failure && !isCancelled()) {
+        // A save that succeeds writes whatever waited; something still waiting is this one.
+        self->assign(self->savePending_, self->parts_.store->pendingChangeCount() > 0,
+                     Property::savePending);
         self->assign(self->lastDictation_, std::optional<Dictation>(record),
                      Property::lastDictation);
         self->reduce(RecordingAction::saved());
@@ -476,9 +486,54 @@ Task<void> DictationSession::discardRecording(std::shared_ptr<DictationSession> 
     if (!self->parts_.recorder) {
         co_return;
     }
-    Task<std::optional<RecordedAudio>> stopping = stopRecorder(self->parts_.recorder);
+    Task<std::optional<RecordedAudio>> stopping = stopRecording(self);
     const std::optional<RecordedAudio> audio = co_await shielded(std::move(stopping));
     self->deleteAudio(audio);
+}
+
+Task<std::optional<RecordedAudio>>
+DictationSession::stopRecording(std::shared_ptr<DictationSession> self) {
+    if (!self->parts_.recorder) {
+        co_return std::nullopt;
+    }
+    if (!self->recorderStop_) {
+        self->recorderStop_ = spawn(currentExecutor(), stopRecorder(self->parts_.recorder));
+    }
+    self->recording_ = false;
+    const Handle<std::optional<RecordedAudio>> stop = *self->recorderStop_;
+    co_return co_await stop;
+}
+
+std::optional<RecordedAudio> DictationSession::finishRecordingNow() {
+    if (recording_ && !recorderStop_) {
+        recording_ = false;
+        return runBlocking(stopRecorder(parts_.recorder));
+    }
+    if (recorderStop_ && recorderStop_->done()) {
+        try {
+            return recorderStop_->get();
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void DictationSession::keepWords() {
+    if (!parts_.transcripts || !parts_.recorder || !takeID_) {
+        return;
+    }
+    const std::string& words =
+        state_.liveTranscript.empty() ? state_.finalText : state_.liveTranscript;
+    if (!words.empty()) {
+        parts_.transcripts->keep(*takeID_, words);
+    }
+}
+
+void DictationSession::dropWords() {
+    if (parts_.transcripts && takeID_) {
+        parts_.transcripts->remove(*takeID_);
+    }
 }
 
 std::string DictationSession::makeCleanupSummary(const std::string& base) const {
@@ -507,6 +562,8 @@ std::string DictationSession::makeCleanupSummary(const std::string& base) const 
 }
 
 void DictationSession::deleteAudio(const std::optional<RecordedAudio>& audio) {
+    // The words go with the audio of a take thrown away.
+    dropWords();
     if (audio && parts_.audioStore) {
         parts_.audioStore->delete_(*audio);
     }

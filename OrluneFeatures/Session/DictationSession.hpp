@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Core/Async/Executor.hpp"
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/ObservationRegistrar.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Core/Async/Task.hpp"
+#include "Core/Audio/TakeTranscripts.hpp"
 #include "Core/Base/Date.hpp"
 #include "Core/Base/Duration.hpp"
 #include "Core/Base/Uuid.hpp"
@@ -71,6 +73,11 @@ public:
         std::shared_ptr<AudioRecording> recorder;
         // Removes the audio of a take that is thrown away; may be absent.
         std::shared_ptr<AudioFileStoring> audioStore;
+        // Keeps the words heard so far beside the take's recording while it runs; absent
+        // without a recorder. The session removes them with a take it throws away; a saved
+        // take's words go once its record is written (the store the session saves through
+        // knows when).
+        std::shared_ptr<TakeTranscripts> transcripts;
         std::shared_ptr<InterruptionResuming> interruptionResume;
         // Display name of the speech engine, for the summary of online takes.
         std::optional<std::string> speechEngineName;
@@ -92,6 +99,7 @@ public:
         resumeWait,
         keptUpload,
         readyText,
+        savePending,
     };
 
     // An asynchronous action awaited on the main executor before capture resumes.
@@ -138,6 +146,11 @@ public:
     // The recording an online take kept when its upload failed (it can be sent again); none
     // for any other take. Cleared when the next take starts; the file is not this session's.
     const std::optional<std::filesystem::path>& keptUpload() const { return keptUpload_; }
+    // The latest take's record is not written yet: the store keeps it pending after a failed
+    // save (DictationStore::pendingChangeCount) until a save succeeds.
+    bool savePending() const { return savePending_; }
+    // Takes are recorded (a recorder is part of the session).
+    bool recordsAudio() const { return parts_.recorder != nullptr; }
     int resumeCount() const { return resumeCount_; }
     bool stopRequested() const { return stopRequested_; }
     // The running wait for a resume decision.
@@ -152,9 +165,18 @@ public:
     // empty idle state, nothing is stored and the take's audio is deleted); rethrows a capture
     // failure that kept no words and a store failure, the phase then `failed` with the error.
     Task<Dictation> start();
-    // Asks the take to end; the take finishes once the transcriber has closed its stream.
-    // Returns at once; repeating it changes nothing.
+    // Asks the take to end; the take finishes once the transcriber has closed its stream. The
+    // recording is finished at once, so its file is complete while the words are still being
+    // transcribed. Returns at once; repeating it changes nothing.
     void finish();
+    // For a process that ends without its event loop (a lost display): finishes the running
+    // take's recording at once, when it still runs, and gives what it kept; also what a finish
+    // already kept. None without a recording, or when its end is not known yet. Main thread,
+    // outside any task.
+    std::optional<RecordedAudio> finishRecordingNow();
+    // The identifier of the running take (its record's id and its recording's name); none
+    // between takes.
+    const std::optional<Uuid>& takeID() const { return takeID_; }
     // Asks the next start to finish its take as soon as it has begun (true), or takes that
     // request back (false). A finish that reaches an idle session is otherwise undone by the
     // start, so a driver whose run has not begun yet leaves its finish here.
@@ -198,6 +220,12 @@ private:
                                std::optional<RecordedAudio> audio);
     // Stops the recorder (when there is one) and deletes what it kept.
     static Task<void> discardRecording(std::shared_ptr<DictationSession> self);
+    // What the recorder kept of this take: the stop a finish started, else a stop now. Once.
+    static Task<std::optional<RecordedAudio>> stopRecording(std::shared_ptr<DictationSession> self);
+    // Keeps the words heard so far beside the recording.
+    void keepWords();
+    // Forgets the words kept for a take that is thrown away.
+    void dropWords();
 
     std::string makeCleanupSummary(const std::string& base) const;
     void deleteAudio(const std::optional<RecordedAudio>& audio);
@@ -222,11 +250,19 @@ private:
     std::optional<OrluneError> midStreamFailure_;
     std::optional<std::filesystem::path> keptUpload_;
     int resumeCount_ = 0;
+    bool savePending_ = false;
     bool stopRequested_ = false;
     bool finishOnStart_ = false;
     std::optional<Handle<bool>> resumeWait_;
     // The running take, so that `reset` can abandon it.
     Handle<Dictation> take_;
+    std::optional<Uuid> takeID_;
+    // Where the running take runs (a finish comes from outside any task).
+    Executor* takeExecutor_ = nullptr;
+    // The recorder's stop a finish started, awaited by the take.
+    std::optional<Handle<std::optional<RecordedAudio>>> recorderStop_;
+    // The recorder has started this take and not been stopped.
+    bool recording_ = false;
     ObservationRegistrar<Property> observation_;
 };
 

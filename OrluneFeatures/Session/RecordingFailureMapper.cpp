@@ -2,6 +2,14 @@
 
 namespace orlune {
 
+RecordingFailurePresentation
+RecordingFailureMapper::microphoneMissing(const std::optional<std::string>& soundServerReason) {
+    if (soundServerReason) {
+        return {kNoSoundServer, *soundServerReason, true};
+    }
+    return {kNoMicrophone, kNoMicrophoneDetail, true};
+}
+
 namespace {
 
 // The reason as a sentence: its own full stop kept, one added only where it has none.

@@ -4,6 +4,9 @@
 #include "OrluneFeatures/Session/RecordingFailurePresentation.hpp"
 #include "OrluneSpeech/Permissions/DictationPermission.hpp"
 
+#include <optional>
+#include <string>
+
 namespace orlune {
 
 // Turns the error of a failed take into what the interface shows. Pure.
@@ -13,6 +16,16 @@ struct RecordingFailureMapper {
     // as they are.
     static RecordingFailurePresentation
     presentation(const OrluneError& error, DictationPermission permission, bool usesOnlineSpeech);
+
+    // A refused microphone on a desktop that asks no permission: what is missing. No sound
+    // server answers (`soundServerReason` says why), or it offers no microphone (none).
+    static RecordingFailurePresentation
+    microphoneMissing(const std::optional<std::string>& soundServerReason);
+
+    static constexpr const char* kNoSoundServer = "No sound server";
+    static constexpr const char* kNoMicrophone = "No microphone";
+    static constexpr const char* kNoMicrophoneDetail =
+        "The sound server offers no microphone. Connect one to dictate.";
 };
 
 } // namespace orlune

@@ -24,9 +24,7 @@ HistoryViewModel::TitleGenerator titleFunction(const AutoTitleService& service) 
 }
 
 bool lists(const HistoryViewModel& history, const Uuid& id) {
-    const std::vector<Dictation>& listed = history.dictations();
-    return std::any_of(listed.begin(), listed.end(),
-                       [&id](const Dictation& each) { return each.id == id; });
+    return history.listed(id) != nullptr;
 }
 
 Task<void> titleNote(std::shared_ptr<NotesViewModel> notes, Uuid id, AutoTitleService service) {
@@ -48,7 +46,7 @@ AutoTitleService CaptureFinalizing::makeAutoTitleService() const {
 Task<void> CaptureFinalizing::finalizeRun(std::shared_ptr<HistoryViewModel> history,
                                           Dictation dictation, AutoTitleService service) {
     if (!lists(*history, dictation.id)) {
-        co_await history->enqueue(history->load());
+        co_await history->insertSaved(dictation.id);
     }
     co_await history->applyDefaultFolder(dictation);
     co_await history->autoTitle(dictation.id, titleFunction(service));

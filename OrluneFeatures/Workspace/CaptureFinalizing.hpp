@@ -29,8 +29,9 @@ public:
     // falling back to the heuristic), else the heuristic; nothing when automatic titles are off.
     AutoTitleService makeAutoTitleService() const;
     // Starts, on the main executor, the default-folder step and then the automatic title, and
-    // returns at once. A dictation the history does not list yet is read into it first, so a
-    // record saved elsewhere (an import, another window) still gets its title.
+    // returns at once. A dictation the history does not list yet is read into it first (that
+    // record alone, put at its place), so a record saved elsewhere (a take, another window)
+    // still gets its title.
     void finalizeDictation(const Dictation& dictation);
     // The same work, awaited: for callers that must know the title is in place.
     Task<void> finalizeDictationNow(const Dictation& dictation);

@@ -15,6 +15,7 @@
 #include "OrluneFeatures/Settings/SpeechEngineChoice.hpp"
 #include "OrluneFeatures/Workspace/ModelStorageSpace.hpp"
 #include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
+#include "OrluneFeatures/Workspace/TakeStore.hpp"
 #include "OrluneSpeech/Capture/AudioEngineCapture.hpp"
 #include "OrluneSpeech/Capture/StreamingAudioCapture.hpp"
 #include "OrluneSpeech/Moonshine/MoonshineSpeechTranscriber.hpp"
@@ -131,6 +132,7 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
         HeldNoteRecordings::fileBeside(audioStore_->directory()));
     heldAtLaunch_ = heldNoteRecordings_->held();
     notes_->setHeldRecordings(heldNoteRecordings_);
+    history_->setRecordings(audioStore_, heldNoteRecordings_);
     keptUploads_ = std::make_shared<KeptUploadRecordings>();
     style_ = std::make_shared<StyleViewModel>(settingsStore_, StylePreset::builtIns());
 
@@ -150,7 +152,13 @@ OrluneWorkspace::OrluneWorkspace(std::shared_ptr<DictationStore> store,
     if (adapters_.recordsAudio) {
         liveAudioTap_ = std::make_shared<LiveAudioTap>();
         sessionAudioRecorder_ = std::make_shared<MicAudioRecorder>(audioStore_, liveAudioTap_);
+        takeTranscripts_ = std::make_shared<TakeTranscripts>(audioStore_->directory());
     }
+    unsavedTakes_ = UnsavedTakes::make({.store = store_,
+                                        .transcripts = takeTranscripts_,
+                                        .main = main_,
+                                        .persists = !persistenceDegraded_});
+    takeStore_ = std::make_shared<TakeStore>(store_, unsavedTakes_);
     // 9 to 11.
     settings_ = makeSettingsViewModel(initial);
     if (const auto notice = settings_->engineFallbackNotice()) {

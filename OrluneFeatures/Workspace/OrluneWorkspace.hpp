@@ -20,6 +20,7 @@
 #include "OrluneFeatures/Workspace/RewriteModelLifecycle.hpp"
 #include "OrluneFeatures/Workspace/SavedAudioSummary.hpp"
 #include "OrluneFeatures/Workspace/SpeechEngineProvisioner.hpp"
+#include "OrluneFeatures/Workspace/UnsavedTakes.hpp"
 #include "OrluneSpeech/Engines/SpeechEngineFactory.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
 #include "OrluneSpeech/System/SystemSpeechAssetManager.hpp"
@@ -95,6 +96,11 @@ public:
     const std::shared_ptr<SettingsViewModel>& settingsModel() const { return settings_; }
     std::shared_ptr<AppleAccountViewModel> account() const { return account_; }
     std::shared_ptr<LiveAudioTap> liveAudioTap() const { return liveAudioTap_; }
+    // The recordings of deleted notes and dictations kept for an undo (and an earlier run's,
+    // until the start-up sweep removes them).
+    const std::shared_ptr<HeldNoteRecordings>& heldRecordings() const {
+        return heldNoteRecordings_;
+    }
     const std::shared_ptr<RewriteModelLifecycle>& rewriteLifecycle() const {
         return rewriteLifecycle_;
     }
@@ -158,9 +164,15 @@ public:
     std::shared_ptr<AudioFileStoring> audioStore() const override { return audioStore_; }
 
     std::shared_ptr<DictationStore> store() const override { return store_; }
+    // The library as takes save into it (TakeStore).
+    std::shared_ptr<DictationStore> takeStore() const override { return takeStore_; }
+    // The takes whose save failed and wait to be written, with what the user is told.
+    const std::shared_ptr<UnsavedTakes>& unsavedTakes() const { return unsavedTakes_; }
     std::shared_ptr<AudioRecording> sessionAudioRecorder() const override {
         return sessionAudioRecorder_;
     }
+    // The words of each take kept beside its recording; absent when no audio is recorded.
+    std::shared_ptr<TakeTranscripts> takeTranscripts() const override { return takeTranscripts_; }
     // The engine the settings show for the stored engine and locale (never an engine that
     // does not serve the locale), through the engine factory's memory gates and fallbacks.
     std::shared_ptr<SpeechTranscribing> makeTranscriber() override;
@@ -253,6 +265,9 @@ private:
     std::shared_ptr<AppleAccountViewModel> account_;
     std::shared_ptr<LiveAudioTap> liveAudioTap_;
     std::shared_ptr<AudioRecording> sessionAudioRecorder_;
+    std::shared_ptr<TakeTranscripts> takeTranscripts_;
+    std::shared_ptr<UnsavedTakes> unsavedTakes_;
+    std::shared_ptr<DictationStore> takeStore_;
     std::shared_ptr<RewriteModelLifecycle> rewriteLifecycle_;
     Subscription polishingModeWatch_;
     std::optional<PolishingMode> lastPolishingMode_;

@@ -10,12 +10,13 @@ std::shared_ptr<DictationSession> RecordingSessionComposing::makeSession() {
     DictationSession::Parts parts;
     parts.transcriber = makeTranscriber();
     parts.refiner = makeRefiner();
-    parts.store = store();
+    parts.store = takeStore();
     parts.locale = settings().transcriptionLocale();
     parts.vocabulary = dictionary()->cachedVocabularyTerms();
     parts.style = style()->active();
     if (settings().saveAudioRecordings()) {
         parts.recorder = sessionAudioRecorder();
+        parts.transcripts = takeTranscripts();
     }
     parts.audioStore = audioStore();
     parts.interruptionResume = makeInterruptionResumer();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Audio/TakeTranscripts.hpp"
 #include "Core/Services/AudioRecording.hpp"
 #include "Core/Services/DictationStore.hpp"
 #include "Core/Services/InterruptionResuming.hpp"
@@ -21,8 +22,13 @@ public:
     ~RecordingSessionComposing() override = default;
 
     virtual std::shared_ptr<DictationStore> store() const = 0;
+    // The store a take saves into; the library's by default. (The workspace's keeps a save
+    // that fails for later instead of failing the take.)
+    virtual std::shared_ptr<DictationStore> takeStore() const { return store(); }
     // Absent when the host keeps no audio at all.
     virtual std::shared_ptr<AudioRecording> sessionAudioRecorder() const = 0;
+    // Where a take keeps its words beside its recording while it runs; none by default.
+    virtual std::shared_ptr<TakeTranscripts> takeTranscripts() const { return nullptr; }
     // A new transcriber for the next take, of the engine the settings select now.
     virtual std::shared_ptr<SpeechTranscribing> makeTranscriber() = 0;
     virtual std::shared_ptr<InterruptionResuming> makeInterruptionResumer() const = 0;

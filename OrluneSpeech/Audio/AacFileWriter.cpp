@@ -4,6 +4,7 @@
 #include "OrluneSpeech/Audio/AudioFileError.hpp"
 #include "OrluneSpeech/Audio/DescriptorIo.hpp"
 #include "OrluneSpeech/Audio/FfmpegLog.hpp"
+#include "OrluneSpeech/Audio/Mpeg4Remux.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" {
@@ -30,6 +32,14 @@ void check(int code, const std::string& operation) {
     if (code < 0) {
         fail(operation, code);
     }
+}
+
+// About a second of audio per fragment.
+constexpr const char* kFragmentMicroseconds = "1000000";
+
+bool isMpeg4(const AVOutputFormat& container) {
+    const std::string_view name = container.name;
+    return name == "mp4" || name == "ipod" || name == "mov";
 }
 
 } // namespace
@@ -106,7 +116,18 @@ AacFileWriter::AacFileWriter(std::filesystem::path destination)
         check(avcodec_parameters_from_context(stream_->codecpar, codec_.get()),
               "cannot describe the audio track");
 
-        check(avformat_write_header(format_.get(), nullptr), "cannot write the file header");
+        // An MPEG-4 take is written in fragments of about a second, each on disk once it is
+        // complete, so a take whose process dies keeps all but its last second; the index a
+        // plain MPEG-4 file holds only at its end would be lost with the whole take.
+        AVDictionary* options = nullptr;
+        if (isMpeg4(*container)) {
+            av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+            av_dict_set(&options, "frag_duration", kFragmentMicroseconds, 0);
+        }
+        const int header = avformat_write_header(format_.get(), &options);
+        av_dict_free(&options);
+        check(header, "cannot write the file header");
+        pushToFile();
 
         fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 1, codec_->frame_size * 4));
         frame_.reset(av_frame_alloc());
@@ -197,7 +218,40 @@ void AacFileWriter::sendFrame(const AVFrame* frame) {
         const int written = av_interleaved_write_frame(format_.get(), packet_.get());
         av_packet_unref(packet_.get());
         check(written, "cannot write " + destination_.string());
+        pushToFile();
     }
+}
+
+std::optional<TemporaryFile> AacFileWriter::plainCopy() const {
+    const std::string name = destination_.filename().string();
+    const FileDescriptor fragmented(
+        ::openat(folder_.get(), temporaryName_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    std::error_code error;
+    std::optional<TemporaryFile> plain = createTemporaryFile(folder_.get(), name, error);
+    if (!fragmented.valid() || !plain ||
+        !isSameFile(folder_.get(), temporaryName_, fragmented.get())) {
+        if (plain) {
+            ::unlinkat(folder_.get(), plain->name.c_str(), 0);
+        }
+        return std::nullopt;
+    }
+    try {
+        if (Mpeg4Remux::copy(fragmented.get(), plain->file.get(), name, codec_->initial_padding) >
+            0) {
+            return plain;
+        }
+    } catch (const AudioFileError&) {
+        // The fragmented file is kept.
+    }
+    ::unlinkat(folder_.get(), plain->name.c_str(), 0);
+    return std::nullopt;
+}
+
+void AacFileWriter::pushToFile() {
+    // A finished fragment waits in the writer's buffer until it is flushed: on disk it
+    // survives the process.
+    avio_flush(io_.get());
+    check(io_->error, "cannot write " + destination_.string());
 }
 
 void AacFileWriter::close() {
@@ -212,10 +266,6 @@ void AacFileWriter::close() {
         check(io_->error, "cannot complete " + destination_.string());
         format_.reset();
         io_.reset();
-        if (::fsync(file_.get()) != 0) {
-            throw AudioFileError("cannot sync " + destination_.string() + ": " +
-                                 std::strerror(errno));
-        }
         // The name must still be our file; in a private folder nobody else can change that
         // between this check and the rename.
         if (!isSameFile(folder_.get(), temporaryName_, file_.get())) {
@@ -223,9 +273,22 @@ void AacFileWriter::close() {
                                  "replaced");
         }
         const std::string name = destination_.filename().string();
-        if (::renameat(folder_.get(), temporaryName_.c_str(), folder_.get(), name.c_str()) != 0) {
-            throw AudioFileError("cannot move the recording into place: " +
-                                 std::string(std::strerror(errno)));
+        // The take is kept as a plain file with its whole index; should that fail, the
+        // fragmented file, which plays as well, is kept instead.
+        std::optional<TemporaryFile> plain = plainCopy();
+        TemporaryFile kept =
+            plain ? std::move(*plain) : TemporaryFile{std::move(file_), temporaryName_};
+        if (::fsync(kept.file.get()) != 0) {
+            throw AudioFileError("cannot sync " + destination_.string() + ": " +
+                                 std::strerror(errno));
+        }
+        if (::renameat(folder_.get(), kept.name.c_str(), folder_.get(), name.c_str()) != 0) {
+            const std::string why = std::strerror(errno);
+            ::unlinkat(folder_.get(), kept.name.c_str(), 0);
+            throw AudioFileError("cannot move the recording into place: " + why);
+        }
+        if (plain) {
+            ::unlinkat(folder_.get(), temporaryName_.c_str(), 0);
         }
         file_ = FileDescriptor();
         ::fsync(folder_.get());

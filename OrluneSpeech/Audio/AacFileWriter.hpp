@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Base/FileDescriptor.hpp"
+#include "Core/Paths/PrivateDirectory.hpp"
 #include "OrluneSpeech/Audio/AudioFormat.hpp"
 #include "OrluneSpeech/Audio/FfmpegHandles.hpp"
 #include "OrluneSpeech/Audio/PCMBuffer.hpp"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orlune {
@@ -15,9 +17,12 @@ namespace orlune {
 // Writes 16 kHz mono audio as AAC into an MPEG-4 file (FFmpeg's AAC encoder and mp4 muxer),
 // the format of every take. The audio goes to a private temporary file (0600) beside the
 // destination, which `close` completes, syncs and renames into place, so the destination
-// never holds a half-written file. The folder and the temporary file are opened once and used
-// through their descriptors only: nothing swapped in under a name redirects the audio. Not
-// thread-safe: one queue owns a writer.
+// never holds a half-written file. While the take runs the MPEG-4 file is fragmented: every
+// second or so a fragment that plays on its own reaches the temporary file, so the file of a
+// process that died mid-take still plays up to its last fragment (UnfinishedTakeFile completes
+// it). `close` keeps the take as a plain MPEG-4 file with its whole index (Mpeg4Remux). The folder
+// and the temporary file are opened once and used through their descriptors only: nothing swapped
+// in under a name redirects the audio. Not thread-safe: one queue owns a writer.
 class AacFileWriter {
 public:
     // The fixed bit rate that stands for the other platform's "medium" encoder quality.
@@ -49,6 +54,10 @@ public:
 private:
     void encodeAvailable(bool flushAll);
     void sendFrame(const AVFrame* frame);
+    void pushToFile();
+    // The finished take rewritten as a plain file with its whole index, in a temporary file of
+    // its own; none when that cannot be done.
+    std::optional<TemporaryFile> plainCopy() const;
     void abandon() noexcept;
 
     std::filesystem::path destination_;

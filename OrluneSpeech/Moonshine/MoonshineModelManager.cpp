@@ -28,16 +28,6 @@ void report(const MoonshineModelPreparing::StatusHandler& onStatus, const Status
     }
 }
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Cancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool somethingAt(const std::filesystem::path& path) {
     std::error_code error;
     const auto type = std::filesystem::symlink_status(path, error).type();

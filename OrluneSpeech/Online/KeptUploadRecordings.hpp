@@ -22,7 +22,7 @@ public:
     // How long a kept recording waits for the user at most.
     static constexpr std::chrono::hours kLongestKept{24 * 7};
 
-    // "Kept" inside the online recordings folder of the caches.
+    // "Kept" inside the online recordings folder (in the data folder).
     static std::filesystem::path defaultFolder();
 
     explicit KeptUploadRecordings(std::filesystem::path folder = defaultFolder());

@@ -30,6 +30,10 @@ std::filesystem::path privateFolder(std::filesystem::path folder) {
 } // namespace
 
 std::filesystem::path OnlineMicrophoneCapture::recordingsFolder() {
+    return AppPaths::applicationSupport() / "DudezuVere" / "OnlineTranscription";
+}
+
+std::filesystem::path OnlineMicrophoneCapture::formerRecordingsFolder() {
     return AppPaths::caches() / "DudezuVere" / "OnlineTranscription";
 }
 

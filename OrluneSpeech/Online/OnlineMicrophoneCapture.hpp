@@ -31,8 +31,11 @@ public:
         const PreferredAudioInput* preferred = nullptr;
     };
 
-    // Caches, "DudezuVere/OnlineTranscription".
+    // The data folder's "DudezuVere/OnlineTranscription": a take whose upload failed is kept
+    // there (keptFolder), so it lives with the library's recordings, not in a cache.
     static std::filesystem::path recordingsFolder();
+    // Where earlier versions wrote them: the caches folder's "DudezuVere/OnlineTranscription".
+    static std::filesystem::path formerRecordingsFolder();
 
     // Builds the capture of one take; touches no audio hardware and writes nothing yet. Makes
     // the folder private (creating it if needed) and throws std::filesystem::filesystem_error

@@ -148,7 +148,9 @@ Task<void> StreamingSpeechTranscriber::runTake(std::weak_ptr<StreamingSpeechTran
             failure = std::current_exception();
         }
         if (failure) {
-            OrluneLog::speech().error("transcription failed: " + errorDescription(failure));
+            if (!isCancellation(failure)) {
+                OrluneLog::speech().error("transcription failed: " + errorDescription(failure));
+            }
         }
     }
     // The slot is free before the consumer hears the end: the next take it begins at once (a

@@ -22,6 +22,10 @@ namespace {
 constexpr AudioFormat kAnalyzerFormat{SpeechAnalyzer::kSampleRate, 1, SampleFormat::int16};
 
 void logFailure(const std::exception_ptr& error) {
+    // A take the user cancelled did not fail.
+    if (isCancellation(error)) {
+        return;
+    }
     OrluneLog::speech().error("system transcription failed: " +
                               errorDescription(error, kUnknownErrorReason));
 }

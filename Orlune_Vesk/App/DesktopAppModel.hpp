@@ -93,6 +93,10 @@ public:
         return workspace_->audioStore();
     }
     std::shared_ptr<DictationStore> store() const override { return workspace_->store(); }
+    std::shared_ptr<DictationStore> takeStore() const override { return workspace_->takeStore(); }
+    std::shared_ptr<TakeTranscripts> takeTranscripts() const override {
+        return workspace_->takeTranscripts();
+    }
     std::shared_ptr<AudioRecording> sessionAudioRecorder() const override {
         return workspace_->sessionAudioRecorder();
     }

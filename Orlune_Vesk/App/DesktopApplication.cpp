@@ -4,6 +4,7 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/Sleep.hpp"
 #include "OrluneFeatures/Reshape/ReshapeEngines.hpp"
+#include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
 #include "OrluneSpeech/Audio/PulseAudioEngine.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissions.hpp"
 #include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
@@ -23,7 +24,7 @@
 #include "Orlune_Vesk/HUD/X11Compositing.hpp"
 #include "Orlune_Vesk/HotKey/UnavailableHotKeyMonitor.hpp"
 #include "Orlune_Vesk/HotKey/X11HotKeyMonitor.hpp"
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 #include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
 #include "Orlune_Vesk/Tray/TrayDictation.hpp"
 #include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string_view>
 
 namespace orlune {
@@ -54,10 +56,15 @@ Task<bool> stillNeeded(std::weak_ptr<DesktopAppModel> model) {
     co_return !model.expired();
 }
 
-Task<void> reloadHistoryOf(std::weak_ptr<OrluneWorkspace> workspace) {
-    if (const auto owner = workspace.lock()) {
-        Task<void> reload = owner->reloadHistory();
-        co_await std::move(reload);
+// The recovered dictations join the history one row each.
+Task<void> listRecovered(std::weak_ptr<OrluneWorkspace> workspace, std::vector<Dictation> found) {
+    for (const Dictation& recovered : found) {
+        const std::shared_ptr<OrluneWorkspace> owner = workspace.lock();
+        if (!owner) {
+            co_return;
+        }
+        Task<void> inserting = owner->history()->insertSaved(recovered.id);
+        co_await std::move(inserting);
     }
 }
 
@@ -73,8 +80,15 @@ Task<void> recoverRecordings(std::weak_ptr<OrluneWorkspace> workspace, Handle<vo
     if (!owner) {
         co_return;
     }
-    Task<RecordingRecovery::Outcome> looking =
-        RecordingRecovery::run(owner->store(), owner->audioStore(), workers, startedAt);
+    const std::vector<std::string> held = owner->heldRecordings()->held();
+    Task<RecordingRecovery::Outcome> looking = RecordingRecovery::run({
+        .store = owner->store(),
+        .audio = owner->audioStore(),
+        .transcripts = owner->takeTranscripts(),
+        .deleted = std::set<std::string>(held.begin(), held.end()),
+        .workers = &workers,
+        .startedAt = startedAt,
+    });
     owner.reset();
     const RecordingRecovery::Outcome outcome = co_await std::move(looking);
     if (outcome.recovered.empty()) {
@@ -83,7 +97,7 @@ Task<void> recoverRecordings(std::weak_ptr<OrluneWorkspace> workspace, Handle<vo
     say("orlune-vesk: " + std::to_string(outcome.recovered.size()) +
         " recording(s) no dictation referred to are back in the library as \"" +
         RecordingRecovery::kTitle + "\".");
-    co_await reloadHistoryOf(workspace);
+    co_await listRecovered(workspace, outcome.recovered);
 }
 
 } // namespace
@@ -93,6 +107,8 @@ DesktopApplication::DesktopApplication()
     , startedAt_(Date::now()) {}
 
 DesktopApplication::~DesktopApplication() {
+    // An orderly end has finished its take already.
+    exitRescue_.reset();
     ShareHandoff::sweep(ShareHandoff::defaultFolder(), ShareHandoff::kQuitAge);
     observations_.clear();
     // The panel and the window observe the controller and the monitor: they go first.
@@ -154,11 +170,19 @@ void DesktopApplication::start() {
         // The panel's takes go to what had the focus before the panel took it.
         .targets = targets_ =
             std::make_shared<TrayPanelTargets>(std::make_shared<DesktopPasteboard>(desktop)),
-        .reloadHistory = [history = std::weak_ptr<OrluneWorkspace>(
-                              workspace)] { return reloadHistoryOf(history); },
+        // A saved take's row comes with its finalizing (onDictationSaved), one row.
+        .reloadHistory = {},
         .permissions = {},
         .mainExecutor = nullptr,
         .keptUploads = model_->keptUploadActions(),
+        .refusedMicrophone = []() -> std::optional<RecordingFailurePresentation> {
+            const std::optional<std::string> reason = PulseAudioEngine::unavailableReason();
+            if (!reason) {
+                return std::nullopt;
+            }
+            return RecordingFailureMapper::microphoneMissing(
+                *reason == PulseAudioEngine::kNoMicrophone ? std::nullopt : reason);
+        },
     });
     const std::weak_ptr<DesktopAppModel> weakModel = model_;
     dictation_->setOnDictationSaved([this, weakModel](const Dictation& saved) {
@@ -174,6 +198,9 @@ void DesktopApplication::start() {
             finalizing_.push_back(spawn(Executor::main(), model->finalizeDictationNow(saved)));
         }
     });
+
+    // A display that goes away ends the process from inside Qt: the take is saved then.
+    exitRescue_ = std::make_unique<ExitRescue>([this] { rescueRunningTake(); });
 
     // 4. The hot-key controller and one registration.
     hotkey_ = &settings->globalHotkey();
@@ -245,6 +272,8 @@ void DesktopApplication::start() {
     }
     observations_.push_back(
         hotkey_->observe(GlobalHotkeySettings::Property::registration, [this] { updateTray(); }));
+    observations_.push_back(workspace->unsavedTakes()->observe(UnsavedTakes::Property::notice,
+                                                               [this] { updateTray(); }));
     updateTray();
     const bool shown = tray_->show();
 
@@ -388,7 +417,7 @@ void DesktopApplication::makePanel() {
 
 void DesktopApplication::makeWindow() {
     if (window_ == nullptr) {
-        window_ = new MainWindow(MainWindow::Inputs{
+        window_ = new MainWindowView(MainWindowView::Inputs{
             .model = model_,
             .controller = dictation_,
             .permissions = permissions_,
@@ -475,6 +504,21 @@ void DesktopApplication::perform(DictationCommand command) {
     }
 }
 
+void DesktopApplication::rescueRunningTake() {
+    if (!dictation_ || !model_) {
+        return;
+    }
+    const std::shared_ptr<OrluneWorkspace>& workspace = model_->workspace();
+    const bool saved = RunningTakeEnding::saveWithoutTheLoop(
+        dictation_->session(), {.store = workspace->store(),
+                                .transcripts = workspace->takeTranscripts(),
+                                .locale = workspace->settings().transcriptionLocale()});
+    if (saved) {
+        say("orlune-vesk: the display went away mid-take; the take was saved with the words "
+            "heard so far.");
+    }
+}
+
 void DesktopApplication::updateTray() {
     if (!tray_) {
         return;
@@ -507,6 +551,9 @@ void DesktopApplication::updateTray() {
         facts.shortcutText = hotkey_->shortcut().displayText();
     }
     facts.persistenceDegraded = model_->workspace()->persistenceDegraded();
+    if (const auto& unsaved = model_->workspace()->unsavedTakes()->notice()) {
+        facts.unsaved = unsaved->text();
+    }
     tray_->setStatus(QString::fromStdString(TrayStatusLine::compose(facts)));
     tray_->setWarning(TrayStatusLine::warns(facts));
 }

@@ -7,6 +7,7 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "Orlune_Vesk/App/ApplicationDelegate.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
+#include "Orlune_Vesk/App/ExitRescue.hpp"
 #include "Orlune_Vesk/Commands/DictationCommand.hpp"
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
@@ -24,7 +25,7 @@
 namespace orlune {
 
 class AppearanceMonitor;
-class MainWindow;
+class MainWindowView;
 class HotKeyHUDHost;
 class MotionPreference;
 class TrayPanelWindow;
@@ -61,10 +62,10 @@ public:
     // Opens the main window, then, 0.3 s later, asks it for its settings pane.
     void openSettings();
     // The main window; null until it was first opened.
-    MainWindow* mainWindow() const { return window_; }
+    MainWindowView* mainWindow() const { return window_; }
 
-    // "Quit Orlune", SIGTERM and SIGINT: a running take is finished and saved first, then the
-    // event loop ends and the application is torn down in order. Later calls while it quits do
+    // "Quit Orlune", SIGTERM, SIGINT and SIGHUP: a running take is finished and saved first, then
+    // the event loop ends and the application is torn down in order. Later calls while it quits do
     // nothing.
     void quit();
 
@@ -77,6 +78,9 @@ private:
     static Task<void> postOpenSettings(std::weak_ptr<DesktopAppModel> model);
     static Task<void> quitAfterTheTake(QPointer<DesktopApplication> self);
     void loadWorkspace();
+
+    // A take still running when the process ends without its loop (the display went).
+    void rescueRunningTake();
 
     std::unique_ptr<ThreadPool> workers_;
     // Recordings last written before this are an earlier run's.
@@ -93,7 +97,7 @@ private:
     std::shared_ptr<TrayPanelTargets> targets_;
     std::unique_ptr<TrayMenu> tray_;
     TrayPanelWindow* panel_ = nullptr;
-    MainWindow* window_ = nullptr;
+    MainWindowView* window_ = nullptr;
     bool panelOpening_ = false;
     bool quitting_ = false;
     bool saidTakeNotKept_ = false;
@@ -102,6 +106,7 @@ private:
     std::vector<Handle<void>> finalizing_;
     // The start's look for recordings nobody could find.
     std::optional<Handle<void>> recovery_;
+    std::unique_ptr<ExitRescue> exitRescue_;
 };
 
 } // namespace orlune

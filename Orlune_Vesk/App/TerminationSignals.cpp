@@ -13,11 +13,12 @@ namespace orlune {
 
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+// SIGHUP: the terminal it runs in was closed, or the session ended.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the one installed instance; only the handler reads it.
 std::atomic<int> writeEnd{-1};
-struct sigaction previous[2];
+struct sigaction previous[std::size(kSignals)];
 
 extern "C" void onTerminationSignal(int number) {
     const int saved = errno;

@@ -7,7 +7,8 @@ class QSocketNotifier;
 
 namespace orlune {
 
-// SIGTERM (logout, shutdown, kill) and SIGINT (Ctrl+C) handed to the Qt loop: the handler only
+// SIGTERM (logout, shutdown, kill), SIGINT (Ctrl+C) and SIGHUP (its terminal closed, a session
+// that ends) handed to the Qt loop: the handler only
 // writes a byte to a socket pair, and `onSignal` runs on the GUI thread, so the application ends
 // as its Quit command ends it instead of dying mid-take. One per process; the previous handlers
 // come back when it goes.

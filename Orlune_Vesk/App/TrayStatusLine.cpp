@@ -1,5 +1,7 @@
 #include "Orlune_Vesk/App/TrayStatusLine.hpp"
 
+#include "OrluneFeatures/Session/RecordingFailureMapper.hpp"
+
 namespace orlune {
 
 namespace {
@@ -10,12 +12,9 @@ std::string failureLine(const TrayStatusLine::Facts& facts) {
     const RecordingFailurePresentation& failure = *facts.failure;
     if (facts.microphoneRefused) {
         // Linux asks no permission: the microphone is missing, and the line says which part.
-        if (facts.soundServerReason) {
-            return std::string(TrayStatusLine::kNoSoundServer) + kSeparator +
-                   *facts.soundServerReason;
-        }
-        return std::string(TrayStatusLine::kNoMicrophone) + kSeparator +
-               TrayStatusLine::kNoMicrophoneDetail;
+        const RecordingFailurePresentation missing =
+            RecordingFailureMapper::microphoneMissing(facts.soundServerReason);
+        return missing.title + kSeparator + missing.message;
     }
     if (failure.message.empty()) {
         return failure.title;
@@ -34,10 +33,16 @@ std::string TrayStatusLine::compose(const Facts& facts) {
         if (facts.persistenceDegraded) {
             return facts.title + kSeparator + kDegradedTake;
         }
+        if (facts.unsaved) {
+            return facts.title + kSeparator + kUnsavedTake;
+        }
         return facts.title;
     }
     if (facts.persistenceDegraded) {
         return std::string(kDegraded) + kSeparator + kDegradedDetail;
+    }
+    if (facts.unsaved) {
+        return *facts.unsaved;
     }
     switch (facts.shortcut) {
     case Facts::Shortcut::failed:
@@ -51,7 +56,7 @@ std::string TrayStatusLine::compose(const Facts& facts) {
 }
 
 bool TrayStatusLine::warns(const Facts& facts) {
-    return facts.persistenceDegraded;
+    return facts.persistenceDegraded || facts.unsaved.has_value();
 }
 
 } // namespace orlune

@@ -25,16 +25,15 @@ struct TrayStatusLine {
         std::string shortcutText;
         // The library runs in memory: nothing of this session will be kept.
         bool persistenceDegraded = false;
+        // What the user is told while takes whose save failed wait to be written.
+        std::optional<std::string> unsaved;
     };
 
     static constexpr const char* kDegraded = "Saving is unavailable";
     static constexpr const char* kDegradedDetail =
         "new dictations won't be kept after you quit. Copy anything important.";
     static constexpr const char* kDegradedTake = "not kept after you quit";
-    static constexpr const char* kNoSoundServer = "No sound server";
-    static constexpr const char* kNoMicrophone = "No microphone";
-    static constexpr const char* kNoMicrophoneDetail =
-        "The sound server offers no microphone. Connect one to dictate.";
+    static constexpr const char* kUnsavedTake = "not saved yet";
 
     static std::string compose(const Facts& facts);
     // Whether the icon shows the warning form.

@@ -13,6 +13,7 @@
 #include "OrluneFeatures/Workspace/LogindBackgroundActivity.hpp"
 #include "OrluneFeatures/Workspace/OnDeviceSpeechRuntime.hpp"
 #include "OrluneFeatures/Workspace/OnlineSettingsAdapters.hpp"
+#include "OrluneFeatures/Workspace/RecordingsRelocation.hpp"
 #include "OrluneFeatures/Workspace/WorkspaceLibrary.hpp"
 #include "OrluneSpeech/Engines/UnsupportedSpeechTranscriber.hpp"
 #include "Orlune_Vesk/Audio/PulseAudioInputEnumerator.hpp"
@@ -84,6 +85,15 @@ WorkspaceFactory::makeAdapters(const Options& options,
 }
 
 std::shared_ptr<OrluneWorkspace> WorkspaceFactory::makeWorkspace(const Options& options) {
+    if (!options.audioStore) {
+        // Before anything reads the recordings: earlier versions kept them in the caches.
+        try {
+            RecordingsRelocation::run(RecordingsRelocation::defaults());
+        } catch (const std::exception& error) {
+            OrluneLog::category("persistence")
+                .error(std::string("recordings not moved to the data folder: ") + error.what());
+        }
+    }
     std::shared_ptr<AudioFileStore> audioStore =
         options.audioStore ? options.audioStore : std::make_shared<AudioFileStore>();
     const PersistenceBootstrap bootstrap = bootstrapDictationStore(options);

@@ -184,9 +184,10 @@ void HUDWaveform::paintWaves(QPainter& p) {
         faint.setAlphaF(0.18f);
         QLinearGradient sweep(0, 0, w, 0);
         sweep.setColorAt(0, faint);
-        sweep.setColorAt(std::max(c - 0.24, 0.0), faint);
+        // The sweep runs past both ends: every stop stays inside the gradient's 0 to 1.
+        sweep.setColorAt(std::clamp(c - 0.24, 0.0, 1.0), faint);
         sweep.setColorAt(std::clamp(c, 0.0, 1.0), colors[2]);
-        sweep.setColorAt(std::min(c + 0.24, 1.0), faint);
+        sweep.setColorAt(std::clamp(c + 0.24, 0.0, 1.0), faint);
         sweep.setColorAt(1, faint);
         p.setOpacity(opacity_ * pr);
         p.setPen(QPen(QBrush(sweep), 2, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));

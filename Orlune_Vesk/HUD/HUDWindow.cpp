@@ -1,6 +1,6 @@
 #include "Orlune_Vesk/HUD/HUDWindow.hpp"
 
-#include "Orlune_Vesk/HUD/HotKeyHUDView.hpp"
+#include "Orlune_Vesk/HUD/LiveHotKeyHUD.hpp"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -35,16 +35,16 @@ HUDWindow::HUDWindow(Hooks hooks)
         setPalette(palette);
         setAutoFillBackground(true);
     }
-    setFixedSize(HotKeyHUDView::kWidth, HotKeyHUDView::kHeight);
+    setFixedSize(LiveHotKeyHUD::kWidth, LiveHotKeyHUD::kHeight);
 }
 
 HUDWindow::~HUDWindow() = default;
 
-HotKeyHUDView* HUDWindow::view() const {
+LiveHotKeyHUD* HUDWindow::view() const {
     return view_.data();
 }
 
-void HUDWindow::setView(HotKeyHUDView* view) {
+void HUDWindow::setView(LiveHotKeyHUD* view) {
     if (view_) {
         view_->hide();
         view_->deleteLater();
@@ -61,8 +61,8 @@ void HUDWindow::setView(HotKeyHUDView* view) {
 }
 
 QPoint HUDWindow::placement(const QRect& available) {
-    return {available.center().x() + 1 - HotKeyHUDView::kWidth / 2,
-            available.bottom() + 1 - kBottomGap - HotKeyHUDView::kHeight};
+    return {available.center().x() + 1 - LiveHotKeyHUD::kWidth / 2,
+            available.bottom() + 1 - kBottomGap - LiveHotKeyHUD::kHeight};
 }
 
 void HUDWindow::orderFront() {

@@ -10,7 +10,7 @@
 
 namespace orlune {
 
-class HotKeyHUDView;
+class LiveHotKeyHUD;
 
 // The floating window the hot-key HUD shows in: frameless, above other windows, a notification
 // window that task bars skip, and never taking the keyboard, except while the rewrite prompt
@@ -41,8 +41,8 @@ public:
     ~HUDWindow() override;
 
     // Replaces the content with a run's view (owned from here on).
-    void setView(HotKeyHUDView* view);
-    HotKeyHUDView* view() const;
+    void setView(LiveHotKeyHUD* view);
+    LiveHotKeyHUD* view() const;
 
     // Places the window and puts it in front without activating it.
     void orderFront();
@@ -65,7 +65,7 @@ private:
     bool composited_ = false;
     bool acceptsKeyboard_ = false;
     std::optional<NativeWindow> previousFront_;
-    QPointer<HotKeyHUDView> view_;
+    QPointer<LiveHotKeyHUD> view_;
 };
 
 } // namespace orlune

@@ -5,7 +5,7 @@
 #include "OrluneFeatures/Reshape/Transforming.hpp"
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
-#include "Orlune_Vesk/HUD/HotKeyHUDView.hpp"
+#include "Orlune_Vesk/HUD/LiveHotKeyHUD.hpp"
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
 
 #include <stdexcept>
@@ -89,7 +89,7 @@ void HotKeyHUDHost::install() {
                     return;
                 }
                 const std::weak_ptr<HotKeyHUDPanelController> panel = self->panel_;
-                auto* view = new HotKeyHUDView({
+                auto* view = new LiveHotKeyHUD({
                     .content =
                         [panel] {
                             const auto p = panel.lock();

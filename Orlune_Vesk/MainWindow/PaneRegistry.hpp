@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Orlune_Vesk/MainWindow/Pane.hpp"
-#include "Orlune_Vesk/MainWindow/PaneContext.hpp"
+#include "Orlune_Vesk/Panes/PaneContext.hpp"
 
 #include <functional>
 #include <map>

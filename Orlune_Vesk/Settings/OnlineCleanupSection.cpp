@@ -453,7 +453,10 @@ void OnlineCleanupSection::orderFocus() {
             continue;
         }
         for (QWidget* w : row->widget->findChildren<QWidget*>()) {
-            if ((w->focusPolicy() & Qt::TabFocus) == 0 || w->focusProxy() != nullptr) {
+            // A combo box's list and a field's completer are windows of their own: the Tab
+            // order runs within one window only.
+            if ((w->focusPolicy() & Qt::TabFocus) == 0 || w->focusProxy() != nullptr ||
+                w->window() != row->widget->window()) {
                 continue;
             }
             if (previous != nullptr) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Kit/ExclusiveChoiceGroup.hpp"
 #include "OrluneUI/Kit/ModelStatusCard.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 #include "Orlune_Vesk/Settings/SettingsText.hpp"
 
 #include <QComboBox>
@@ -20,7 +20,7 @@ constexpr const char* kSystemDefault = "__system_default__";
 
 } // namespace
 
-void SettingsPane::buildDictationPage(QVBoxLayout* content) {
+void SettingsPaneView::buildDictationPage(QVBoxLayout* content) {
     QWidget* page = pageContent_;
     std::shared_ptr<SettingsViewModel> model = inputs_.model;
     auto* speech = new SettingsGroup(QStringLiteral("Speech"), page);
@@ -98,7 +98,7 @@ void SettingsPane::buildDictationPage(QVBoxLayout* content) {
     }
 }
 
-QWidget* SettingsPane::permissionRow(QWidget* parent) {
+QWidget* SettingsPaneView::permissionRow(QWidget* parent) {
     const DictationPermission permission =
         inputs_.permissions ? inputs_.permissions->permission() : DictationPermission::authorized;
     QWidget* row = nullptr;

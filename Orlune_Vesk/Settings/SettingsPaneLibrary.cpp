@@ -6,14 +6,14 @@
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Kit/FolderPicker.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 
 #include <QDialog>
 #include <QVBoxLayout>
 
 namespace orlune {
 
-void SettingsPane::buildLibraryPage(QVBoxLayout* content) {
+void SettingsPaneView::buildLibraryPage(QVBoxLayout* content) {
     QWidget* page = pageContent_;
     std::shared_ptr<SettingsViewModel> model = inputs_.model;
     auto* organize = new SettingsGroup(QStringLiteral("Organize"), page);
@@ -81,7 +81,7 @@ FolderPickerInputs pickerInputs(const std::shared_ptr<SettingsViewModel>& model,
 
 } // namespace
 
-void SettingsPane::showFolderPicker() {
+void SettingsPaneView::showFolderPicker() {
     Executor* executor = KitEnvironment::executor(this);
     if (folderSheet_ || executor == nullptr) {
         return;
@@ -102,7 +102,7 @@ void SettingsPane::showFolderPicker() {
     sheet->open();
 }
 
-void SettingsPane::updateFolderPicker() {
+void SettingsPaneView::updateFolderPicker() {
     Executor* executor = KitEnvironment::executor(this);
     if (folderPicker_ != nullptr && executor != nullptr) {
         folderPicker_->update(pickerInputs(inputs_.model, inputs_.folders, *executor));

@@ -1,6 +1,6 @@
 #include "Orlune_Vesk/Settings/SettingsPaneMount.hpp"
 
-#include "Orlune_Vesk/MainWindow/PaneContext.hpp"
+#include "Orlune_Vesk/Panes/PaneContext.hpp"
 #include "Orlune_Vesk/Settings/SettingsPaneAppInputs.hpp"
 
 namespace orlune {
@@ -12,7 +12,7 @@ QWidget* makeSettingsPane(const PaneContext& context, QWidget* parent) {
     if (context.openCleanupInfo) {
         inputs.onOpenCleanupInfo = [open = context.openCleanupInfo](QWidget*) { open(); };
     }
-    return new SettingsPane(std::move(inputs), parent);
+    return new SettingsPaneView(std::move(inputs), parent);
 }
 
 } // namespace orlune

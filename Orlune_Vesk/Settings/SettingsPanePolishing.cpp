@@ -6,14 +6,14 @@
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Kit/ExclusiveChoiceGroup.hpp"
 #include "OrluneUI/Kit/ModelStatusCard.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 
 #include <QComboBox>
 #include <QVBoxLayout>
 
 namespace orlune {
 
-void SettingsPane::buildPolishingPage(QVBoxLayout* content) {
+void SettingsPaneView::buildPolishingPage(QVBoxLayout* content) {
     QWidget* page = pageContent_;
     std::shared_ptr<SettingsViewModel> model = inputs_.model;
     const bool online =

@@ -5,7 +5,7 @@
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,7 +13,7 @@
 
 namespace orlune {
 
-void SettingsPane::buildPrivacyPage(QVBoxLayout* content) {
+void SettingsPaneView::buildPrivacyPage(QVBoxLayout* content) {
     QWidget* page = pageContent_;
     std::shared_ptr<SettingsViewModel> model = inputs_.model;
     auto* privacy = new SettingsGroup(QStringLiteral("Privacy"), page);
@@ -67,7 +67,7 @@ void SettingsPane::buildPrivacyPage(QVBoxLayout* content) {
     content->addWidget(privacy);
 }
 
-void SettingsPane::showClearAudioConfirmation() {
+void SettingsPaneView::showClearAudioConfirmation() {
     if (clearAudioDialog_) {
         return;
     }

@@ -6,14 +6,14 @@
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Kit/ExclusiveChoiceGroup.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 #include "Orlune_Vesk/Settings/ShortcutRecorderRow.hpp"
 
 #include <QVBoxLayout>
 
 namespace orlune {
 
-void SettingsPane::buildShortcutPage(QVBoxLayout* content) {
+void SettingsPaneView::buildShortcutPage(QVBoxLayout* content) {
     QWidget* page = pageContent_;
     std::shared_ptr<SettingsViewModel> model = inputs_.model;
     GlobalHotkeySettings& hotkey = model->globalHotkey();
@@ -60,10 +60,10 @@ void SettingsPane::buildShortcutPage(QVBoxLayout* content) {
     content->addWidget(group);
 }
 
-QWidget* SettingsPane::accessibilityRow(QWidget* parent) {
+QWidget* SettingsPaneView::accessibilityRow(QWidget* parent) {
     // Read again for every build of the row; the page is built anew only when it changed.
     if (Executor* reader = KitEnvironment::executor(this); inputs_.accessibilityEnabled && reader) {
-        spawn(*reader, readAccessibilityEnabled(QPointer<SettingsPane>(this)));
+        spawn(*reader, readAccessibilityEnabled(QPointer<SettingsPaneView>(this)));
     }
     QWidget* row = nullptr;
     if (accessibilityTrusted_ && accessibilityEnabled_ && inputs_.turnOffAccessibility) {
@@ -76,7 +76,7 @@ QWidget* SettingsPane::accessibilityRow(QWidget* parent) {
             QStringLiteral("Turn Off Accessibility\u2026"), false,
             [this] {
                 if (Executor* executor = KitEnvironment::executor(this)) {
-                    spawn(*executor, askTurningAccessibilityOff(QPointer<SettingsPane>(this)));
+                    spawn(*executor, askTurningAccessibilityOff(QPointer<SettingsPaneView>(this)));
                 }
             },
             parent);
@@ -94,7 +94,7 @@ QWidget* SettingsPane::accessibilityRow(QWidget* parent) {
             QStringLiteral("Turn On Accessibility\u2026"), false,
             [this] {
                 if (Executor* executor = KitEnvironment::executor(this)) {
-                    spawn(*executor, askAccessibility(QPointer<SettingsPane>(this)));
+                    spawn(*executor, askAccessibility(QPointer<SettingsPaneView>(this)));
                 }
             },
             parent);
@@ -105,7 +105,7 @@ QWidget* SettingsPane::accessibilityRow(QWidget* parent) {
     return row;
 }
 
-Task<void> SettingsPane::askAccessibility(QPointer<SettingsPane> pane) {
+Task<void> SettingsPaneView::askAccessibility(QPointer<SettingsPaneView> pane) {
     if (!pane || !pane->inputs_.requestAccessibility) {
         if (pane) {
             pane->refreshAccessibilityTrust();
@@ -119,7 +119,7 @@ Task<void> SettingsPane::askAccessibility(QPointer<SettingsPane> pane) {
     }
 }
 
-Task<void> SettingsPane::askTurningAccessibilityOff(QPointer<SettingsPane> pane) {
+Task<void> SettingsPaneView::askTurningAccessibilityOff(QPointer<SettingsPaneView> pane) {
     if (!pane || !pane->inputs_.turnOffAccessibility) {
         co_return;
     }

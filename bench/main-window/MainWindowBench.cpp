@@ -20,9 +20,9 @@
 #include "OrluneFeatures/Library/HistoryViewModel.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryListModel.hpp"
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "bench/Support/PeakMemory.hpp"
 #include "bench/Support/SampleLibrary.hpp"
 #include "bench/Support/ScratchFolder.hpp"
@@ -55,8 +55,8 @@ struct Fixture {
     ThreadPool workers{2};
     QtMainExecutor main;
     std::shared_ptr<DesktopAppModel> model;
-    std::unique_ptr<MainWindow> window;
-    HistoryPane* pane = nullptr;
+    std::unique_ptr<MainWindowView> window;
+    HistoryListView* pane = nullptr;
     double shownMs = 0;
     double workspaceMb = 0;
     double windowMb = 0;
@@ -83,7 +83,7 @@ struct Fixture {
 
         // The workspace is ready: the window, until its first screenful is painted.
         const Clock::time_point start = Clock::now();
-        window = std::make_unique<MainWindow>(MainWindow::Inputs{
+        window = std::make_unique<MainWindowView>(MainWindowView::Inputs{
             .model = model,
             .controller = nullptr,
             .permissions = nullptr,
@@ -92,7 +92,7 @@ struct Fixture {
         });
         window->resize(1080, 800);
         window->show();
-        pane = dynamic_cast<HistoryPane*>(window->paneView());
+        pane = dynamic_cast<HistoryListView*>(window->paneView());
         QApplication::processEvents();
         paintList();
         shownMs = millisecondsSince(start);

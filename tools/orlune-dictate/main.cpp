@@ -343,6 +343,13 @@ int main(int argc, char** argv) {
         main.runUntil([&finalized] { return finalized.done(); });
         settle(*session, workers);
         std::printf("%s\nlibrary id: %s\n", record.text().c_str(), record.id.uuidString().c_str());
+        if (const auto& unsaved = workspace->unsavedTakes()->notice()) {
+            // The take waits in this process only: its recording and words stay on disk, and
+            // the next start of Orlune brings them back.
+            err("orlune-dictate: not saved: " + unsaved->reason +
+                ". The recording and its words stay and come back at Orlune's next start.\n");
+            return 1;
+        }
         std::string kept = "Saved";
         if (record.audio) {
             kept += " with " + text::formatFixed(record.audio->durationSeconds(), 1) +

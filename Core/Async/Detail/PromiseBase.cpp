@@ -29,4 +29,17 @@ std::stop_token currentStopToken() noexcept {
     return p != nullptr ? p->stopToken : std::stop_token();
 }
 
+bool isCancellation(const std::exception_ptr& error) noexcept {
+    if (!error) {
+        return false;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const Cancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace orlune

@@ -53,16 +53,19 @@ LibraryCardDelegate::LibraryCardDelegate(QObject* parent,
 
 void LibraryCardDelegate::setLayout(LibraryLayout layout) {
     layout_ = layout;
+    heights_.clear();
     emit sizeHintChanged(QModelIndex());
 }
 
 void LibraryCardDelegate::setCardMargins(const QMarginsF& margins) {
     margins_ = margins;
+    heights_.clear();
     emit sizeHintChanged(QModelIndex());
 }
 
 void LibraryCardDelegate::setGridCellWidth(double width) {
     gridCellWidth_ = width;
+    heights_.clear();
     emit sizeHintChanged(QModelIndex());
 }
 
@@ -122,10 +125,33 @@ double LibraryCardDelegate::rowWidth(const QStyleOptionViewItem& option) const {
 QSize LibraryCardDelegate::sizeHint(const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {
     const double width = rowWidth(option);
+    // A long list is laid out again on every change of a row: a row measured before is not
+    // composed and measured again.
+    const QVariant key = index.data(LibraryCardRoles::rowKey);
+    std::size_t slot = 0;
+    if (key.isValid()) {
+        const qulonglong value = key.toULongLong();
+        const qulonglong set = value >> 32;
+        slot = static_cast<std::size_t>(value & 0xFFFFFFFFULL);
+        if (width != heightsWidth_ || set != heightsSet_) {
+            heights_.clear();
+            heightsWidth_ = width;
+            heightsSet_ = set;
+        }
+        if (slot < heights_.size() && heights_[slot] > 0) {
+            return {static_cast<int>(std::floor(width)), heights_[slot]};
+        }
+    }
     const double cardWidth = std::max(1.0, width - margins_.left() - margins_.right());
     const LibraryCardGeometry g = geometry(LibraryCardRoles::cardData(index), cardWidth);
-    return {static_cast<int>(std::floor(width)),
-            static_cast<int>(std::ceil(g.height + margins_.top() + margins_.bottom()))};
+    const int height = static_cast<int>(std::ceil(g.height + margins_.top() + margins_.bottom()));
+    if (key.isValid()) {
+        if (slot >= heights_.size()) {
+            heights_.resize(slot + 1, 0);
+        }
+        heights_[slot] = height;
+    }
+    return {static_cast<int>(std::floor(width)), height};
 }
 
 void LibraryCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class QListView;
 
@@ -88,6 +89,12 @@ private:
     QMarginsF margins_;
     double gridCellWidth_;
     mutable std::unordered_map<CacheKey, LibraryCardGeometry, CacheHash> cache_;
+    // Row heights by the low half of the rows' keys (LibraryCardRoles::rowKey), for the set
+    // of cards and the row width they were measured at (0 where none is known); forgotten
+    // when the set, the width, the layout or the margins change.
+    mutable std::vector<int> heights_;
+    mutable qulonglong heightsSet_ = 0;
+    mutable double heightsWidth_ = -1;
     mutable QPointer<QWidget> player_;
 };
 

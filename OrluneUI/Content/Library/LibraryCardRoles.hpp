@@ -27,6 +27,12 @@ struct LibraryCardRoles {
         kind,
         // Whether a click opens the item (the card is a button with a hint).
         tappable,
+        // A number (qulonglong) that stays the same while the row's card does: its high 32
+        // bits name the model's current set of cards, its low 32 bits number the card densely
+        // within that set. A delegate keeps the row's measured height under it, so laying out
+        // a long list again costs no card. A model that gives none has its cards measured
+        // every time.
+        rowKey,
     };
 
     // The value of `role` for a card: the roles above, the title as the display text, and the

@@ -2,6 +2,9 @@
 
 #include "OrluneUI/Content/Library/LibraryCardRoles.hpp"
 
+#include <algorithm>
+#include <numeric>
+
 namespace orlune {
 namespace {
 
@@ -22,6 +25,9 @@ void HistoryListModel::setRows(const std::vector<Dictation>* source,
         cards_.clear();
     }
     if (rows == rows_ && source == source_) {
+        if (sourceChanged) {
+            numberCards();
+        }
         if (sourceChanged && !rows_.empty()) {
             Q_EMIT dataChanged(index(0), index(rowCount() - 1));
         }
@@ -30,7 +36,118 @@ void HistoryListModel::setRows(const std::vector<Dictation>* source,
     beginResetModel();
     source_ = source;
     rows_ = std::move(rows);
+    if (sourceChanged || cardNumbers_.size() != (source_ != nullptr ? source_->size() : 0)) {
+        numberCards();
+    }
     endResetModel();
+}
+
+void HistoryListModel::numberCards() {
+    ++cardSet_;
+    const std::size_t count = source_ != nullptr ? source_->size() : 0;
+    cardNumbers_.resize(count);
+    std::iota(cardNumbers_.begin(), cardNumbers_.end(), 0u);
+    nextCardNumber_ = static_cast<std::uint32_t>(count);
+}
+
+std::optional<std::uint32_t> HistoryListModel::shifted(std::uint32_t position,
+                                                       const ListChange& change) {
+    const auto at = static_cast<std::uint32_t>(change.index);
+    switch (change.kind) {
+    case ListChange::Kind::inserted:
+        return position >= at ? position + 1 : position;
+    case ListChange::Kind::removed:
+        if (position == at) {
+            return std::nullopt;
+        }
+        return position > at ? position - 1 : position;
+    case ListChange::Kind::replaced:
+    case ListChange::Kind::reset:
+        break;
+    }
+    return position;
+}
+
+void HistoryListModel::removeRow(int row) {
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+void HistoryListModel::insertRow(int row, std::uint32_t position) {
+    beginInsertRows({}, row, row);
+    rows_.insert(rows_.begin() + row, position);
+    endInsertRows();
+}
+
+void HistoryListModel::apply(const ListChange& change, const Shows& shows, const Before& before) {
+    if (change.kind == ListChange::Kind::reset || source_ == nullptr) {
+        return;
+    }
+    const auto changedAt = static_cast<std::uint32_t>(change.index);
+    // The changed dictation's card is a new one; the others keep theirs, and their heights.
+    if (change.kind == ListChange::Kind::inserted && changedAt <= cardNumbers_.size()) {
+        cardNumbers_.insert(cardNumbers_.begin() + changedAt, nextCardNumber_++);
+    } else if (change.kind == ListChange::Kind::replaced && changedAt < cardNumbers_.size()) {
+        cardNumbers_[changedAt] = nextCardNumber_++;
+    } else if (change.kind == ListChange::Kind::removed && changedAt < cardNumbers_.size()) {
+        cardNumbers_.erase(cardNumbers_.begin() + changedAt);
+    }
+    if (cardNumbers_.size() != source_->size()) {
+        numberCards();
+    }
+    // The kept cards follow their dictations to their new positions; the changed one's goes.
+    std::unordered_map<std::uint32_t, LibraryCardData> cards;
+    for (auto& [position, card] : cards_) {
+        const std::optional<std::uint32_t> now = shifted(position, change);
+        if (now && !(change.kind == ListChange::Kind::replaced && position == changedAt)) {
+            cards.emplace(*now, std::move(card));
+        }
+    }
+    cards_ = std::move(cards);
+    // The shown rows at their new positions (the same dictations in the same rows), the row
+    // of the dictation that left the source taken out.
+    int gone = -1;
+    int oldRow = -1;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        std::uint32_t& position = rows_[row];
+        if (position == changedAt && change.kind != ListChange::Kind::inserted) {
+            (change.kind == ListChange::Kind::removed ? gone : oldRow) = static_cast<int>(row);
+        } else if (position >= changedAt && change.kind == ListChange::Kind::inserted) {
+            ++position;
+        } else if (position > changedAt && change.kind == ListChange::Kind::removed) {
+            --position;
+        }
+    }
+    if (gone >= 0) {
+        removeRow(gone);
+        return;
+    }
+    if (change.kind == ListChange::Kind::removed) {
+        return;
+    }
+    // The dictation that joined or changed: its row, where the display order puts it.
+    if (!shows(changedAt)) {
+        if (oldRow >= 0) {
+            removeRow(oldRow);
+        }
+        return;
+    }
+    if (oldRow >= 0) {
+        const bool inOrder =
+            (oldRow == 0 || !before(changedAt, rows_[static_cast<std::size_t>(oldRow) - 1])) &&
+            (static_cast<std::size_t>(oldRow) + 1 == rows_.size() ||
+             !before(rows_[static_cast<std::size_t>(oldRow) + 1], changedAt));
+        if (inOrder) {
+            Q_EMIT dataChanged(index(oldRow), index(oldRow));
+            return;
+        }
+        removeRow(oldRow);
+    }
+    const auto at = std::upper_bound(
+        rows_.begin(), rows_.end(), changedAt,
+        [&before](std::uint32_t p, std::uint32_t listed) { return before(p, listed); });
+    insertRow(static_cast<int>(at - rows_.begin()), changedAt);
 }
 
 std::vector<Dictation> HistoryListModel::dictations() const {
@@ -74,9 +191,19 @@ const LibraryCardData& HistoryListModel::card(int row) const {
     return cards_.emplace(position, cardData_(at(row))).first->second;
 }
 
+std::uint64_t HistoryListModel::rowKey(int row) const {
+    const std::uint32_t position = rows_[static_cast<std::size_t>(row)];
+    const std::uint32_t number = position < cardNumbers_.size() ? cardNumbers_[position] : 0;
+    return (static_cast<std::uint64_t>(cardSet_) << 32) | number;
+}
+
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= rowCount()) {
         return {};
+    }
+    if (role == LibraryCardRoles::rowKey) {
+        // Answered without composing the card: a layout of every row asks for this alone.
+        return QVariant::fromValue(qulonglong(rowKey(index.row())));
     }
     return LibraryCardRoles::data(card(index.row()), /*tappable=*/true, role);
 }

@@ -1,11 +1,11 @@
 #include "Orlune_Vesk/Panes/History/HistoryPaneMount.hpp"
 
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/MainWindow/PaneContext.hpp"
 #include "Orlune_Vesk/Panes/History/Detail/DictationDetailSheet.hpp"
 #include "Orlune_Vesk/Panes/History/Detail/ReTranscribeSheet.hpp"
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "Orlune_Vesk/Panes/History/KeptUploadsSection.hpp"
+#include "Orlune_Vesk/Panes/PaneContext.hpp"
 
 #include <QDialog>
 
@@ -15,7 +15,7 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
     const std::shared_ptr<DesktopAppModel> model = context.model;
     const std::shared_ptr<OrluneWorkspace>& workspace = model->workspace();
     const std::weak_ptr<DesktopAppModel> weak = model;
-    HistoryPane::Inputs inputs{
+    HistoryListView::Inputs inputs{
         .history = workspace->history(),
         .folders = workspace->folders(),
         .layout = {[weak] {
@@ -70,7 +70,7 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
             },
         .executor = context.executor,
     };
-    return new HistoryPane(std::move(inputs), parent);
+    return new HistoryListView(std::move(inputs), parent);
 }
 
 } // namespace orlune

@@ -29,13 +29,6 @@ public:
     }
 };
 
-Task<void> reloadHistoryOf(std::weak_ptr<DesktopAppModel> weak) {
-    if (const auto model = weak.lock()) {
-        Task<void> reload = model->workspace()->reloadHistory();
-        co_await std::move(reload);
-    }
-}
-
 } // namespace
 
 std::shared_ptr<QuickDictationController>
@@ -46,7 +39,8 @@ NoteDictationControllers::make(const std::shared_ptr<DesktopAppModel>& model, Ex
                                          .driver = std::make_shared<DictationSessionDriver>(main),
                                          .settings = model->workspace()->settingsModel(),
                                          .targets = std::make_shared<NoTargets>(),
-                                         .reloadHistory = [weak] { return reloadHistoryOf(weak); },
+                                         // The saved take's row comes with its finalizing.
+                                         .reloadHistory = {},
                                          .permissions = {},
                                          .mainExecutor = &main,
                                          .keptUploads = model->keptUploadActions()});

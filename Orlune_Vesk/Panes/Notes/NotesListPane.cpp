@@ -19,7 +19,7 @@
 #include "OrluneUI/Kit/UndoBanner.hpp"
 #include "Orlune_Vesk/Panes/Common/ContentHeader.hpp"
 #include "Orlune_Vesk/Panes/Common/NoMatchesRow.hpp"
-#include "Orlune_Vesk/Panes/Notes/NoteRowDelegate.hpp"
+#include "Orlune_Vesk/Panes/Notes/NoteRow.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesListModel.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesSearchCache.hpp"
 
@@ -158,7 +158,7 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
     list_->setObjectName(QStringLiteral("notes.rows"));
     list_->setAccessibleName(QStringLiteral("Notes"));
     list_->setModel(rows_);
-    delegate_ = new NoteRowDelegate(list_);
+    delegate_ = new NoteRow(list_);
     list_->setItemDelegate(delegate_);
     list_->setUniformItemSizes(true);
     list_->setSpacing(4);

@@ -27,7 +27,7 @@ class EmptyStateView;
 class FolderFilterBar;
 class FolderPicker;
 class FoldersViewModel;
-class NoteRowDelegate;
+class NoteRow;
 class NotesListModel;
 class NotesSearchCache;
 class NotesViewModel;
@@ -115,7 +115,7 @@ private:
     QStackedWidget* results_ = nullptr;
     QListView* list_ = nullptr;
     NotesListModel* rows_ = nullptr;
-    NoteRowDelegate* delegate_ = nullptr;
+    NoteRow* delegate_ = nullptr;
     QWidget* noMatches_ = nullptr;
     UndoBanner* banner_ = nullptr;
     QPointer<QDialog> pickerSheet_;

@@ -1,9 +1,9 @@
 #include "Orlune_Vesk/Panes/Notes/NotesPaneMount.hpp"
 
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/MainWindow/PaneContext.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteDictationControllers.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesPaneView.hpp"
+#include "Orlune_Vesk/Panes/PaneContext.hpp"
 
 namespace orlune {
 

@@ -1,8 +1,10 @@
-// Ending the application in the middle of a take, the two ways a person does: "Quit Orlune" in
-// the tray's menu, and the session's SIGTERM at logout or shutdown. Either way the take is
-// finished and saved as a Finish would save it, the process exits cleanly (under the sanitizers
-// too) and no partial recording is left behind. Each way is tried ten times, since a teardown
-// race shows only now and then.
+// Ending the application in the middle of a take, the ways a person or the session does: "Quit
+// Orlune" in the tray's menu, the session's SIGTERM at logout or shutdown, Ctrl+C, and SIGHUP
+// when the terminal it runs in is closed. Every way the take is finished and saved as a Finish
+// would save it, the process exits cleanly (under the sanitizers too) and no partial recording
+// is left behind. Each way is tried ten times, since a teardown race shows only now and then.
+// A process killed outright mid-take (SIGKILL) cannot save anything: the next start brings the
+// take back from its recording.
 
 #include "tests/Acceptance/Journeys/Journey.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
@@ -23,7 +25,7 @@ namespace {
 using desktoptest::spinFor;
 using desktoptest::spinUntil;
 
-enum class Ending { quitFromTheTray, sigterm, sigint };
+enum class Ending { quitFromTheTray, sigterm, sigint, sighup };
 
 constexpr int kTrials = 10;
 
@@ -35,6 +37,8 @@ std::string endingName(Ending ending) {
         return "Sigterm";
     case Ending::sigint:
         return "Sigint";
+    case Ending::sighup:
+        return "Sighup";
     }
     return "";
 }
@@ -82,6 +86,9 @@ protected:
             break;
         case Ending::sigint:
             ASSERT_EQ(::kill(app_->pid(), SIGINT), 0);
+            break;
+        case Ending::sighup:
+            ASSERT_EQ(::kill(app_->pid(), SIGHUP), 0);
             break;
         }
     }
@@ -142,8 +149,49 @@ TEST_F(Journey, AnIdleQuitExitsCleanly) {
     EXPECT_TRUE(clean) << "wait status " << *status;
 }
 
+// Killed outright while it records, the application leaves the take's unfinished recording and
+// the words heard so far; the next start completes the recording and brings the take back as a
+// "Recovered recording" that plays.
+TEST_F(QuitJourney, ATakeKilledMidwayComesBackAtTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_TRUE(tray_.click("Start Dictation"));
+    ASSERT_TRUE(spinUntil([&] { return server_->recording(); }, 60s))
+        << "the application never opened the microphone";
+    {
+        testsupport::PulseFeeder feeder(server_->fifo(), speech_);
+        ASSERT_TRUE(feeder.wait());
+    }
+    // The recording reaches the disk a fragment (about a second) at a time.
+    const auto fragmentWritten = [this] {
+        for (const std::filesystem::path& partial : partialRecordings(home_.path() / "data")) {
+            std::error_code error;
+            if (std::filesystem::file_size(partial, error) > 8192 && !error) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(spinUntil(fragmentWritten, 30s)) << "no fragment of the take reached the disk";
+    ASSERT_EQ(::kill(app_->pid(), SIGKILL), 0);
+    ASSERT_TRUE(app_->process().waitForExit(60s).has_value());
+    app_.reset();
+    ASSERT_TRUE(library().empty());
+    ASSERT_FALSE(partialRecordings(home_.path() / "data").empty())
+        << "the take left no recording to recover";
+
+    ASSERT_NO_FATAL_FAILURE(startApplication());
+    ASSERT_TRUE(spinUntil([&] { return library().size() == 1; }, 60s))
+        << "the take did not come back";
+    const Dictation back = library().front();
+    EXPECT_EQ(back.title, std::optional<std::string>("Recovered recording"));
+    ASSERT_TRUE(back.audio.has_value());
+    EXPECT_GT(back.audio->durationSeconds(), 1.0);
+    EXPECT_TRUE(partialRecordings(home_.path() / "data").empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Endings, QuitJourney,
-                         testing::Values(Ending::quitFromTheTray, Ending::sigterm, Ending::sigint),
+                         testing::Values(Ending::quitFromTheTray, Ending::sigterm, Ending::sigint,
+                                         Ending::sighup),
                          [](const testing::TestParamInfo<Ending>& row) {
                              return endingName(row.param);
                          });

@@ -319,10 +319,10 @@ TEST_F(AudioFileStoreTest, UnreadableFolderCountsAsEmpty) {
     fs::permissions(store.directory(), fs::perms::owner_all);
 }
 
-TEST_F(AudioFileStoreTest, DefaultFolderIsInTheCaches) {
+TEST_F(AudioFileStoreTest, DefaultFolderIsInTheDataFolder) {
     const LogCapture capture;
-    AudioFileStore store = AudioFileStore::makeDefault([this] { return root_ / "cache"; });
-    EXPECT_EQ(store.directory(), root_ / "cache" / "OrluneAudio");
+    AudioFileStore store = AudioFileStore::makeDefault([this] { return root_ / "data"; });
+    EXPECT_EQ(store.directory(), root_ / "data" / "OrluneAudio");
     EXPECT_TRUE(capture.records("AudioFileStore").empty());
 }
 
@@ -334,7 +334,7 @@ TEST_F(AudioFileStoreTest, FallsBackToThePrivateTemporaryFolder) {
         []() -> fs::path { throw std::runtime_error("no home folder"); });
     EXPECT_EQ(store.directory(), AppPaths::temporary() / "OrluneAudio");
     EXPECT_TRUE(capture.contains("AudioFileStore",
-                                 "Caches directory unavailable; falling back to temporary "
+                                 "Data directory unavailable; falling back to temporary "
                                  "directory (audio may be purged early)"));
     EXPECT_FALSE(fs::exists(store.directory()));
 

@@ -1,6 +1,7 @@
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
 #include "Core/Log/LogCapture.hpp"
+#include "OrluneData/Sqlite/SqliteError.hpp"
 #include "OrluneData/Store/BootstrapDictationStore.hpp"
 #include "OrluneData/Store/DictationModelContainer.hpp"
 #include "OrluneData/Store/InMemoryDictationStore.hpp"
@@ -254,6 +255,29 @@ TEST_F(BootstrapDictationStoreTests, MirroringOnACorruptDatabaseLogsBothFailures
                   "Cloud mirroring of the data store is unavailable on this system.");
     EXPECT_TRUE(log[1].message.starts_with(kPrefix));
     EXPECT_NE(log[1].message, log[0].message);
+}
+
+// A library another process holds locked at launch (as a read-only folder or disk would
+// refuse it) is opened for reading: its dictations list, the outcome says nothing new is kept,
+// and a save waits in memory.
+TEST_F(BootstrapDictationStoreTests, ALibraryThatCannotBeWrittenIsOpenedForReading) {
+    const Dictation stored = fullDictation();
+    await(bootstrapDictationStore(false, pool, supportFolder()).store->saveDictation(stored));
+    SqliteDatabase other = DictationModelContainer::makePersistent(false, supportFolder());
+    other.execute("BEGIN IMMEDIATE");
+
+    const auto result = bootstrapDictationStore(false, pool, supportFolder());
+    EXPECT_EQ(result.outcome, Outcome::notPersisting);
+    ASSERT_NE(std::dynamic_pointer_cast<SqliteDictationStore>(result.store), nullptr);
+    EXPECT_THAT(await(result.store->allDictations()), ElementsAre(stored));
+    const Dictation added = fullDictation();
+    EXPECT_THROW(await(result.store->saveDictation(added)), SqliteError);
+    EXPECT_EQ(await(result.store->allDictations()).size(), 2u);
+    const auto log = persistenceLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(log[0].message.starts_with("Persistent store cannot be written, opened read-only"))
+        << log[0].message;
+    other.execute("ROLLBACK");
 }
 
 TEST_F(BootstrapDictationStoreTests, AFolderThatCannotBeMadeLeadsToTheFallback) {

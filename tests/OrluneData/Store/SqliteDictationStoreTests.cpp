@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -201,6 +202,131 @@ TEST_F(SqliteDictationStoreTests, NoteWritesTogetherAreAllStoredOrNone) {
                  SqliteError);
     store.reset();
     EXPECT_THAT(await(open()->allNotes()), ElementsAre(added, edited));
+}
+
+// A disk that fills up (the database's page limit, which fails its writes as a full disk
+// does: "database or disk is full") and then has room again: the change of the failed save
+// waits in the store, every read sees it, and it is written, with the change of its own, by the
+// next save that succeeds, or by writePendingChanges alone.
+TEST_F(SqliteDictationStoreTests, AFailedSaveIsWrittenByTheNextSaveThatSucceeds) {
+    struct Case {
+        const char* name;
+        bool laterSave;
+    };
+    for (const Case c : {Case{"by the next save", true}, Case{"by itself", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDirectory folder;
+        SqliteDatabase db = DictationModelContainer::makePersistent(false, folder.path());
+        sqlite3* connection = db.handle();
+        auto full = std::make_shared<SqliteDictationStore>(std::move(db), pool);
+        const Dictation first = dictation(at(1));
+        await(full->saveDictation(first));
+        // No page more than the file has now.
+        std::string pages;
+        ASSERT_EQ(sqlite3_exec(
+                      connection, "PRAGMA page_count",
+                      [](void* into, int, char** values, char**) {
+                          *static_cast<std::string*>(into) = values[0];
+                          return 0;
+                      },
+                      &pages, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(connection, ("PRAGMA max_page_count = " + pages).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        Dictation unsaved = dictation(at(2));
+        unsaved.rawText = std::string(200 * 1024, 'w');
+        try {
+            await(full->saveDictation(unsaved));
+            FAIL() << "the save did not fail";
+        } catch (const SqliteError& error) {
+            EXPECT_EQ(error.code(), SQLITE_FULL) << error.what();
+        }
+        EXPECT_EQ(full->pendingChangeCount(), 1u);
+        EXPECT_THAT(await(full->allDictations()), ElementsAre(unsaved, first));
+        EXPECT_EQ(await(full->dictation(unsaved.id)), unsaved);
+        EXPECT_THROW(await(full->writePendingChanges()), SqliteError);
+
+        ASSERT_EQ(sqlite3_exec(connection, "PRAGMA max_page_count = 1073741823", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        const Dictation later = dictation(at(3));
+        if (c.laterSave) {
+            await(full->saveDictation(later));
+        } else {
+            await(full->writePendingChanges());
+        }
+        EXPECT_EQ(full->pendingChangeCount(), 0u);
+        full.reset();
+        const auto reopened = std::make_shared<SqliteDictationStore>(
+            DictationModelContainer::makePersistent(false, folder.path()), pool);
+        if (c.laterSave) {
+            EXPECT_THAT(await(reopened->allDictations()), ElementsAre(later, unsaved, first));
+        } else {
+            EXPECT_THAT(await(reopened->allDictations()), ElementsAre(unsaved, first));
+        }
+    }
+}
+
+// What waits is what was done last to each record: a save, then its deletion, leaves the
+// deletion; a folder deleted while its items wait unfiles them too. A lock held by another
+// connection fails the saves meanwhile.
+TEST_F(SqliteDictationStoreTests, WaitingChangesKeepTheirOrderAndTheLastChangeOfEachRecord) {
+    SqliteDatabase db = DictationModelContainer::makePersistent(false, supportFolder());
+    db.setBusyTimeout(std::chrono::milliseconds(0));
+    store = std::make_shared<SqliteDictationStore>(std::move(db), pool);
+    const Folder f = folder(0, at(1));
+    await(store->upsertFolder(f));
+    const Dictation kept = dictation(at(2));
+    await(store->saveDictation(kept));
+
+    SqliteDatabase other = side();
+    other.execute("BEGIN IMMEDIATE");
+    const Dictation gone = dictation(at(3));
+    Dictation filed = dictation(at(4), f.id);
+    const Note noted = note(at(5), f.id);
+    EXPECT_THROW(await(store->saveDictation(gone)), SqliteError);
+    EXPECT_THROW(await(store->deleteDictation(gone.id)), SqliteError);
+    EXPECT_THROW(await(store->saveDictation(filed)), SqliteError);
+    EXPECT_THROW(await(store->upsertNote(noted)), SqliteError);
+    EXPECT_THROW(await(store->deleteFolder(f.id)), SqliteError);
+    EXPECT_THROW(await(store->deleteDictation(kept.id)), SqliteError);
+    filed.folderID.reset();
+    Note unfiled = noted;
+    unfiled.folderID.reset();
+    EXPECT_THAT(await(store->allDictations()), ElementsAre(filed));
+    EXPECT_THAT(await(store->allNotes()), ElementsAre(unfiled));
+    EXPECT_THAT(await(store->allFolders()), IsEmpty());
+    EXPECT_EQ(await(store->dictation(kept.id)), std::nullopt);
+
+    other.execute("ROLLBACK");
+    await(store->writePendingChanges());
+    store.reset();
+    const auto reopened = open();
+    EXPECT_THAT(await(reopened->allDictations()), ElementsAre(filed));
+    EXPECT_THAT(await(reopened->allNotes()), ElementsAre(unfiled));
+    EXPECT_THAT(await(reopened->allFolders()), IsEmpty());
+}
+
+// A library that cannot be written is read: everything stored lists, and what this session
+// saves waits in memory, seen by every read, since no save can succeed.
+TEST_F(SqliteDictationStoreTests, AReadOnlyLibraryListsWhatItHoldsAndKeepsNewSavesInMemory) {
+    const Dictation stored = dictation(at(1));
+    await(store->saveDictation(stored));
+    store.reset();
+    auto readOnly = std::make_shared<SqliteDictationStore>(
+        DictationModelContainer::openReadOnly(supportFolder()), pool);
+    EXPECT_THAT(await(readOnly->allDictations()), ElementsAre(stored));
+    const Dictation added = dictation(at(2));
+    try {
+        await(readOnly->saveDictation(added));
+        FAIL() << "a read-only library took a save";
+    } catch (const SqliteError& error) {
+        EXPECT_EQ(error.code(), SQLITE_READONLY) << error.what();
+    }
+    EXPECT_THAT(await(readOnly->allDictations()), ElementsAre(added, stored));
+    readOnly.reset();
+    EXPECT_THAT(await(open()->allDictations()), ElementsAre(stored));
 }
 
 TEST_F(SqliteDictationStoreTests, TheFileIsPrivateInWalModeAtSchemaOneZeroZero) {

@@ -1,8 +1,11 @@
+#include "Core/Audio/AudioFileStore.hpp"
 #include "OrluneFeatures/Library/HistoryViewModel.hpp"
 #include "tests/OrluneFeatures/Fakes/LibraryFixture.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -327,6 +330,70 @@ TEST_F(HistoryTest, VisibleDictationsFilterByFolderAndTheCurrentTextAndKeepTheir
 
     await(model->togglePin(plain));
     EXPECT_EQ(model->visibleDictations(LibraryFolderFilter::all(), "").front().id, plain.id);
+}
+
+// A take saved elsewhere joins the list at its place in the store's order, read alone: the rest
+// of the list is neither read again nor replaced, and the change names the one row.
+TEST_F(HistoryTest, ASavedTakeJoinsTheListAtItsPlaceReadAlone) {
+    const Dictation older = seeded(dictation("older", 50));
+    const Dictation newer = seeded(dictation("newer", 150));
+    await(model->load());
+    const Dictation middle = dictation("middle", 100);
+    seed(store->inner().saveDictation(middle));
+    store->forgetCalls();
+    std::vector<ListChange> changes;
+    const Subscription watch =
+        model->observe(Property::dictations, [&] { changes.push_back(model->lastChange()); });
+    await(model->insertSaved(middle.id));
+    EXPECT_EQ(store->calls(), std::vector<std::string>{"dictation"});
+    EXPECT_EQ(model->dictations(), (std::vector<Dictation>{newer, middle, older}));
+    EXPECT_EQ(changes, (std::vector<ListChange>{{ListChange::Kind::inserted, 1}}));
+
+    // Listed already: updated in place; unknown to the store: nothing.
+    Dictation titled = middle;
+    titled.title = "Titled";
+    seed(store->inner().saveDictation(titled));
+    await(model->insertSaved(middle.id));
+    await(model->insertSaved(Uuid::random()));
+    EXPECT_EQ(model->dictations(), (std::vector<Dictation>{newer, titled, older}));
+    EXPECT_EQ(changes.back(), (ListChange{ListChange::Kind::replaced, 1}));
+    EXPECT_EQ(changes.size(), 2u);
+}
+
+// A deleted dictation's recording stays, held, while its undo is offered: an undo gives it
+// back to its record, the end of the offer removes it for good, so the next start's recovery
+// has nothing to bring back.
+TEST_F(HistoryTest, ADeletedDictationsRecordingGoesWhenItsUndoOfferEnds) {
+    testsupport::TempDirectory folder;
+    auto audio = std::make_shared<AudioFileStore>(folder.path() / "audio");
+    auto held = std::make_shared<HeldNoteRecordings>(folder.path() / "held");
+    model->setRecordings(audio, held);
+    const auto recorded = [&](const char* text) {
+        Dictation d = dictation(text);
+        audio->ensureDirectory();
+        d.audio = RecordedAudio::fromSeconds(audio->makeFilename(d.id), 1);
+        std::ofstream(audio->url(d.audio->filename)) << "audio";
+        return seeded(d);
+    };
+    const Dictation undone = recorded("undone");
+    const Dictation gone = recorded("gone");
+    await(model->load());
+
+    await(model->delete_(undone));
+    EXPECT_EQ(held->held(), std::vector<std::string>{undone.audio->filename});
+    await(model->undoDelete());
+    EXPECT_TRUE(held->held().empty());
+    EXPECT_TRUE(audio->fileExists(*undone.audio));
+
+    await(model->delete_(gone));
+    EXPECT_TRUE(audio->fileExists(*gone.audio)) << "removed while the undo is still offered";
+    EXPECT_EQ(HeldNoteRecordings(folder.path() / "held").held(),
+              std::vector<std::string>{gone.audio->filename})
+        << "a quit now leaves the name for the next start's sweep";
+    model->clearLastDeleted(*model->lastDeletedKey());
+    EXPECT_FALSE(audio->fileExists(*gone.audio));
+    EXPECT_TRUE(held->held().empty());
+    EXPECT_TRUE(audio->fileExists(*undone.audio));
 }
 
 } // namespace

@@ -75,6 +75,37 @@ TEST(AacFileWriterTests, WritesSixteenKilohertzMonoAacOfTheWrittenLength) {
     EXPECT_NEAR(probe->rms, 0.5 / std::sqrt(2.0), 0.05);
 }
 
+// While a take is written, its file already plays up to its last fragment (about a second):
+// what a process that dies mid-take leaves is audio, not bytes without an index.
+TEST(AacFileWriterTests, WhileATakeIsWrittenItsFilePlaysUpToItsLastFragment) {
+    const auto folder = testsupport::SpeechFixtures::scratchFolder("aac-fragments");
+    const auto path = folder / "take.m4a";
+    AacFileWriter writer(path);
+    std::uint64_t written = 0;
+    for (int i = 0; i < 35; ++i) {
+        writer.write(sine(1600, written));
+        written += 1600;
+    }
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.push_back(entry.path());
+    }
+    ASSERT_EQ(files.size(), 1u);
+    const auto copy = folder / "copy.m4a";
+    std::filesystem::copy_file(files.front(), copy);
+    const auto partial = testsupport::AudioFileProbe::read(copy);
+    ASSERT_TRUE(partial) << "the unfinished file does not play";
+    EXPECT_GE(partial->decodedSeconds, 2.5);
+    EXPECT_LE(partial->decodedSeconds, 3.5);
+    EXPECT_NEAR(partial->rms, 0.5 / std::sqrt(2.0), 0.05);
+    std::filesystem::remove(copy);
+    writer.close();
+    const auto whole = testsupport::AudioFileProbe::read(path);
+    ASSERT_TRUE(whole);
+    EXPECT_NEAR(whole->decodedSeconds, 3.5, 0.1);
+    EXPECT_NEAR(whole->containerSeconds, 3.5, 0.1);
+}
+
 // What FFmpeg logs at warning level or above while it is listened to.
 std::mutex heardLock;
 std::vector<std::string> heard;

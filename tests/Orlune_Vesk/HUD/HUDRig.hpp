@@ -4,7 +4,7 @@
 #include "Orlune_Vesk/Dictation/QuickDictationHotKeys.hpp"
 #include "Orlune_Vesk/HUD/HUDWindow.hpp"
 #include "Orlune_Vesk/HUD/HotKeyHUDHost.hpp"
-#include "Orlune_Vesk/HUD/HotKeyHUDView.hpp"
+#include "Orlune_Vesk/HUD/LiveHotKeyHUD.hpp"
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 #include "tests/OrluneFeatures/QuickDictation/QuickDictationRig.hpp"
 #include "tests/OrluneFeatures/Reshape/ReshapeFakes.hpp"
@@ -131,7 +131,7 @@ struct HUDRig {
     }
 
     HUDWindow& window() const { return *host->window(); }
-    HotKeyHUDView* view() const { return host->window()->view(); }
+    LiveHotKeyHUD* view() const { return host->window()->view(); }
 
     // Runs what is due, then lets Qt lay out and paint.
     void settle() {

@@ -123,7 +123,7 @@ QImage desktop(const QSize& size, double ratio, bool dark) {
 }
 
 QImage picture(HUDRig& r, bool dark, bool composited, double ratio) {
-    HotKeyHUDView* view = r.view();
+    LiveHotKeyHUD* view = r.view();
     QImage image = desktop(view->size(), ratio, dark);
     QPainter p(&image);
     if (!composited) {
@@ -154,7 +154,7 @@ TEST(HotKeyHUDPictures, EveryStageOverBothDesktopsWithAndWithoutCompositing) {
                                               dark ? Appearance::dark : Appearance::light);
                 stage.reach(r);
                 // The fade in over, as a person sees it.
-                r.advance(HotKeyHUDView::kFadeInSeconds + 0.05);
+                r.advance(LiveHotKeyHUD::kFadeInSeconds + 0.05);
                 r.view()->advanceFade();
                 ASSERT_NE(r.view(), nullptr);
                 // The window never has the keyboard outside the prompt: no focus ring.

@@ -31,7 +31,7 @@ TEST(HotKeyHUDTests, AShortcutTakeShowsTheHUDAtOnceWithItsLiveWords) {
     ASSERT_FALSE(r.window().isShown());
     r.startTake("Remind me to call the framer");
     ASSERT_TRUE(r.window().isShown());
-    HotKeyHUDView* view = r.view();
+    LiveHotKeyHUD* view = r.view();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->interaction()->isVisible());
     EXPECT_EQ(view->content().stage.kind(), K::listening);
@@ -54,8 +54,8 @@ TEST(HotKeyHUDTests, AShortcutTakeShowsTheHUDAtOnceWithItsLiveWords) {
     EXPECT_EQ(pill->secondLine()->text().left(4), QStringLiteral("1:05"));
     // The content frame is reported for hovering: the pill, centred 22 above the bottom.
     const HUDRect hot = r.host->panel().hotRect();
-    EXPECT_NEAR(hot.y + hot.height, HotKeyHUDView::kHeight - HotKeyHUDView::kBottomInset, 1);
-    EXPECT_NEAR(hot.x + hot.width / 2, HotKeyHUDView::kWidth / 2.0, 1);
+    EXPECT_NEAR(hot.y + hot.height, LiveHotKeyHUD::kHeight - LiveHotKeyHUD::kBottomInset, 1);
+    EXPECT_NEAR(hot.x + hot.width / 2, LiveHotKeyHUD::kWidth / 2.0, 1);
 }
 
 TEST(HotKeyHUDTests, FinishingShowsTheResultAndTheHUDLingersThenHidesWithNothingRunning) {
@@ -63,7 +63,7 @@ TEST(HotKeyHUDTests, FinishingShowsTheResultAndTheHUDLingersThenHidesWithNothing
     r.startTake();
     test::pressAccessibly(r.view()->pill()->finishButton());
     r.settle();
-    HotKeyHUDView* view = r.view();
+    LiveHotKeyHUD* view = r.view();
     EXPECT_EQ(view->content().stage.kind(), K::inserted);
     EXPECT_EQ(view->pill()->headline()->text().toStdString(),
               HotKeyHUDStage(K::inserted).title(r.controller->automaticInsertionTargetName()));
@@ -90,9 +90,9 @@ TEST(HotKeyHUDTests, TheContentFadesInRisingAndFadesOutBeforeThePanelGoes) {
         HUDRig r;
         KitEnvironment::setReduceMotion(r.host->window(), reduce);
         r.startTake();
-        HotKeyHUDView* view = r.view();
+        LiveHotKeyHUD* view = r.view();
         QWidget* pill = view->pill();
-        const int restingBottom = HotKeyHUDView::kHeight - HotKeyHUDView::kBottomInset;
+        const int restingBottom = LiveHotKeyHUD::kHeight - LiveHotKeyHUD::kBottomInset;
         EXPECT_LT(view->presence(), 0.05);
         EXPECT_TRUE(view->isFading());
         r.advance(0.1);
@@ -234,7 +234,7 @@ TEST(HotKeyHUDTests, HoverTakesEscapeWhichHidesTheLingeringHUD) {
 TEST(HotKeyHUDTests, TheOrbitRevealsAfterTheResultAndRunsAReshape) {
     HUDRig r;
     r.dictate("pick up the oak frame and call the framer");
-    HotKeyHUDView* view = r.view();
+    LiveHotKeyHUD* view = r.view();
     EXPECT_EQ(view->orbit(), nullptr);
     r.advance(0.5);
     EXPECT_EQ(view->orbit(), nullptr);
@@ -286,7 +286,7 @@ TEST(HotKeyHUDTests, ThePromptTakesTheKeyboardAndGivesItBack) {
     HUDRig r;
     r.dictate("pick up the oak frame and call the framer");
     r.advance(0.6);
-    HotKeyHUDView* view = r.view();
+    LiveHotKeyHUD* view = r.view();
     ASSERT_NE(view->orbit(), nullptr);
     test::pressAccessibly(view->orbit()->chips()[0]);
     r.settle();
@@ -348,7 +348,7 @@ TEST(HotKeyHUDTests, AccessibilityNoticeAndASentPasteIsNotAConfirmedInsertion) {
         const auto target = r.rig.targets->queue();
         target->trusted = false;
         r.dictate();
-        HotKeyHUDView* view = r.view();
+        LiveHotKeyHUD* view = r.view();
         EXPECT_EQ(view->content().stage.kind(), K::needsAccessibility);
         ASSERT_TRUE(view->notice()->isVisible());
         EXPECT_EQ(view->notice()->button()->objectName(), QStringLiteral("hud.allowAccessibility"));
@@ -361,7 +361,7 @@ TEST(HotKeyHUDTests, AccessibilityNoticeAndASentPasteIsNotAConfirmedInsertion) {
         const auto target = r.rig.targets->queue();
         target->insertsDirectly = false;
         r.dictate();
-        HotKeyHUDView* view = r.view();
+        LiveHotKeyHUD* view = r.view();
         if (view->content().stage.kind() == K::pasteSent) {
             EXPECT_EQ(view->pill()->pill().orb, HUDPillContent::Orb::pasteSent);
             EXPECT_NE(view->pill()->headline()->text(),
@@ -375,7 +375,7 @@ TEST(HotKeyHUDTests, ReduceMotionStillsTheHUD) {
     HUDRig r;
     KitEnvironment::setReduceMotion(r.host->window(), true);
     r.startTake();
-    HotKeyHUDView* view = r.view();
+    LiveHotKeyHUD* view = r.view();
     EXPECT_FALSE(view->isGlowMoving());
     // The level bar ticks ten times a second instead of the waves' frames.
     EXPECT_TRUE(view->pill()->waveform()->isAnimating());
@@ -388,7 +388,7 @@ TEST(HotKeyHUDTests, ReduceMotionStillsTheHUD) {
 TEST(HotKeyHUDTests, PiecesAreNamedForAssistiveTechnology) {
     HUDRig r;
     r.startTake();
-    HotKeyHUDView* view = r.view();
+    LiveHotKeyHUD* view = r.view();
     EXPECT_EQ(view->pill()->objectName(), QStringLiteral("hud.pill"));
     EXPECT_EQ(view->pill()->accessibleName().toStdString(),
               HotKeyHUDStage(K::listening).title(r.controller->automaticInsertionTargetName()));

@@ -2,7 +2,7 @@
 // and "Re-transcribe…" its re-transcription sheet, each window-modal over the main window.
 
 #include "Orlune_Vesk/Panes/History/HistoryListModel.hpp"
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,8 @@ TEST(HistoryInWindow, ACardOpensItsDetailAndTheMenuItsReTranscription) {
     d.cleanedText = "Call the framer.";
     d.localeIdentifier = "en-US";
     rig.seed({d});
-    MainWindow& window = rig.open();
-    auto* pane = dynamic_cast<HistoryPane*>(window.paneView());
+    MainWindowView& window = rig.open();
+    auto* pane = dynamic_cast<HistoryListView*>(window.paneView());
     ASSERT_NE(pane, nullptr);
     ASSERT_EQ(pane->listModel()->rowCount(), 1);
 
@@ -72,8 +72,8 @@ TEST(HistoryInWindow, TheSheetsGoWithThePane) {
     rig.seed({d});
     for (const char* sheetName : {"detail.sheet", "retranscribe.sheet"}) {
         SCOPED_TRACE(sheetName);
-        MainWindow& window = rig.open();
-        auto* pane = dynamic_cast<HistoryPane*>(window.paneView());
+        MainWindowView& window = rig.open();
+        auto* pane = dynamic_cast<HistoryListView*>(window.paneView());
         ASSERT_NE(pane, nullptr);
         if (std::string_view(sheetName) == "detail.sheet") {
             pane->openDetail(d);

@@ -5,7 +5,7 @@
 
 #include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 #include "tests/Support/Process/ScopedEnvironment.hpp"
 
@@ -46,8 +46,8 @@ std::vector<Dictation> aFewCards() {
     };
 }
 
-HistoryPane* historyOf(MainWindow& window) {
-    return dynamic_cast<HistoryPane*>(window.paneView());
+HistoryListView* historyOf(MainWindowView& window) {
+    return dynamic_cast<HistoryListView*>(window.paneView());
 }
 
 struct State {
@@ -93,7 +93,7 @@ const std::vector<State>& states() {
          }},
         {"delete-with-undo", true,
          [](WindowRig& r) {
-             HistoryPane* pane = historyOf(*r.window);
+             HistoryListView* pane = historyOf(*r.window);
              pane->remove(r.model->history()->dictations().front());
          }},
         {"pane-not-built-yet", true, [](WindowRig& r) { r.window->selectPane(Pane::style); }},

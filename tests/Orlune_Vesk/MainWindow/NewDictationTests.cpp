@@ -36,7 +36,7 @@ struct DictationRig {
     WindowRig rig;
 
     DictationRig() {
-        rig.window = std::make_unique<MainWindow>(MainWindow::Inputs{
+        rig.window = std::make_unique<MainWindowView>(MainWindowView::Inputs{
             .model = rig.model,
             .controller = controller,
             .permissions = rig.monitor,

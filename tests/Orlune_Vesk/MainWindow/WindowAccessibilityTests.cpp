@@ -5,7 +5,7 @@
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "Orlune_Vesk/MainWindow/Sidebar.hpp"
 #include "Orlune_Vesk/Panes/Common/ContentHeader.hpp"
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ TEST(MainWindowAccessibility, TabReachesEveryControlAndEachReadsAName) {
     d.rawText = "call the framer about the oak frame";
     d.localeIdentifier = "en-US";
     rig.seed({d});
-    MainWindow& window = rig.open();
+    MainWindowView& window = rig.open();
     window.activateWindow();
-    auto* history = dynamic_cast<HistoryPane*>(window.paneView());
+    auto* history = dynamic_cast<HistoryListView*>(window.paneView());
     ASSERT_NE(history, nullptr);
     ASSERT_TRUE(history->showsLibrary());
 

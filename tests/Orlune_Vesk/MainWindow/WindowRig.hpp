@@ -4,34 +4,42 @@
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Audio/AudioFileStore.hpp"
 #include "Core/Settings/InMemorySettingsStore.hpp"
+#include "OrluneFeatures/Library/HistoryViewModel.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <QApplication>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace orlune::windowtest {
 
-// The real root model (workspace, SQLite library and audio folder in a private folder,
+// The real root model (workspace, SQLite library, audio and data folders in a private folder,
 // settings in memory) on a virtual clock, a permission monitor whose answer the test sets,
 // and the main window over them, shown offscreen.
 struct WindowRig {
     ThreadPool workers{2};
     ManualExecutor main;
     testsupport::TempDirectory folder{"orlune-main-window"};
+    // The folders the workspace finds by itself (the kept uploads, the recordings' move from
+    // the caches) are this rig's too, never the user's.
+    testsupport::ScopedEnvironment folders{
+        {{"XDG_DATA_HOME", (folder.path() / "data").string()},
+         {"XDG_CACHE_HOME", (folder.path() / "cache").string()}}};
     std::shared_ptr<DesktopAppModel> model;
     DictationPermission current = DictationPermission::authorized;
     int permissionRefreshes = 0;
     std::shared_ptr<DictationPermissionMonitor> monitor;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<MainWindowView> window;
 
     WindowRig() {
         // The workspace's services find the private session bus, where there is one.
@@ -74,18 +82,18 @@ struct WindowRig {
     }
 
     // Makes and shows the window (the registry given, else the application's own).
-    MainWindow& open(std::optional<PaneRegistry> registry = std::nullopt) {
-        window = std::make_unique<MainWindow>(MainWindow::Inputs{
-                                                  .model = model,
-                                                  .controller = nullptr,
-                                                  .permissions = monitor,
-                                                  .privacySettings = PrivacySettings::none(),
-                                                  .executor = &main,
-                                                  .pauseShortcut = [this] { ++shortcutPauses; },
-                                                  .resumeShortcut = [this] { ++shortcutResumes; },
-                                              },
-                                              registry ? std::move(*registry)
-                                                       : PaneRegistry::standard());
+    MainWindowView& open(std::optional<PaneRegistry> registry = std::nullopt) {
+        window = std::make_unique<MainWindowView>(
+            MainWindowView::Inputs{
+                .model = model,
+                .controller = nullptr,
+                .permissions = monitor,
+                .privacySettings = PrivacySettings::none(),
+                .executor = &main,
+                .pauseShortcut = [this] { ++shortcutPauses; },
+                .resumeShortcut = [this] { ++shortcutResumes; },
+            },
+            registry ? std::move(*registry) : PaneRegistry::standard());
         KitEnvironment::setAppearance(window.get(), Appearance::light);
         window->show();
         settle();
@@ -98,7 +106,16 @@ struct WindowRig {
     void settle() {
         int quiet = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (quiet < 10 && std::chrono::steady_clock::now() < deadline) {
+        // The history's writes run on the store's strand: until they end, nothing is settled,
+        // however quiet the main loop is meanwhile.
+        const auto writing = [this] {
+            if (!model) {
+                return false;
+            }
+            const std::optional<Handle<void>>& work = model->history()->pendingWork();
+            return work && !work->done();
+        };
+        while ((quiet < 10 || writing()) && std::chrono::steady_clock::now() < deadline) {
             const std::size_t ran = main.runUntilIdle();
             QApplication::processEvents();
             if (ran == 0 && main.pendingCount() == 0) {

@@ -1,7 +1,7 @@
 // The notes pane as the main window mounts it: over the window's root model, and going with
 // its pending edit saved when the user switches to another pane.
 
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesListModel.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesListPane.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesPaneView.hpp"
@@ -25,7 +25,7 @@ TEST(NotesInWindow, SwitchingToAnotherPaneSavesThePendingEditAtOnce) {
     note.body = "first";
     spawn(rig.main, rig.model->store()->upsertNote(note));
     rig.settle();
-    MainWindow& window = rig.open();
+    MainWindowView& window = rig.open();
     window.selectPane(Pane::notes);
     rig.settle();
     QPointer<NotesPaneView> pane = qobject_cast<NotesPaneView*>(window.paneView());

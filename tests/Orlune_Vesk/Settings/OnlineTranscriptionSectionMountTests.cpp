@@ -4,7 +4,7 @@
 #include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "Orlune_Vesk/Settings/OnlineTranscriptionSection.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@ namespace {
 
 TEST(OnlineTranscriptionSectionMount, TheDictationPageOfTheWindowEditsTheWorkspacesSettings) {
     WindowRig rig;
-    MainWindow& window = rig.open();
+    MainWindowView& window = rig.open();
     window.selectPane(Pane::settings);
     rig.settle();
-    auto* pane = qobject_cast<SettingsPane*>(window.paneView());
+    auto* pane = qobject_cast<SettingsPaneView*>(window.paneView());
     ASSERT_NE(pane, nullptr);
     rig.model->settings().setSpeechEngine(SpeechEngineKind::online);
     rig.settle();

@@ -5,7 +5,7 @@
 #include "Orlune_Vesk/Settings/AccountSection.hpp"
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
 #include "Orlune_Vesk/Settings/ImageGenerationSection.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 #include "Orlune_Vesk/Settings/SettingsRowKit.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 
@@ -20,10 +20,10 @@ namespace {
 
 TEST(SettingsPaneMount, TheWindowsSettingsRowShowsThePaneOverTheWorkspacesSettings) {
     WindowRig rig;
-    MainWindow& window = rig.open();
+    MainWindowView& window = rig.open();
     window.selectPane(Pane::settings);
     rig.settle();
-    auto* pane = qobject_cast<SettingsPane*>(window.paneView());
+    auto* pane = qobject_cast<SettingsPaneView*>(window.paneView());
     ASSERT_NE(pane, nullptr);
     // The window as a person sees it, for looking at.
     const QPixmap shot = window.grab();
@@ -65,10 +65,10 @@ TEST(SettingsPaneMount, TheWindowsSettingsRowShowsThePaneOverTheWorkspacesSettin
 
 TEST(SettingsPaneMount, TheRecorderInTheWindowReleasesTheShortcutsGrabWhileItListens) {
     WindowRig rig;
-    MainWindow& window = rig.open();
+    MainWindowView& window = rig.open();
     window.selectPane(Pane::settings);
     rig.settle();
-    auto* pane = qobject_cast<SettingsPane*>(window.paneView());
+    auto* pane = qobject_cast<SettingsPaneView*>(window.paneView());
     ASSERT_NE(pane, nullptr);
     rig.model->settings().globalHotkey().setEnabled(true);
     pane->open(SettingsDestination::shortcut);
@@ -82,10 +82,10 @@ TEST(SettingsPaneMount, TheRecorderInTheWindowReleasesTheShortcutsGrabWhileItLis
 
 TEST(SettingsPaneMount, TheCleanupSheetBelongsToThePaneAndGoesWithIt) {
     WindowRig rig;
-    MainWindow& window = rig.open();
+    MainWindowView& window = rig.open();
     window.selectPane(Pane::settings);
     rig.settle();
-    auto* pane = qobject_cast<SettingsPane*>(window.paneView());
+    auto* pane = qobject_cast<SettingsPaneView*>(window.paneView());
     ASSERT_NE(pane, nullptr);
     pane->open(SettingsDestination::polishing);
     rig.settle();

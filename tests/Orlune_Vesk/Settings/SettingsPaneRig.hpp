@@ -8,7 +8,7 @@
 #include "OrluneFeatures/Workspace/OnlineSettingsAdapters.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 #include "tests/OrluneFeatures/Fakes/SettingsFakes.hpp"
 #include "tests/OrluneUI/Content/ContentTestSupport.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
@@ -111,7 +111,7 @@ struct PaneRig {
     bool privacyOpens = true;
     int pauses = 0;
     int resumes = 0;
-    SettingsPane* pane = nullptr;
+    SettingsPaneView* pane = nullptr;
 
     struct Setup {
         std::optional<SettingsLanding> landing;
@@ -165,7 +165,7 @@ struct PaneRig {
         }
         auto* layout = new QVBoxLayout(&window.root);
         layout->setContentsMargins(0, 0, 0, 0);
-        pane = new SettingsPane(std::move(in), &window.root);
+        pane = new SettingsPaneView(std::move(in), &window.root);
         layout->addWidget(pane);
         window.show();
         settle();

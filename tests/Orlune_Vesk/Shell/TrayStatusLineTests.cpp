@@ -73,6 +73,20 @@ const std::vector<Row>& rows() {
          {.takeShown = true, .title = "Paste sent", .persistenceDegraded = true},
          "Paste sent \u00B7 not kept after you quit",
          true},
+        // A take whose save failed waits to be written: its take says so, and so does the
+        // idle line until it is written.
+        {"ATakeNotSavedYet",
+         {.takeShown = true, .title = "Inserted", .unsaved = "This dictation isn\u2019t saved"},
+         "Inserted \u00B7 not saved yet",
+         true},
+        {"IdleWithATakeNotSavedYet",
+         {.shortcut = Shortcut::registered,
+          .shortcutText = "Ctrl+Shift+Space",
+          .unsaved = "This dictation isn\u2019t saved yet (database or disk is full). It is kept "
+                     "and saved as soon as the library can be written."},
+         "This dictation isn\u2019t saved yet (database or disk is full). It is kept and saved "
+         "as soon as the library can be written.",
+         true},
     };
     return table;
 }

@@ -160,7 +160,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(home_); }
 
     std::filesystem::path audioFolder() const {
-        return home_ / "cache" / "dev.eriverizav.ori" / "OrluneAudio";
+        return home_ / "data" / "dev.eriverizav.ori" / "OrluneAudio";
     }
     std::filesystem::path support() const { return home_ / "data" / "dev.eriverizav.ori"; }
     std::vector<Dictation> library() const {

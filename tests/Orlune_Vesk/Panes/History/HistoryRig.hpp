@@ -4,7 +4,7 @@
 #include "OrluneFeatures/Library/HistoryViewModel.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/ShareMenu.hpp"
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "tests/OrluneUI/Content/ContentTestSupport.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
 
@@ -39,7 +39,7 @@ struct HistoryRig {
     std::vector<Dictation> reTranscribed;
     int newPressed = 0;
     LibraryLayout layout = LibraryLayout::list;
-    HistoryPane* pane = nullptr;
+    HistoryListView* pane = nullptr;
 
     HistoryRig() {
         KitEnvironment::setExecutor(&root, &rig.main);
@@ -56,8 +56,8 @@ struct HistoryRig {
     std::shared_ptr<FoldersViewModel> folders() const { return rig.model->workspace()->folders(); }
 
     // Seeds the library, loads the workspace and opens the pane over it.
-    HistoryPane& open(const std::vector<Dictation>& seeded = {},
-                      const std::vector<Folder>& folderRecords = {}) {
+    HistoryListView& open(const std::vector<Dictation>& seeded = {},
+                          const std::vector<Folder>& folderRecords = {}) {
         for (const Folder& f : folderRecords) {
             spawn(rig.main, rig.model->store()->upsertFolder(f));
         }
@@ -65,7 +65,7 @@ struct HistoryRig {
         OrluneWorkspace::LoadHooks hooks;
         spawn(rig.main, rig.model->workspace()->load(std::move(hooks)));
         rig.settle();
-        HistoryPane::Inputs inputs{
+        HistoryListView::Inputs inputs{
             .history = history(),
             .folders = folders(),
             .layout = Binding<LibraryLayout>::of(layout),
@@ -79,7 +79,7 @@ struct HistoryRig {
         auto* column = root.layout() != nullptr ? static_cast<QVBoxLayout*>(root.layout())
                                                 : new QVBoxLayout(&root);
         column->setContentsMargins(0, 0, 0, 0);
-        pane = new HistoryPane(std::move(inputs), &root);
+        pane = new HistoryListView(std::move(inputs), &root);
         column->addWidget(pane);
         root.show();
         rig.settle();

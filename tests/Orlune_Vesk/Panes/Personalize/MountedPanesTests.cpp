@@ -35,7 +35,7 @@ bool settleUntil(WindowRig& r, Done done) {
 // The three panes as the application mounts them, over the real workspace.
 TEST(PersonalizationPanesInTheWindow, EachPaneIsMountedOverTheWorkspacesViewModels) {
     WindowRig r;
-    MainWindow& window = r.open();
+    MainWindowView& window = r.open();
     window.selectPane(Pane::dictionary);
     r.settle();
     EXPECT_NE(qobject_cast<DictionaryPaneView*>(window.paneView()), nullptr);
@@ -49,7 +49,7 @@ TEST(PersonalizationPanesInTheWindow, EachPaneIsMountedOverTheWorkspacesViewMode
 
 TEST(PersonalizationPanesInTheWindow, AWordAddedIsStoredAndSwitchingPagesEndsItsDeletionsUndo) {
     WindowRig r;
-    MainWindow& window = r.open();
+    MainWindowView& window = r.open();
     window.selectPane(Pane::dictionary);
     r.settle();
     auto* pane = qobject_cast<DictionaryPaneView*>(window.paneView());

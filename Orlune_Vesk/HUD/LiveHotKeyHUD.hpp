@@ -32,7 +32,7 @@ class HUDRewritePrompt;
 // its content's frame, and tells its host when a reshape starts or ends or the prompt opens or
 // closes. Always the dark hero palette. While the run is not visible its content is hidden and
 // nothing runs. GUI thread.
-class HotKeyHUDView final : public QWidget {
+class LiveHotKeyHUD final : public QWidget {
     Q_OBJECT
 
 public:
@@ -55,8 +55,8 @@ public:
         std::function<Date()> now;
     };
 
-    explicit HotKeyHUDView(Inputs inputs, QWidget* parent = nullptr);
-    ~HotKeyHUDView() override;
+    explicit LiveHotKeyHUD(Inputs inputs, QWidget* parent = nullptr);
+    ~LiveHotKeyHUD() override;
 
     // Reads the content again (the controller or the settings changed).
     void refresh();

@@ -9,15 +9,18 @@
 #include "Core/Records/LibraryLayout.hpp"
 #include "OrluneFeatures/Library/DeletionKey.hpp"
 #include "OrluneFeatures/Library/LibraryCardData.hpp"
+#include "OrluneFeatures/Library/ListChange.hpp"
 #include "OrluneUI/Kit/Binding.hpp"
 #include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryOrder.hpp"
 
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class QDialog;
@@ -58,7 +61,7 @@ class UndoBanner;
 // the shown cards cost. GUI thread; the models outlive the pane.
 //
 // (No Q_OBJECT: it has no signals, and moc cannot read the records' headers.)
-class HistoryPane final : public PaneCanvas {
+class HistoryListView final : public PaneCanvas {
 public:
     static constexpr int kUndoSeconds = 4;
 
@@ -85,8 +88,8 @@ public:
         Executor* executor = nullptr;
     };
 
-    explicit HistoryPane(Inputs inputs, QWidget* parent = nullptr);
-    ~HistoryPane() override;
+    explicit HistoryListView(Inputs inputs, QWidget* parent = nullptr);
+    ~HistoryListView() override;
 
     // The entries of a card's context menu, in order, with their symbols.
     struct MenuEntry {
@@ -137,6 +140,10 @@ private:
     // The history changed: order, statistics, then the visible rows.
     void refresh();
     void refreshVisible(bool sourceChanged);
+    // The list changed by one dictation: only that row moves.
+    void refreshVisible(const ListChange& change);
+    // The day's figures: counted again over the whole list, or after one change.
+    void refreshStats(const std::optional<ListChange>& change);
     void refreshFolders();
     void refreshLayout();
     double gridCellWidth() const;
@@ -148,6 +155,13 @@ private:
 
     Inputs inputs_;
     HistoryOrder order_;
+    // The order follows the history's list (it was given the list once).
+    bool ordered_ = false;
+    // What the figures are counted from: today's dictations and one stub of every other day,
+    // as of `statsDay_`.
+    std::vector<Dictation> counted_;
+    std::unordered_set<std::int64_t> countedDays_;
+    std::int64_t statsDay_ = 0;
     LibraryFolderFilter folderFilter_;
     std::string searchText_;
     bool searchFocused_ = false;

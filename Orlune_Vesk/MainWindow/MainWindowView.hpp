@@ -3,9 +3,9 @@
 #include "Core/Async/Handle.hpp"
 #include "Core/Async/Subscription.hpp"
 #include "Orlune_Vesk/MainWindow/Pane.hpp"
-#include "Orlune_Vesk/MainWindow/PaneContext.hpp"
 #include "Orlune_Vesk/MainWindow/PaneRegistry.hpp"
 #include "Orlune_Vesk/MainWindow/RecordingSheet.hpp"
+#include "Orlune_Vesk/Panes/PaneContext.hpp"
 #include "Orlune_Vesk/Permissions/PrivacySettings.hpp"
 
 #include <QMainWindow>
@@ -38,7 +38,7 @@ class Sidebar;
 //
 // Each time it is shown it awaits the workspace's load and refreshes the permission (again on
 // every change of the speech engine). GUI thread; the models outlive the window.
-class MainWindow final : public QMainWindow {
+class MainWindowView final : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -54,9 +54,9 @@ public:
         std::function<void()> resumeShortcut;
     };
 
-    explicit MainWindow(Inputs inputs, PaneRegistry registry = PaneRegistry::standard(),
-                        QWidget* parent = nullptr);
-    ~MainWindow() override;
+    explicit MainWindowView(Inputs inputs, PaneRegistry registry = PaneRegistry::standard(),
+                            QWidget* parent = nullptr);
+    ~MainWindowView() override;
 
     Pane pane() const { return pane_; }
     // Shows `pane` (the same pane again changes nothing).

@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/Panes/Notes/NoteRowDelegate.hpp"
+#include "Orlune_Vesk/Panes/Notes/NoteRow.hpp"
 
 #include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
@@ -29,10 +29,10 @@ constexpr double kLineGap = 2;
 
 } // namespace
 
-NoteRowDelegate::NoteRowDelegate(QObject* parent)
+NoteRow::NoteRow(QObject* parent)
     : QStyledItemDelegate(parent) {}
 
-QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize NoteRow::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const double lines =
         std::ceil(KitPainting::lineSize(QStringLiteral("Ag"), titleFont()).height()) + kLineGap +
         std::ceil(KitPainting::lineSize(QStringLiteral("Ag"), previewFont()).height());
@@ -40,8 +40,8 @@ QSize NoteRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
             static_cast<int>(lines + 2 * kPadding)};
 }
 
-void NoteRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                            const QModelIndex& index) const {
+void NoteRow::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                    const QModelIndex& index) const {
     const Appearance appearance = KitEnvironment::appearance(option.widget);
     const QRectF rect = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
     painter->save();

@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/Panes/History/HistoryPane.hpp"
+#include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 
 #include "Core/Async/Cancellation.hpp"
 #include "Core/Async/Sleep.hpp"
@@ -49,13 +49,33 @@ class CardListView final : public QListView {
 public:
     using QListView::QListView;
     using QListView::setViewportMargins;
+
+protected:
+    // QListView lays every row out again when any row changes; a card changed in place that
+    // keeps its height (a title, a pin's mark, a folder) only needs its row painted.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles) override {
+        if (topLeft.isValid() && topLeft == bottomRight && !isWrapping() &&
+            topLeft.row() + 1 < model()->rowCount()) {
+            const QModelIndex next = model()->index(topLeft.row() + 1, 0);
+            const int laidOut = visualRect(next).top() - visualRect(topLeft).top() - spacing();
+            QStyleOptionViewItem option;
+            initViewItemOption(&option);
+            const int measured = itemDelegateForIndex(topLeft)->sizeHint(option, topLeft).height();
+            if (laidOut > 0 && laidOut == measured) {
+                QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+                return;
+            }
+        }
+        QListView::dataChanged(topLeft, bottomRight, roles);
+    }
 };
 
 // Waits out the undo offer of deletion `key`, then drops that record; a cancelled wait (the
 // banner went, the pane closed) drops it too. A newer deletion's record is never touched.
 Task<void> endUndoOffer(std::shared_ptr<HistoryViewModel> history, DeletionKey key) {
     try {
-        co_await sleepFor(std::chrono::seconds(HistoryPane::kUndoSeconds));
+        co_await sleepFor(std::chrono::seconds(HistoryListView::kUndoSeconds));
     } catch (const Cancelled&) {
         // Ended early: the record goes all the same.
     }
@@ -77,7 +97,7 @@ public:
 
 } // namespace
 
-HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
+HistoryListView::HistoryListView(Inputs inputs, QWidget* parent)
     : PaneCanvas(parent)
     , inputs_(std::move(inputs))
     , folderFilter_(LibraryFolderFilter::all()) {
@@ -249,7 +269,7 @@ HistoryPane::HistoryPane(Inputs inputs, QWidget* parent)
     applyLook();
 }
 
-void HistoryPane::applyLook() {
+void HistoryListView::applyLook() {
     const Appearance appearance = KitEnvironment::appearance(this);
     PlatformLook::applyToWidget(list_->verticalScrollBar(), appearance);
     if (pickerSheet_) {
@@ -257,14 +277,14 @@ void HistoryPane::applyLook() {
     }
 }
 
-bool HistoryPane::event(QEvent* event) {
+bool HistoryListView::event(QEvent* event) {
     if (event->type() == KitEnvironment::changedEventType()) {
         applyLook();
     }
     return PaneCanvas::event(event);
 }
 
-HistoryPane::~HistoryPane() {
+HistoryListView::~HistoryListView() {
     observations_.clear();
     // Leaving the pane ends the undo offer (the wait drops its record once it resumes).
     if (undoWait_) {
@@ -273,11 +293,11 @@ HistoryPane::~HistoryPane() {
     delete pickerSheet_.data();
 }
 
-Executor& HistoryPane::executor() const {
+Executor& HistoryListView::executor() const {
     return inputs_.executor != nullptr ? *inputs_.executor : Executor::main();
 }
 
-std::vector<HistoryPane::MenuEntry> HistoryPane::menuEntries(const Dictation& dictation) {
+std::vector<HistoryListView::MenuEntry> HistoryListView::menuEntries(const Dictation& dictation) {
     return {
         {QStringLiteral("Copy"), "doc.on.doc", QStringLiteral("history.copy")},
         dictation.pinned
@@ -290,7 +310,7 @@ std::vector<HistoryPane::MenuEntry> HistoryPane::menuEntries(const Dictation& di
     };
 }
 
-QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent) {
+QMenu* HistoryListView::makeContextMenu(const Dictation& dictation, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("history.cardMenu"));
     menu->setAccessibleName(QStringLiteral("Dictation actions"));
@@ -317,38 +337,38 @@ QMenu* HistoryPane::makeContextMenu(const Dictation& dictation, QWidget* parent)
     return menu;
 }
 
-void HistoryPane::run(std::function<Task<void>()> operation) {
+void HistoryListView::run(std::function<Task<void>()> operation) {
     // Started and not awaited: the models keep their writes in order and publish the result.
     spawn(executor(), operation());
 }
 
-void HistoryPane::copy(const Dictation& dictation) {
+void HistoryListView::copy(const Dictation& dictation) {
     if (const std::shared_ptr<ClipboardWriting> clipboard = ShareServices::of(this).clipboard) {
         clipboard->writeText(dictation.text());
     }
 }
 
-void HistoryPane::togglePin(const Dictation& dictation) {
+void HistoryListView::togglePin(const Dictation& dictation) {
     run([history = inputs_.history, dictation] { return history->togglePin(dictation); });
 }
 
-void HistoryPane::remove(const Dictation& dictation) {
+void HistoryListView::remove(const Dictation& dictation) {
     run([history = inputs_.history, dictation] { return history->delete_(dictation); });
 }
 
-void HistoryPane::reTranscribe(const Dictation& dictation) {
+void HistoryListView::reTranscribe(const Dictation& dictation) {
     if (inputs_.onReTranscribe) {
         inputs_.onReTranscribe(dictation, this);
     }
 }
 
-void HistoryPane::openDetail(const Dictation& dictation) {
+void HistoryListView::openDetail(const Dictation& dictation) {
     if (inputs_.onOpenDetail) {
         inputs_.onOpenDetail(dictation, this);
     }
 }
 
-void HistoryPane::moveToFolder(const Dictation& dictation) {
+void HistoryListView::moveToFolder(const Dictation& dictation) {
     closePicker();
     movingID_ = dictation.id;
     const std::shared_ptr<HistoryViewModel> history = inputs_.history;
@@ -399,7 +419,7 @@ void HistoryPane::moveToFolder(const Dictation& dictation) {
     sheet->open();
 }
 
-void HistoryPane::closePicker() {
+void HistoryListView::closePicker() {
     movingID_.reset();
     picker_ = nullptr;
     if (pickerSheet_) {
@@ -410,7 +430,7 @@ void HistoryPane::closePicker() {
     }
 }
 
-void HistoryPane::setFolderFilter(LibraryFolderFilter filter) {
+void HistoryListView::setFolderFilter(LibraryFolderFilter filter) {
     if (filter == folderFilter_) {
         return;
     }
@@ -419,7 +439,7 @@ void HistoryPane::setFolderFilter(LibraryFolderFilter filter) {
     refreshVisible(false);
 }
 
-void HistoryPane::setSearchText(std::string text) {
+void HistoryListView::setSearchText(std::string text) {
     if (text == searchText_) {
         return;
     }
@@ -430,50 +450,104 @@ void HistoryPane::setSearchText(std::string text) {
     refreshVisible(false);
 }
 
-bool HistoryPane::showsLibrary() const {
+bool HistoryListView::showsLibrary() const {
     return pages_->currentWidget() == library_;
 }
 
-bool HistoryPane::showsNoMatches() const {
+bool HistoryListView::showsNoMatches() const {
     return showsLibrary() && results_->currentIndex() == 1;
 }
 
-void HistoryPane::refresh() {
+void HistoryListView::refresh() {
     const std::vector<Dictation>& all = inputs_.history->dictations();
-    order_.setSource(&all);
+    // A new take, an edit or a deletion changes one row: the rest of the list is neither
+    // sorted nor laid out again.
+    const ListChange change = inputs_.history->lastChange();
+    const bool one = ordered_ && change.kind != ListChange::Kind::reset;
+    const auto position = static_cast<std::uint32_t>(change.index);
+    if (!one) {
+        order_.setSource(&all);
+    } else if (change.kind == ListChange::Kind::inserted) {
+        order_.inserted(position);
+    } else if (change.kind == ListChange::Kind::replaced) {
+        order_.replaced(position);
+    } else {
+        order_.removed(position);
+    }
+    ordered_ = true;
     if (all.empty()) {
         pages_->setCurrentWidget(empty_);
         listModel_->setRows(&all, {}, true);
         return;
     }
     pages_->setCurrentWidget(library_);
-    // The figures need today's dictations and one of every other day (for the streak): that
-    // much is handed on, not a copy of the whole history.
-    const Date now = Date::now();
-    const CalendarDay calendar = CalendarDay::systemZone();
-    const std::int64_t today = calendar.dayNumber(now);
-    std::unordered_set<std::int64_t> days;
-    std::vector<Dictation> counted;
-    for (const Dictation& d : all) {
-        const std::int64_t day = calendar.dayNumber(d.createdAt);
-        if (day == today) {
-            counted.push_back(d);
-        } else if (days.insert(day).second) {
-            Dictation stub;
-            stub.id = d.id;
-            stub.createdAt = d.createdAt;
-            counted.push_back(std::move(stub));
-        }
+    refreshStats(one ? std::optional(change) : std::nullopt);
+    if (one) {
+        refreshVisible(change);
+    } else {
+        refreshVisible(true);
     }
-    stats_->setInputs({std::move(counted), now});
-    refreshVisible(true);
     // A moving dictation follows the store (its folder is shown as selected).
     if (picker_ && movingID_) {
         refreshFolders();
     }
 }
 
-void HistoryPane::refreshVisible(bool sourceChanged) {
+void HistoryListView::refreshStats(const std::optional<ListChange>& change) {
+    // The figures need today's dictations and one of every other day (for the streak): that
+    // much is handed on, not a copy of the whole history.
+    const std::vector<Dictation>& all = inputs_.history->dictations();
+    const Date now = Date::now();
+    const CalendarDay calendar = CalendarDay::systemZone();
+    const std::int64_t today = calendar.dayNumber(now);
+    const auto stub = [](const Dictation& d) {
+        Dictation counted;
+        counted.id = d.id;
+        counted.createdAt = d.createdAt;
+        return counted;
+    };
+    const auto count = [&](const Dictation& d) {
+        const std::int64_t day = calendar.dayNumber(d.createdAt);
+        if (day == today) {
+            counted_.push_back(d);
+        } else if (countedDays_.insert(day).second) {
+            counted_.push_back(stub(d));
+        }
+    };
+    const bool follows = change && today == statsDay_ &&
+                         change->kind != ListChange::Kind::removed && change->index < all.size();
+    if (follows) {
+        const Dictation& changed = all[change->index];
+        const auto listed =
+            std::find_if(counted_.begin(), counted_.end(),
+                         [&changed](const Dictation& d) { return d.id == changed.id; });
+        if (listed != counted_.end() && calendar.dayNumber(listed->createdAt) == today) {
+            *listed = changed;
+        } else if (listed == counted_.end()) {
+            count(changed);
+        }
+    } else {
+        counted_.clear();
+        countedDays_.clear();
+        statsDay_ = today;
+        for (const Dictation& d : all) {
+            count(d);
+        }
+    }
+    stats_->setInputs({counted_, now});
+}
+
+void HistoryListView::refreshVisible(const ListChange& change) {
+    listModel_->apply(
+        change,
+        [this](std::uint32_t position) {
+            return order_.shows(position, folderFilter_, searchText_);
+        },
+        [this](std::uint32_t a, std::uint32_t b) { return order_.before(a, b); });
+    results_->setCurrentIndex(listModel_->rowCount() == 0 ? 1 : 0);
+}
+
+void HistoryListView::refreshVisible(bool sourceChanged) {
     const std::vector<Dictation>& all = inputs_.history->dictations();
     if (all.empty()) {
         return;
@@ -483,7 +557,7 @@ void HistoryPane::refreshVisible(bool sourceChanged) {
     listModel_->setRows(&all, std::move(rows), sourceChanged);
 }
 
-void HistoryPane::refreshFolders() {
+void HistoryListView::refreshFolders() {
     folderBar_->setFolders(inputs_.folders->folders());
     if (picker_ && movingID_) {
         std::optional<Uuid> selected;
@@ -502,7 +576,7 @@ void HistoryPane::refreshFolders() {
     }
 }
 
-void HistoryPane::refreshLayout() {
+void HistoryListView::refreshLayout() {
     const LibraryLayout layout = inputs_.layout.get();
     if (layout != delegate_->layout()) {
         delegate_->setLayout(layout);
@@ -521,7 +595,7 @@ void HistoryPane::refreshLayout() {
     }
 }
 
-double HistoryPane::gridCellWidth() const {
+double HistoryListView::gridCellWidth() const {
     // Half the list's width inside its margins, the scroll bar's room always kept: two tiles
     // fit whether the bar shows or not, so its coming and going never folds them into one.
     const int bar = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list_);
@@ -529,7 +603,7 @@ double HistoryPane::gridCellWidth() const {
     return std::max(10.0, std::floor(width / 2.0));
 }
 
-void HistoryPane::refreshUndo() {
+void HistoryListView::refreshUndo() {
     const std::optional<DeletionKey> key = inputs_.history->lastDeletedKey();
     if (key == undoKey_) {
         return;
@@ -554,7 +628,7 @@ void HistoryPane::refreshUndo() {
     undoWait_ = spawn(executor(), endUndoOffer(inputs_.history, *key));
 }
 
-void HistoryPane::placeUndo() {
+void HistoryListView::placeUndo() {
     if (undo_ == nullptr) {
         return;
     }
@@ -565,13 +639,13 @@ void HistoryPane::placeUndo() {
     undo_->raise();
 }
 
-void HistoryPane::resizeEvent(QResizeEvent* event) {
+void HistoryListView::resizeEvent(QResizeEvent* event) {
     PaneCanvas::resizeEvent(event);
     placeUndo();
     refreshLayout();
 }
 
-bool HistoryPane::eventFilter(QObject* watched, QEvent* event) {
+bool HistoryListView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == list_ && event->type() == QEvent::Resize &&
         delegate_->layout() == LibraryLayout::grid) {
         delegate_->setGridCellWidth(gridCellWidth());

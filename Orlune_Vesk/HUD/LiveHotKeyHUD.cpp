@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/HUD/HotKeyHUDView.hpp"
+#include "Orlune_Vesk/HUD/LiveHotKeyHUD.hpp"
 
 #include "Core/Transforms/TransformGroup.hpp"
 #include "OrluneUI/Kit/DisplayFrameClock.hpp"
@@ -21,7 +21,7 @@
 
 namespace orlune {
 
-HotKeyHUDView::HotKeyHUDView(Inputs inputs, QWidget* parent)
+LiveHotKeyHUD::LiveHotKeyHUD(Inputs inputs, QWidget* parent)
     : QWidget(parent)
     , inputs_(std::move(inputs))
     , glowFrames_(new DisplayFrameClock(this, [this] { update(); }))
@@ -86,36 +86,36 @@ HotKeyHUDView::HotKeyHUDView(Inputs inputs, QWidget* parent)
     apply();
 }
 
-HotKeyHUDView::~HotKeyHUDView() {
+LiveHotKeyHUD::~LiveHotKeyHUD() {
     for (Subscription& s : observations_) {
         s.cancel();
     }
     cancelReveal();
 }
 
-HUDReshapeOrbit* HotKeyHUDView::orbit() const {
+HUDReshapeOrbit* LiveHotKeyHUD::orbit() const {
     return orbit_.data();
 }
 
-HUDRewritePrompt* HotKeyHUDView::prompt() const {
+HUDRewritePrompt* LiveHotKeyHUD::prompt() const {
     return prompt_.data();
 }
 
-HUDReshapeCard* HotKeyHUDView::card() const {
+HUDReshapeCard* LiveHotKeyHUD::card() const {
     return card_.data();
 }
 
-Executor& HotKeyHUDView::executor() const {
+Executor& LiveHotKeyHUD::executor() const {
     Executor* e = KitEnvironment::executor(this);
     return e != nullptr ? *e : Executor::main();
 }
 
-void HotKeyHUDView::refresh() {
+void LiveHotKeyHUD::refresh() {
     content_ = inputs_.content();
     apply();
 }
 
-int HotKeyHUDView::reshapePhase() const {
+int LiveHotKeyHUD::reshapePhase() const {
     const HotKeyHUDInteraction& interaction = *inputs_.interaction;
     if (interaction.reshape().isActive()) {
         return 3;
@@ -126,7 +126,7 @@ int HotKeyHUDView::reshapePhase() const {
     return showsActions_ ? 1 : 0;
 }
 
-void HotKeyHUDView::apply() {
+void LiveHotKeyHUD::apply() {
     const HotKeyHUDInteraction& interaction = *inputs_.interaction;
     const bool visible = interaction.isVisible();
     pill_->setContent(content_, interaction.startedAt());
@@ -153,7 +153,7 @@ void HotKeyHUDView::apply() {
     }
 }
 
-void HotKeyHUDView::cancelReveal() {
+void LiveHotKeyHUD::cancelReveal() {
     ++revealGeneration_;
     if (revealTimer_) {
         executor().cancelTimer(*revealTimer_);
@@ -161,7 +161,7 @@ void HotKeyHUDView::cancelReveal() {
     }
 }
 
-void HotKeyHUDView::refreshReveal() {
+void LiveHotKeyHUD::refreshReveal() {
     const HotKeyHUDInteraction& interaction = *inputs_.interaction;
     const bool key =
         content_.stage.isDelivered() && content_.result.has_value() && interaction.revealsActions();
@@ -182,7 +182,7 @@ void HotKeyHUDView::refreshReveal() {
     const double wait = KitEnvironment::reduceMotion(this) ? 0 : kRevealSeconds;
     cancelReveal();
     const std::uint64_t generation = revealGeneration_;
-    const QPointer<HotKeyHUDView> self(this);
+    const QPointer<LiveHotKeyHUD> self(this);
     Executor& e = executor();
     revealTimer_ =
         e.postAtCancellable(e.now() + std::chrono::duration_cast<Executor::Clock::duration>(
@@ -197,7 +197,7 @@ void HotKeyHUDView::refreshReveal() {
                             });
 }
 
-void HotKeyHUDView::applySlot() {
+void LiveHotKeyHUD::applySlot() {
     const int phase = reshapePhase();
     auto drop = [](auto& piece) {
         if (piece) {
@@ -243,20 +243,20 @@ void HotKeyHUDView::applySlot() {
     slot_->setVisible(phase != 0 && (orbit_ || prompt_ || card_));
 }
 
-void HotKeyHUDView::runTransform(TextTransform transform) {
+void LiveHotKeyHUD::runTransform(TextTransform transform) {
     if (content_.result) {
         inputs_.interaction->reshape().start(std::move(transform), *content_.result);
     }
 }
 
-void HotKeyHUDView::openPrompt() {
+void LiveHotKeyHUD::openPrompt() {
     inputs_.interaction->setIsPrompting(true);
     if (inputs_.actions.promptChanged) {
         inputs_.actions.promptChanged(true);
     }
 }
 
-void HotKeyHUDView::sendPrompt(std::string instruction) {
+void LiveHotKeyHUD::sendPrompt(std::string instruction) {
     inputs_.interaction->setIsPrompting(false);
     if (inputs_.actions.promptChanged) {
         inputs_.actions.promptChanged(false);
@@ -267,14 +267,14 @@ void HotKeyHUDView::sendPrompt(std::string instruction) {
     }
 }
 
-void HotKeyHUDView::cancelPrompt() {
+void LiveHotKeyHUD::cancelPrompt() {
     inputs_.interaction->setIsPrompting(false);
     if (inputs_.actions.promptChanged) {
         inputs_.actions.promptChanged(false);
     }
 }
 
-double HotKeyHUDView::presence() const {
+double LiveHotKeyHUD::presence() const {
     if (!composited_ || !fadeStart_) {
         return shown_ ? 1 : 0;
     }
@@ -285,12 +285,12 @@ double HotKeyHUDView::presence() const {
     return shown_ ? 1 - (1 - p) * (1 - p) * (1 - p) : 1 - p * p;
 }
 
-bool HotKeyHUDView::isFading() const {
+bool LiveHotKeyHUD::isFading() const {
     const double p = presence();
     return fadeStart_.has_value() && composited_ && (shown_ ? p < 1 : p > 0);
 }
 
-void HotKeyHUDView::advanceFade() {
+void LiveHotKeyHUD::advanceFade() {
     const double p = presence();
     if (composited_ && window() != this) {
         window()->setWindowOpacity(p);
@@ -311,7 +311,7 @@ void HotKeyHUDView::advanceFade() {
     update();
 }
 
-void HotKeyHUDView::relayout() {
+void LiveHotKeyHUD::relayout() {
     stack_->adjustSize();
     const QSize size = stack_->sizeHint();
     base_ = QRect((kWidth - size.width()) / 2, kHeight - kBottomInset - size.height(), size.width(),
@@ -333,11 +333,11 @@ void HotKeyHUDView::relayout() {
     }
 }
 
-QRect HotKeyHUDView::stackRect() const {
+QRect LiveHotKeyHUD::stackRect() const {
     return inputs_.interaction->isVisible() ? base_ : QRect();
 }
 
-QRegion HotKeyHUDView::contentRegion(bool withGlow) const {
+QRegion LiveHotKeyHUD::contentRegion(bool withGlow) const {
     QRegion region;
     // A fading HUD keeps its shape until it is gone.
     if (stack_->isHidden()) {
@@ -366,7 +366,7 @@ QRegion HotKeyHUDView::contentRegion(bool withGlow) const {
     return region;
 }
 
-void HotKeyHUDView::setComposited(bool composited) {
+void LiveHotKeyHUD::setComposited(bool composited) {
     composited_ = composited;
     refreshGlowClock();
     update();
@@ -375,16 +375,16 @@ void HotKeyHUDView::setComposited(bool composited) {
     }
 }
 
-bool HotKeyHUDView::isGlowMoving() const {
+bool LiveHotKeyHUD::isGlowMoving() const {
     return glowFrames_->isRunning();
 }
 
-void HotKeyHUDView::refreshGlowClock() {
+void LiveHotKeyHUD::refreshGlowClock() {
     glowFrames_->setRunning(composited_ && isVisible() && inputs_.interaction->isVisible() &&
                             !KitEnvironment::reduceMotion(this) && HUDGlow::moves(content_.stage));
 }
 
-bool HotKeyHUDView::eventFilter(QObject* watched, QEvent* event) {
+bool LiveHotKeyHUD::eventFilter(QObject* watched, QEvent* event) {
     if (watched == stack_ && event->type() == QEvent::LayoutRequest) {
         QWidget::eventFilter(watched, event);
         relayout();
@@ -393,7 +393,7 @@ bool HotKeyHUDView::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool HotKeyHUDView::event(QEvent* event) {
+bool LiveHotKeyHUD::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::Show:
     case QEvent::Hide:
@@ -418,7 +418,7 @@ bool HotKeyHUDView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void HotKeyHUDView::paintEvent(QPaintEvent*) {
+void LiveHotKeyHUD::paintEvent(QPaintEvent*) {
     if (stack_->isHidden()) {
         return;
     }

@@ -50,7 +50,7 @@ void trigger(HistoryRig& r, const Dictation& d, const char* identifier) {
 
 TEST(HistoryPaneStates, AnEmptyHistoryShowsTheHeaderAndTheEmptyStateOnly) {
     HistoryRig r;
-    HistoryPane& pane = r.open();
+    HistoryListView& pane = r.open();
     EXPECT_FALSE(pane.showsLibrary());
     EXPECT_TRUE(pane.emptyState()->isVisible());
     EXPECT_TRUE(pane.header()->isVisible());
@@ -78,7 +78,7 @@ TEST(HistoryPaneStates, FolderFilterSearchAndPinsDecideTheCardsAndTheirOrder) {
     filed.folderID = work.id;
     Dictation van = dictation("book the van", 10, "Book the van.");
     HistoryRig r;
-    HistoryPane& pane = r.open({oldPinned, framer, filed, van}, {work});
+    HistoryListView& pane = r.open({oldPinned, framer, filed, van}, {work});
     ASSERT_TRUE(pane.showsLibrary());
 
     struct Case {
@@ -148,13 +148,76 @@ TEST(HistoryPaneStates, FolderFilterSearchAndPinsDecideTheCardsAndTheirOrder) {
     EXPECT_EQ(r.shown(), (std::vector<Uuid>{framer.id, oldPinned.id, van.id, filed.id}));
 }
 
+// A new take, an edit, a pin and a deletion each change one row: the list model inserts,
+// updates, moves or removes that row and is never reset, and what it shows, in its order, and
+// the day's figures are what a fresh look at the whole history gives.
+TEST(HistoryPaneStates, OneChangedDictationChangesOneRow) {
+    Dictation older = dictation("older words", 120);
+    Dictation old = dictation("old words", 60);
+    Dictation pinned = dictation("pinned words", 300);
+    pinned.pinned = true;
+    HistoryRig r;
+    HistoryListView& pane = r.open({older, old, pinned});
+    HistoryListModel& model = *pane.listModel();
+    int resets = 0;
+    int inserted = 0;
+    int removed = 0;
+    int changed = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { ++resets; });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    const auto shownByTheRule = [&r] {
+        std::vector<Uuid> ids;
+        for (const Dictation& d : r.history()->visibleDictations(LibraryFolderFilter::all(), "")) {
+            ids.push_back(d.id);
+        }
+        return ids;
+    };
+    const auto countedToday = [&pane, &r] {
+        const DailyStatsSummary::Inputs& counted = pane.stats()->inputs();
+        return std::pair(
+            DailyStats::compute(counted.dictations, counted.day, CalendarDay::systemZone())
+                .wordsToday,
+            DailyStats::compute(r.history()->dictations(), counted.day, CalendarDay::systemZone())
+                .wordsToday);
+    };
+
+    // A take saved now joins below the pin, as the only inserted row.
+    const Dictation fresh = dictation("fresh take words", 0);
+    spawn(r.rig.main, r.rig.model->store()->saveDictation(fresh));
+    r.rig.settle();
+    spawn(r.rig.main, r.history()->insertSaved(fresh.id));
+    r.rig.settle();
+    EXPECT_EQ(r.shown(), (std::vector<Uuid>{pinned.id, fresh.id, old.id, older.id}));
+    EXPECT_EQ(r.shown(), shownByTheRule());
+    EXPECT_EQ(inserted, 1);
+    const auto [figure, whole] = countedToday();
+    EXPECT_EQ(figure, whole);
+
+    // An edit in place, then a pin that moves the row, then a deletion.
+    spawn(r.rig.main, r.history()->rename("Renamed", r.stored(old.id)));
+    r.rig.settle();
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(pane.listModel()->dictations()[2].title, std::optional<std::string>("Renamed"));
+    trigger(r, r.stored(older.id), "history.pin");
+    EXPECT_EQ(r.shown(), shownByTheRule());
+    EXPECT_EQ(r.shown().front(), older.id);
+    trigger(r, r.stored(fresh.id), "history.delete");
+    EXPECT_EQ(r.shown(), shownByTheRule());
+    EXPECT_EQ(r.shown().size(), 3u);
+    EXPECT_EQ(countedToday().first, countedToday().second);
+    EXPECT_EQ(resets, 0) << "the whole list was taken again";
+    EXPECT_GE(removed, 2);
+}
+
 TEST(HistoryCardMenu, EntriesAndTheirSymbolsFollowThePin) {
     Dictation unpinned = dictation("a", 1);
     Dictation pinned = dictation("b", 1);
     pinned.pinned = true;
     const auto titles = [](const Dictation& d) {
         std::vector<std::pair<QString, std::string>> out;
-        for (const auto& e : HistoryPane::menuEntries(d)) {
+        for (const auto& e : HistoryListView::menuEntries(d)) {
             out.emplace_back(e.title, e.symbol);
         }
         return out;
@@ -213,7 +276,7 @@ TEST(HistoryCardMenu, EveryEntryReachesItsModel) {
 TEST(HistoryCardMenu, AClickOrReturnOpensTheCardsDetail) {
     Dictation d = dictation("call the framer", 5);
     HistoryRig r;
-    HistoryPane& pane = r.open({d});
+    HistoryListView& pane = r.open({d});
     QListView* list = pane.list();
     const QModelIndex first = pane.listModel()->index(0);
     const QRect row = list->visualRect(first);
@@ -295,7 +358,7 @@ TEST(HistoryLayouts, ListAndCompactStackOneColumnAndGridTwo) {
     for (int i = 0; i < 6; ++i) {
         ds.push_back(dictation("dictation number " + std::to_string(i), i));
     }
-    HistoryPane& pane = r.open(ds);
+    HistoryListView& pane = r.open(ds);
     struct Case {
         LibraryLayout layout;
         bool twoColumns;

@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/Settings/SettingsPane.hpp"
+#include "Orlune_Vesk/Settings/SettingsPaneView.hpp"
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Base/RawEnum.hpp"
@@ -88,7 +88,10 @@ void followLayoutTabOrder(QWidget* page) {
     std::vector<QWidget*> stops;
     collectTabStops(page, stops);
     for (std::size_t i = 1; i < stops.size(); ++i) {
-        QWidget::setTabOrder(stops[i - 1], stops[i]);
+        // Only within one window (a popup's list is a window of its own).
+        if (stops[i - 1]->window() == stops[i]->window()) {
+            QWidget::setTabOrder(stops[i - 1], stops[i]);
+        }
     }
 }
 
@@ -116,7 +119,7 @@ QString focusedIdentifier(QWidget* root) {
 
 } // namespace
 
-SettingsPane::SettingsPane(SettingsPaneInputs inputs, QWidget* parent)
+SettingsPaneView::SettingsPaneView(SettingsPaneInputs inputs, QWidget* parent)
     : QWidget(parent)
     , inputs_(std::move(inputs)) {
     if (!inputs_.model) {
@@ -155,29 +158,29 @@ SettingsPane::SettingsPane(SettingsPaneInputs inputs, QWidget* parent)
             });
 }
 
-SettingsPane::~SettingsPane() {
+SettingsPaneView::~SettingsPaneView() {
     observations_.clear();
     recorder_.reset();
 }
 
-QString SettingsPane::clearAudioMessage(const QString& sizeText) {
+QString SettingsPaneView::clearAudioMessage(const QString& sizeText) {
     return QStringLiteral("This permanently deletes ") + sizeText +
            QStringLiteral(" of saved recordings from this ") +
            QStringLiteral("device. Your dictations and notes keep their text \u2014 only the "
                           "audio is removed.");
 }
 
-SavedAudioSummary SettingsPane::savedAudio() const {
+SavedAudioSummary SettingsPaneView::savedAudio() const {
     return inputs_.savedAudioSummary ? inputs_.savedAudioSummary() : SavedAudioSummary{};
 }
 
-std::vector<Folder> SettingsPane::folderList() const {
+std::vector<Folder> SettingsPaneView::folderList() const {
     return inputs_.folders ? inputs_.folders->folders() : std::vector<Folder>{};
 }
 
 // --- Following the models ---------------------------------------------------------------
 
-void SettingsPane::observeModels() {
+void SettingsPaneView::observeModels() {
     SettingsViewModel& model = *inputs_.model;
     for (int p = 0; p <= static_cast<int>(SettingsViewModel::Property::captureAlerts); ++p) {
         observations_.push_back(model.observe(static_cast<SettingsViewModel::Property>(p),
@@ -221,7 +224,7 @@ void SettingsPane::observeModels() {
     }
 }
 
-void SettingsPane::scheduleRefresh() {
+void SettingsPaneView::scheduleRefresh() {
     if (!isVisible()) {
         dirty_ = true;
         return;
@@ -239,7 +242,7 @@ void SettingsPane::scheduleRefresh() {
         Qt::QueuedConnection);
 }
 
-void SettingsPane::refreshNow() {
+void SettingsPaneView::refreshNow() {
     dirty_ = false;
     if (destination_) {
         buildPage();
@@ -248,7 +251,7 @@ void SettingsPane::refreshNow() {
     }
 }
 
-void SettingsPane::refreshAccessibilityTrust() {
+void SettingsPaneView::refreshAccessibilityTrust() {
     const bool trusted = inputs_.accessibilityTrusted ? inputs_.accessibilityTrusted() : false;
     if (trusted != accessibilityTrusted_) {
         accessibilityTrusted_ = trusted;
@@ -257,11 +260,11 @@ void SettingsPane::refreshAccessibilityTrust() {
     Executor* executor = KitEnvironment::executor(this);
     if (inputs_.accessibilityEnabled && executor != nullptr &&
         destination_ == SettingsDestination::shortcut) {
-        spawn(*executor, readAccessibilityEnabled(QPointer<SettingsPane>(this)));
+        spawn(*executor, readAccessibilityEnabled(QPointer<SettingsPaneView>(this)));
     }
 }
 
-Task<void> SettingsPane::readAccessibilityEnabled(QPointer<SettingsPane> pane) {
+Task<void> SettingsPaneView::readAccessibilityEnabled(QPointer<SettingsPaneView> pane) {
     if (!pane) {
         co_return;
     }
@@ -273,7 +276,7 @@ Task<void> SettingsPane::readAccessibilityEnabled(QPointer<SettingsPane> pane) {
     }
 }
 
-void SettingsPane::showEvent(QShowEvent* event) {
+void SettingsPaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!landingApplied_) {
         landingApplied_ = true;
@@ -287,12 +290,12 @@ void SettingsPane::showEvent(QShowEvent* event) {
     if (!appeared_) {
         appeared_ = true;
         if (Executor* executor = KitEnvironment::executor(this)) {
-            spawn(*executor, appear(QPointer<SettingsPane>(this), inputs_.model));
+            spawn(*executor, appear(QPointer<SettingsPaneView>(this), inputs_.model));
         }
     }
 }
 
-void SettingsPane::hideEvent(QHideEvent* event) {
+void SettingsPaneView::hideEvent(QHideEvent* event) {
     // A capture ends with the pane out of sight; the grab comes back.
     if (recorder_) {
         recorder_->stop();
@@ -301,20 +304,20 @@ void SettingsPane::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
-Task<void> SettingsPane::appear(QPointer<SettingsPane> pane,
-                                std::shared_ptr<SettingsViewModel> model) {
+Task<void> SettingsPaneView::appear(QPointer<SettingsPaneView> pane,
+                                    std::shared_ptr<SettingsViewModel> model) {
     co_await model->refreshAudioInputs();
     if (pane) {
         pane->refreshAccessibilityTrust();
     }
 }
 
-void SettingsPane::paintEvent(QPaintEvent*) {
+void SettingsPaneView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), OrluneColors::background.resolve(KitEnvironment::appearance(this)));
 }
 
-bool SettingsPane::event(QEvent* event) {
+bool SettingsPaneView::event(QEvent* event) {
     if (event->type() == KitEnvironment::changedEventType()) {
         update();
         scheduleRefresh();
@@ -329,7 +332,7 @@ bool SettingsPane::event(QEvent* event) {
 
 // --- Navigation -------------------------------------------------------------------------
 
-void SettingsPane::open(SettingsDestination destination) {
+void SettingsPaneView::open(SettingsDestination destination) {
     if (destination_ != destination) {
         leavePage();
     }
@@ -341,7 +344,7 @@ void SettingsPane::open(SettingsDestination destination) {
     }
 }
 
-void SettingsPane::goBack() {
+void SettingsPaneView::goBack() {
     if (!destination_) {
         return;
     }
@@ -356,7 +359,7 @@ void SettingsPane::goBack() {
     }
 }
 
-void SettingsPane::leavePage() {
+void SettingsPaneView::leavePage() {
     // The recorder belongs to the page shown: leaving ends its capture.
     recorder_.reset();
     if (folderSheet_) {
@@ -366,7 +369,8 @@ void SettingsPane::leavePage() {
 
 // --- The scaffold -------------------------------------------------------------------------
 
-QWidget* SettingsPane::makeScaffold(const QString& title, bool withBack, QVBoxLayout*& content) {
+QWidget* SettingsPaneView::makeScaffold(const QString& title, bool withBack,
+                                        QVBoxLayout*& content) {
     auto* page = new QWidget;
     page->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(page);
@@ -396,7 +400,7 @@ QWidget* SettingsPane::makeScaffold(const QString& title, bool withBack, QVBoxLa
     return page;
 }
 
-void SettingsPane::buildLanding() {
+void SettingsPaneView::buildLanding() {
     const QString focus = focusedIdentifier(landingContent_);
     const int scrolled = landingScroll_->verticalScrollBar()->value();
     QVBoxLayout* content = nullptr;
@@ -443,7 +447,7 @@ void SettingsPane::buildLanding() {
     }
 }
 
-void SettingsPane::buildPage() {
+void SettingsPaneView::buildPage() {
     if (!destination_) {
         return;
     }
@@ -504,7 +508,7 @@ void SettingsPane::buildPage() {
     scrollToAnchor();
 }
 
-void SettingsPane::scrollToAnchor() {
+void SettingsPaneView::scrollToAnchor() {
     if (!inputs_.landing || !inputs_.landing->anchor || anchorScrollQueued_) {
         return;
     }
@@ -521,7 +525,7 @@ void SettingsPane::scrollToAnchor() {
         Qt::QueuedConnection);
 }
 
-void SettingsPane::scrollToAnchorNow() {
+void SettingsPaneView::scrollToAnchorNow() {
     if (!inputs_.landing || !inputs_.landing->anchor || pageContent_ == nullptr) {
         return;
     }
@@ -543,7 +547,7 @@ void SettingsPane::scrollToAnchorNow() {
 
 // --- The metered-download confirmation -------------------------------------------------------
 
-void SettingsPane::showMeteredPrompt() {
+void SettingsPaneView::showMeteredPrompt() {
     const std::optional<MeteredDownloadPrompt>& prompt = inputs_.model->meteredDownloadPrompt();
     if (!prompt) {
         if (meteredDialog_) {

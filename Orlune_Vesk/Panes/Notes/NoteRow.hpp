@@ -8,11 +8,11 @@ namespace orlune {
 // one-line preview of the body under it and, for a pinned note, a pin at the trailing edge;
 // the open note on the surface colour in a rounded rectangle, the keyboard's current row with
 // the kit's focus outline. Every row has the same height, so a long list lays out at once.
-class NoteRowDelegate final : public QStyledItemDelegate {
+class NoteRow final : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    explicit NoteRowDelegate(QObject* parent = nullptr);
+    explicit NoteRow(QObject* parent = nullptr);
 
     static constexpr double kPadding = 12;
     static constexpr double kCornerRadius = 16;

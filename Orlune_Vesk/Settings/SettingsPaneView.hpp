@@ -84,14 +84,14 @@ struct SettingsPaneInputs {
 // follow the models they read: a change rebuilds the page shown (once per turn of the event
 // loop, keeping the focused control and the scroll position), and nothing is rebuilt while the
 // pane is hidden. Identifiers begin with "mac.settings.". GUI thread.
-class SettingsPane final : public QWidget {
+class SettingsPaneView final : public QWidget {
     Q_OBJECT
 
 public:
     static constexpr const char* kTitle = "Settings";
 
-    explicit SettingsPane(SettingsPaneInputs inputs, QWidget* parent = nullptr);
-    ~SettingsPane() override;
+    explicit SettingsPaneView(SettingsPaneInputs inputs, QWidget* parent = nullptr);
+    ~SettingsPaneView() override;
 
     // Pushes a page (in place of one shown) / returns to the landing.
     void open(SettingsDestination destination);
@@ -151,10 +151,11 @@ private:
     void observeModels();
     void showMeteredPrompt();
     void refreshAccessibilityTrust();
-    static Task<void> appear(QPointer<SettingsPane> pane, std::shared_ptr<SettingsViewModel> model);
-    static Task<void> askAccessibility(QPointer<SettingsPane> pane);
-    static Task<void> askTurningAccessibilityOff(QPointer<SettingsPane> pane);
-    static Task<void> readAccessibilityEnabled(QPointer<SettingsPane> pane);
+    static Task<void> appear(QPointer<SettingsPaneView> pane,
+                             std::shared_ptr<SettingsViewModel> model);
+    static Task<void> askAccessibility(QPointer<SettingsPaneView> pane);
+    static Task<void> askTurningAccessibilityOff(QPointer<SettingsPaneView> pane);
+    static Task<void> readAccessibilityEnabled(QPointer<SettingsPaneView> pane);
     SavedAudioSummary savedAudio() const;
     std::vector<Folder> folderList() const;
 

@@ -1,4 +1,4 @@
-#include "Orlune_Vesk/MainWindow/MainWindow.hpp"
+#include "Orlune_Vesk/MainWindow/MainWindowView.hpp"
 
 #include "Core/Async/Task.hpp"
 #include "Core/Base/RawEnum.hpp"
@@ -34,7 +34,7 @@ Task<bool> stillNeeded(std::weak_ptr<DesktopAppModel> model) {
 
 // Awaits the workspace's load (run once per process; a later call returns at once or joins
 // it), then applies the launch fixture's import status and pane.
-Task<void> startUpWork(std::weak_ptr<DesktopAppModel> weak, QPointer<MainWindow> window) {
+Task<void> startUpWork(std::weak_ptr<DesktopAppModel> weak, QPointer<MainWindowView> window) {
     std::shared_ptr<OrluneWorkspace> workspace;
     if (const auto model = weak.lock()) {
         workspace = model->workspace();
@@ -78,7 +78,7 @@ Task<void> refreshOnce(std::shared_ptr<DictationPermissionMonitor> permissions) 
 
 } // namespace
 
-MainWindow::MainWindow(Inputs inputs, PaneRegistry registry, QWidget* parent)
+MainWindowView::MainWindowView(Inputs inputs, PaneRegistry registry, QWidget* parent)
     : QMainWindow(parent)
     , inputs_(std::move(inputs))
     , registry_(std::move(registry)) {
@@ -153,7 +153,7 @@ MainWindow::MainWindow(Inputs inputs, PaneRegistry registry, QWidget* parent)
     setTabOrder(sidebar_->list(), detail_);
 }
 
-MainWindow::~MainWindow() {
+MainWindowView::~MainWindowView() {
     observations_.clear();
     if (startUp_) {
         startUp_->cancel();
@@ -165,11 +165,11 @@ MainWindow::~MainWindow() {
     discardPane();
 }
 
-Executor& MainWindow::executor() const {
+Executor& MainWindowView::executor() const {
     return inputs_.executor != nullptr ? *inputs_.executor : Executor::main();
 }
 
-void MainWindow::selectPane(Pane pane) {
+void MainWindowView::selectPane(Pane pane) {
     sidebar_->setPane(pane);
     if (pane == pane_ && paneView_) {
         return;
@@ -180,7 +180,7 @@ void MainWindow::selectPane(Pane pane) {
     }
 }
 
-void MainWindow::buildPane() {
+void MainWindowView::buildPane() {
     discardPane();
     QWidget* view = registry_.make(pane_, context_, detail_);
     if (view == nullptr) {
@@ -193,7 +193,7 @@ void MainWindow::buildPane() {
     notices_->raise();
 }
 
-void MainWindow::discardPane() {
+void MainWindowView::discardPane() {
     if (paneView_) {
         QWidget* view = paneView_;
         paneView_ = nullptr;
@@ -202,7 +202,7 @@ void MainWindow::discardPane() {
     }
 }
 
-void MainWindow::newDictation() {
+void MainWindowView::newDictation() {
     const std::shared_ptr<QuickDictationController>& controller = inputs_.controller;
     if (!controller) {
         return;
@@ -234,7 +234,7 @@ void MainWindow::newDictation() {
     recordingSheet_->open();
 }
 
-void MainWindow::recordingSheetClosed() {
+void MainWindowView::recordingSheetClosed() {
     RecordingSheet* sheet = recordingSheet_;
     recordingSheet_ = nullptr;
     if (sheet != nullptr) {
@@ -249,7 +249,7 @@ void MainWindow::recordingSheetClosed() {
     }
 }
 
-void MainWindow::askAboutRunningTake() {
+void MainWindowView::askAboutRunningTake() {
     auto* question = new QMessageBox(QMessageBox::Question, QStringLiteral("Dictation running"),
                                      QStringLiteral("A dictation is already running."),
                                      QMessageBox::NoButton, this);
@@ -273,17 +273,17 @@ void MainWindow::askAboutRunningTake() {
     question->open();
 }
 
-void MainWindow::refreshPermission() {
+void MainWindowView::refreshPermission() {
     if (inputs_.permissions) {
         spawn(executor(), refreshOnce(inputs_.permissions));
     }
 }
 
-void MainWindow::refreshFooter() {
+void MainWindowView::refreshFooter() {
     sidebar_->setOnDeviceSpeech(inputs_.model->hasSupportedEngine());
 }
 
-void MainWindow::startUp() {
+void MainWindowView::startUp() {
     if (startUp_) {
         startUp_->cancel();
     }
@@ -291,7 +291,7 @@ void MainWindow::startUp() {
     refreshPermission();
 }
 
-void MainWindow::showEvent(QShowEvent* event) {
+void MainWindowView::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!paneView_) {
         buildPane();
@@ -302,7 +302,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     notices_->place(centralWidget()->rect());
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
+void MainWindowView::closeEvent(QCloseEvent* event) {
     // The application stays in the tray; the pane's view and its tasks end with the window.
     if (recordingSheet_) {
         recordingSheet_->reject();
@@ -315,12 +315,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event) {
+void MainWindowView::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     notices_->place(centralWidget()->rect());
 }
 
-bool MainWindow::event(QEvent* event) {
+bool MainWindowView::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest && notices_ != nullptr) {
         notices_->place(centralWidget()->rect());
     }

@@ -44,7 +44,7 @@ struct CountingPanes {
     }
 };
 
-QStringList sidebarTexts(const MainWindow& window) {
+QStringList sidebarTexts(const MainWindowView& window) {
     QStringList texts;
     const SidebarModel* model = window.sidebar()->model();
     for (int row = 0; row < model->rowCount(); ++row) {
@@ -53,7 +53,7 @@ QStringList sidebarTexts(const MainWindow& window) {
     return texts;
 }
 
-std::optional<Pane> selectedRow(const MainWindow& window) {
+std::optional<Pane> selectedRow(const MainWindowView& window) {
     const QModelIndexList selected = window.sidebar()->list()->selectionModel()->selectedIndexes();
     if (selected.size() != 1) {
         return std::nullopt;
@@ -98,7 +98,7 @@ TEST(PaneValues, RawValuesTitlesAndGroups) {
 TEST(MainWindowShell, ASidebarOfSixPanesInThreeSectionsWithHistorySelected) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry());
+    MainWindowView& window = rig.open(panes.registry());
     EXPECT_EQ(window.windowTitle(), "Orlune");
     EXPECT_GE(window.minimumWidth(), 880);
     EXPECT_GE(window.minimumHeight(), 560);
@@ -124,7 +124,7 @@ TEST(MainWindowShell, ASidebarOfSixPanesInThreeSectionsWithHistorySelected) {
 TEST(MainWindowShell, AClickOrTheArrowKeysSwitchPanesAndEachSwitchBuildsTheViewAnew) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry());
+    MainWindowView& window = rig.open(panes.registry());
     QPointer<QWidget> history = window.paneView();
 
     clickRow(rig, Pane::notes);
@@ -159,7 +159,7 @@ TEST(MainWindowShell, AClickOrTheArrowKeysSwitchPanesAndEachSwitchBuildsTheViewA
 TEST(MainWindowShell, ClearingTheSidebarSelectionIsIgnored) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry());
+    MainWindowView& window = rig.open(panes.registry());
     clickRow(rig, Pane::style);
     window.sidebar()->list()->clearSelection();
     rig.settle();
@@ -171,7 +171,7 @@ TEST(MainWindowShell, ClearingTheSidebarSelectionIsIgnored) {
 TEST(MainWindowShell, APaneNotMountedShowsItsEmptyStateInsteadOfNothing) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry({Pane::history}));
+    MainWindowView& window = rig.open(panes.registry({Pane::history}));
     for (const Pane pane :
          {Pane::notes, Pane::style, Pane::dictionary, Pane::snippets, Pane::settings}) {
         clickRow(rig, pane);
@@ -187,7 +187,7 @@ TEST(MainWindowShell, APaneNotMountedShowsItsEmptyStateInsteadOfNothing) {
 TEST(MainWindowShell, TheRootModelsSignalAndTheReshapeSettingsActionSelectSettings) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry());
+    MainWindowView& window = rig.open(panes.registry());
     clickRow(rig, Pane::notes);
 
     // What the tray's "Open Settings…" posts.
@@ -211,7 +211,7 @@ TEST(MainWindowShell, TheRootModelsSignalAndTheReshapeSettingsActionSelectSettin
 TEST(MainWindowShell, ClosingTheWindowEndsThePaneAndOpeningItAgainBuildsItAnew) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry());
+    MainWindowView& window = rig.open(panes.registry());
     clickRow(rig, Pane::dictionary);
     QPointer<QWidget> view = window.paneView();
     window.close();
@@ -249,7 +249,7 @@ TEST(MainWindowShell, ShowingTheWindowAndChangingTheEngineRefreshThePermission) 
 TEST(NoticesColumnInWindow, AnImportShowsItsProgressThenItsOutcomeUntilDismissed) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry());
+    MainWindowView& window = rig.open(panes.registry());
     NoticesColumn* notices = window.notices();
     EXPECT_FALSE(notices->isVisible());
     EXPECT_EQ(notices->importBanner(), nullptr);
@@ -283,7 +283,7 @@ TEST(NoticesColumnInWindow, AnImportShowsItsProgressThenItsOutcomeUntilDismissed
 TEST(NoticesColumnInWindow, ADeniedMicrophoneStandsAboveTheImportBanner) {
     WindowRig rig;
     CountingPanes panes;
-    MainWindow& window = rig.open(panes.registry());
+    MainWindowView& window = rig.open(panes.registry());
     rig.model->setAudioImportStatus(AudioImportStatus::importing(1));
     rig.current = DictationPermission::microphoneDenied;
     spawn(rig.main, rig.monitor->refresh(false));

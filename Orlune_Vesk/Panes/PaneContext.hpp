@@ -31,7 +31,8 @@ struct PaneContext {
         audioURL;
     // A new reshape engine on each call.
     std::function<std::shared_ptr<Transforming>()> makeTransformer;
-    // Discards any dictation in progress, then starts one in the window's recording sheet.
+    // Starts a dictation in the window's recording sheet; a take still running elsewhere is
+    // never discarded for it (the window asks to finish that one first).
     std::function<void()> newDictation;
     // Selects the settings pane.
     std::function<void()> openSettings;
