@@ -14,3 +14,21 @@ file(WRITE "${CMAKE_BINARY_DIR}/.orlune-build-tree"
     "Programs in this folder load their bundled runtimes from beside themselves.\n")
 set_source_files_properties("${CMAKE_SOURCE_DIR}/Core/Paths/BundledRuntimeFolder.cpp" PROPERTIES
     COMPILE_DEFINITIONS "ORLUNE_BUNDLED_RUNTIMES_FROM_BINDIR=\"${_bundled_runtimes_from_bindir}\"")
+
+# Installs a runtime's files into `destination` (relative to the prefix). Its libraries come
+# from npm unstripped, as install(FILES) would leave them; an install that strips (cpack's, for
+# the package, or cmake --install --strip) strips them as Debian ships libraries, keeping the
+# dynamic symbols dlopen binds.
+function(orlune_install_bundled_runtime destination)
+    install(FILES ${ARGN} DESTINATION "${destination}")
+    foreach(file ${ARGN})
+        get_filename_component(name "${file}" NAME)
+        if(name MATCHES "\\.so$")
+            install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+        --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+endif()")
+        endif()
+    endforeach()
+endfunction()

@@ -79,6 +79,10 @@ install(FILES "${CMAKE_SOURCE_DIR}/data/${ORLUNE_APP_ID}.desktop"
     DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${metainfo}" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 install(FILES "${icon_svg}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+# The tray's monochrome icons, which a panel draws in its own text colour.
+install(FILES "${CMAKE_SOURCE_DIR}/data/icons/${ORLUNE_APP_ID}-symbolic.svg"
+    "${CMAKE_SOURCE_DIR}/data/icons/${ORLUNE_APP_ID}-warning-symbolic.svg"
+    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/symbolic/apps")
 install(DIRECTORY "${icon_root}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons")
 install(FILES "${doc_root}/changelog.gz" "${doc_root}/copyright" DESTINATION "${ORLUNE_DOC_DIR}")
 # The fonts and symbols where KitAssets finds them from the installed programs; the stamp of

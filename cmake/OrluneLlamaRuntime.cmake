@@ -27,8 +27,8 @@ if(_llama_present)
     # Copied afresh at every configure: a folder left from another version is replaced whole.
     file(REMOVE_RECURSE "${ORLUNE_LLAMA_RUNTIME_BUILD_DIR}")
     file(COPY ${_llama_files} ${_llama_backends} DESTINATION "${ORLUNE_LLAMA_RUNTIME_BUILD_DIR}")
-    install(FILES ${_llama_files} ${_llama_backends}
-        DESTINATION "${ORLUNE_LLAMA_RUNTIME_INSTALL_DIR}")
+    orlune_install_bundled_runtime("${ORLUNE_LLAMA_RUNTIME_INSTALL_DIR}" ${_llama_files}
+        ${_llama_backends})
 else()
     message(STATUS "No language-model runtime in ${ORLUNE_LLAMA_RUNTIME_DIR} "
         "(scripts/install-llama-runtime fetches it): the on-device rewrite model reports it missing")

@@ -20,7 +20,7 @@ foreach(file ${_runtime_files})
 endforeach()
 if(_runtime_present)
     file(COPY ${_runtime_files} DESTINATION "${ORLUNE_SPEECH_RUNTIME_BUILD_DIR}")
-    install(FILES ${_runtime_files} DESTINATION "${ORLUNE_SPEECH_RUNTIME_INSTALL_DIR}")
+    orlune_install_bundled_runtime("${ORLUNE_SPEECH_RUNTIME_INSTALL_DIR}" ${_runtime_files})
 else()
     message(STATUS "No speech runtime in ${ORLUNE_SPEECH_RUNTIME_DIR} (scripts/install-speech-runtime "
         "fetches it): the neural speech engines report it missing")

@@ -55,7 +55,8 @@ std::string subtitle(SpeechEngineKind kind) {
     case SpeechEngineKind::moonshine:
         return "English \u00B7 Offline \u00B7 " + size;
     case SpeechEngineKind::appleSpeechAnalyzer:
-        return "On-device, multilingual, zero storage";
+        // Debian's PocketSphinx model is the US English one.
+        return "On-device \u00B7 US English \u00B7 no download";
     case SpeechEngineKind::online:
         return "Records first, then sends audio to your selected API";
     }

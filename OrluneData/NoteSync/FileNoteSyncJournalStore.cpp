@@ -52,6 +52,14 @@ std::string logHeader(const std::string& generation) {
     return detail::dumpJson(header) + "\n";
 }
 
+// Takes a failed append's bytes back off the log.
+void dropFailedAppend(int log, off_t offset) {
+    if (::ftruncate(log, offset) != 0) {
+        // Left for later: the next append truncates to the same place first, and a load keeps
+        // to the last whole line.
+    }
+}
+
 } // namespace
 
 std::shared_ptr<FileNoteSyncJournalStore> FileNoteSyncJournalStore::atDefaultLocation() {
@@ -276,13 +284,13 @@ bool FileNoteSyncJournalStore::appendLocked(const std::string& line) {
             continue;
         }
         if (n <= 0) {
-            (void)::ftruncate(log.get(), offset);
+            dropFailedAppend(log.get(), offset);
             return false;
         }
         written += static_cast<std::size_t>(n);
     }
     if (::fdatasync(log.get()) != 0) {
-        (void)::ftruncate(log.get(), offset);
+        dropFailedAppend(log.get(), offset);
         return false;
     }
     *logBytes_ += line.size();

@@ -60,8 +60,10 @@ void HotKeyHUDPanelController::reset() {
     isFinished_ = false;
     linger_ = {};
     hotRect_ = {};
+    keyboardHeld_ = false;
     setAcceptsKeyboard(false);
     updateEscape();
+    updateActionsKey();
     if (interaction_) {
         interaction_->reshape().reset();
     }
@@ -94,8 +96,10 @@ void HotKeyHUDPanelController::hide() {
     linger_.isHovering = false;
     interaction_->reshape().reset();
     interaction_->setIsPrompting(false);
+    keyboardHeld_ = false;
     setAcceptsKeyboard(false);
     updateEscape();
+    updateActionsKey();
     interaction_->setIsVisible(false);
     if (orderOutTimer_.key) {
         return;
@@ -118,12 +122,26 @@ void HotKeyHUDPanelController::finishRun(bool failure) {
     linger_.isFailure = failure;
     startHoverTracking();
     updateEscape();
+    updateActionsKey();
     updateLinger();
 }
 
 void HotKeyHUDPanelController::escapePressed() {
     if (escapeGrabbed_) {
         hide();
+    }
+}
+
+void HotKeyHUDPanelController::actionsKeyPressed() {
+    if (!actionsKeyGrabbed_) {
+        return;
+    }
+    keyboardHeld_ = true;
+    setAcceptsKeyboard(true);
+    updateEscape();
+    updateLinger();
+    if (deps_.hooks.focusActions) {
+        deps_.hooks.focusActions();
     }
 }
 
@@ -153,7 +171,8 @@ HotKeyHUDActions HotKeyHUDPanelController::makeActions() {
             }
         }),
         .promptChanged = with([](HotKeyHUDPanelController& self, bool open) {
-            self.setAcceptsKeyboard(open);
+            // A keyboard user who came by the actions key keeps the keyboard after the prompt.
+            self.setAcceptsKeyboard(open || self.keyboardHeld_);
             self.updateEscape();
             self.updateLinger();
         }),
@@ -205,7 +224,7 @@ void HotKeyHUDPanelController::updateLinger() {
     cancelTimer(hideTimer_);
     // A kept recording waits for the user's choice: the HUD that offers it stays.
     linger_.isBusy = interaction_->reshape().state().isRunning() || interaction_->isPrompting() ||
-                     (deps_.content && deps_.content().keptUploadOffered);
+                     keyboardHeld_ || (deps_.content && deps_.content().keptUploadOffered);
     if (!isFinished_) {
         return;
     }
@@ -229,6 +248,20 @@ void HotKeyHUDPanelController::updateEscape() {
         }
     } else if (deps_.hooks.releaseEscape) {
         deps_.hooks.releaseEscape();
+    }
+}
+
+void HotKeyHUDPanelController::updateActionsKey() {
+    // Only a delivered result has actions; the key is the application's otherwise.
+    const bool wanted = isFinished_ && !linger_.isFailure && deps_.hooks.grabActionsKey != nullptr;
+    if (wanted == actionsKeyGrabbed_) {
+        return;
+    }
+    actionsKeyGrabbed_ = wanted;
+    if (wanted) {
+        deps_.hooks.grabActionsKey();
+    } else if (deps_.hooks.releaseActionsKey) {
+        deps_.hooks.releaseActionsKey();
     }
 }
 

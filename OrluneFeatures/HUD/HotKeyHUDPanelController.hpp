@@ -46,6 +46,13 @@ struct HUDPanelHooks {
     // controller's escapePressed() is what a grabbed Escape calls.
     std::function<void()> grabEscape;
     std::function<void()> releaseEscape;
+    // Optional: the key that takes a keyboard user to a delivered result's actions (Shift+F10,
+    // the desktop's key for a context menu), grabbed while a delivered result lingers; the
+    // controller's actionsKeyPressed() is what it calls. focusActions puts the focus on the
+    // first of the result's actions once the panel has the keyboard.
+    std::function<void()> grabActionsKey;
+    std::function<void()> releaseActionsKey;
+    std::function<void()> focusActions;
     // The views of a new run; called by reset() with the run's interaction.
     std::function<void(const std::shared_ptr<HotKeyHUDInteraction>&)> installRun;
 };
@@ -109,6 +116,9 @@ public:
     void finishRun(bool failure);
     // The grabbed Escape.
     void escapePressed();
+    // The grabbed actions key: the panel takes the keyboard, its first action the focus, and it
+    // stays until Escape (which gives the keyboard back) or an action ends it.
+    void actionsKeyPressed();
 
     // The actions handed to the run's views.
     HotKeyHUDActions makeActions();
@@ -124,6 +134,7 @@ public:
     const HUDRect& hotRect() const { return hotRect_; }
     bool isEscapeGrabbed() const { return escapeGrabbed_; }
     bool acceptsKeyboard() const { return acceptsKeyboard_; }
+    bool isActionsKeyGrabbed() const { return actionsKeyGrabbed_; }
     // Timers of this controller pending now (linger, poll, order-out).
     int pendingTimers() const;
 
@@ -140,6 +151,7 @@ private:
     void startHoverTracking();
     void pollHover();
     void updateEscape();
+    void updateActionsKey();
     void setAcceptsKeyboard(bool accepts);
 
     Dependencies deps_;
@@ -150,6 +162,9 @@ private:
     HUDRect hotRect_;
     bool escapeGrabbed_ = false;
     bool acceptsKeyboard_ = false;
+    bool actionsKeyGrabbed_ = false;
+    // The actions key gave the panel the keyboard.
+    bool keyboardHeld_ = false;
     Timer hideTimer_;
     Timer hoverTimer_;
     Timer orderOutTimer_;

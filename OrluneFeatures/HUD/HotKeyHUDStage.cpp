@@ -80,7 +80,7 @@ std::string HotKeyHUDStage::title(const std::optional<std::string>& targetName) 
     case Kind::copied:
         return "Copied - press Ctrl+V";
     case Kind::needsAccessibility:
-        return "Copied. Allow Accessibility to paste automatically";
+        return "Copied. Paste it with Ctrl+V";
     case Kind::empty:
         return "No speech detected";
     }

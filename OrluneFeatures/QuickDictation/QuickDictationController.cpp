@@ -273,9 +273,12 @@ Task<void> QuickDictationController::runEnded(std::weak_ptr<QuickDictationContro
     if (record && !run->session->state().phase.is(Phase::done)) {
         record.reset();
     }
-    const std::int64_t count =
-        record ? static_cast<std::int64_t>(text::graphemeCount(record->text())) : -1;
-    OrluneLog::dictation().notice("dictation finished: " + text::formatInteger(count) + " chars");
+    // A take that kept nothing has no length to give.
+    OrluneLog::dictation().notice(record ? "dictation finished: " +
+                                               text::formatInteger(static_cast<std::int64_t>(
+                                                   text::graphemeCount(record->text()))) +
+                                               " chars"
+                                         : std::string("dictation finished without a dictation"));
     coordinator->release(run->session);
 
     std::shared_ptr<QuickDictationController> self = weak.lock();

@@ -39,18 +39,21 @@ RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneEr
     case Kind::microphonePermissionDenied:
         switch (permission) {
         case DictationPermission::microphoneDenied:
-            return {"Microphone access is off", "Turn on the Microphone in Settings to dictate.",
+            return {"Microphone access is off",
+                    "No sound server answers, or none offers a microphone. Connect one, then "
+                    "dictate again.",
                     true};
         case DictationPermission::speechDenied:
-            return {"Speech access is off", "Turn on Speech Recognition in Settings to dictate.",
+            return {"Speech access is off",
+                    "The system speech engine cannot run here. Pick another engine in Settings "
+                    "\u203A Dictation.",
                     true};
         case DictationPermission::authorized:
         case DictationPermission::undetermined:
             break;
         }
         return {"Permission needed",
-                "Orlune needs Microphone and Speech Recognition access to dictate. Enable them in "
-                "Settings.",
+                "Orlune needs a microphone and a speech engine that can run here to dictate.",
                 true};
     case Kind::modelAssetMissing:
         return {"Speech model not ready",
@@ -69,8 +72,8 @@ RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneEr
                 false};
     case Kind::recordingInterrupted:
         return {"Recording was interrupted",
-                "A call, another app, or unplugging your mic stopped recording. Tap Try Again to "
-                "start over.",
+                "A call, another app, or unplugging your mic stopped recording. Start a new "
+                "dictation to try again.",
                 false};
     case Kind::cleanupFailed:
         return {"Couldn't polish that take",
@@ -88,7 +91,7 @@ RecordingFailurePresentation RecordingFailureMapper::presentation(const OrluneEr
                 sentence(payload) + " Try again; if it keeps failing, check the library's folder.",
                 false};
     case Kind::cancelled:
-        return {"Recording stopped", "Nothing was saved. Tap Try Again when you are ready.", false};
+        return {"Recording stopped", "Nothing was saved. Start again when you are ready.", false};
     }
     return {};
 }

@@ -49,7 +49,7 @@ std::string_view systemImage(SettingsDestination destination) {
     case SettingsDestination::polishing:
         return "wand.and.sparkles";
     case SettingsDestination::shortcut:
-        return "command";
+        return "keyboard";
     case SettingsDestination::library:
         return "tray.full";
     case SettingsDestination::keyboard:

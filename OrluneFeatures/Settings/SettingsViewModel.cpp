@@ -104,6 +104,7 @@ SettingsViewModel::SettingsViewModel(Inputs inputs)
     , mainExecutor_(inputs.mainExecutor)
     , background_(inputs.background)
     , servingEngine_(std::move(inputs.servingEngine))
+    , defaultEngine_(inputs.defaultEngine)
     , engineUnavailableReason_(std::move(inputs.engineUnavailableReason)) {
     if (setHapticsEnabled_) {
         setHapticsEnabled_(hapticFeedback_);

@@ -122,6 +122,9 @@ public:
         // serves itself when absent. The settings show the engine that serves, so that an
         // engine that cannot run here is never shown as the one in use.
         ServingEngine servingEngine;
+        // The engine a first launch chooses on this machine, which the engine list marks
+        // "Default"; none marks no engine.
+        std::optional<SpeechEngineKind> defaultEngine;
         // Why an engine cannot run here: such an engine is not offered, and the settings say
         // why. Every engine can run when absent.
         EngineUnavailableReason engineUnavailableReason;
@@ -438,6 +441,7 @@ private:
     Executor* mainExecutor_;
     Executor* background_;
     ServingEngine servingEngine_;
+    std::optional<SpeechEngineKind> defaultEngine_;
     EngineUnavailableReason engineUnavailableReason_;
     ObservationRegistrar<Property> observation_;
 };

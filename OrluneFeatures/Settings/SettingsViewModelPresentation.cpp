@@ -21,7 +21,8 @@ std::vector<ExclusiveChoiceOption> SettingsViewModel::speechEngineOptions() cons
         option.id = std::string(rawValue(kind));
         option.title = std::string(displayName(kind));
         option.subtitle = subtitle(kind);
-        if (kind == SpeechEngineKind::nemotron) {
+        // The one a first launch here chooses, not a model this machine may not have.
+        if (defaultEngine_ == kind) {
             option.badge = "Default";
         }
         options.push_back(std::move(option));

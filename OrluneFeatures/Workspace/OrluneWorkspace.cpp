@@ -277,6 +277,8 @@ OrluneWorkspace::makeSettingsViewModel(TranscriptionEngine initialEngine) {
     inputs.servingEngine = [probes = engineProbes()](SpeechEngineKind kind) {
         return probes.servingKind(kind).value_or(kind);
     };
+    inputs.defaultEngine = adapters_.preferredSpeechEngine ? *adapters_.preferredSpeechEngine
+                                                           : engineProbes().defaultEngineKind();
     inputs.makeOnlineAudioTranscriber = [](OnlineTranscriptionConfiguration configuration,
                                            SettingsViewModel::CredentialSource credential,
                                            std::shared_ptr<HTTPTransport> transport) {

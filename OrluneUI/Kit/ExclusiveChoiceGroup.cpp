@@ -3,6 +3,7 @@
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"
+#include "OrluneUI/Kit/KitRadioGroup.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
 #include "OrluneUI/Kit/OrluneBadge.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
@@ -48,9 +49,6 @@ public:
     }
     void setSelectedLook(bool selected) {
         selected_ = selected;
-        KitAccessibility::setSelected(this, selected);
-        KitAccessibility::setValue(this, selected ? QStringLiteral("Selected")
-                                                  : QStringLiteral("Not selected"));
         update();
     }
     bool hasHeightForWidth() const override { return true; }
@@ -129,7 +127,8 @@ ExclusiveChoiceGroup::ExclusiveChoiceGroup(std::vector<ExclusiveChoiceOption> op
                                            std::function<void(const std::string&)> onSelect,
                                            QWidget* parent)
     : QWidget(parent)
-    , options_(std::move(options)) {
+    , options_(std::move(options))
+    , radio_(new KitRadioGroup(this)) {
     KitAccessibility::setRole(this, QAccessible::Grouping);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
@@ -146,6 +145,7 @@ ExclusiveChoiceGroup::ExclusiveChoiceGroup(std::vector<ExclusiveChoiceOption> op
         column->addWidget(row);
         rows_.push_back(row);
     }
+    radio_->setMembers(rows_);
     setSelectedID(std::move(selectedID));
     // Each row is named after the group and its option, so an owner that rebuilds the group can
     // give the focus back to the row that had it.
@@ -160,9 +160,13 @@ ExclusiveChoiceGroup::ExclusiveChoiceGroup(std::vector<ExclusiveChoiceOption> op
 
 void ExclusiveChoiceGroup::setSelectedID(std::string selectedID) {
     selectedID_ = std::move(selectedID);
+    const KitButton* chosen = nullptr;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        static_cast<ChoiceRow*>(rows_[i])->setSelectedLook(options_[i].id == selectedID_);
+        const bool selected = options_[i].id == selectedID_;
+        static_cast<ChoiceRow*>(rows_[i])->setSelectedLook(selected);
+        chosen = selected ? rows_[i] : chosen;
     }
+    radio_->setChecked(chosen);
 }
 
 } // namespace orlune

@@ -1,5 +1,6 @@
 #include "OrluneUI/Kit/FocusRing.hpp"
 
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
@@ -19,6 +20,8 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
         setProperty("orlune.decoration", true);
+        // Only drawn: no element of its own, whatever widget it lies in.
+        KitAccessibility::setHidden(this, true);
     }
 
 protected:
@@ -52,18 +55,39 @@ FocusRing::~FocusRing() {
     delete overlay_.data();
 }
 
+void FocusRing::setShape(std::function<QRectF(const QRectF& controlRect)> shape) {
+    shape_ = std::move(shape);
+    place();
+}
+
+void FocusRing::followFocusOf(QWidget* inner) {
+    inner_ = inner;
+    inner->installEventFilter(this);
+    place();
+}
+
+void FocusRing::setColor(std::optional<KitColor> color) {
+    color_ = color;
+    place();
+}
+
 bool FocusRing::isShowing() const {
-    return control_->hasFocus() || KitEnvironment::simulatedFocus(control_);
+    return control_->hasFocus() || (inner_ != nullptr && inner_->hasFocus()) ||
+           KitEnvironment::simulatedFocus(control_);
 }
 
 QColor FocusRing::color() const {
     if (!isShowing()) {
         return Qt::transparent;
     }
-    return OrluneColors::info.resolve(KitEnvironment::appearance(control_));
+    return color_.value_or(OrluneColors::info).resolve(KitEnvironment::appearance(control_));
 }
 
 bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == inner_ &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        place();
+    }
     if (watched == control_) {
         switch (event->type()) {
         case QEvent::ParentChange:
@@ -86,8 +110,18 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QRect FocusRing::area() const {
+    if (shape_) {
+        const QRectF drawn = shape_(QRectF(QPointF(0, 0), QSizeF(control_->size())));
+        const QRectF inParent = drawn.translated(QPointF(control_->pos()));
+        return inParent.adjusted(-kOffset, -kOffset, kOffset, kOffset).toAlignedRect();
+    }
     const int m = static_cast<int>(kOffset - inset_);
     return control_->geometry().adjusted(-m, -m, m, m);
+}
+
+QRect FocusRing::drawnArea() const {
+    const QWidget* parent = control_->parentWidget();
+    return parent != nullptr ? area().intersected(parent->rect()) : area();
 }
 
 void FocusRing::place() {
@@ -100,7 +134,7 @@ void FocusRing::place() {
         delete overlay_.data();
         overlay_ = new Overlay(this, parent);
     }
-    overlay_->setGeometry(area());
+    overlay_->setGeometry(drawnArea());
     overlay_->setVisible(control_->isVisible());
     overlay_->raise();
     overlay_->update();

@@ -1,9 +1,11 @@
 #include "OrluneUI/Kit/FolderChip.hpp"
 
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSize.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orlune {
@@ -17,6 +19,13 @@ FolderChip::FolderChip(QString title, bool isSelected, std::optional<std::string
     // The badge is the whole look: no press or hover treatment of the chip's own.
     setPressStyle(std::nullopt);
     setFocusRing(OrluneRadius::pill);
+    // The ring goes round the capsule drawn, not the taller hit area around it.
+    focusRing()->setShape([this](const QRectF& area) {
+        const QSizeF drawn = OrluneBadge::naturalSize(badge());
+        const double width = std::min(drawn.width(), area.width());
+        return QRectF(area.center().x() - width / 2, area.center().y() - drawn.height() / 2, width,
+                      drawn.height());
+    });
     setAction([this, onTap = std::move(onTap)] {
         if (!selected_ && onTap) {
             onTap();
@@ -36,7 +45,6 @@ void FolderChip::setTitle(const QString& title) {
 
 void FolderChip::setSelected(bool selected) {
     selected_ = selected;
-    KitAccessibility::setSelected(this, selected);
     update();
 }
 

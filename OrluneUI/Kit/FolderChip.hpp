@@ -9,7 +9,8 @@
 namespace orlune {
 
 // One folder filter: a badge made clickable (pale green when selected), with a round focus
-// ring and a hit area of at least 44 by 44. Activating the selected chip does nothing.
+// ring and a hit area of at least 44 by 44. Activating the selected chip does nothing. Its bar
+// reads the chips as one radio group.
 class FolderChip final : public KitButton {
     Q_OBJECT
 

@@ -1,6 +1,8 @@
 #include "OrluneUI/Kit/FolderFilterBar.hpp"
 
 #include "OrluneUI/Kit/FolderChip.hpp"
+#include "OrluneUI/Kit/KitAccessibility.hpp"
+#include "OrluneUI/Kit/KitRadioGroup.hpp"
 
 #include <QHBoxLayout>
 #include <QScrollBar>
@@ -14,7 +16,8 @@ FolderFilterBar::FolderFilterBar(std::vector<Folder> folders,
     : QScrollArea(parent)
     , choices_(std::move(folders), std::move(selection), std::move(onSelect))
     , row_(new QWidget)
-    , layout_(new QHBoxLayout(row_)) {
+    , layout_(new QHBoxLayout(row_))
+    , radio_(new KitRadioGroup(this)) {
     // The chips are the stops of the Tab key, not the area around them.
     setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
@@ -29,6 +32,10 @@ FolderFilterBar::FolderFilterBar(std::vector<Folder> folders,
     setWidget(row_);
     // setWidget() turns the row's background on: the chips stand on their owner's canvas.
     row_->setAutoFillBackground(false);
+    KitAccessibility::setRole(row_, QAccessible::Grouping);
+    KitAccessibility::setLabel(row_, QStringLiteral("Folders"));
+    connect(radio_, &KitRadioGroup::moved, this,
+            [this](KitButton* chip) { ensureWidgetVisible(chip); });
     refresh();
 }
 
@@ -58,6 +65,7 @@ FolderChip* FolderFilterBar::chipFor(const std::string& key,
 void FolderFilterBar::refresh() {
     const std::vector<FolderFilterChoices::Chip> chips = choices_.chips();
     std::vector<FolderChip*> order;
+    const FolderChip* chosen = nullptr;
     std::map<std::string, FolderChip*> kept;
     for (const auto& chip : chips) {
         std::string key = chip.filter.kind() == LibraryFolderFilter::Kind::all       ? "all"
@@ -68,6 +76,7 @@ void FolderFilterBar::refresh() {
         }
         FolderChip* widget = chipFor(key, chip);
         widget->setSelected(chip.isSelected);
+        chosen = chip.isSelected ? widget : chosen;
         order.push_back(widget);
         kept.emplace(key, widget);
     }
@@ -83,6 +92,8 @@ void FolderFilterBar::refresh() {
     for (std::size_t i = 0; i < order.size(); ++i) {
         layout_->insertWidget(static_cast<int>(i), order[i]);
     }
+    radio_->setMembers(std::vector<KitButton*>(order.begin(), order.end()));
+    radio_->setChecked(chosen);
     order_ = std::move(order);
 }
 

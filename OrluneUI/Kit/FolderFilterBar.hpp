@@ -17,9 +17,11 @@ class QHBoxLayout;
 namespace orlune {
 
 class FolderChip;
+class KitRadioGroup;
 
 // The horizontally scrolling row of folder chips (no visible scroll bar), padded 16 by 4, with
 // 8 points between chips. A chip keeps its identity (and focus) by folder id across updates.
+// The chips are one radio group: one Tab stop, the arrow keys move and choose.
 class FolderFilterBar final : public QScrollArea {
     Q_OBJECT
 
@@ -46,6 +48,7 @@ private:
     QHBoxLayout* layout_;
     std::map<std::string, FolderChip*> byKey_;
     std::vector<FolderChip*> order_;
+    KitRadioGroup* radio_;
 };
 
 } // namespace orlune

@@ -175,7 +175,8 @@ FolderPicker::FolderPicker(FolderPickerInputs inputs, std::function<void()> dism
                            Executor& executor, QWidget* parent)
     : QWidget(parent)
     , model_(std::make_unique<FolderPickerModel>(std::move(inputs), std::move(dismiss), executor)) {
-    KitAccessibility::setRole(this, QAccessible::Dialog);
+    // It fills a sheet, which is the dialog.
+    KitAccessibility::setRole(this, QAccessible::Grouping);
     KitAccessibility::setLabel(this, QStringLiteral("Folders"));
     setMinimumSize(static_cast<int>(OrluneLayout::folderPickerMinWidth),
                    static_cast<int>(OrluneLayout::folderPickerMinHeight));
@@ -238,6 +239,8 @@ FolderPicker::FolderPicker(FolderPickerInputs inputs, std::function<void()> dism
     newRow->addWidget(plus);
     newField_ = new QLineEdit(content);
     newField_->setPlaceholderText(QStringLiteral("New folder"));
+    newField_->setAccessibleName(QStringLiteral("New folder"));
+    new FocusRing(newField_, OrluneRadius::sm);
     styleField(newField_, a);
     newRow->addWidget(newField_, 1);
     add_ = commitButton(
@@ -339,6 +342,8 @@ void FolderPicker::rebuild() {
             h->addWidget(icon);
             renameField_ = new QLineEdit(block);
             renameField_->setPlaceholderText(QStringLiteral("Folder name"));
+            renameField_->setAccessibleName(QStringLiteral("Folder name"));
+            new FocusRing(renameField_, OrluneRadius::sm);
             renameField_->setText(q(model_->renameText()));
             styleField(renameField_, a);
             h->addWidget(renameField_, 1);

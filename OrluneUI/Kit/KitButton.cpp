@@ -6,6 +6,7 @@
 #include "OrluneUI/Kit/OrluneColors.hpp"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -27,7 +28,11 @@ KitButton::KitButton(QWidget* parent)
     connect(this, &QAbstractButton::released, this, &KitButton::pressedChanged);
 }
 
-KitButton::~KitButton() = default;
+KitButton::~KitButton() {
+    // Before the widget's own teardown, whose hide would ask a subclass's ring shape of a
+    // subclass already gone.
+    delete ring_;
+}
 
 void KitButton::setAction(std::function<void()> action) {
     action_ = std::move(action);
@@ -141,6 +146,21 @@ void KitButton::changeEvent(QEvent* event) {
         pressedChanged();
     }
     QAbstractButton::changeEvent(event);
+}
+
+void KitButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // A radio button is chosen by Space and the arrows; Return goes on to the dialog's default.
+    const bool radio = KitAccessibility::role(this) == QAccessible::RadioButton;
+    if (enter && !radio && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        !event->isAutoRepeat()) {
+        if (isEnabled()) {
+            click();
+        }
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 bool KitButton::hitButton(const QPoint& pos) const {

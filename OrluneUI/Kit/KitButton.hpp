@@ -13,8 +13,8 @@ namespace orlune {
 
 class FocusRing;
 
-// The base of the kit's buttons: clicks, keyboard activation (Space), hover, the press style,
-// an optional focus ring, loading, and the action run once per click. Subclasses only paint.
+// The base of the kit's buttons: clicks, keyboard activation (Space, Return), hover, the press
+// style, an optional focus ring, loading, and the action run once per click. Subclasses only paint.
 // Buttons take focus from the keyboard, not from clicks. GUI thread.
 class KitButton : public QAbstractButton {
     Q_OBJECT
@@ -62,6 +62,8 @@ protected:
     void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // Return and Enter press a focused button too, as Space does.
+    void keyPressEvent(QKeyEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
 
 private:

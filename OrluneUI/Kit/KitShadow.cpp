@@ -1,10 +1,13 @@
 #include "OrluneUI/Kit/KitShadow.hpp"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -70,6 +73,141 @@ QImage blurred(const QPainterPath& shape, int pass, int margin, double scale) {
 }
 
 } // namespace
+
+namespace {
+
+// Paints one card's shadow on the nearest ancestor with room for it (the shadow shows where the
+// blur reaches 3 levels of 255: 0.3 of its radius past the card, moved by the offset), before
+// that ancestor's children; never above a scroll area's content or the window.
+class ShadowCaster final : public QObject {
+public:
+    ShadowCaster(QWidget* card, const OrluneShadow& shadow, double radius)
+        : QObject(card)
+        , card_(card)
+        , shadow_(shadow)
+        , radius_(radius) {
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == ground_ && event->type() == QEvent::Paint) {
+            paint();
+            return false;
+        }
+        switch (event->type()) {
+        case QEvent::ParentChange:
+            // The card may lie under another widget now: the old ground forgets it whole.
+            if (ground_ != nullptr) {
+                ground_->update();
+            }
+            [[fallthrough]];
+        case QEvent::Resize:
+            // Once the event is handled: following changes the filters being run.
+            if (!pending_) {
+                pending_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        pending_ = false;
+                        follow();
+                    },
+                    Qt::QueuedConnection);
+            }
+            if (event->type() == QEvent::Resize) {
+                repaintGround();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Show:
+        case QEvent::Hide:
+            repaintGround();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QRectF seen(QWidget* in) const {
+        const double reach = 0.3 * shadow_.radius;
+        const QRectF card(QPointF(card_->mapTo(in, QPoint(0, 0))), QSizeF(card_->size()));
+        return card.translated(shadow_.x, shadow_.y).adjusted(-reach, -reach, reach, reach);
+    }
+    static bool isScrolledContent(const QWidget* widget) {
+        const QWidget* viewport = widget->parentWidget();
+        const auto* area = viewport != nullptr
+                               ? qobject_cast<const QAbstractScrollArea*>(viewport->parentWidget())
+                               : nullptr;
+        return area != nullptr && area->viewport() == viewport;
+    }
+    // The ground, and every widget between it and the card, whose moves move the card.
+    void follow() {
+        for (const QPointer<QWidget>& w : watched_) {
+            if (w != nullptr) {
+                w->removeEventFilter(this);
+            }
+        }
+        watched_.clear();
+        if (ground_ != nullptr) {
+            ground_->update();
+        }
+        ground_ = nullptr;
+        watched_.emplace_back(card_);
+        QWidget* at = card_->parentWidget();
+        while (at != nullptr) {
+            watched_.emplace_back(at);
+            QWidget* up = at->parentWidget();
+            const bool last = up == nullptr || at->isWindow() || isScrolledContent(at);
+            if (at != card_->parentWidget() && (last || QRectF(at->rect()).contains(seen(at)))) {
+                ground_ = at;
+                break;
+            }
+            if (last) {
+                ground_ = at;
+                break;
+            }
+            at = up;
+        }
+        for (const QPointer<QWidget>& w : watched_) {
+            w->installEventFilter(this);
+        }
+        repaintGround();
+    }
+    // The card still lies under its ground (a move to another parent is followed on the next
+    // turn).
+    bool grounded() const { return ground_ != nullptr && ground_->isAncestorOf(card_); }
+    void repaintGround() {
+        if (grounded()) {
+            ground_->update(seen(ground_).adjusted(-4, -4, 4, 4).toAlignedRect());
+        }
+    }
+    void paint() {
+        if (!grounded() || !card_->isVisibleTo(ground_)) {
+            return;
+        }
+        QPainter painter(ground_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        KitShadow::paintRoundedRect(
+            painter, QRectF(QPointF(card_->mapTo(ground_, QPoint(0, 0))), QSizeF(card_->size())),
+            radius_, shadow_);
+    }
+
+    QWidget* card_;
+    OrluneShadow shadow_;
+    double radius_;
+    std::vector<QPointer<QWidget>> watched_;
+    QPointer<QWidget> ground_;
+    bool pending_ = false;
+};
+
+} // namespace
+
+void KitShadow::castBehind(QWidget* card, const OrluneShadow& shadow, double radius) {
+    card->setGraphicsEffect(nullptr);
+    new ShadowCaster(card, shadow, radius);
+}
 
 void KitShadow::apply(QWidget* widget, const OrluneShadow& shadow) {
     auto* effect = new QGraphicsDropShadowEffect(widget);

@@ -15,6 +15,12 @@ namespace orlune {
 class KitShadow {
 public:
     static void apply(QWidget* widget, const OrluneShadow& shadow);
+    // The shadow of `card` (a rounded rectangle of `radius`) painted behind it by the nearest
+    // ancestor above its parent with room for it, for a card whose own parent is no larger than
+    // the card and would cut the blur into hard bands (a settings group's card, a sheet's
+    // section). It follows the card's place, size and visibility, and finds its ground again
+    // when the card or a widget above it is moved to another parent or resized.
+    static void castBehind(QWidget* card, const OrluneShadow& shadow, double radius);
     // Paints the blurred shadow of `shape` (clipped to the painter's device).
     static void paint(QPainter& painter, const QPainterPath& shape, const OrluneShadow& shadow);
     // The same for a rounded rectangle that is then filled (the shadow's middle, which the shape

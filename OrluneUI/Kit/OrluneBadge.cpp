@@ -26,7 +26,7 @@ QSize ceilSize(QSizeF s) {
 }
 
 QString hintText() {
-    return QStringLiteral("Polished from your words \u2014 tap to compare");
+    return QStringLiteral("Polished from your words \u2014 click to compare");
 }
 
 // The hint's paddings, symbols and the stack's spacing around its text.
@@ -126,7 +126,7 @@ PolishedCompareHint::PolishedCompareHint(QWidget* parent)
     : QWidget(parent) {
     KitAccessibility::setRole(this, QAccessible::StaticText);
     KitAccessibility::setLabel(
-        this, QStringLiteral("Polished from your words. Tap to compare and revert."));
+        this, QStringLiteral("Polished from your words. Click to compare and revert."));
     KitAccessibility::setCombined(this, true);
     // As high as its text at the width it gets.
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -63,7 +63,7 @@ private:
     Content content_;
 };
 
-// A full-width capsule inviting a tap to compare a polished transcript with the spoken words.
+// A full-width capsule inviting a click to compare a polished transcript with the spoken words.
 // It draws the invitation only; the view that places it provides the tap. In a container
 // narrower than the one-line text, the text wraps and the capsule grows taller.
 class PolishedCompareHint final : public QWidget {

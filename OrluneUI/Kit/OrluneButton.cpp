@@ -26,7 +26,8 @@ OrluneButton::Colors OrluneButton::colors(OrluneButtonKind kind) {
     case OrluneButtonKind::confirm:
         return {OrluneColors::confirmFill, OrluneColors::onConfirm, std::nullopt};
     case OrluneButtonKind::secondary:
-        return {OrluneColors::surfaceRaised, OrluneColors::textPrimary, OrluneColors::stroke};
+        return {OrluneColors::surfaceRaised, OrluneColors::textPrimary,
+                OrluneColors::controlStroke};
     case OrluneButtonKind::destructive:
         return {OrluneColors::destructive, OrluneColors::onDestructive, std::nullopt};
     }

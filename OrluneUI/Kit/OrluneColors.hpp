@@ -17,6 +17,9 @@ struct OrluneColors {
     static constexpr KitColor surfaceMuted = KitColor::dynamic("#294638", "#E0EBDD");
     static constexpr KitColor surfaceRaised = KitColor::dynamic("#2A4035", "#FFFCF5");
     static constexpr KitColor stroke = KitColor::dynamic("#486052", "#C6CEBE");
+    // The boundary of a control that is only outlined (a switch's track, a bordered button, a
+    // scrubber's track): 3:1 or more against the surfaces it stands on, so its shape is seen.
+    static constexpr KitColor controlStroke = KitColor::dynamic("#7F9A89", "#76847A");
     static constexpr KitColor divider = KitColor::dynamic("#334C3E", "#DDE2D4");
     static constexpr KitColor textPrimary = KitColor::dynamic("#F4F0E6", "#172B24");
     static constexpr KitColor textSecondary = KitColor::dynamic("#C1CAC0", "#516157");

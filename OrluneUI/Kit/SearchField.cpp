@@ -1,5 +1,6 @@
 #include "OrluneUI/Kit/SearchField.hpp"
 
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
@@ -52,7 +53,8 @@ SearchField::SearchField(Binding<std::string> text, QString placeholder,
     , focused_(std::move(isFocused))
     , field_(new QLineEdit(this))
     , clear_(new ClearButton(this)) {
-    KitShadow::apply(this, OrluneShadow::card);
+    // Its bar is no taller than the field: an ancestor with room casts the shadow.
+    KitShadow::castBehind(this, OrluneShadow::card, OrluneRadius::lg);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMinimumHeight(static_cast<int>(OrluneSize::controlHeight));
     auto* row = new QHBoxLayout(this);
@@ -67,6 +69,8 @@ SearchField::SearchField(Binding<std::string> text, QString placeholder,
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     field_->setAccessibleName(QStringLiteral("Search"));
     field_->installEventFilter(this);
+    // The field draws no ring of its own: the box shows it while the field has the focus.
+    (new FocusRing(this, OrluneRadius::lg))->followFocusOf(field_);
     field_->setText(QString::fromStdString(text_.get()));
     row->addWidget(field_, 1);
     row->addWidget(clear_);

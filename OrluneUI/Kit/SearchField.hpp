@@ -15,8 +15,8 @@ class KitButton;
 
 // The kit's search box: a magnifying glass, a one-line field with a placeholder and a clear
 // button that fades in while there is text. Writes the owner's text on every keystroke and,
-// when given one, the owner's focus state as the field gains or loses focus. Return and Escape
-// do nothing here.
+// when given one, the owner's focus state as the field gains or loses focus; the box shows the
+// kit's focus ring while the field has it. Return and Escape do nothing here.
 class SearchField final : public KitCard {
     Q_OBJECT
 

@@ -4,6 +4,7 @@
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"
+#include "OrluneUI/Kit/KitRadioGroup.hpp"
 #include "OrluneUI/Kit/KitShadow.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
@@ -36,7 +37,6 @@ public:
     }
     void setSelectedLook(bool selected) {
         selected_ = selected;
-        KitAccessibility::setSelected(this, selected);
         update();
     }
 
@@ -67,7 +67,8 @@ SegmentedTrack::SegmentedTrack(std::vector<Segment> segments, std::optional<std:
                                Feel feel, std::function<void(std::size_t)> onChoose,
                                QWidget* parent)
     : QWidget(parent)
-    , segments_(std::move(segments)) {
+    , segments_(std::move(segments))
+    , radio_(new KitRadioGroup(this)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(static_cast<int>(OrluneSize::controlHeight));
     for (std::size_t i = 0; i < segments_.size(); ++i) {
@@ -80,6 +81,7 @@ SegmentedTrack::SegmentedTrack(std::vector<Segment> segments, std::optional<std:
         button->setAction([onChoose, i] { onChoose(i); });
         buttons_.push_back(button);
     }
+    radio_->setMembers(buttons_);
     setSelected(selected, false);
 }
 
@@ -99,6 +101,7 @@ void SegmentedTrack::setSelected(std::optional<std::size_t> selected, bool anima
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
         static_cast<SegmentButton*>(buttons_[i])->setSelectedLook(selected == i);
     }
+    radio_->setChecked(selected ? buttons_[*selected] : nullptr);
     if (selected) {
         const double x = segmentRect(*selected).left();
         if (animated && hadPill) {
@@ -144,7 +147,10 @@ void SegmentedTrack::paintEvent(QPaintEvent*) {
                OrluneColors::background.resolve(a));
     if (selected_) {
         const QPainterPath pill = KitShapes::roundedRect(pillRect(), OrluneRadius::md);
-        KitShadow::paint(p, pill, OrluneShadow::card);
+        // The track's inset is all the room the pill's shadow has: a card's deep shadow would
+        // be cut into a hard band at the track's edge, so the pill's stays within it.
+        static constexpr OrluneShadow kInset{OrluneShadow::card.color, 0.12, 6, 0, 1};
+        KitShadow::paint(p, pill, kInset);
         p.fillPath(pill, OrluneColors::surface.resolve(a));
         if (pillX_.isAnimating(KitEnvironment::now(this))) {
             QTimer::singleShot(16, this, qOverload<>(&QWidget::update));

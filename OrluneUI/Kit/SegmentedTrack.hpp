@@ -11,11 +11,13 @@
 namespace orlune {
 
 class KitButton;
+class KitRadioGroup;
 
 // The track shared by the segmented toggle and the layout switcher: a canvas-coloured rounded
 // band, 46 points high with 4 points of padding, whose segments share the inner width; the
 // selected one sits on a raised pill that slides with the standard motion (at once under
-// reduce motion). The owner decides what a click means through `onChoose`.
+// reduce motion). The segments are one radio group (one Tab stop, the arrow keys choose). The
+// owner decides what a click means through `onChoose`.
 class SegmentedTrack final : public QWidget {
     Q_OBJECT
 
@@ -55,6 +57,7 @@ private:
     std::vector<Segment> segments_;
     std::optional<std::size_t> selected_;
     std::vector<KitButton*> buttons_;
+    KitRadioGroup* radio_;
     AnimatedValue pillX_{0};
 };
 

@@ -1,5 +1,6 @@
 #include "OrluneUI/Kit/UndoBanner.hpp"
 
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitTextButton.hpp"
@@ -20,7 +21,7 @@ UndoBanner::UndoBanner(QString message, std::function<void()> onUndo, QWidget* p
     KitAccessibility::setRole(this, QAccessible::Button);
     KitAccessibility::setCombined(this, true);
     KitAccessibility::setLabel(this, message);
-    KitAccessibility::setHint(this, QStringLiteral("Double-tap to undo the deletion"));
+    KitAccessibility::setHint(this, QStringLiteral("Press to undo the deletion"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 8, 12);
@@ -40,6 +41,8 @@ UndoBanner::UndoBanner(QString message, std::function<void()> onUndo, QWidget* p
                               OrluneColors::onInverseAction, std::move(onUndo), this);
     undo_->setMinimumHitTarget(OrluneSize::minimumHitTarget);
     undo_->setFocusRing(OrluneRadius::pill);
+    // The ring lies on the banner's inverted fill, where the canvas colour shows.
+    undo_->focusRing()->setColor(OrluneColors::background);
     row->addWidget(undo_);
 }
 

@@ -207,6 +207,7 @@ void DesktopApplication::start() {
     std::unique_ptr<GlobalHotKeyMonitor> monitor;
     std::unique_ptr<GlobalHotKeyMonitor> escMonitor;
     std::unique_ptr<GlobalHotKeyMonitor> hudEscape;
+    std::unique_ptr<GlobalHotKeyMonitor> hudActions;
     std::function<void()> hudEscapeBeat;
     if (const std::shared_ptr<X11KeyGrabber> grabber = X11KeyGrabber::connect()) {
         monitor = std::make_unique<X11HotKeyMonitor>(grabber);
@@ -214,12 +215,14 @@ void DesktopApplication::start() {
         auto grab = std::make_unique<HUDEscapeGrab>(grabber);
         hudEscapeBeat = [beating = grab.get()] { beating->beat(); };
         hudEscape = std::move(grab);
+        hudActions = std::make_unique<X11HotKeyMonitor>(grabber);
         // Delivery waits for the shortcut's release: until then the target has no focus.
         desktop->setHeldKeys(grabber);
     } else {
         monitor = std::make_unique<UnavailableHotKeyMonitor>();
         escMonitor = std::make_unique<UnavailableHotKeyMonitor>();
         hudEscape = std::make_unique<UnavailableHotKeyMonitor>();
+        hudActions = std::make_unique<UnavailableHotKeyMonitor>();
     }
     hotKeyController_ = std::make_shared<RecordingHotKeyController>(
         std::make_shared<QuickDictationHotKeys>(dictation_),
@@ -227,7 +230,7 @@ void DesktopApplication::start() {
         std::move(escMonitor));
     hotKeyController_->wire();
     hotKeyController_->applyRegistration();
-    makeHUD(std::move(hudEscape), std::move(hudEscapeBeat));
+    makeHUD(std::move(hudEscape), std::move(hudActions), std::move(hudEscapeBeat));
 
     // 5. and 6. The permission monitor, handed to the delegate.
     permissions_ = std::make_shared<DictationPermissionMonitor>(
@@ -276,12 +279,13 @@ void DesktopApplication::start() {
                                                                [this] { updateTray(); }));
     updateTray();
     const bool shown = tray_->show();
+    trayShown_ = shown;
 
     delegate_->applicationDidFinishLaunching();
     // 7. The start-up work: engines, inputs, then the library.
     loadWorkspace();
     // The main window opens at launch, without taking the focus from what the user works in;
-    // closing it leaves the application in the tray.
+    // closing it leaves the application in the tray (or quits it where there is none).
     makeWindow();
     window_->setAttribute(Qt::WA_ShowWithoutActivating, true);
     window_->show();
@@ -437,8 +441,37 @@ void DesktopApplication::makeWindow() {
                         hotKeyController_->applyRegistration();
                     }
                 },
+            .closed = [this] { windowClosed(); },
+            .importAudio = [this] { ShellAudioImport::importAudioFromShell(model_); },
+            .canImport = [this] { return model_->canImportAudio(); },
+            .quit = [this] { quit(); },
         });
     }
+}
+
+void DesktopApplication::windowClosed() {
+    if (quitting_) {
+        return;
+    }
+    if (!trayShown_) {
+        // Nothing but a new start would bring the window back: closing it ends the application,
+        // which the applications menu starts again.
+        say("orlune-vesk: the window was closed and the desktop has no tray; quitting.");
+        quit();
+        return;
+    }
+    if (saidStillRunning_) {
+        return;
+    }
+    saidStillRunning_ = true;
+    const std::string how =
+        hotkey_->registration().kind() == HotkeyRegistrationStatus::Kind::registered
+            ? hotkey_->shortcut().displayText() + " starts a dictation; "
+            : std::string();
+    const std::string text = "Dictation keeps running in the tray: " + how +
+                             "the tray icon opens Orlune again, and its menu quits it.";
+    tray_->showMessage(QStringLiteral("Orlune is still running"), QString::fromStdString(text));
+    say("orlune-vesk: the window was closed; " + text);
 }
 
 void DesktopApplication::openWindow() {
@@ -465,6 +498,7 @@ Task<void> DesktopApplication::postOpenSettings(std::weak_ptr<DesktopAppModel> m
 }
 
 void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
+                                 std::unique_ptr<GlobalHotKeyMonitor> actions,
                                  std::function<void()> escapeBeat) {
     const std::shared_ptr<X11Desktop> x11 = X11Desktop::open();
     HUDWindow::Hooks window;
@@ -477,6 +511,7 @@ void DesktopApplication::makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
         .controller = dictation_,
         .settings = std::shared_ptr<SettingsViewModel>(model_->workspace(), &model_->settings()),
         .escape = std::move(escape),
+        .actionsKey = std::move(actions),
         .hoverChecked = std::move(escapeBeat),
         .makeTransformer = [workspace = std::weak_ptr<OrluneWorkspace>(
                                 model_->workspace())]() -> std::shared_ptr<Transforming> {

@@ -73,7 +73,10 @@ private:
     void updateTray();
     void makePanel();
     void makeWindow();
-    void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape, std::function<void()> escapeBeat);
+    void makeHUD(std::unique_ptr<GlobalHotKeyMonitor> escape,
+                 std::unique_ptr<GlobalHotKeyMonitor> actions, std::function<void()> escapeBeat);
+    // The person closed the main window.
+    void windowClosed();
     static Task<void> openPanel(QPointer<DesktopApplication> self, QRect iconGeometry);
     static Task<void> postOpenSettings(std::weak_ptr<DesktopAppModel> model);
     static Task<void> quitAfterTheTake(QPointer<DesktopApplication> self);
@@ -101,6 +104,8 @@ private:
     bool panelOpening_ = false;
     bool quitting_ = false;
     bool saidTakeNotKept_ = false;
+    bool trayShown_ = false;
+    bool saidStillRunning_ = false;
     std::vector<Subscription> observations_;
     // The filing and titling of saved takes still running.
     std::vector<Handle<void>> finalizing_;

@@ -24,10 +24,10 @@ struct DictationCommands {
     // The command line's help.
     static constexpr std::string_view kUsage =
         "usage: orlune-vesk [--toggle | --start | --finish | --cancel]\n"
-        "  Without an option, starts Orlune. With one, tells the running Orlune to toggle, "
-        "start,\n"
-        "  finish or cancel a dictation (bind \"orlune-vesk --toggle\" to a key in the desktop's\n"
-        "  keyboard settings where the shortcut cannot be grabbed).\n";
+        "  Without an option, starts Orlune. With one, tells the running Orlune to toggle, start,\n"
+        "  finish or cancel a dictation; where none runs, it starts Orlune, which then does so\n"
+        "  (bind \"orlune-vesk --toggle\" to a key in the desktop's keyboard settings where the\n"
+        "  shortcut cannot be grabbed).\n";
 
     // The D-Bus method name: "Toggle", "Start", "Finish", "Cancel".
     static std::string_view methodName(DictationCommand command);

@@ -52,6 +52,7 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     headline_->setObjectName(QStringLiteral("hud.pill.headline"));
     second_ = line(OrluneFonts::sans(12, QFont::Normal, TextStyle::body), 0.72, column_);
     second_->setObjectName(QStringLiteral("hud.pill.detail"));
+    second_->setWordWrap(true);
     texts->addWidget(headline_);
     texts->addWidget(second_);
     row->addWidget(column_, 0, Qt::AlignVCenter);
@@ -97,6 +98,14 @@ HUDPill::HUDPill(std::function<void()> onFinish, std::function<Date()> now, QWid
     kept->addWidget(sendAgain_);
     trailing->addWidget(keptActions_, 0, Qt::AlignRight);
     row->addWidget(trailing_, 0, Qt::AlignVCenter);
+
+    // Drawn by nothing: the pill shows the same words.
+    announcement_ = new QWidget(this);
+    announcement_->setObjectName(QStringLiteral("hud.announcement"));
+    KitAccessibility::setRole(announcement_, QAccessible::Notification);
+    announcement_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    announcement_->setGeometry(0, 0, 1, 1);
+    announcement_->hide();
     apply();
 }
 
@@ -120,16 +129,28 @@ void HUDPill::apply() {
     orb_->setOrb(pill_.orb);
     headline_->setText(QString::fromStdString(pill_.headline));
     const QString second = QString::fromStdString(pill_.secondLine);
-    const int maxColumn = pill_.phase == 3 || pill_.wrapsSecondLine ? 400 : 230;
+    // A delivered result and a failure have no finish button beside them: more room.
+    const int maxColumn = pill_.phase == 3 || pill_.phase == 4 || pill_.wrapsSecondLine ? 400 : 230;
     column_->setMinimumWidth(150);
     column_->setMaximumWidth(maxColumn);
-    second_->setWordWrap(pill_.wrapsSecondLine);
-    second_->setText(pill_.wrapsSecondLine
-                         ? second
-                         : second_->fontMetrics().elidedText(second, Qt::ElideRight, maxColumn));
+    // A message shown whole wraps as far as it needs. Otherwise up to two lines, so that a
+    // notice (a take that ran on another engine) reads whole; only what would need a third is
+    // cut, and the tooltip holds all of it.
+    const QFontMetrics metrics = second_->fontMetrics();
+    const auto wrappedHeight = [&](const QString& text) {
+        return metrics.boundingRect(QRect(0, 0, maxColumn - 2, 100000), Qt::TextWordWrap, text)
+            .height();
+    };
+    QString shown = second;
+    for (int cut = second.size();
+         !pill_.wrapsSecondLine && wrappedHeight(shown) > 2 * metrics.lineSpacing() && cut > 0;
+         cut -= 4) {
+        shown = second.left(cut).trimmed() + QChar(0x2026);
+    }
+    second_->setText(shown);
     second_->setToolTip(second);
     const int headlineWidth = headline_->fontMetrics().horizontalAdvance(headline_->text());
-    const int secondWidth = second_->fontMetrics().horizontalAdvance(second);
+    const int secondWidth = metrics.horizontalAdvance(shown);
     column_->setFixedWidth(std::clamp(std::max(headlineWidth, secondWidth) + 2, 150, maxColumn));
     // A message shown whole makes the pill as tall as it needs.
     const int textHeight =
@@ -150,9 +171,39 @@ void HUDPill::apply() {
     discard_->setEnabled(!pill_.keptUploadBusy);
     finish_->setToolTip(QString::fromStdString(pill_.finishToolTip));
     hint_->setText(QString::fromStdString(pill_.hintLine));
+    announce();
     refreshTick();
     adjustSize();
     update();
+}
+
+void HUDPill::setActionsKeyHint(const QString& hint) {
+    actionsKeyHint_ = hint;
+    announce();
+}
+
+void HUDPill::announce() {
+    const bool outcome = pill_.phase == 3 || pill_.phase == 4;
+    QString words = QString::fromStdString(pill_.headline);
+    if (outcome && !pill_.secondLine.empty()) {
+        words += QStringLiteral(". ") + QString::fromStdString(pill_.secondLine);
+    }
+    if (pill_.phase == 3 && !actionsKeyHint_.isEmpty()) {
+        words += QStringLiteral(". ") + actionsKeyHint_;
+    }
+    if (!outcome) {
+        announced_.clear();
+        announcement_->hide();
+        return;
+    }
+    if (words == announced_) {
+        return;
+    }
+    announced_ = words;
+    // Shown anew for every outcome: a screen reader speaks a notification as it appears.
+    announcement_->hide();
+    KitAccessibility::setLabel(announcement_, words);
+    announcement_->show();
 }
 
 void HUDPill::refreshTick() {

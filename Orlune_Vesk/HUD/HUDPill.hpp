@@ -21,8 +21,10 @@ class HUDWaveform;
 // second line (the running time while capturing), the waveform while capturing or processing,
 // and while capturing the finish button over its hint ("Esc discards" alone while
 // processing). A failure whose recording is kept shows its message whole, with "Send again"
-// and "Discard". Read as one element named by the headline ("hud.pill"). While it shows a
-// running time it redraws once a second; hidden, nothing runs. GUI thread.
+// and "Discard". Read as one element named by the headline ("hud.pill"). An outcome (delivered
+// or failed) is also announced: a notification element named by the headline and the second
+// line shows once for it, which a screen reader speaks without moving the keyboard. While it
+// shows a running time it redraws once a second; hidden, nothing runs. GUI thread.
 class HUDPill final : public QWidget {
     Q_OBJECT
 
@@ -45,6 +47,11 @@ public:
     HUDWaveform* waveform() const { return waveform_; }
     HUDCapsuleButton* finishButton() const { return finish_; }
     QLabel* hintLine() const { return hint_; }
+    // The notification element; shown while an outcome is announced.
+    QWidget* announcement() const { return announcement_; }
+    // What a delivered result's announcement adds on the key that reaches its actions; empty
+    // when no such key is taken.
+    void setActionsKeyHint(const QString& hint);
     HUDCapsuleButton* sendAgainButton() const { return sendAgain_; }
     HUDCapsuleButton* discardButton() const { return discard_; }
     bool isTicking() const { return tick_.isActive(); }
@@ -58,6 +65,7 @@ protected:
 private:
     void apply();
     void refreshTick();
+    void announce();
 
     std::function<Date()> now_;
     HotKeyHUDContent content_;
@@ -71,6 +79,9 @@ private:
     QWidget* trailing_;
     HUDCapsuleButton* finish_;
     QLabel* hint_;
+    QWidget* announcement_;
+    QString announced_;
+    QString actionsKeyHint_;
     QWidget* keptActions_;
     HUDCapsuleButton* sendAgain_;
     HUDCapsuleButton* discard_;

@@ -1,9 +1,11 @@
 #include "Orlune_Vesk/HUD/HUDRewritePrompt.hpp"
 
 #include "OrluneFeatures/HUD/HUDRewriteInstruction.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 #include "Orlune_Vesk/HUD/HUDIconButton.hpp"
 #include "Orlune_Vesk/HUD/HUDLook.hpp"
@@ -35,6 +37,7 @@ HUDRewritePrompt::HUDRewritePrompt(std::function<void(std::string)> onSend,
     palette.setColor(QPalette::PlaceholderText, HUDLook::text(0.45));
     field_->setPalette(palette);
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    new FocusRing(field_, OrluneRadius::sm);
     KitAccessibility::setIdentifier(field_, QStringLiteral("hud.rewrite.prompt"));
     KitAccessibility::setLabel(field_, QStringLiteral("How should I rewrite it?"));
     field_->installEventFilter(this);

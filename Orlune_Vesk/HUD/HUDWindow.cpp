@@ -1,5 +1,6 @@
 #include "Orlune_Vesk/HUD/HUDWindow.hpp"
 
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "Orlune_Vesk/HUD/LiveHotKeyHUD.hpp"
 
 #include <QCursor>
@@ -19,6 +20,9 @@ constexpr Qt::WindowFlags kFlags = Qt::Tool | Qt::FramelessWindowHint | Qt::Wind
 HUDWindow::HUDWindow(Hooks hooks)
     : QWidget(nullptr, kFlags)
     , hooks_(std::move(hooks)) {
+    // A window of its own to a screen reader, not an unnamed filler; marked before anything
+    // that tells assistive technology of a change, which reads the interface once.
+    KitAccessibility::setRole(this, QAccessible::Window);
     setObjectName(QStringLiteral("hud.window"));
     setWindowTitle(QStringLiteral("Orlune Vesk dictation"));
     setAccessibleName(QStringLiteral("Dictation"));

@@ -5,6 +5,7 @@
 #include "OrluneFeatures/Reshape/Transforming.hpp"
 #include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
+#include "Orlune_Vesk/HUD/HUDPill.hpp"
 #include "Orlune_Vesk/HUD/LiveHotKeyHUD.hpp"
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
 
@@ -47,6 +48,9 @@ HotKeyHUDHost::~HotKeyHUDHost() {
         s.cancel();
     }
     options_.escape->unregister();
+    if (options_.actionsKey) {
+        options_.actionsKey->unregister();
+    }
     if (panel_) {
         panel_->interaction()->reshape().reset();
     }
@@ -82,6 +86,14 @@ void HotKeyHUDHost::install() {
         },
         .grabEscape = [escape] { escape->registerKey(X11KeyTable::kEscapeKeyCode, {}); },
         .releaseEscape = [escape] { escape->unregister(); },
+        .grabActionsKey = {},
+        .releaseActionsKey = {},
+        .focusActions =
+            [window] {
+                if (LiveHotKeyHUD* view = window->view()) {
+                    view->focusFirstAction();
+                }
+            },
         .installRun =
             [weak](const std::shared_ptr<HotKeyHUDInteraction>& interaction) {
                 const auto self = weak.lock();
@@ -99,6 +111,10 @@ void HotKeyHUDHost::install() {
                     .actions = self->panel_->makeActions(),
                     .now = self->options_.now,
                 });
+                if (self->options_.actionsKey) {
+                    view->pill()->setActionsKeyHint(
+                        QStringLiteral("Shift+F10 reaches its reshape actions"));
+                }
                 self->window_->setView(view);
             },
     };
@@ -120,12 +136,26 @@ void HotKeyHUDHost::install() {
     deps.sendKeptUploadAgain = [controller] { controller->sendKeptUploadAgain(); };
     deps.discardKeptUpload = [controller] { controller->discardKeptUpload(); };
     deps.now = options_.now;
+    if (GlobalHotKeyMonitor* actions = options_.actionsKey.get()) {
+        // Shift+F10, the desktop's key for an element's context menu.
+        deps.hooks.grabActionsKey = [actions] {
+            actions->registerKey(X11KeyTable::kF10KeyCode, {RecordingShortcut::Modifier::shift});
+        };
+        deps.hooks.releaseActionsKey = [actions] { actions->unregister(); };
+    }
     panel_ = std::make_shared<HotKeyHUDPanelController>(std::move(deps), main_);
     escape->setOnKeyDown([weak] {
         if (const auto self = weak.lock()) {
             self->panel_->escapePressed();
         }
     });
+    if (options_.actionsKey) {
+        options_.actionsKey->setOnKeyDown([weak] {
+            if (const auto self = weak.lock()) {
+                self->panel_->actionsKeyPressed();
+            }
+        });
+    }
     observe();
 }
 

@@ -28,6 +28,8 @@ public:
         std::shared_ptr<SettingsViewModel> settings;
         // The HUD's Escape; an unavailable monitor when there is no X server.
         std::unique_ptr<GlobalHotKeyMonitor> escape;
+        // Optional: the key (Shift+F10) that takes the keyboard to a delivered result's actions.
+        std::unique_ptr<GlobalHotKeyMonitor> actionsKey;
         // Called at every hover check, which runs while a finished HUD shows: the sign of life
         // that keeps the Escape grab (HUDEscapeGrab::beat).
         std::function<void()> hoverChecked;

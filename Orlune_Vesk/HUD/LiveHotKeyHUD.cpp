@@ -4,6 +4,7 @@
 #include "OrluneUI/Kit/DisplayFrameClock.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitShapes.hpp"
+#include "OrluneUI/Kit/KitTabOrder.hpp"
 #include "Orlune_Vesk/HUD/HUDAccessibilityNotice.hpp"
 #include "Orlune_Vesk/HUD/HUDGlow.hpp"
 #include "Orlune_Vesk/HUD/HUDLook.hpp"
@@ -150,6 +151,22 @@ void LiveHotKeyHUD::apply() {
     update();
     if (changed && inputs_.actions.activityChanged) {
         inputs_.actions.activityChanged();
+    }
+}
+
+void LiveHotKeyHUD::focusFirstAction() {
+    const bool revealable = content_.stage.isDelivered() && content_.result.has_value() &&
+                            inputs_.interaction->revealsActions();
+    if (revealable && !showsActions_) {
+        cancelReveal();
+        showsActions_ = true;
+        apply();
+    }
+    for (QWidget* stop : KitTabOrder::stops(this)) {
+        if (stop->isVisible() && stop->isEnabled()) {
+            stop->setFocus(Qt::TabFocusReason);
+            return;
+        }
     }
 }
 

@@ -60,6 +60,9 @@ public:
 
     // Reads the content again (the controller or the settings changed).
     void refresh();
+    // A keyboard user came for the result's actions: the orbit shows at once (no wait for its
+    // reveal) and its first chip takes the focus; else the first control shown does.
+    void focusFirstAction();
 
     const HotKeyHUDContent& content() const { return content_; }
     const std::shared_ptr<HotKeyHUDInteraction>& interaction() const { return inputs_.interaction; }

@@ -37,6 +37,8 @@ public:
 
     // Escape, which cancels a running take.
     static constexpr std::uint32_t kEscapeKeyCode = 53;
+    // F10, which with Shift takes the keyboard to the HUD's actions.
+    static constexpr std::uint32_t kF10KeyCode = 109;
 };
 
 } // namespace orlune

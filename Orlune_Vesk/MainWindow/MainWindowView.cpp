@@ -18,8 +18,10 @@
 #include "Orlune_Vesk/MainWindow/UnmountedPane.hpp"
 #include "Orlune_Vesk/Panes/Common/PaneCanvas.hpp"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -151,6 +153,36 @@ MainWindowView::MainWindowView(Inputs inputs, PaneRegistry registry, QWidget* pa
     refreshFooter();
     sidebar_->setPane(pane_);
     setTabOrder(sidebar_->list(), detail_);
+    addCommands();
+}
+
+void MainWindowView::addCommands() {
+    // The desktop's keys for a window's commands: close, quit, settings, and the tray menu's
+    // import, which names Ctrl+Shift+I.
+    const auto command = [this](const QString& name, const QKeySequence& keys,
+                                std::function<void()> run) {
+        auto* action = new QAction(name, this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [run = std::move(run)] { run(); });
+        addAction(action);
+        return action;
+    };
+    command(QStringLiteral("Close Window"), QKeySequence(Qt::CTRL | Qt::Key_W),
+            [this] { close(); });
+    command(QStringLiteral("Settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+            [this] { selectPane(Pane::settings); });
+    command(QStringLiteral("Quit Orlune"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (inputs_.quit) {
+            inputs_.quit();
+        }
+    });
+    command(QStringLiteral("Import Audio File\u2026"),
+            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), [this] {
+                if (inputs_.importAudio && (!inputs_.canImport || inputs_.canImport())) {
+                    inputs_.importAudio();
+                }
+            });
 }
 
 MainWindowView::~MainWindowView() {
@@ -280,7 +312,9 @@ void MainWindowView::refreshPermission() {
 }
 
 void MainWindowView::refreshFooter() {
-    sidebar_->setOnDeviceSpeech(inputs_.model->hasSupportedEngine());
+    sidebar_->setOnDeviceSpeech(
+        inputs_.model->hasSupportedEngine(),
+        QString::fromStdString(inputs_.model->settings().speechEngineName()));
 }
 
 void MainWindowView::startUp() {
@@ -313,6 +347,9 @@ void MainWindowView::closeEvent(QCloseEvent* event) {
     }
     discardPane();
     event->accept();
+    if (inputs_.closed) {
+        inputs_.closed();
+    }
 }
 
 void MainWindowView::resizeEvent(QResizeEvent* event) {

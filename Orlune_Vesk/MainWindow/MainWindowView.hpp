@@ -52,6 +52,15 @@ public:
         // The global shortcut's grab, released while the settings record a new shortcut.
         std::function<void()> pauseShortcut;
         std::function<void()> resumeShortcut;
+        // The person closed the window (its title bar, Ctrl+W); the application decides what
+        // that means for it.
+        std::function<void()> closed;
+        // The application's commands the window's keys reach: "Import Audio File…"
+        // (Ctrl+Shift+I, while canImport says so) and "Quit Orlune" (Ctrl+Q); none: the key
+        // does nothing.
+        std::function<void()> importAudio;
+        std::function<bool()> canImport;
+        std::function<void()> quit;
     };
 
     explicit MainWindowView(Inputs inputs, PaneRegistry registry = PaneRegistry::standard(),
@@ -83,6 +92,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void addCommands();
     void recordingSheetClosed();
     void askAboutRunningTake();
     void buildPane();

@@ -195,9 +195,11 @@ void Sidebar::setPane(Pane pane) {
     setting_ = false;
 }
 
-void Sidebar::setOnDeviceSpeech(bool onDevice) {
+void Sidebar::setOnDeviceSpeech(bool onDevice, const QString& engine) {
     onDevice_ = onDevice;
-    footer_->setText(onDevice ? QStringLiteral("On-device speech") : QStringLiteral("Demo engine"));
+    footer_->setText(!onDevice          ? QStringLiteral("Demo engine")
+                     : engine.isEmpty() ? QStringLiteral("On-device speech")
+                                        : engine);
     static_cast<Dot*>(dot_)->color = onDevice ? OrluneColors::accent : OrluneColors::textTertiary;
     dot_->update();
 }

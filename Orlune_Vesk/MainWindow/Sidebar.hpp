@@ -36,7 +36,8 @@ public:
 
     // Selects the row of `pane` without reporting it.
     void setPane(Pane pane);
-    void setOnDeviceSpeech(bool onDevice);
+    // The footer names the engine that serves takes, or says none runs here (the demo engine).
+    void setOnDeviceSpeech(bool onDevice, const QString& engine = QString());
 
     QListView* list() const { return list_; }
     SidebarModel* model() const { return model_; }

@@ -32,11 +32,6 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
         return row.pane ? qs(title(*row.pane)) : qs(title(row.group));
-    case Qt::AccessibleDescriptionRole:
-        if (row.pane && *row.pane == selected_) {
-            return QStringLiteral("Selected");
-        }
-        return {};
     case paneRole:
         return row.pane ? QVariant(static_cast<int>(*row.pane)) : QVariant();
     case symbolRole:
@@ -76,11 +71,8 @@ void SidebarModel::setSelectedPane(Pane pane) {
     if (pane == selected_) {
         return;
     }
-    const QModelIndex before = indexOf(selected_);
+    // The list's own selection is what a screen reader announces; the rows say nothing more.
     selected_ = pane;
-    Q_EMIT dataChanged(before, before, {Qt::AccessibleDescriptionRole});
-    const QModelIndex now = indexOf(selected_);
-    Q_EMIT dataChanged(now, now, {Qt::AccessibleDescriptionRole});
 }
 
 } // namespace orlune

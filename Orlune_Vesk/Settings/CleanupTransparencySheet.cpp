@@ -3,10 +3,12 @@
 #include "OrluneFeatures/Library/StyleViewModel.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneUI/Content/Cleanup/CleanupTransparencyContent.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
 #include "Orlune_Vesk/App/DesktopAppModel.hpp"
 
@@ -74,6 +76,7 @@ CleanupTransparencySheet::CleanupTransparencySheet(Source source, QWidget* paren
     done_->setObjectName(QStringLiteral("cleanup.sheet.done"));
     done_->setDefault(true);
     done_->setAutoDefault(true);
+    new FocusRing(done_, OrluneRadius::sm);
     connect(done_, &QPushButton::clicked, this, &QDialog::accept);
     header->addWidget(done_);
     column->addLayout(header);
@@ -82,7 +85,8 @@ CleanupTransparencySheet::CleanupTransparencySheet(Source source, QWidget* paren
     scroll_->setAccessibleName(QStringLiteral("How cleanup works"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Only when the stages and prompt are longer than the sheet.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);

@@ -2,6 +2,7 @@
 
 #include "Core/Async/Sleep.hpp"
 #include "Core/Base/RawEnum.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
@@ -9,6 +10,7 @@
 #include "OrluneUI/Kit/KitPainting.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SymbolView.hpp"
@@ -366,6 +368,7 @@ void OnlineCleanupSection::buildConnectionRow(bool expanded) {
     stepper_->setSingleStep(1);
     stepper_->setFont(noteFont());
     stepper_->setKeyboardTracking(false);
+    new FocusRing(stepper_, OrluneRadius::sm);
     connect(stepper_, &QSpinBox::valueChanged, this,
             [model](int value) { model->setTimeoutSeconds(static_cast<double>(value)); });
     stepperLine->addWidget(stepper_, 0, Qt::AlignVCenter | Qt::AlignRight);

@@ -4,13 +4,16 @@
 #include "Core/Base/RawEnum.hpp"
 #include "OrluneFeatures/OnlineSettings/OnlineTranscriptionSettings.hpp"
 #include "OrluneFeatures/OnlineSpeech/OnlineSpeechPresentation.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/KitFieldLabel.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
 #include "OrluneUI/Kit/SymbolView.hpp"
@@ -85,17 +88,19 @@ OnlineTranscriptionSection::OnlineTranscriptionSection(
     auto* providerRow = new SettingsRowChrome(rows);
     auto* providerLine = new QHBoxLayout(providerRow);
     providerLine->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
-    providerLine->addWidget(
-        new SettingsRowLabel(QStringLiteral("Provider"), std::nullopt, providerRow), 1,
-        Qt::AlignVCenter);
     provider_ = new QComboBox(providerRow);
+    // On Linux a combo box is read by its entry and labelled by its title through the relation.
+    providerLine->addWidget(
+        new KitFieldLabel(QStringLiteral("Provider"),
+                          OrluneFonts::sans(14, QFont::DemiBold, TextStyle::body),
+                          OrluneColors::textPrimary, provider_, providerRow),
+        1, Qt::AlignVCenter);
     provider_->setObjectName(QStringLiteral("mac.settings.transcriptionProvider"));
     provider_->setFont(noteFont());
     provider_->setMinimumSize(180, 44);
     provider_->setMaximumWidth(280);
+    new FocusRing(provider_, OrluneRadius::sm);
     provider_->setAccessibleName(QStringLiteral("Provider"));
-    // Linux screen readers take a combo box's name from its text; the title goes with it.
-    provider_->setAccessibleDescription(QStringLiteral("Provider"));
     for (const auto& [provider, raw] : EnumTable<OnlineTranscriptionProvider>::cases) {
         provider_->addItem(settingsText(displayName(provider)), settingsText(raw));
     }

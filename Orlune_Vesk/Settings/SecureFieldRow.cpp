@@ -2,11 +2,13 @@
 
 #include "Core/Async/Handle.hpp"
 #include "Core/Text/Trimming.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "Orlune_Vesk/Settings/SecureKeyField.hpp"
 
 #include <QHBoxLayout>
@@ -26,6 +28,7 @@ SecureFieldRow::SecureFieldRow(Inputs inputs, QWidget* parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
     field_ = new SecureKeyField(this);
+    new FocusRing(field_, OrluneRadius::sm);
     field_->setFont(OrluneFonts::sans(13, QFont::Normal, TextStyle::body));
     line->addWidget(field_, 1);
     save_ = new SettingsPushButton(
@@ -35,7 +38,7 @@ SecureFieldRow::SecureFieldRow(Inputs inputs, QWidget* parent)
         QStringLiteral("Clear"), true, [this] { pressClear(); }, this);
     line->addWidget(clear_);
     column->addLayout(line);
-    saving_ = new KitLabel(QStringLiteral("Saving key..."),
+    saving_ = new KitLabel(QStringLiteral("Saving the key to the keyring\u2026"),
                            OrluneFonts::sans(13, QFont::Normal, TextStyle::body),
                            OrluneColors::textSecondary, this);
     column->addWidget(saving_);
@@ -55,6 +58,9 @@ void SecureFieldRow::update(Inputs inputs) {
 
 void SecureFieldRow::refresh() {
     field_->setAccessibleName(inputs_.title);
+    // A page can hold several key rows: each button says whose key it saves or clears.
+    KitAccessibility::setLabel(save_, QStringLiteral("Save ") + inputs_.title);
+    KitAccessibility::setLabel(clear_, QStringLiteral("Clear ") + inputs_.title);
     field_->setPlaceholderText(inputs_.isConfigured ? QString::fromUtf8(kConfiguredPlaceholder)
                                                     : QString::fromUtf8(kEmptyPlaceholder));
     const bool blank = text::trimmed(field_->text().toStdString()).empty();
@@ -62,6 +68,7 @@ void SecureFieldRow::refresh() {
     clear_->setVisible(inputs_.isConfigured);
     clear_->setEnabled(!inputs_.isSaving);
     saving_->setVisible(inputs_.isSaving);
+    save_->setBusy(inputs_.isSaving);
 }
 
 void SecureFieldRow::pressSave() {

@@ -27,7 +27,9 @@ void SettingsPaneView::buildDictationPage(QVBoxLayout* content) {
 
     auto* engine = new SettingsExclusiveChoiceRow(
         QStringLiteral("Speech engine"),
-        QStringLiteral("Nemotron is the default for responsive, continuous English dictation."),
+        // What holds for every engine here, not a default this machine may not have.
+        QStringLiteral("A model that is not installed yet is served by the system speech engine "
+                       "meanwhile."),
         model->speechEngineOptions(), std::string(rawValue(model->speechEngine())),
         [model](const std::string& id) {
             if (const auto kind = fromRaw<SpeechEngineKind>(id)) {
@@ -103,26 +105,29 @@ QWidget* SettingsPaneView::permissionRow(QWidget* parent) {
         inputs_.permissions ? inputs_.permissions->permission() : DictationPermission::authorized;
     QWidget* row = nullptr;
     switch (permission) {
+    // The desktop asks no permission of its own: what is named is whether a microphone answers.
     case DictationPermission::authorized:
-        row = new SettingsValueRow(QStringLiteral("Dictation permissions"), QStringLiteral("Ready"),
+        row = new SettingsValueRow(QStringLiteral("Sound input"), QStringLiteral("Available"),
                                    parent);
         break;
     case DictationPermission::undetermined:
-        row = new SettingsValueRow(QStringLiteral("Dictation permissions"),
-                                   QStringLiteral("Waiting for approval"), parent);
+        row = new SettingsValueRow(QStringLiteral("Sound input"), QStringLiteral("Checking\u2026"),
+                                   parent);
         break;
     case DictationPermission::microphoneDenied:
     case DictationPermission::speechDenied: {
         const bool microphone = permission == DictationPermission::microphoneDenied;
         // Only where this desktop has something that fixes it: never a dead button.
-        const bool opens = inputs_.privacySettings.actionTitle &&
-                           inputs_.privacySettings.actionTitle(permission).has_value();
+        const std::optional<std::string> opens =
+            inputs_.privacySettings.actionTitle ? inputs_.privacySettings.actionTitle(permission)
+                                                : std::nullopt;
         auto* action = new SettingsActionRow(
-            microphone ? QStringLiteral("Microphone access")
-                       : QStringLiteral("Speech Recognition access"),
-            microphone ? QStringLiteral("Required to record your voice.")
-                       : QStringLiteral("Required by the system speech engine."),
-            opens ? QStringLiteral("Open Settings") : QString(), false,
+            microphone ? QStringLiteral("Sound input") : QStringLiteral("Speech recognition"),
+            microphone ? QStringLiteral("No sound server answers, or none offers a microphone: "
+                                        "recording needs one.")
+                       : QStringLiteral("The system speech engine cannot run here."),
+            // The button names what it opens ("Open Sound Settings").
+            opens ? QString::fromStdString(*opens) : QString(), false,
             [this] {
                 // The permission of the moment of the press.
                 const DictationPermission now = inputs_.permissions

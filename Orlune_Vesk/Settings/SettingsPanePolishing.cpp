@@ -57,8 +57,16 @@ void SettingsPaneView::buildPolishingPage(QVBoxLayout* content) {
     } else {
         auto* onDevice = new SettingsGroup(QStringLiteral("On-device model"), page);
         onDevice->setObjectName(QStringLiteral("mac.settings.onDeviceModel"));
+        // On by default: where no model can polish yet the row says what runs meanwhile, so the
+        // switch never claims a polish nothing here does.
+        QString cleanupDetail = QString::fromStdString(model->onDevicePolishingDetail());
+        if (model->systemModelCleanup() && !model->appleIntelligenceAvailable() &&
+            !model->usesLocalRewriteModel()) {
+            cleanupDetail += QStringLiteral(". No model polishes here yet: the rule-based "
+                                            "cleanup runs until the model below is ready.");
+        }
         auto* cleanupSwitch = new SettingsToggleRow(
-            QStringLiteral("AI cleanup"), QString::fromStdString(model->onDevicePolishingDetail()),
+            QStringLiteral("AI cleanup"), cleanupDetail,
             Binding<bool>{[model] { return model->systemModelCleanup(); },
                           [model](const bool& on) { model->setSystemModelCleanup(on); }});
         cleanupSwitch->toggle()->setObjectName(QStringLiteral("mac.settings.aiCleanup"));

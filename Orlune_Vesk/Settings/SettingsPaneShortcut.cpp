@@ -69,8 +69,8 @@ QWidget* SettingsPaneView::accessibilityRow(QWidget* parent) {
     if (accessibilityTrusted_ && accessibilityEnabled_ && inputs_.turnOffAccessibility) {
         // On for the whole desktop, not for Orlune alone: said here, with the way back.
         auto* action = new SettingsActionRow(
-            QStringLiteral("Auto-insert permission"),
-            QStringLiteral("Ready. The desktop's accessibility is on, so every program on this "
+            QStringLiteral("Typing into other apps"),
+            QStringLiteral("On. The desktop's accessibility is on, so every program on this "
                            "desktop can read the text fields of the apps you open, not only "
                            "Orlune."),
             QStringLiteral("Turn Off Accessibility\u2026"), false,
@@ -83,11 +83,11 @@ QWidget* SettingsPaneView::accessibilityRow(QWidget* parent) {
         action->button()->setObjectName(QStringLiteral("mac.settings.turnOffAccessibility"));
         row = action;
     } else if (accessibilityTrusted_) {
-        row = new SettingsValueRow(QStringLiteral("Auto-insert permission"),
-                                   QStringLiteral("Ready"), parent);
+        row = new SettingsValueRow(QStringLiteral("Typing into other apps"), QStringLiteral("On"),
+                                   parent);
     } else {
         auto* action = new SettingsActionRow(
-            QStringLiteral("Auto-insert permission"),
+            QStringLiteral("Typing into other apps"),
             QStringLiteral("Turn on the desktop's accessibility to paste dictation into other apps "
                            "automatically. Your text is already copied \u2014 paste it with "
                            "Ctrl+V."),

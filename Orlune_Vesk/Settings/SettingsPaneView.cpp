@@ -10,6 +10,7 @@
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
+#include "OrluneUI/Kit/KitTabOrder.hpp"
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
@@ -43,54 +44,6 @@ void applyPlatformLook(QWidget* page, Appearance appearance) {
     for (QWidget* w : page->findChildren<QWidget*>()) {
         if (qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr) {
             PlatformLook::applyToWidget(w, appearance);
-        }
-    }
-}
-
-// The controls Tab reaches under `widget`, in the order of its layouts (the order the page
-// shows them, top to bottom), then those outside any layout.
-void collectTabStops(QWidget* widget, std::vector<QWidget*>& stops);
-
-void collectLayoutTabStops(QLayout* layout, std::vector<QWidget*>& stops,
-                           std::vector<QWidget*>& placed) {
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (QWidget* child = item->widget()) {
-            placed.push_back(child);
-            collectTabStops(child, stops);
-        } else if (QLayout* inner = item->layout()) {
-            collectLayoutTabStops(inner, stops, placed);
-        }
-    }
-}
-
-void collectTabStops(QWidget* widget, std::vector<QWidget*>& stops) {
-    if (widget->isWindow()) {
-        return;
-    }
-    if ((widget->focusPolicy() & Qt::TabFocus) != 0) {
-        stops.push_back(widget);
-    }
-    std::vector<QWidget*> placed;
-    if (QLayout* layout = widget->layout()) {
-        collectLayoutTabStops(layout, stops, placed);
-    }
-    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (std::find(placed.begin(), placed.end(), child) == placed.end()) {
-            collectTabStops(child, stops);
-        }
-    }
-}
-
-// Qt's Tab order is the order widgets were made in; a section kept across rebuilds (or a row
-// a section made anew) would otherwise be reached after the rest of the window.
-void followLayoutTabOrder(QWidget* page) {
-    std::vector<QWidget*> stops;
-    collectTabStops(page, stops);
-    for (std::size_t i = 1; i < stops.size(); ++i) {
-        // Only within one window (a popup's list is a window of its own).
-        if (stops[i - 1]->window() == stops[i]->window()) {
-            QWidget::setTabOrder(stops[i - 1], stops[i]);
         }
     }
 }
@@ -490,7 +443,7 @@ void SettingsPaneView::buildPage() {
         }
         break;
     }
-    followLayoutTabOrder(page);
+    KitTabOrder::followLayout(page);
     QWidget* old = pageScroll_->takeWidget();
     pageScroll_->setWidget(page);
     page->setAutoFillBackground(false);

@@ -1,8 +1,10 @@
 #include "Orlune_Vesk/Settings/SettingsRowKit.hpp"
 
 #include "OrluneUI/Kit/ExclusiveChoiceGroup.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
+#include "OrluneUI/Kit/KitFieldLabel.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitPainting.hpp"
 #include "OrluneUI/Kit/KitShadow.hpp"
@@ -63,7 +65,8 @@ SettingsGroup::SettingsGroup(const QString& label, QWidget* parent)
         new KitLabel(label.toUpper(), OrluneFonts::caption2(), OrluneColors::textTertiary, this);
     column->addWidget(header_);
     card_ = new KitCard(KitCard::Style{.fill = OrluneColors::surface, .radius = 24}, this);
-    KitShadow::apply(card_, OrluneShadow::card);
+    // The group is as wide as its card: the page behind it casts the card's shadow.
+    KitShadow::castBehind(card_, OrluneShadow::card, 24);
     rows_ = new QVBoxLayout(card_);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
@@ -135,7 +138,7 @@ void SettingsPushButton::paintButton(QPainter& p, const QRectF& rect) {
     const QPainterPath shape = KitShapes::roundedRect(face, 8);
     p.fillPath(shape, resolve(OrluneColors::surfaceRaised));
     paintHoverWash(p, shape);
-    p.setPen(QPen(resolve(OrluneColors::stroke), 1));
+    p.setPen(QPen(resolve(OrluneColors::controlStroke), 1));
     p.drawPath(shape);
     const QColor ink = resolve(destructive_ ? OrluneColors::danger : OrluneColors::textPrimary,
                                isEnabled() ? 1.0 : 0.45);
@@ -165,7 +168,7 @@ void SettingsSwitch::paintButton(QPainter& p, const QRectF& rect) {
     p.fillPath(KitShapes::capsule(track), isChecked()
                                               ? resolve(OrluneColors::accent, opacity)
                                               : resolve(OrluneColors::surfaceMuted, opacity));
-    p.setPen(QPen(resolve(OrluneColors::stroke, opacity), 1));
+    p.setPen(QPen(resolve(OrluneColors::controlStroke, opacity), 1));
     p.drawPath(KitShapes::capsule(track.adjusted(0.5, 0.5, -0.5, -0.5)));
     const double knob = 18;
     const double x = isChecked() ? track.right() - knob - 3 : track.left() + 3;
@@ -253,6 +256,7 @@ SettingsTextFieldRow::SettingsTextFieldRow(const QString& title, const QString& 
     field_->setFont(valueFont());
     field_->setPlaceholderText(placeholder);
     field_->setAccessibleName(title);
+    new FocusRing(field_, 8);
     field_->setText(QString::fromStdString(text.get ? text.get() : std::string()));
     connect(field_, &QLineEdit::textEdited, this, [text](const QString& value) {
         if (text.set) {
@@ -269,15 +273,15 @@ SettingsPickerRow::SettingsPickerRow(const QString& title, std::string selection
     : SettingsRowChrome(parent)
     , selection_(std::move(selection))
     , options_(std::move(options)) {
-    auto* label = new SettingsRowLabel(title, std::nullopt, this);
     picker_ = new QComboBox(this);
     picker_->setFont(valueFont());
     picker_->setMinimumWidth(180);
     picker_->setMaximumWidth(280);
     picker_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     picker_->setAccessibleName(title);
-    // Linux screen readers take a combo box's name from its text; the title goes with it.
-    picker_->setAccessibleDescription(title);
+    new FocusRing(picker_, 8);
+    // On Linux a combo box is read by its entry and labelled by its title through the relation.
+    auto* label = new KitFieldLabel(title, titleFont(), OrluneColors::textPrimary, picker_, this);
     for (const Option& option : options_) {
         picker_->addItem(option.name, QString::fromStdString(option.id));
     }
@@ -399,11 +403,9 @@ SettingsDisclosureButton::SettingsDisclosureButton(QString title, Look look, QWi
     setFocusRing(8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     KitAccessibility::setLabel(this, title_);
-    KitAccessibility::setValue(this, QStringLiteral("Collapsed"));
-    connect(this, &QAbstractButton::toggled, this, [this](bool open) {
-        KitAccessibility::setValue(this,
-                                   open ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
-    });
+    KitAccessibility::setExpanded(this, false);
+    connect(this, &QAbstractButton::toggled, this,
+            [this](bool open) { KitAccessibility::setExpanded(this, open); });
 }
 
 QSize SettingsDisclosureButton::sizeHint() const {

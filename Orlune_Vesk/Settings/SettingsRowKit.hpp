@@ -195,7 +195,7 @@ private:
 };
 
 // The title of a collapsible part of a row, with its chevron (right while collapsed, down while
-// expanded): one checkable button, read with its title and "Expanded" or "Collapsed". The row
+// expanded): one checkable button, read as expandable with its title, expanded while open. The row
 // shows and hides what it discloses on toggled().
 class SettingsDisclosureButton final : public KitButton {
     Q_OBJECT

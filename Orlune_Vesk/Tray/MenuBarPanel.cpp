@@ -2,6 +2,7 @@
 
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 #include "OrluneFeatures/Reshape/TransformPreviewModel.hpp"
+#include "OrluneFeatures/Session/DictationSessionDriver.hpp"
 #include "OrluneFeatures/Settings/SettingsViewModel.hpp"
 #include "OrluneSpeech/Permissions/DictationPermissionMonitor.hpp"
 #include "OrluneUI/Content/IconTitle.hpp"
@@ -10,6 +11,7 @@
 #include "OrluneUI/Kit/KitCard.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
+#include "OrluneUI/Kit/KitTabOrder.hpp"
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
@@ -24,6 +26,7 @@
 #include "Orlune_Vesk/Tray/MenuBarReshapeSection.hpp"
 #include "Orlune_Vesk/Tray/MenuBarStatusPill.hpp"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -213,6 +216,8 @@ void MenuBarPanel::build() {
     openWindow_ = new KitTextButton(QStringLiteral("Open Orlune"), sans(14, QFont::DemiBold),
                                     OrluneColors::info, options_.onOpenWindow, this);
     openWindow_->setPressStyle(PressableButtonStyle::silent());
+    // A hit area round the words, so that the ring has room and never touches them.
+    openWindow_->setMinimumHitTarget(44);
     openWindow_->setFocusRing(OrluneRadius::lg);
     KitAccessibility::setIdentifier(openWindow_, QStringLiteral("tray.panel.openWindow"));
     openWindow_->setVisible(static_cast<bool>(options_.onOpenWindow));
@@ -221,6 +226,7 @@ void MenuBarPanel::build() {
     quit_ = new KitTextButton(QStringLiteral("Quit"), sans(14, QFont::Normal),
                               OrluneColors::textSecondary, options_.onQuit, this);
     quit_->setPressStyle(PressableButtonStyle::silent());
+    quit_->setMinimumHitTarget(44);
     quit_->setFocusRing(OrluneRadius::lg);
     KitAccessibility::setIdentifier(quit_, QStringLiteral("tray.panel.quit"));
     footer->addWidget(quit_);
@@ -318,10 +324,32 @@ void MenuBarPanel::apply() {
     showIf(statusLine_, c.statusLine.has_value());
     showIf(accessibilityNotice_, c.accessibilityNotice);
 
-    showIf(copy_, c.result.has_value());
-    showIf(paste_, c.paste);
-    showIf(actions_, c.result.has_value());
+    // A take keeps the panel's height: the row of Copy and Paste stays, with nothing to act on,
+    // until the take ends, so the record button does not move from under the pointer.
+    const bool running = controller_->driver().isRunning();
+    actionsShown_ = c.result.has_value() || (running && actionsShown_);
+    showIf(copy_, actionsShown_);
+    if (c.result) {
+        showIf(paste_, c.paste);
+    }
+    copy_->setEnabled(c.result.has_value());
+    paste_->setEnabled(c.result.has_value());
+    showIf(actions_, actionsShown_);
     scroll_->setFixedHeight(static_cast<int>(scrollHeight()));
+
+    // Tab follows the panel from the top: the record button, what the take left (its notices,
+    // the reshape section), Copy and Paste, then the footer.
+    KitTabOrder::followLayout(this);
+    // A finished take hands the keyboard to Copy, not to whatever followed the record button.
+    const bool result = c.result.has_value();
+    if (result && !hadResult_ && isActiveWindow()) {
+        QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || focus == record_ || focus == openWindow_ || focus == quit_ ||
+            !isAncestorOf(focus)) {
+            copy_->setFocus(Qt::OtherFocusReason);
+        }
+    }
+    hadResult_ = result;
 }
 
 void MenuBarPanel::applyFailure() {

@@ -146,6 +146,9 @@ private:
     Options options_;
     MenuBarPanelContent content_;
     bool usesLiveEngine_ = true;
+    // The Copy and Paste row shows (a take keeps it until it ends), and a result is offered.
+    bool actionsShown_ = false;
+    bool hadResult_ = false;
     std::optional<std::string> activeMicName_;
     // The failure card's buttons as they were built: rebuilt only when they change.
     std::vector<std::string> failureButtons_;

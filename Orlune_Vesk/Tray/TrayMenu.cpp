@@ -1,5 +1,7 @@
 #include "Orlune_Vesk/Tray/TrayMenu.hpp"
 
+#include "OrluneUI/Kit/KitShapes.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneSymbols.hpp"
 
 #include <QAction>
@@ -9,33 +11,47 @@
 #include <QPainter>
 #include <QPalette>
 #include <QSystemTrayIcon>
+#include <algorithm>
 
 namespace orlune {
 
 namespace {
 
-QIcon trayIcon(bool warning) {
-    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
+// The glyph in the light hero ink on the application's dark plate, at the tray's sizes.
+QIcon drawnIcon(bool warning) {
+    const QColor plate = OrluneColors::heroSurface.resolve(Appearance::dark);
+    const QColor ink = warning ? OrluneColors::heroWarning.resolve(Appearance::dark)
+                               : OrluneColors::heroText.resolve(Appearance::dark);
     QIcon icon;
     for (const int size : {16, 22, 24, 32, 48}) {
-        QPixmap pixmap = OrluneSymbols::pixmap(
-            warning ? "exclamationmark.triangle.fill" : "mic.fill", size, QFont::Normal, ink, 1.0);
-        if (pixmap.isNull()) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(KitShapes::roundedRect(QRectF(0, 0, size, size), size * 0.22), plate);
+        const int inner = std::max(10, static_cast<int>(size * 0.7));
+        const QPixmap glyph = OrluneSymbols::pixmap(
+            warning ? "exclamationmark.triangle.fill" : "mic.fill", inner, QFont::Normal, ink, 1.0);
+        if (glyph.isNull()) {
             // Without the kit's symbols: a plain dot, so the tray still has something to show.
-            pixmap = QPixmap(size, size);
-            pixmap.fill(Qt::transparent);
-            QPainter painter(&pixmap);
-            painter.setRenderHint(QPainter::Antialiasing);
             painter.setBrush(ink);
             painter.setPen(Qt::NoPen);
-            painter.drawEllipse(QRectF(size * 0.2, size * 0.2, size * 0.6, size * 0.6));
+            painter.drawEllipse(QRectF(size * 0.3, size * 0.3, size * 0.4, size * 0.4));
+        } else {
+            painter.drawPixmap((size - glyph.width()) / 2, (size - glyph.height()) / 2, glyph);
         }
+        painter.end();
         icon.addPixmap(pixmap);
     }
     return icon;
 }
 
 } // namespace
+
+QIcon TrayMenu::icon(bool warning) {
+    return QIcon::fromTheme(QString::fromUtf8(warning ? kWarningIconName : kIconName),
+                            drawnIcon(warning));
+}
 
 TrayMenu::TrayMenu(Actions actions, QObject* parent)
     : QObject(parent)
@@ -131,7 +147,7 @@ bool TrayMenu::show() {
         return false;
     }
     if (icon_ == nullptr) {
-        icon_ = new QSystemTrayIcon(trayIcon(warning_));
+        icon_ = new QSystemTrayIcon(icon(warning_));
         icon_->setToolTip(QStringLiteral("Orlune"));
         icon_->setContextMenu(menu_);
         connect(icon_, &QSystemTrayIcon::activated, this,
@@ -146,6 +162,12 @@ bool TrayMenu::show() {
     }
     icon_->show();
     return true;
+}
+
+void TrayMenu::showMessage(const QString& title, const QString& text) {
+    if (icon_ != nullptr && icon_->isVisible()) {
+        icon_->showMessage(title, text, icon(warning_), 10000);
+    }
 }
 
 void TrayMenu::activate() {
@@ -167,7 +189,7 @@ void TrayMenu::setWarning(bool warning) {
     }
     warning_ = warning;
     if (icon_ != nullptr) {
-        icon_->setIcon(trayIcon(warning_));
+        icon_->setIcon(icon(warning_));
     }
 }
 

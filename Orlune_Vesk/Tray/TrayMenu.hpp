@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -42,6 +43,14 @@ public:
     explicit TrayMenu(Actions actions, QObject* parent = nullptr);
     ~TrayMenu() override;
 
+    // The icon's names in the desktop's icon theme: monochrome, so the panel draws them in its
+    // own text colour (installed in hicolor's symbolic folder).
+    static constexpr const char* kIconName = "dev.eriverizav.ori-symbolic";
+    static constexpr const char* kWarningIconName = "dev.eriverizav.ori-warning-symbolic";
+    // The theme's icon of that name; where the theme lacks it (a build run from its folder),
+    // the glyph drawn on the application's dark plate, which shows on light and dark panels.
+    static QIcon icon(bool warning);
+
     // Shows the icon; false when the desktop has no tray to show it in.
     bool show();
 
@@ -60,6 +69,9 @@ public:
     void setKeptUpload(bool offered, bool actionable);
 
     QMenu* menu() const { return menu_; }
+
+    // A passing message from the icon (the desktop's notification), where the icon shows.
+    void showMessage(const QString& title, const QString& text);
 
     // What a left click on the icon does: runs the activation action with the icon's place.
     void activate();

@@ -1,5 +1,6 @@
 #include "Orlune_Vesk/Tray/TrayPanelWindow.hpp"
 
+#include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "Orlune_Vesk/Tray/MenuBarPanel.hpp"
 
 #include <QApplication>
@@ -18,6 +19,9 @@ TrayPanelWindow::TrayPanelWindow(MenuBarPanel* panel, Hooks hooks)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , panel_(panel)
     , hooks_(std::move(hooks)) {
+    // It takes the keyboard and closes on Escape: a dialog to a screen reader (marked before its
+    // title, whose change reads the interface once).
+    KitAccessibility::setRole(this, QAccessible::Dialog);
     setWindowTitle(QStringLiteral("Orlune"));
     setObjectName(QStringLiteral("tray.panel.window"));
     auto* layout = new QVBoxLayout(this);

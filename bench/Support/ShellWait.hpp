@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,12 @@ inline std::string output(const std::string& command) {
         out += buffer;
     }
     return out;
+}
+
+// Runs `command` in the shell: whether it exited with 0. A step a figure depends on that did
+// not run must end the benchmark, not be timed.
+[[nodiscard]] inline bool shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
 }
 
 // Asks `done` every `step` until it says yes (true) or `timeout` has passed (false).

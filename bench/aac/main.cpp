@@ -4,6 +4,7 @@
 
 #include "OrluneSpeech/Audio/AacFileWriter.hpp"
 #include "OrluneSpeech/Recording/LiveAudioTap.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -135,7 +136,10 @@ void BM_WriterVersusFfmpeg(benchmark::State& state) {
     state.counters["audio_s"] = kSeconds;
 }
 
-BENCHMARK(BM_WriterVersusFfmpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WriterVersusFfmpeg)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(orlune::bench::count(5));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Cleanup/Stages/StandardCleanup.hpp"
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Log/LogSink.hpp"
+#include "bench/Support/SmokeRun.hpp"
 #include "bench/cleanup/DictationSample.hpp"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +45,7 @@ void StandardStageSet(benchmark::State& state) {
 
 BENCHMARK(StandardStageSet)
     ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(15)
+    ->Repetitions(orlune::bench::count(15))
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -12,6 +12,7 @@
 // release.
 
 #include "bench/Support/ShellWait.hpp"
+#include "bench/Support/SmokeRun.hpp"
 #include "bench/delivery/DesktopKeys.hpp"
 #include "bench/delivery/FieldReader.hpp"
 
@@ -44,6 +45,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 using orlune::bench::output;
+using orlune::bench::shell;
 using orlune::bench::waitFor;
 
 // A program started in the background under `sh -c`, killed with its process group.
@@ -236,10 +238,11 @@ std::filesystem::path makeSpeech(const std::filesystem::path& folder) {
     }
     const auto wav = folder / "speech.wav";
     const auto raw = folder / "speech.raw";
-    std::system(("espeak-ng -w '" + wav.string() + "' 'go forward ten meters' && sox '" +
-                 wav.string() + "' -t raw -e signed -b 16 -r " + rate + " -c " + channels + " '" +
-                 raw.string() + "' pad 0.5 1")
-                    .c_str());
+    if (!shell("espeak-ng -w '" + wav.string() + "' 'go forward ten meters' && sox '" +
+               wav.string() + "' -t raw -e signed -b 16 -r " + rate + " -c " + channels + " '" +
+               raw.string() + "' pad 0.5 1")) {
+        return {};
+    }
     return raw;
 }
 
@@ -278,6 +281,11 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
     const auto speech = makeSpeech(root);
+    if (speech.empty()) {
+        state.SkipWithError("espeak-ng or sox could not make the spoken take");
+        std::filesystem::remove_all(root);
+        return;
+    }
     int rate = 16000;
     int channels = 1;
     if (const char* format = std::getenv("ORLUNE_PULSE_FIFO_FORMAT")) {
@@ -321,7 +329,10 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
             waitFor([&] { return target.ready(id, x); }, 60s);
         }
         std::this_thread::sleep_for(target.settle);
-        std::system(("xdotool windowfocus --sync " + std::to_string(id)).c_str());
+        if (!shell("xdotool windowfocus --sync " + std::to_string(id))) {
+            state.SkipWithError("xdotool could not focus the target");
+            break;
+        }
         std::this_thread::sleep_for(500ms);
         FieldReader field(window.pid());
         // Found before the take, so the reading costs nothing of the figure.
@@ -361,7 +372,7 @@ BENCHMARK(BM_KeyReleaseToTextVisible)
     ->DenseRange(0, static_cast<int>(std::size(kTargets)) - 1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(orlune::bench::count(5))
     ->UseManualTime()
     ->ComputeStatistics("max", [](const std::vector<double>& v) {
         return *std::max_element(v.begin(), v.end());

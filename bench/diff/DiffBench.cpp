@@ -5,6 +5,7 @@
 // vocabulary, and a text against itself with a few words changed (a cleaned dictation).
 // "peak_MB" is the most heap the comparison held at once beyond what was held before it.
 #include "Core/Stats/TranscriptDiff.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -172,7 +173,7 @@ void registerAll() {
                 benchmark::RegisterBenchmark(("every_round_search" + suffix).c_str(), diff, true,
                                              pair, count)
                     ->Unit(benchmark::kMillisecond)
-                    ->Iterations(3);
+                    ->Iterations(orlune::bench::count(3));
             }
         }
     }

@@ -3,6 +3,8 @@
 // scripts/services (goal: under 500 ms in a release build). Each start gets fresh settings and
 // library folders, so it is a first launch; the process is ended before the next.
 
+#include "bench/Support/SmokeRun.hpp"
+
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -92,7 +94,10 @@ void BM_LaunchToTrayReady(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 
-BENCHMARK(BM_LaunchToTrayReady)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_LaunchToTrayReady)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(orlune::bench::count(5))
+    ->UseRealTime();
 
 } // namespace
 

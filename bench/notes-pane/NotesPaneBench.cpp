@@ -20,6 +20,7 @@
 #include "Orlune_Vesk/Panes/Notes/NotesListPane.hpp"
 #include "Orlune_Vesk/Panes/Notes/NotesPaneView.hpp"
 #include "bench/Support/ScratchFolder.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -153,7 +154,7 @@ void searchKeystroke(benchmark::State& state) {
     state.counters["max_ms"] = longest;
     state.counters["rows"] = lib.pane->list()->rows()->rowCount();
 }
-BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(60));
 
 void openNote(benchmark::State& state) {
     Library& lib = library();
@@ -169,7 +170,7 @@ void openNote(benchmark::State& state) {
     }
     state.counters["max_ms"] = longest;
 }
-BENCHMARK(openNote)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(openNote)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(60));
 
 void typingWhileSaving(benchmark::State& state) {
     Library& lib = library();
@@ -201,7 +202,7 @@ void typingWhileSaving(benchmark::State& state) {
     state.counters["keystroke_ms"] = keystroke;
     state.counters["save_ms"] = saving;
 }
-BENCHMARK(typingWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(typingWhileSaving)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(4));
 
 } // namespace
 

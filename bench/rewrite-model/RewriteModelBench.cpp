@@ -12,6 +12,7 @@
 #include "Core/Async/ThreadPool.hpp"
 #include "Models/Runtime/Llama/LlamaLanguageModelRuntime.hpp"
 #include "bench/Support/ScratchFolder.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -160,12 +161,14 @@ void rewriteModelStopAfterBudget(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(rewriteModelLoad)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(rewriteModelLoad)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(20));
 // 256 tokens on one thread and on the application's default (half the processor's, at most 4).
 BENCHMARK(rewriteModelTokensPerSecond)
     ->Args({256, 1})
     ->Args({256, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
-BENCHMARK(rewriteModelStopAfterBudget)->Unit(benchmark::kMillisecond)->Iterations(3);
+    ->Iterations(orlune::bench::count(5));
+BENCHMARK(rewriteModelStopAfterBudget)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(orlune::bench::count(3));
 BENCHMARK_MAIN();

@@ -23,6 +23,7 @@
 #include "OrluneSpeech/Streaming/StreamingSpeechAudioTranscriber.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -301,12 +302,16 @@ void systemSpeechEngine(benchmark::State& state) {
     }
 }
 
-BENCHMARK(speechRuntimeCalls)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(speechRuntimeFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(offlineTransducerFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(offlineTransducerLive)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(moonshineFile)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(systemSpeechEngine)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(speechRuntimeCalls)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(5));
+BENCHMARK(speechRuntimeFile)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(5));
+BENCHMARK(offlineTransducerFile)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(orlune::bench::count(5));
+BENCHMARK(offlineTransducerLive)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(orlune::bench::count(5));
+BENCHMARK(moonshineFile)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(5));
+BENCHMARK(systemSpeechEngine)->Unit(benchmark::kMillisecond)->Iterations(orlune::bench::count(3));
 
 } // namespace
 

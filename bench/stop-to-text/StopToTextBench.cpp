@@ -20,6 +20,7 @@
 #include "OrluneSpeech/Recording/MicAudioRecorder.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemSpeechTranscriber.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -337,7 +338,10 @@ void stopToSavedDictation(benchmark::State& state) {
     std::printf("transcript of the take: %s\n", lastText.c_str());
 }
 
-BENCHMARK(stopToSavedDictation)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
+BENCHMARK(stopToSavedDictation)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(orlune::bench::count(7));
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

@@ -12,6 +12,7 @@
 #include "bench/Support/PeakMemory.hpp"
 #include "bench/Support/SampleLibrary.hpp"
 #include "bench/Support/ScratchFolder.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -59,7 +60,7 @@ void BM_SaveDictations(benchmark::State& state) {
 BENCHMARK(BM_SaveDictations)
     ->Arg(10'000)
     ->Iterations(1)
-    ->Repetitions(3)
+    ->Repetitions(orlune::bench::count(3))
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -85,7 +86,7 @@ void BM_AllDictations(benchmark::State& state) {
 }
 BENCHMARK(BM_AllDictations)
     ->Arg(100'000)
-    ->Repetitions(5)
+    ->Repetitions(orlune::bench::count(5))
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -127,7 +128,7 @@ void BM_PinDictation(benchmark::State& state) {
 }
 BENCHMARK(BM_PinDictation)
     ->Arg(100'000)
-    ->Repetitions(5)
+    ->Repetitions(orlune::bench::count(5))
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

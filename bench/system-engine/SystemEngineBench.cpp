@@ -5,6 +5,7 @@
 #include "OrluneSpeech/Files/AudioFileDurationReader.hpp"
 #include "OrluneSpeech/System/PocketSphinxRuntime.hpp"
 #include "OrluneSpeech/System/SystemAudioFileTranscriber.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -169,8 +170,12 @@ void debianPocketsphinxContinuous(benchmark::State& state) {
     }
 }
 
-BENCHMARK(systemAudioFileTranscriber)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(debianPocketsphinxContinuous)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(systemAudioFileTranscriber)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(orlune::bench::count(3));
+BENCHMARK(debianPocketsphinxContinuous)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(orlune::bench::count(3));
 
 } // namespace
 

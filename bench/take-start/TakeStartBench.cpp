@@ -9,6 +9,7 @@
 //   application over 30 s (goal 0).
 
 #include "bench/Support/ShellWait.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,6 +40,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 using orlune::bench::output;
+using orlune::bench::shell;
 using orlune::bench::waitFor;
 
 bool recording() {
@@ -85,8 +88,9 @@ public:
             },
             120s);
     }
-    void command(const std::string& option) const {
-        std::system(("'" + binary_ + "' " + option + " >/dev/null 2>&1").c_str());
+    // Tells the running application `option`; whether it was told.
+    [[nodiscard]] bool command(const std::string& option) const {
+        return shell("'" + binary_ + "' " + option + " >/dev/null 2>&1");
     }
     // Resident memory in KiB.
     long residentKib() const {
@@ -132,13 +136,18 @@ bool servicesRunning(benchmark::State& state) {
     return true;
 }
 
-// One take's start, measured; then finished and waited out.
-double pressToLive(Vesk& vesk) {
+// One take's start, measured; then finished and waited out. None when the shortcut could not
+// be pressed or the take cancelled.
+std::optional<double> pressToLive(Vesk& vesk) {
     const auto pressed = Clock::now();
-    std::system("xdotool key ctrl+shift+space");
+    if (!shell("xdotool key ctrl+shift+space")) {
+        return std::nullopt;
+    }
     waitFor(recording, 30s, 1ms);
     const double took = std::chrono::duration<double>(Clock::now() - pressed).count();
-    vesk.command("--cancel");
+    if (!vesk.command("--cancel")) {
+        return std::nullopt;
+    }
     waitFor([] { return !recording(); }, 30s);
     std::this_thread::sleep_for(300ms);
     return took;
@@ -154,7 +163,12 @@ void BM_KeyPressToMicrophoneLive(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        state.SetIterationTime(pressToLive(vesk));
+        const std::optional<double> took = pressToLive(vesk);
+        if (!took) {
+            state.SkipWithError("the shortcut could not be pressed or the take cancelled");
+            break;
+        }
+        state.SetIterationTime(*took);
     }
 }
 
@@ -167,16 +181,25 @@ void BM_MicrophoneLiveAfterStartCancelBurst(benchmark::State& state) {
         state.SkipWithError("orlune-vesk did not report ready");
         return;
     }
-    pressToLive(vesk); // the first take's costs are not the burst's
+    // The first take's costs are not the burst's.
+    if (!pressToLive(vesk)) {
+        state.SkipWithError("the shortcut could not be pressed or the take cancelled");
+        return;
+    }
     const long before = vesk.residentKib();
     for (auto _ : state) {
-        for (int pair = 0; pair < 40; ++pair) {
-            vesk.command("--start");
-            vesk.command("--cancel");
+        bool told = true;
+        for (int pair = 0; pair < 40 && told; ++pair) {
+            told = vesk.command("--start") && vesk.command("--cancel");
         }
         waitFor([] { return !recording(); }, 30s);
         std::this_thread::sleep_for(2s);
-        state.SetIterationTime(pressToLive(vesk));
+        const std::optional<double> took = told ? pressToLive(vesk) : std::nullopt;
+        if (!took) {
+            state.SkipWithError("the application could not be told to start and cancel");
+            break;
+        }
+        state.SetIterationTime(*took);
     }
     state.counters["rss_growth_mib"] = static_cast<double>(vesk.residentKib() - before) / 1024.0;
 }
@@ -210,7 +233,7 @@ const auto kMax = [](const std::vector<double>& v) {
 BENCHMARK(BM_KeyPressToMicrophoneLive)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
-    ->Repetitions(20)
+    ->Repetitions(orlune::bench::count(20))
     ->UseManualTime()
     ->ComputeStatistics("max", kMax);
 BENCHMARK(BM_MicrophoneLiveAfterStartCancelBurst)

@@ -13,6 +13,7 @@
 #include "bench/Support/PeakMemory.hpp"
 #include "bench/Support/SampleLibrary.hpp"
 #include "bench/Support/ScratchFolder.hpp"
+#include "bench/Support/SmokeRun.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -76,7 +77,7 @@ void BM_LaunchToReady(benchmark::State& state) {
 BENCHMARK(BM_LaunchToReady)
     ->Arg(100'000)
     ->Iterations(1)
-    ->Repetitions(5)
+    ->Repetitions(orlune::bench::count(5))
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

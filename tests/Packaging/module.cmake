@@ -11,3 +11,12 @@ set_tests_properties(Packaging.InstallIntoAFreshRoot PROPERTIES
     FIXTURES_SETUP installed-tree LABELS Packaging-Install)
 set_tests_properties(Packaging.RemoveTheRoot PROPERTIES
     FIXTURES_CLEANUP installed-tree LABELS Packaging-Install)
+# An optimised build's programs are hardened (cmake/OrluneHardening.cmake): checked on the
+# installed tree, as the package ships them.
+if(ORLUNE_HARDENED)
+    add_test(NAME Packaging.InstalledProgramsAreHardened
+        COMMAND ${CMAKE_COMMAND} "-DROOT=${ORLUNE_INSTALLED_TREE}"
+            -P "${CMAKE_CURRENT_LIST_DIR}/CheckHardening.cmake")
+    set_tests_properties(Packaging.InstalledProgramsAreHardened PROPERTIES
+        FIXTURES_REQUIRED installed-tree LABELS Packaging-Install)
+endif()

@@ -489,6 +489,33 @@ std::vector<Entry> entries(Values& v, Executor& executor) {
                         KitEnvironment::setSimulatedFocus(holder, true);
                         return holder;
                     }});
+    // The ring on controls that draw a smaller shape than their hit area, that hold a field, or
+    // that fill their parent's width.
+    list.push_back({"focus-ring-selection",
+                    [&v](QWidget* p) -> QWidget* {
+                        auto* holder = column(
+                            p,
+                            {[&v](QWidget* parent) -> QWidget* {
+                                 return new FolderFilterBar(
+                                     sampleFolders(), Binding<LibraryFolderFilter>::of(v.filter),
+                                     nullptr, parent);
+                             },
+                             [&v](QWidget* parent) -> QWidget* {
+                                 return new SearchField(Binding<std::string>::of(v.search),
+                                                        "Search notes", std::nullopt, parent);
+                             },
+                             [](QWidget* parent) -> QWidget* {
+                                 return new ExclusiveChoiceGroup(
+                                     {{"toggle", "Press to start or stop", "Press once to start.",
+                                       std::nullopt, true, std::nullopt}},
+                                     "toggle", nullptr, parent);
+                             }},
+                            16);
+                        holder->layout()->setContentsMargins(6, 6, 6, 6);
+                        KitEnvironment::setSimulatedFocus(holder, true);
+                        return holder;
+                    },
+                    480});
     list.push_back({"focus-ring-tab-bar",
                     [&v](QWidget* p) -> QWidget* {
                         auto* bar = new OrluneTabBar(Binding<OrluneTab>::of(v.tab), p);

@@ -64,7 +64,7 @@ void paintScrubber(QPainter& p, const QRectF& rect, double fraction, Appearance 
     const double width = std::max(0.0, rect.width() - kThumb);
     const double y = rect.center().y();
     const QRectF track(left, y - kTrackHeight / 2, width, kTrackHeight);
-    p.fillPath(KitShapes::capsule(track), OrluneColors::stroke.resolve(a));
+    p.fillPath(KitShapes::capsule(track), OrluneColors::controlStroke.resolve(a));
     if (f > 0) {
         p.fillPath(KitShapes::capsule(QRectF(left, track.top(), width * f, kTrackHeight)),
                    OrluneColors::accent.resolve(a));

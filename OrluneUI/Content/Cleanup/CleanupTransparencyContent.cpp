@@ -27,7 +27,8 @@ QString q(const std::string& s) {
 
 KitCard* card(QWidget* parent) {
     auto* c = new KitCard({OrluneColors::surface, 1, std::nullopt, 1, 1, OrluneRadius::xl}, parent);
-    KitShadow::apply(c, OrluneShadow::card);
+    // Its section is as wide as the card: an ancestor with room casts the shadow.
+    KitShadow::castBehind(c, OrluneShadow::card, OrluneRadius::xl);
     c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     return c;
 }

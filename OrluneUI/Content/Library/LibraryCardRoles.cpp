@@ -11,8 +11,16 @@ QVariant LibraryCardRoles::data(const LibraryCardData& card, bool isTappable, in
         return QString::fromStdString(card.resolvedTitle);
     case Qt::AccessibleTextRole:
         return LibraryCardLook::spokenLabel(card);
-    case Qt::AccessibleDescriptionRole:
-        return isTappable ? LibraryCardLook::hint(card.kind) : QString();
+    case Qt::AccessibleDescriptionRole: {
+        // The player of a card's recording opens in place on the edit key: said, since the
+        // painted card shows no control a screen reader could find.
+        QString hint = isTappable ? LibraryCardLook::hint(card.kind) : QString();
+        if (card.audioURL) {
+            hint += (hint.isEmpty() ? QString() : QStringLiteral(". ")) +
+                    QStringLiteral("F2 opens the player of its recording");
+        }
+        return hint;
+    }
     case snippet:
         return QString::fromStdString(card.snippet);
     case meta:

@@ -2,6 +2,7 @@
 
 #include "Core/Text/CaseMapping.hpp"
 #include "Core/Text/Trimming.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
@@ -44,6 +45,7 @@ ReshapePromptDialog::ReshapePromptDialog(QWidget* parent)
     field_->setObjectName(QStringLiteral("reshape.prompt"));
     field_->setAccessibleName(QStringLiteral("Instruction"));
     field_->setPlaceholderText(QStringLiteral("Make it friendlier"));
+    new FocusRing(field_, OrluneRadius::sm);
     stack->addWidget(field_);
     auto* buttons = new QDialogButtonBox(this);
     cancel_ = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -51,6 +53,8 @@ ReshapePromptDialog::ReshapePromptDialog(QWidget* parent)
     send_ = buttons->addButton(QStringLiteral("Send"), QDialogButtonBox::AcceptRole);
     send_->setObjectName(QStringLiteral("reshape.prompt.send"));
     send_->setDefault(true);
+    new FocusRing(cancel_, OrluneRadius::sm);
+    new FocusRing(send_, OrluneRadius::sm);
     stack->addWidget(buttons);
     connect(field_, &QLineEdit::textChanged, this, [this] { refreshSend(); });
     connect(cancel_, &QPushButton::clicked, this, [this] {

@@ -4,6 +4,7 @@
 #include "OrluneUI/Content/Reshape/ReshapeActionButton.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeImageResult.hpp"
 #include "OrluneUI/Kit/DisplayFrameClock.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
@@ -46,6 +47,8 @@ public:
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         setFocusPolicy(Qt::TabFocus);
+        // Tab stops here to select the text: the ring shows where the keyboard is.
+        new FocusRing(this, OrluneRadius::lg);
         setFont(OrluneFonts::serif(17, QFont::Normal, TextStyle::body));
         setContentsMargins(16, 16, 16, 16);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -79,7 +82,10 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        // Shown only when the text is longer than the card: two lines need no scroll bar.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        // The text inside is the Tab stop (Tab scrolls to it); the area is none of its own.
+        setFocusPolicy(Qt::NoFocus);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
         applyLook();

@@ -1,9 +1,11 @@
 #include "OrluneUI/Content/Transcript/TitleEditor.hpp"
 
 #include "Core/Text/Trimming.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 
 #include <QFocusEvent>
 
@@ -21,6 +23,8 @@ TitleEditor::TitleEditor(std::string title, std::string placeholder,
     setFrame(false);
     setFont(OrluneFonts::serif(20, QFont::Medium, TextStyle::headline));
     setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Frameless: the kit's ring is what shows the focus.
+    new FocusRing(this, OrluneRadius::sm);
     connect(this, &QLineEdit::returnPressed, this, &TitleEditor::commit);
     applyLook();
 }

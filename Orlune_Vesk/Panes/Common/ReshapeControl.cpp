@@ -6,11 +6,14 @@
 #include "OrluneFeatures/Workspace/LaunchFixture.hpp"
 #include "OrluneUI/Content/Reshape/OpenReshapeSettingsAction.hpp"
 #include "OrluneUI/Content/Reshape/ReshapePreview.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
+#include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -75,6 +78,7 @@ ReshapeSheet::ReshapeSheet(ReshapePreview* preview, std::function<void()> onExit
     done_->setAccessibleName(QStringLiteral("Done"));
     done_->setDefault(true);
     done_->setAutoDefault(true);
+    new FocusRing(done_, OrluneRadius::sm);
     connect(done_, &QPushButton::clicked, this, [this] {
         if (onExit_) {
             onExit_();
@@ -86,6 +90,8 @@ ReshapeSheet::ReshapeSheet(ReshapePreview* preview, std::function<void()> onExit
     preview_->setParent(this);
     column->addWidget(preview_);
     column->addStretch(1);
+    // Its Done and the preview's platform parts in the appearance of the window it opens over.
+    PlatformLook::applyToWidget(this, KitEnvironment::appearance(this));
 }
 
 void ReshapeSheet::reject() {

@@ -1,9 +1,11 @@
 #include "Orlune_Vesk/Panes/Dictionary/WordFormSheet.hpp"
 
 #include "Core/Text/Trimming.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "Orlune_Vesk/Panes/Dictionary/WordListModel.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PanePieces.hpp"
 
@@ -20,6 +22,7 @@ WordFormSheet::WordFormSheet(Inputs inputs, QWidget* parent)
     term_->setObjectName(QStringLiteral("dictionary.sheet.term"));
     term_->setAccessibleName(QStringLiteral("Term"));
     term_->setPlaceholderText(QStringLiteral("Term (e.g. a name or brand)"));
+    new FocusRing(term_, OrluneRadius::sm);
     fields()->addWidget(term_);
 
     duplicate_ = new KitLabel(QString::fromUtf8(duplicateWarning), OrluneFonts::caption(),
@@ -31,6 +34,7 @@ WordFormSheet::WordFormSheet(Inputs inputs, QWidget* parent)
     soundsLike_->setObjectName(QStringLiteral("dictionary.sheet.soundsLike"));
     soundsLike_->setAccessibleName(QStringLiteral("Sounds like"));
     soundsLike_->setPlaceholderText(QStringLiteral("Sounds like (optional)"));
+    new FocusRing(soundsLike_, OrluneRadius::sm);
     fields()->addWidget(soundsLike_);
 
     scope_.emplace(

@@ -143,7 +143,10 @@ HistoryListView::HistoryListView(Inputs inputs, QWidget* parent)
         pad->setContentsMargins(22, 22, 22, 22);
         auto* state = new EmptyStateView(
             "waveform", QStringLiteral("No dictations yet"),
-            QStringLiteral("Click New, or use the menu-bar mic, to dictate into any app."),
+            inputs_.shortcut
+                ? QStringLiteral("Click New, or press %1 in any app, to dictate into it.")
+                      .arg(QString::fromStdString(*inputs_.shortcut))
+                : QStringLiteral("Click New, or start a dictation from the tray icon."),
             std::nullopt, {}, empty_);
         KitAccessibility::setIdentifier(state, QStringLiteral("history.empty"));
         pad->addWidget(state);
@@ -205,6 +208,8 @@ HistoryListView::HistoryListView(Inputs inputs, QWidget* parent)
     refreshLayout();
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The row's menu from the keyboard: the Menu key, or Shift+F10 where there is none.
+    KitShortcuts::installMenuKey(list_);
     // Lay out a long list a batch at a time: the first screenful shows at once.
     list_->setLayoutMode(QListView::Batched);
     list_->setBatchSize(64);

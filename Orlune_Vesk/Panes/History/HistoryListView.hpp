@@ -81,6 +81,9 @@ public:
         // Opens a dictation's re-transcription the same way; none: the entry does nothing.
         std::function<void(const Dictation&, QWidget* pane)> onReTranscribe;
         bool persistenceDegraded = false;
+        // The global shortcut's keys while it is registered ("Ctrl+Shift+Space"), which the
+        // empty history names; none: it names the tray instead.
+        std::optional<std::string> shortcut;
         // What stands under the header, above the dictations (the recordings kept for "Send
         // again"); none: nothing.
         std::function<QWidget*(QWidget* parent)> makeKeptUploads;

@@ -63,6 +63,10 @@ QWidget* makeHistoryPane(const PaneContext& context, QWidget* parent) {
                 sheet->open();
             },
         .persistenceDegraded = workspace->persistenceDegraded(),
+        .shortcut = model->settings().globalHotkey().registration().kind() ==
+                            HotkeyRegistrationStatus::Kind::registered
+                        ? std::optional(model->settings().globalHotkey().shortcut().displayText())
+                        : std::nullopt,
         .makeKeptUploads =
             [model, controller = context.controller, executor = context.executor](QWidget* pane) {
                 return new KeptUploadsSection(

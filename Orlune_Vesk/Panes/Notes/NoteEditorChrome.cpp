@@ -2,6 +2,7 @@
 
 #include "OrluneUI/Content/IconTitle.hpp"
 #include "OrluneUI/Content/Transcript/DiffText.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitShadow.hpp"
@@ -9,6 +10,7 @@
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/OrluneShadow.hpp"
 #include "OrluneUI/Kit/ShareMenu.hpp"
 
@@ -123,6 +125,8 @@ NoteRewriteReview::NoteRewriteReview(std::string rawBody, std::string cleaned,
     scroll_->setMaximumHeight(kMaximumDiffHeight);
     scroll_->viewport()->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
+    // A Tab stop, to scroll a long comparison by keys: the ring shows it has the keyboard.
+    new FocusRing(scroll_, OrluneRadius::md);
     column->addWidget(scroll_);
     useOriginal_ = new KitTextButton(QStringLiteral("Use original words"),
                                      OrluneFonts::sans(14, QFont::DemiBold, TextStyle::body),

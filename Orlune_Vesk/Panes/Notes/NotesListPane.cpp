@@ -171,6 +171,8 @@ NotesListPane::NotesListPane(std::shared_ptr<NotesViewModel> notes,
     // Like the kit's buttons, the list takes the focus from the keyboard, not from clicks.
     list_->setFocusPolicy(Qt::TabFocus);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The row's menu from the keyboard: the Menu key, or Shift+F10 where there is none.
+    KitShortcuts::installMenuKey(list_);
     list_->viewport()->setAutoFillBackground(false);
     list_->setAutoFillBackground(false);
     list_->installEventFilter(this);

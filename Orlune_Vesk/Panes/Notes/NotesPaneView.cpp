@@ -8,11 +8,13 @@
 #include "OrluneUI/Content/Audio/AudioPlayerView.hpp"
 #include "OrluneUI/Content/Reshape/ReshapeUndoNotice.hpp"
 #include "OrluneUI/Kit/EmptyStateView.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/OrluneBadge.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteDictationSheet.hpp"
 #include "Orlune_Vesk/Panes/Notes/NoteEditorChrome.hpp"
@@ -141,6 +143,10 @@ void NotesPaneView::select(const Note& note) {
 
 void NotesPaneView::createNote() {
     select(inputs_.notes->newNote(""));
+    // New puts the writer into the new note, not back where the command came from.
+    if (title_ != nullptr) {
+        title_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void NotesPaneView::openEditor(const Note& note) {
@@ -195,6 +201,7 @@ void NotesPaneView::buildEditorView() {
     title_->setPlaceholderText(QStringLiteral("Title"));
     title_->setFrame(false);
     title_->setFont(OrluneFonts::serif(24, QFont::Medium, TextStyle::body));
+    new FocusRing(title_, OrluneRadius::sm);
     title_->setText(QString::fromStdString(editor_->title()));
     connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (editor_ && !syncing_) {
@@ -230,6 +237,7 @@ void NotesPaneView::buildEditorView() {
     body_->setFrameShape(QFrame::NoFrame);
     body_->setFont(OrluneFonts::sans(15, QFont::Normal, TextStyle::body));
     body_->setTabChangesFocus(true);
+    new FocusRing(body_, OrluneRadius::sm);
     body_->viewport()->setAutoFillBackground(false);
     body_->setPlainText(QString::fromStdString(editor_->body()));
     connect(body_, &QPlainTextEdit::textChanged, this, [this] {
@@ -255,9 +263,10 @@ void NotesPaneView::buildEditorView() {
     editorColumn_->addWidget(share_);
     detail_->addWidget(editorView_);
     applyEditorColors();
-    setTabOrder(title_, reshape_);
+    // From the title the writer goes on to the body; the header's buttons come after it.
+    setTabOrder(title_, body_);
+    setTabOrder(body_, reshape_);
     setTabOrder(reshape_, dictate_);
-    setTabOrder(dictate_, body_);
 }
 
 void NotesPaneView::applyEditorColors() {

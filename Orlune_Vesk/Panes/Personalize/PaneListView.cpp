@@ -1,6 +1,7 @@
 #include "Orlune_Vesk/Panes/Personalize/PaneListView.hpp"
 
 #include "OrluneUI/Kit/KitEnvironment.hpp"
+#include "OrluneUI/Kit/KitShortcuts.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QContextMenuEvent>
@@ -13,6 +14,8 @@ namespace orlune {
 
 PaneListView::PaneListView(QWidget* parent)
     : QListView(parent) {
+    // A row's menu from the keyboard: the Menu key, or Shift+F10 where there is none.
+    KitShortcuts::installMenuKey(this);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,9 +1,11 @@
 #include "Orlune_Vesk/Panes/Personalize/PaneSheet.hpp"
 
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "OrluneUI/Kit/PlatformLook.hpp"
 
 #include <QHBoxLayout>
@@ -47,6 +49,8 @@ PaneSheet::PaneSheet(Frame frame, QWidget* parent)
     save_->setObjectName(frame.identifier + QStringLiteral(".save"));
     save_->setAccessibleName(QStringLiteral("Save"));
     save_->setDefault(true);
+    new FocusRing(cancel_, OrluneRadius::sm);
+    new FocusRing(save_, OrluneRadius::sm);
     row->addWidget(cancel_);
     row->addWidget(save_);
     stack->addLayout(row);
@@ -60,6 +64,18 @@ PaneSheet::PaneSheet(Frame frame, QWidget* parent)
     });
     // Drawn for the appearance of the pane it opens from.
     PlatformLook::applyToWidget(this, KitEnvironment::appearance(this));
+}
+
+void PaneSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    for (int i = 0; i < fields_->count(); ++i) {
+        QWidget* field = fields_->itemAt(i)->widget();
+        if (field != nullptr && field->isVisible() && field->isEnabled() &&
+            (field->focusPolicy() & Qt::TabFocus) != 0) {
+            field->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 void PaneSheet::setCanSave(bool canSave) {

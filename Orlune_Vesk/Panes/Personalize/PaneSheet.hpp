@@ -14,6 +14,7 @@ namespace orlune {
 // points, its title in the serif face, the owner's fields, then a row of the owner's leading
 // buttons, "Cancel" (Escape) and "Save" (the default button: Return saves only while it is
 // enabled). Save runs the owner's save once and closes the sheet; Cancel only closes it. The
+// sheet opens in its first field (Tab goes on to the buttons), so typing at once fills it. The
 // sheet never touches a view model. GUI thread.
 class PaneSheet : public QDialog {
     Q_OBJECT
@@ -42,6 +43,8 @@ protected:
     void setCanSave(bool canSave);
     // Runs an action of the sheet's own and closes it (Reset, Delete).
     void finish(const std::function<void()>& action);
+
+    void showEvent(QShowEvent* event) override;
 
 private:
     QVBoxLayout* fields_;

@@ -2,9 +2,11 @@
 
 #include "Core/Text/Trimming.hpp"
 #include "OrluneFeatures/Library/SnippetsViewModel.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 #include "Orlune_Vesk/Panes/Personalize/PanePieces.hpp"
 
 #include <QLineEdit>
@@ -30,6 +32,7 @@ SnippetFormSheet::SnippetFormSheet(Inputs inputs, QWidget* parent)
     shortcut_->setObjectName(QStringLiteral("snippets.sheet.shortcut"));
     shortcut_->setAccessibleName(QStringLiteral("Shortcut"));
     shortcut_->setPlaceholderText(QStringLiteral("/shortcut"));
+    new FocusRing(shortcut_, OrluneRadius::sm);
     fields()->addWidget(shortcut_);
 
     duplicate_ = new KitLabel(QString::fromUtf8(duplicateWarning), OrluneFonts::caption(),
@@ -42,6 +45,7 @@ SnippetFormSheet::SnippetFormSheet(Inputs inputs, QWidget* parent)
     expansion_->setAccessibleName(QStringLiteral("Expansion text"));
     expansion_->setPlaceholderText(QStringLiteral("Expansion text"));
     expansion_->setTabChangesFocus(true);
+    new FocusRing(expansion_, OrluneRadius::sm);
     fields()->addWidget(expansion_);
 
     scope_.emplace(

@@ -1,10 +1,12 @@
 #include "Orlune_Vesk/Panes/Styles/StyleFormSheet.hpp"
 
 #include "Core/Text/Trimming.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/OrluneFonts.hpp"
+#include "OrluneUI/Kit/OrluneRadius.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -26,6 +28,7 @@ StyleFormSheet::StyleFormSheet(Inputs inputs, QWidget* parent)
     name_->setAccessibleName(QStringLiteral("Style name"));
     name_->setPlaceholderText(QStringLiteral("Style name"));
     name_->setEnabled(!inputs_.nameLocked);
+    new FocusRing(name_, OrluneRadius::sm);
     fields()->addWidget(name_);
 
     duplicate_ = new KitLabel(QString::fromUtf8(duplicateWarning), OrluneFonts::caption(),
@@ -38,6 +41,7 @@ StyleFormSheet::StyleFormSheet(Inputs inputs, QWidget* parent)
     instruction_->setAccessibleName(QStringLiteral("Prompt"));
     instruction_->setFont(OrluneFonts::sans(14, QFont::Normal, TextStyle::body));
     instruction_->setTabChangesFocus(true);
+    new FocusRing(instruction_, OrluneRadius::sm);
     instruction_->setMinimumHeight(120);
     instruction_->setMaximumHeight(240);
     instruction_->setPlainText(inputs_.initialInstruction);
@@ -49,6 +53,7 @@ StyleFormSheet::StyleFormSheet(Inputs inputs, QWidget* parent)
         reset_->setAccessibleName(QStringLiteral("Reset to default"));
         reset_->setAutoDefault(false);
         reset_->setFlat(true);
+        new FocusRing(reset_, OrluneRadius::sm);
         fields()->addWidget(reset_, 0, Qt::AlignLeft);
         connect(reset_, &QPushButton::clicked, this, [this] { finish(inputs_.onReset); });
     }
@@ -57,6 +62,7 @@ StyleFormSheet::StyleFormSheet(Inputs inputs, QWidget* parent)
         delete_->setObjectName(QStringLiteral("style.sheet.delete"));
         delete_->setAccessibleName(QStringLiteral("Delete style"));
         delete_->setAutoDefault(false);
+        new FocusRing(delete_, OrluneRadius::sm);
         QPalette danger = delete_->palette();
         danger.setColor(QPalette::ButtonText,
                         OrluneColors::danger.resolve(KitEnvironment::appearance(parent)));

@@ -1,12 +1,13 @@
 // orlune-test-audit-window clean|faults: the accessibility audit's own window, titled "Audit
-// window": a labelled field, a button and a check box; with "faults" also a button with an icon
-// and no name, and a button that takes the focus on a click but never from Tab. Prints
-// "ready <pid>" once shown.
+// window": a labelled field, a button, a check box and a labelled combo box; with "faults" also a
+// button with an icon and no name, a button that takes the focus on a click but never from Tab,
+// and a combo box nothing labels. Prints "ready <pid>" once shown.
 
 #include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     layout->addRow(QStringLiteral("Title"), title);
     layout->addRow(new QPushButton(QStringLiteral("Save"), &window));
     layout->addRow(new QCheckBox(QStringLiteral("Keep audio"), &window));
+    auto* engine = new QComboBox(&window);
+    engine->addItems({QStringLiteral("PocketSphinx"), QStringLiteral("Moonshine")});
+    layout->addRow(QStringLiteral("Engine"), engine);
     if (faults) {
         auto* unnamed = new QPushButton(&window);
         unnamed->setIcon(window.style()->standardIcon(QStyle::SP_TrashIcon));
@@ -34,6 +38,9 @@ int main(int argc, char** argv) {
         auto* clickOnly = new QPushButton(QStringLiteral("Share"), &window);
         clickOnly->setFocusPolicy(Qt::ClickFocus);
         layout->addRow(clickOnly);
+        auto* unlabelled = new QComboBox(&window);
+        unlabelled->addItem(QStringLiteral("Casual"));
+        layout->addRow(unlabelled);
     }
     window.show();
     QTimer::singleShot(200, [] {

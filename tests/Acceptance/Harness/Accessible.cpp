@@ -4,6 +4,7 @@
 
 #include <atspi/atspi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -136,6 +137,29 @@ std::string Element::description() const {
     }
     Error error;
     return take(atspi_accessible_get_description(accessible_, &error));
+}
+
+std::vector<std::string> Element::labels() const {
+    std::vector<std::string> out;
+    if (accessible_ == nullptr) {
+        return out;
+    }
+    Error error;
+    GArray* relations = atspi_accessible_get_relation_set(accessible_, &error);
+    if (relations == nullptr) {
+        return out;
+    }
+    for (guint i = 0; i < relations->len; ++i) {
+        AtspiRelation* relation = g_array_index(relations, AtspiRelation*, i);
+        if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY) {
+            for (gint t = 0; t < atspi_relation_get_n_targets(relation); ++t) {
+                out.push_back(Element(atspi_relation_get_target(relation, t)).name());
+            }
+        }
+        g_object_unref(relation);
+    }
+    g_array_free(relations, TRUE);
+    return out;
 }
 
 std::string Element::id() const {
@@ -383,6 +407,12 @@ bool Match::matches(const Element& element) const {
     if (description && element.description() != *description) {
         return false;
     }
+    if (label) {
+        const std::vector<std::string> labels = element.labels();
+        if (std::find(labels.begin(), labels.end(), *label) == labels.end()) {
+            return false;
+        }
+    }
     return !showingOnly || element.is("showing");
 }
 
@@ -400,6 +430,9 @@ std::string Match::describe() const {
     }
     if (description) {
         add("description " + quoted(*description));
+    }
+    if (label) {
+        add("labelled by " + quoted(*label));
     }
     return out.empty() ? "anything" : out;
 }
@@ -446,16 +479,31 @@ Element waitFor(const Element& root, const Match& match, std::chrono::millisecon
 }
 
 Element focused(const Element& root) {
+    // Qt marks the current row of every list focused, whether the list has the keyboard or not:
+    // a focused control that is no row is the one with the keyboard.
+    const auto isRow = [](const Role& role) {
+        return role == "list item" || role == "table cell" || role == "tree item" ||
+               role == "table row";
+    };
     Element deepest;
+    Element deepestRow;
     int deepestDepth = -1;
+    int deepestRowDepth = -1;
     walk(root, 0, [&](const Element& node, int depth) {
-        if (depth > deepestDepth && node.is("focused")) {
-            deepest = node;
-            deepestDepth = depth;
+        if (node.is("focused")) {
+            if (isRow(node.role())) {
+                if (depth > deepestRowDepth) {
+                    deepestRow = node;
+                    deepestRowDepth = depth;
+                }
+            } else if (depth > deepestDepth) {
+                deepest = node;
+                deepestDepth = depth;
+            }
         }
         return true;
     });
-    return deepest;
+    return deepest ? deepest : deepestRow;
 }
 
 std::vector<Element> applications() {
@@ -499,6 +547,9 @@ std::string dumpTree(const Element& root) {
         }
         if (const std::string description = node.description(); !description.empty()) {
             out << " description=" << quoted(description);
+        }
+        for (const std::string& label : node.labels()) {
+            out << " labelled-by=" << quoted(label);
         }
         std::string states;
         for (const std::string& state : node.states()) {

@@ -44,6 +44,9 @@ public:
     Role role() const;
     std::string name() const;
     std::string description() const;
+    // The names of the objects that label it (its "labelled by" relation): how a Qt combo box,
+    // which is named by its current entry, says what it is for.
+    std::vector<std::string> labels() const;
     // The identifier the toolkit gives the object: the AT-SPI accessible id, else an "id"
     // attribute (web pages). Empty where the toolkit exposes none (Qt 6.4 exposes no id).
     std::string id() const;
@@ -85,9 +88,11 @@ struct Match {
     std::optional<Role> role;
     std::optional<std::string> name;
     std::optional<std::string> id;
-    // What a screen reader reads after the name: how a combo box, named by its current entry,
-    // is told from the others.
+    // What a screen reader reads after the name.
     std::optional<std::string> description;
+    // One of the names of what labels it: how a combo box, named by its current entry, is told
+    // from the others.
+    std::optional<std::string> label;
     bool showingOnly = true;
 
     bool matches(const Element& element) const;
@@ -102,7 +107,8 @@ Element find(const Element& root, const Match& match);
 std::vector<Element> findAll(const Element& root, const Match& match);
 // Searches until something matches or `timeout` passes, with Qt's loop running meanwhile.
 Element waitFor(const Element& root, const Match& match, std::chrono::milliseconds timeout = 30s);
-// The focused object below `root`, the deepest when several say so.
+// The focused object below `root`, the deepest when several say so; a list's row only when no
+// other control says so (Qt marks every list's current row focused).
 Element focused(const Element& root);
 
 // The applications on the accessibility bus.

@@ -96,10 +96,15 @@ std::size_t BusListener::count() const {
 }
 
 std::vector<BusEvent> BusListener::events() const {
-    for (BusEvent& event : state_->events) {
-        if (event.sourceRole.empty()) {
-            event.sourceRole = event.source.role();
-            event.sourceName = event.source.name();
+    // Reading a source asks the bus, which hands over the events that arrived meanwhile: the
+    // list can grow (and move) under the loop, so it is walked by index.
+    for (std::size_t i = 0; i < state_->events.size(); ++i) {
+        if (state_->events[i].sourceRole.empty()) {
+            const Element source = state_->events[i].source;
+            Role role = source.role();
+            std::string name = source.name();
+            state_->events[i].sourceRole = std::move(role);
+            state_->events[i].sourceName = std::move(name);
         }
     }
     return state_->events;

@@ -114,12 +114,22 @@ TEST_F(DictationJourney, TheHotKeyHUDNamesItsControlsAndLeavesEscapeToTheField) 
     const Element vesk = app_->process().accessible();
     const Element finish = waitFor(vesk, {.role = "push button", .name = "Finish and paste"});
     ASSERT_TRUE(finish) << "the HUD's finish button is not on the accessibility bus";
+    // A window of its own to a screen reader (Qt's bridge calls a window a frame), not a
+    // filler.
+    EXPECT_TRUE(find(vesk, {.role = "frame", .name = "Dictation"}));
     // The HUD never took the keyboard from the field.
     EXPECT_TRUE(field_.is("focused"));
     ASSERT_NO_FATAL_FAILURE(speak());
     ASSERT_TRUE(keyboard_.press("ctrl+shift+space"));
     const std::string typed = window_->readText({.role = "text"}, 180s);
     ASSERT_FALSE(typed.empty()) << "nothing arrived in the focused field";
+    // The outcome shows as a notification, which a screen reader speaks where the keyboard is.
+    const Element outcome = waitFor(vesk, {.role = "notification"}, 60s);
+    ASSERT_TRUE(outcome) << "the outcome is not announced";
+    std::cout << "announced: " << outcome.name() << "\n";
+    EXPECT_TRUE(outcome.name().starts_with("Inserted") || outcome.name().starts_with("Paste") ||
+                outcome.name().starts_with("Copied"))
+        << outcome.name();
 
     // The result's reshape chips come up, each a named button.
     ASSERT_TRUE(waitFor(vesk, {.role = "push button", .name = "Rewrite\u2026"}));

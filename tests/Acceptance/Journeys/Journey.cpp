@@ -8,6 +8,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <cstdint>
+#include <optional>
 
 namespace orlune::acceptance {
 
@@ -32,21 +34,45 @@ std::vector<Dictation> Journey::library() const {
     return runBlocking(store->allDictations());
 }
 
+void Journey::seed(const std::vector<Dictation>& dictations, const std::vector<Note>& notes) {
+    const testsupport::ScopedEnvironment folder(
+        {{"XDG_DATA_HOME", (home_.path() / "data").string()}});
+    ThreadPool workers(1);
+    const auto store = SqliteDictationStore::makePersistent(false, workers);
+    for (const Dictation& dictation : dictations) {
+        runBlocking(store->saveDictation(dictation));
+    }
+    for (const Note& note : notes) {
+        runBlocking(store->upsertNote(note));
+    }
+}
+
+bool Journey::focusWindow(const Element& window) {
+    // By its title; a window whose accessible name says more than its title ("Move to" is the
+    // sheet "Move to folder") by its place.
+    const std::optional<Rect> place = window.extents();
+    std::optional<std::uint32_t> there;
+    for (const screen::Window& candidate : screen::windows()) {
+        if (candidate.pid != window.processId()) {
+            continue;
+        }
+        if (candidate.title == window.name()) {
+            return screen::focus(candidate.id);
+        }
+        if (place && candidate.x == place->x && candidate.y == place->y &&
+            candidate.width == place->width && candidate.height == place->height) {
+            there = candidate.id;
+        }
+    }
+    return there && screen::focus(*there);
+}
+
 std::string Journey::clipboard() {
     return QGuiApplication::clipboard()->text().toStdString();
 }
 
 void Journey::setClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
-}
-
-bool Journey::focusWindow(const Element& window) {
-    for (const screen::Window& candidate : screen::windows()) {
-        if (candidate.pid == window.processId() && candidate.title == window.name()) {
-            return screen::focus(candidate.id);
-        }
-    }
-    return false;
 }
 
 void Journey::picture(const std::string& name) {

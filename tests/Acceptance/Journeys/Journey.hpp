@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Records/Dictation.hpp"
+#include "Core/Records/Note.hpp"
 #include "tests/Acceptance/Harness/Harness.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
 
@@ -23,6 +24,8 @@ protected:
     void startApplication();
     // The dictations the application saved, read through the library store.
     std::vector<Dictation> library() const;
+    // Puts dictations and notes into the library before the application starts.
+    void seed(const std::vector<Dictation>& dictations, const std::vector<Note>& notes = {});
     // The clipboard's text as another program reads it.
     static std::string clipboard();
     // Puts text on the clipboard (this process owns it until the application takes it).

@@ -123,18 +123,28 @@ protected:
 
     // Chooses the online speech engine; its section's provider picker.
     Element chooseOnlineEngine(const Element& window) {
-        const Element online = startingWith(window, "push button", "Online transcription. ");
-        EXPECT_TRUE(online) << "the page offers no online speech engine";
-        // By keys, as a keyboard user chooses it.
-        EXPECT_TRUE(tabTo(online, keyboard_)) << "Tab never reached the online engine";
-        EXPECT_TRUE(keyboard_.press("space"));
-        const Element provider =
-            waitFor(window, {.role = "combo box", .description = "Provider"}, 30s);
+        const auto online = [&] {
+            return startingWith(window, "radio button", "Online transcription. ");
+        };
+        EXPECT_TRUE(online()) << "the page offers no online speech engine";
+        // By keys, as a keyboard user chooses it: Tab to the engines, one stop, whose chosen
+        // one takes the focus; then the arrow keys to the online engine, the last.
+        Element chosen;
+        for (const Element& engine : findAll(window, {.role = "radio button"})) {
+            if (engine.parent().isSame(online().parent()) && engine.is("checked")) {
+                chosen = engine;
+            }
+        }
+        EXPECT_TRUE(chosen && tabTo(chosen, keyboard_)) << "Tab never reached the engines";
+        for (int press = 0; press < 8 && !online().is("checked"); ++press) {
+            EXPECT_TRUE(keyboard_.press("Down"));
+            spinUntil([&] { return online().is("checked"); }, 5s);
+        }
+        const Element provider = waitFor(window, {.role = "combo box", .label = "Provider"}, 30s);
         EXPECT_TRUE(provider) << "no \"API speech\" section on the page";
         // The page rebuilt for the choice gives the focus back to the chosen row.
-        EXPECT_TRUE(spinUntil([&] {
-            return startingWith(window, "push button", "Online transcription. ").is("focused");
-        })) << "the choice lost the keyboard focus";
+        EXPECT_TRUE(spinUntil([&] { return online().is("focused"); }))
+            << "the choice lost the keyboard focus";
         return provider;
     }
 
@@ -159,7 +169,7 @@ protected:
         ASSERT_TRUE(key.grabFocus());
         ASSERT_TRUE(spinUntil([&] { return key.is("focused"); }));
         ASSERT_TRUE(keyboard_.type(kKey));
-        const Element save = waitFor(window, {.role = "push button", .name = "Save"});
+        const Element save = waitFor(window, {.role = "push button", .name = "Save API key"});
         ASSERT_TRUE(spinUntil([&] { return save.is("enabled"); })) << "Save stays disabled";
         ASSERT_TRUE(save.act("Press"));
         ASSERT_TRUE(waitFor(window, {.name = "Configured \u00B7 not connection-tested"}, 60s))

@@ -140,12 +140,19 @@ protected:
         return false;
     }
 
-    // The key field named `name`; its row's Save and Clear are its siblings.
+    // The key field named `name`; its row's Save and Clear are its siblings, each named with
+    // what it saves or clears ("Save API key").
     static Element keyField(const Element& window, const std::string& name) {
         return waitFor(window, {.role = "password text", .name = name, .showingOnly = false});
     }
-    static Element rowButton(const Element& field, const std::string& name) {
-        return find(field.parent(), {.role = "push button", .name = name, .showingOnly = false});
+    static Element rowButton(const Element& field, const std::string& verb) {
+        for (const Element& button :
+             findAll(field.parent(), {.role = "push button", .showingOnly = false})) {
+            if (button.name() == verb || button.name().starts_with(verb + " ")) {
+                return button;
+            }
+        }
+        return {};
     }
 
     // Gives the field the focus, as a screen reader user does.

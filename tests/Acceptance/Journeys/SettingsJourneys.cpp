@@ -4,6 +4,7 @@
 
 #include "tests/Acceptance/Harness/Audit.hpp"
 #include "tests/Acceptance/Journeys/Journey.hpp"
+#include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 
 #include <gtest/gtest.h>
 
@@ -60,16 +61,21 @@ TEST_F(Journey, TheAPIPolishingSectionIsNamedAndReachedByTab) {
     ASSERT_TRUE(destinationRow(window, "Polish & Style").act("Press"));
     ASSERT_TRUE(waitFor(window, {.role = "heading", .name = "Polish & Style"}, 30s));
 
-    Element online;
-    for (const Element& button : findAll(window, {.role = "push button"})) {
-        if (button.name().starts_with("API / server")) {
-            online = button;
+    // The engines are one Tab stop, the chosen one; the arrow keys choose the API.
+    const auto engine = [&](const std::string& prefix) {
+        for (const Element& option : findAll(window, {.role = "radio button"})) {
+            if (option.name().starts_with(prefix)) {
+                return option;
+            }
         }
-    }
-    ASSERT_TRUE(online) << "the page offers no API polishing";
-    ASSERT_TRUE(tabTo(online, keyboard_)) << "Tab never reached the API choice";
-    ASSERT_TRUE(keyboard_.press("space"));
-    const Element provider = waitFor(window, {.role = "combo box", .description = "Provider"}, 30s);
+        return Element();
+    };
+    ASSERT_TRUE(engine("API / server")) << "the page offers no API polishing";
+    ASSERT_TRUE(tabTo(engine("On-device"), keyboard_)) << "Tab never reached the engines";
+    ASSERT_TRUE(keyboard_.press("Down"));
+    ASSERT_TRUE(desktoptest::spinUntil([&] { return engine("API / server").is("checked"); }))
+        << "Down did not choose the API";
+    const Element provider = waitFor(window, {.role = "combo box", .label = "Provider"}, 30s);
     ASSERT_TRUE(provider) << "no \"API polishing\" section on the page";
     EXPECT_TRUE(waitFor(window, {.role = "push button", .name = "Test"}));
     EXPECT_EQ(describe(auditWindow(window, keyboard_)), "");

@@ -68,7 +68,7 @@ TEST(SpeechEngineKind, DisplayTextsSizesAndEngines) {
     EXPECT_EQ(subtitle(K::nemotron), "Best live English \u00B7 cache-aware \u00B7 800 MB");
     EXPECT_EQ(subtitle(K::parakeet), "Lowest-latency English \u00B7 high accuracy \u00B7 850 MB");
     EXPECT_EQ(subtitle(K::moonshine), "English \u00B7 Offline \u00B7 269.1 MB");
-    EXPECT_EQ(subtitle(K::appleSpeechAnalyzer), "On-device, multilingual, zero storage");
+    EXPECT_EQ(subtitle(K::appleSpeechAnalyzer), "On-device \u00B7 US English \u00B7 no download");
     EXPECT_EQ(subtitle(K::online), "Records first, then sends audio to your selected API");
 
     EXPECT_EQ(transcriptionEngine(K::online), TranscriptionEngine::onlineAPI);

@@ -106,7 +106,13 @@ TEST_F(LlamaRuntimeTest, StoppingTheStreamStopsTheGenerationBetweenTokens) {
             runBlocking([](Stream<std::string>& s) -> Task<std::vector<std::string>> {
                 std::vector<std::string> got;
                 while (got.size() < 5) {
-                    got.push_back(*co_await s.next());
+                    // Checked before it is read: an optimised GCC 12 build reading `*co_await`
+                    // unchecked loses the pieces.
+                    std::optional<std::string> piece = co_await s.next();
+                    if (!piece) {
+                        break;
+                    }
+                    got.push_back(std::move(*piece));
                 }
                 co_return got;
             }(stream));

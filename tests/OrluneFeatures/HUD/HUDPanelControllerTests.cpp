@@ -25,6 +25,9 @@ struct PanelFixture {
     std::vector<bool> keyboard;
     int grabs = 0;
     int releases = 0;
+    int actionGrabs = 0;
+    int actionReleases = 0;
+    int actionFocus = 0;
     int runsInstalled = 0;
     int finishes = 0;
     std::vector<std::string> pastes;
@@ -51,6 +54,9 @@ struct PanelFixture {
             .pointer = [this] { return pointer; },
             .grabEscape = [this] { ++grabs; },
             .releaseEscape = [this] { ++releases; },
+            .grabActionsKey = [this] { ++actionGrabs; },
+            .releaseActionsKey = [this] { ++actionReleases; },
+            .focusActions = [this] { ++actionFocus; },
             .installRun = [this](const std::shared_ptr<HotKeyHUDInteraction>&) { ++runsInstalled; },
         };
         deps.content = [this] { return content; };
@@ -191,6 +197,39 @@ TEST(HUDPanelControllerTests, EscapeIsTakenOnlyWhileThePointerIsOverTheHUDOrTheP
     // Closing it restarts the timer (visited earlier: 3 s).
     f.advance(3);
     EXPECT_FALSE(f.panel->interaction()->isVisible());
+}
+
+// A keyboard user reaches a delivered result's actions by the actions key: grabbed only while a
+// delivered result lingers, it gives the HUD the keyboard and its first action the focus, holds
+// the HUD until Escape, which gives the keyboard back.
+TEST(HUDPanelControllerTests, TheActionsKeyTakesTheKeyboardToADeliveredResultUntilEscape) {
+    PanelFixture f;
+    f.panel->reset();
+    f.settle();
+    EXPECT_FALSE(f.panel->isActionsKeyGrabbed()) << "nothing to act on while a take runs";
+    f.panel->actionsKeyPressed();
+    EXPECT_TRUE(f.keyboard.empty());
+
+    f.deliver(true);
+    EXPECT_FALSE(f.panel->isActionsKeyGrabbed()) << "a failure has no result to reshape";
+    f.deliver();
+    EXPECT_TRUE(f.panel->isActionsKeyGrabbed());
+    EXPECT_EQ(f.actionGrabs, 1);
+    f.panel->actionsKeyPressed();
+    EXPECT_EQ(f.keyboard, std::vector<bool>{true});
+    EXPECT_EQ(f.actionFocus, 1);
+    EXPECT_TRUE(f.panel->isEscapeGrabbed());
+    f.advance(30);
+    EXPECT_TRUE(f.panel->interaction()->isVisible()) << "held while the keyboard is there";
+    // The prompt opened and closed from there leaves the keyboard with the HUD.
+    f.actions.promptChanged(true);
+    f.actions.promptChanged(false);
+    EXPECT_EQ(f.keyboard, std::vector<bool>{true});
+    f.panel->escapePressed();
+    EXPECT_FALSE(f.panel->interaction()->isVisible());
+    EXPECT_EQ(f.keyboard, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(f.panel->isActionsKeyGrabbed());
+    EXPECT_EQ(f.actionReleases, 1);
 }
 
 TEST(HUDPanelControllerTests, EscapeHidesAtOnceAndASecondDoesNothing) {

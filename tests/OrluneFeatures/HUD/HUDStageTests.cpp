@@ -68,9 +68,8 @@ TEST(HUDStageTests, Titles) {
         // A sent paste is not a confirmed one.
         {HotKeyHUDStage(K::pasteSent), "Paste sent", "Paste sent"},
         {HotKeyHUDStage(K::copied), "Copied - press Ctrl+V", "Copied - press Ctrl+V"},
-        {HotKeyHUDStage(K::needsAccessibility),
-         "Copied. Allow Accessibility to paste automatically",
-         "Copied. Allow Accessibility to paste automatically"},
+        {HotKeyHUDStage(K::needsAccessibility), "Copied. Paste it with Ctrl+V",
+         "Copied. Paste it with Ctrl+V"},
         {HotKeyHUDStage(K::empty), "No speech detected", "No speech detected"},
         {HotKeyHUDStage::failed("Couldn't save", "x"), "Couldn't save", "Couldn't save"},
     };

@@ -457,7 +457,7 @@ TEST(QuickDictationControllerTests, AFailedShortcutRunSavesNothingAndEndsTheInse
     EXPECT_EQ(calls.insertionFinished, 1);
     EXPECT_TRUE(rig.targets->captured.at(0)->copies.empty());
     EXPECT_TRUE(controller->failurePresentation());
-    EXPECT_TRUE(log.contains("dictation", "dictation finished: -1 chars"));
+    EXPECT_TRUE(log.contains("dictation", "dictation finished without a dictation"));
 }
 
 // A take that heard nothing hands back a record it never saved: that is no saved dictation.

@@ -22,25 +22,27 @@ TEST(FailurePresentationTests, Table) {
         {OrluneError::microphonePermissionDenied(),
          P::microphoneDenied,
          false,
-         {"Microphone access is off", "Turn on the Microphone in Settings to dictate.", true}},
+         {"Microphone access is off",
+          "No sound server answers, or none offers a microphone. Connect one, then dictate "
+          "again.",
+          true}},
         {OrluneError::microphonePermissionDenied(),
          P::speechDenied,
          true,
-         {"Speech access is off", "Turn on Speech Recognition in Settings to dictate.", true}},
+         {"Speech access is off",
+          "The system speech engine cannot run here. Pick another engine in Settings \u203A "
+          "Dictation.",
+          true}},
         {OrluneError::microphonePermissionDenied(),
          P::authorized,
          false,
          {"Permission needed",
-          "Orlune needs Microphone and Speech Recognition access to dictate. Enable them in "
-          "Settings.",
-          true}},
+          "Orlune needs a microphone and a speech engine that can run here to dictate.", true}},
         {OrluneError::microphonePermissionDenied(),
          P::undetermined,
          false,
          {"Permission needed",
-          "Orlune needs Microphone and Speech Recognition access to dictate. Enable them in "
-          "Settings.",
-          true}},
+          "Orlune needs a microphone and a speech engine that can run here to dictate.", true}},
         {OrluneError::modelAssetMissing("en-GB"),
          P::microphoneDenied,
          false,
@@ -64,8 +66,8 @@ TEST(FailurePresentationTests, Table) {
          P::authorized,
          false,
          {"Recording was interrupted",
-          "A call, another app, or unplugging your mic stopped recording. Tap Try Again to start "
-          "over.",
+          "A call, another app, or unplugging your mic stopped recording. Start a new dictation "
+          "to try again.",
           false}},
         {OrluneError::transcriberUnavailable("The model is loading"),
          P::authorized,
@@ -104,7 +106,7 @@ TEST(FailurePresentationTests, Table) {
         {OrluneError::cancelled(),
          P::authorized,
          true,
-         {"Recording stopped", "Nothing was saved. Tap Try Again when you are ready.", false}},
+         {"Recording stopped", "Nothing was saved. Start again when you are ready.", false}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected.title);

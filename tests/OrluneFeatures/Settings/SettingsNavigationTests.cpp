@@ -140,6 +140,19 @@ TEST_F(SettingsSummaryTest, TheLineUnderEachPage) {
     EXPECT_EQ(line(D::account, *model), "Ada Lovelace");
 }
 
+// "Default" marks the engine a first launch chooses on this machine, whichever it is.
+TEST_F(SettingsSummaryTest, TheDefaultBadgeMarksTheEngineThisMachineStartsWith) {
+    for (const SpeechEngineKind kind :
+         {SpeechEngineKind::appleSpeechAnalyzer, SpeechEngineKind::nemotron}) {
+        SettingsViewModel::Inputs in = modelInputs();
+        in.defaultEngine = kind;
+        const auto model = make(std::move(in));
+        for (const ExclusiveChoiceOption& option : model->speechEngineOptions()) {
+            EXPECT_EQ(option.badge.has_value(), option.id == rawValue(kind)) << option.id;
+        }
+    }
+}
+
 TEST_F(SettingsSummaryTest, TheLibraryLineNamesTheDefaultFolder) {
     const auto model = make();
     const Folder work{Uuid::random(), "Work", Date(), 0};
@@ -187,10 +200,10 @@ TEST_F(SettingsSummaryTest, TheEngineChoicesFollowTheLocale) {
     const auto english = model->speechEngineOptions();
     ASSERT_EQ(english.size(), 5u);
     EXPECT_EQ(english[0], (ExclusiveChoiceOption{"nemotron", "Nemotron Streaming (NVIDIA)",
-                                                 subtitle(SpeechEngineKind::nemotron), "Default",
+                                                 subtitle(SpeechEngineKind::nemotron), std::nullopt,
                                                  true, std::nullopt}));
-    for (std::size_t i = 1; i < english.size(); ++i) {
-        EXPECT_EQ(english[i].badge, std::nullopt) << english[i].id;
+    for (const ExclusiveChoiceOption& option : english) {
+        EXPECT_EQ(option.badge, std::nullopt) << option.id << ": no default was given";
     }
     model->setTranscriptionLocale("fr-FR");
     const auto french = model->speechEngineOptions();

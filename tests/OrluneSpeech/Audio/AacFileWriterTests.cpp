@@ -24,6 +24,7 @@ extern "C" {
 #include <mutex>
 #include <numbers>
 #include <sstream>
+#include <string>
 #include <thread>
 
 namespace orlune {
@@ -114,10 +115,18 @@ void listen(void*, int level, const char* format, va_list arguments) {
     if (level > AV_LOG_WARNING) {
         return;
     }
-    char line[512];
-    std::vsnprintf(line, sizeof line, format, arguments);
+    // Measured first, so the line is kept whole and never points into this frame.
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (size < 0) {
+        return;
+    }
+    std::string line(static_cast<std::size_t>(size), '\0');
+    std::vsnprintf(line.data(), line.size() + 1, format, arguments);
     std::lock_guard guard(heardLock);
-    heard.emplace_back(line);
+    heard.push_back(std::move(line));
 }
 
 // A take's file is written without a word from the library: nothing to warn about (the muxer

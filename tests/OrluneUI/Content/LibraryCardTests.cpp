@@ -342,8 +342,11 @@ TEST(LibraryCardListModel, OneChangedCardIsOneChangedRow) {
     EXPECT_EQ(changed.front().at(1).value<QModelIndex>().row(), 1);
     EXPECT_TRUE(model.flags(model.index(1)) & Qt::ItemIsEditable) << "a recording can be played";
     EXPECT_FALSE(model.flags(model.index(0)) & Qt::ItemIsEditable);
-    EXPECT_EQ(model.index(1).data(Qt::AccessibleDescriptionRole).toString(), "")
-        << "not tappable, no hint";
+    // Not tappable: no hint of a detail; its recording's player is said, which only the edit
+    // key opens.
+    EXPECT_EQ(model.index(1).data(Qt::AccessibleDescriptionRole).toString(),
+              "F2 opens the player of its recording");
+    EXPECT_EQ(model.index(0).data(Qt::AccessibleDescriptionRole).toString(), "");
     EXPECT_EQ(LibraryCardRoles::cardData(model.index(1)), model.cards()[1]) << "read back whole";
 }
 

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
@@ -187,11 +188,23 @@ TEST(ReshapePreview, ALongTextGrowsTheViewOrScrollsInsideTheCard) {
         w.show();
         auto* scroll = only<QScrollArea>(&preview, "reshape.resultScroll");
         ASSERT_NE(scroll, nullptr);
-        EXPECT_EQ(scroll->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        EXPECT_TRUE(scroll->verticalScrollBar()->isVisible()) << "sixty lines scroll";
         EXPECT_LE(preview.height(), 380);
         EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
         auto* result = only<QLabel>(&preview, "reshape.result");
         EXPECT_TRUE(result->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+    {
+        // Two lines fit the card: no scroll bar over them.
+        test::ContentWindow w(480, 400);
+        ReshapePreview preview(
+            State::finished(kBullets, TransformResult::text("- one line\n- and another")),
+            options(calls, false, true), &w.root);
+        preview.resize(460, 380);
+        w.show();
+        auto* scroll = only<QScrollArea>(&preview, "reshape.resultScroll");
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
     }
 }
 

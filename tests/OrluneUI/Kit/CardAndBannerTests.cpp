@@ -73,7 +73,7 @@ TEST(OrluneBadge, SymbolTrackingAndTheReadyMadeBadges) {
     EXPECT_EQ(spoken(cleaned.get()).name, "Cleaned up with AI");
     EXPECT_EQ(spoken(cleaned.get()).children, 0) << "one element";
     PolishedCompareHint hint;
-    EXPECT_EQ(spoken(&hint).name, "Polished from your words. Tap to compare and revert.");
+    EXPECT_EQ(spoken(&hint).name, "Polished from your words. Click to compare and revert.");
 }
 
 // The hint spans its container: where that is narrower than the one-line text, the text wraps
@@ -316,7 +316,7 @@ TEST(UndoBanner, OneElementWithAHintWhosePressIsTheUndo) {
     EXPECT_EQ(spoken(&banner).name,
               QString::fromUtf8("Deleted \u201CA folder with a very long name that will not "
                                 "fit\u201D"));
-    EXPECT_EQ(spoken(&banner).description, "Double-tap to undo the deletion");
+    EXPECT_EQ(spoken(&banner).description, "Press to undo the deletion");
     EXPECT_EQ(spoken(&banner).children, 0);
     test::pressAccessibly(&banner);
     EXPECT_EQ(undos, 1);

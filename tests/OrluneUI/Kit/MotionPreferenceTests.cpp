@@ -1,4 +1,6 @@
 #include "OrluneUI/Kit/MotionPreference.hpp"
+#include "tests/Support/Files/TempDirectory.hpp"
+#include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -11,6 +13,9 @@
 #include <gio/gio.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace orlune {
 namespace {
@@ -64,6 +69,40 @@ TEST(MotionPreference, FollowsTheDesktopAnimationsSettingAndTheOverrideWins) {
     EXPECT_TRUE(preference.reduceMotion());
     g_settings_reset(desktop, "enable-animations");
     g_object_unref(desktop);
+}
+
+// Other desktops' animation switches, in this user's configuration folder: KDE's duration
+// factor of 0, GTK's gtk-enable-animations off (Xfce, Cinnamon, MATE). A file written while the
+// preference runs is followed.
+TEST(MotionPreference, FollowsKdeAndGtkAnimationSwitchesInTheConfigurationFolder) {
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    struct Case {
+        const char* file;
+        const char* off;
+        const char* on;
+    };
+    const std::vector<Case> cases{
+        {"kdeglobals", "[KDE]\nAnimationDurationFactor=0\n", "[KDE]\nAnimationDurationFactor=1\n"},
+        {"gtk-3.0/settings.ini", "[Settings]\ngtk-enable-animations=false\n",
+         "[Settings]\ngtk-enable-animations=true\n"},
+        {"gtk-4.0/settings.ini", "[Settings]\ngtk-enable-animations=0\n",
+         "[Settings]\ngtk-enable-animations=1\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const testsupport::TempDirectory home("orlune-motion");
+        const testsupport::ScopedEnvironment config({{"XDG_CONFIG_HOME", home.path().string()}});
+        const std::filesystem::path file = home.path() / c.file;
+        std::filesystem::create_directories(file.parent_path());
+        const auto write = [&](const char* text) { std::ofstream(file, std::ios::trunc) << text; };
+        write(c.on);
+        MotionPreference preference;
+        EXPECT_FALSE(preference.reduceMotion());
+        write(c.off);
+        EXPECT_TRUE(pumpUntil([&] { return preference.reduceMotion(); }));
+        write(c.on);
+        EXPECT_TRUE(pumpUntil([&] { return !preference.reduceMotion(); }));
+    }
 }
 
 } // namespace

@@ -3,17 +3,23 @@
 #include "OrluneUI/Kit/FolderChip.hpp"
 #include "OrluneUI/Kit/FolderFilterBar.hpp"
 #include "OrluneUI/Kit/KitButton.hpp"
+#include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitShortcuts.hpp"
 #include "OrluneUI/Kit/LayoutSwitcher.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
 #include "OrluneUI/Kit/SearchField.hpp"
 #include "OrluneUI/Kit/SegmentedToggle.hpp"
+#include "OrluneUI/Kit/SegmentedTrack.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -48,8 +54,8 @@ TEST(SegmentedToggle, ClickingTheSelectedSegmentWritesNothingAndAnotherSlidesThe
     ASSERT_EQ(segments.size(), 3u);
     EXPECT_EQ(spoken(segments[0]).name, "All");
     EXPECT_EQ(spoken(segments[2]).name, "Team");
-    EXPECT_TRUE(spoken(segments[2]).state.selected);
-    EXPECT_EQ(spoken(segments[0]).role, QAccessible::Button);
+    EXPECT_TRUE(spoken(segments[2]).state.checked);
+    EXPECT_EQ(spoken(segments[0]).role, QAccessible::RadioButton);
     EXPECT_EQ(track->height(), 46);
     // 300 points of inner width, 100 a segment, 38 high.
     EXPECT_EQ(track->pillRect(), QRectF(204, 4, 100, 38));
@@ -59,8 +65,8 @@ TEST(SegmentedToggle, ClickingTheSelectedSegmentWritesNothingAndAnotherSlidesThe
     QTest::mouseClick(segments[0], Qt::LeftButton);
     EXPECT_EQ(audience.value, OrluneAudience::all);
     EXPECT_EQ(audience.writes, 1);
-    EXPECT_TRUE(spoken(segments[0]).state.selected);
-    EXPECT_FALSE(spoken(segments[2]).state.selected);
+    EXPECT_TRUE(spoken(segments[0]).state.checked);
+    EXPECT_FALSE(spoken(segments[2]).state.checked);
     EXPECT_EQ(track->pillRect().left(), 204) << "the pill starts where it was";
     w.executor.advanceBy(110ms);
     EXPECT_LT(track->pillRect().left(), 204);
@@ -83,7 +89,7 @@ TEST(SegmentedToggle, AValueNotAmongTheItemsMarksNoSegmentAndAnEmptyListDrawsThe
     EXPECT_FALSE(toggle.widget()->selected().has_value());
     EXPECT_TRUE(toggle.widget()->pillRect().isEmpty());
     for (KitButton* segment : toggle.widget()->segments()) {
-        EXPECT_FALSE(spoken(segment).state.selected);
+        EXPECT_FALSE(spoken(segment).state.checked);
     }
     QTest::mouseClick(toggle.widget()->segments()[1], Qt::LeftButton);
     EXPECT_EQ(value.value, "two");
@@ -116,7 +122,35 @@ TEST(LayoutSwitcher, ThreeSpokenSegmentsThatDoNotShrinkWhenPressed) {
     QTest::mouseRelease(segments[2], Qt::LeftButton);
     EXPECT_EQ(layout.value, LibraryLayout::grid);
     EXPECT_EQ(layout.writes, 1);
-    EXPECT_TRUE(spoken(segments[2]).state.selected);
+    EXPECT_TRUE(spoken(segments[2]).state.checked);
+}
+
+// The selected segment's shadow fades out inside the track: at the track's bottom edge, under
+// the pill, the picture is the track's own ground, not a band the edge cuts off.
+TEST(LayoutSwitcher, TheChosenSegmentsShadowEndsInsideTheTrack) {
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::light ? "light" : "dark");
+        test::Window w(200, 100);
+        KitEnvironment::setAppearance(&w.root, appearance);
+        Counted<LibraryLayout> layout{LibraryLayout::list};
+        auto* switcher = new LayoutSwitcher(layout.binding(), &w.root);
+        SegmentedTrack* track = switcher->widget();
+        track->setGeometry(0, 0, 150, 46);
+        w.show();
+        // Without the focus ring, which would stand on the same edge.
+        if (QWidget* focused = QApplication::focusWidget()) {
+            focused->clearFocus();
+        }
+        const QImage picture = track->grab().toImage();
+        const QColor ground = OrluneColors::background.resolve(appearance);
+        const QRect pill = track->segments()[0]->geometry();
+        const int x = pill.center().x();
+        const QColor edge =
+            picture.pixelColor(x * picture.width() / track->width(), picture.height() - 1);
+        EXPECT_LE(std::abs(edge.red() - ground.red()), 3) << edge.name().toStdString();
+        EXPECT_LE(std::abs(edge.green() - ground.green()), 3) << edge.name().toStdString();
+        EXPECT_LE(std::abs(edge.blue() - ground.blue()), 3) << edge.name().toStdString();
+    }
 }
 
 TEST(SearchField, TypingWritesTheTextAndTheClearButtonFadesInAndClears) {
@@ -216,7 +250,8 @@ TEST(FolderFilterBar, AllUnfiledThenFoldersAndChoosingWritesThenTells) {
     ASSERT_EQ(bar.chips().size(), 2u);
     EXPECT_EQ(spoken(bar.chips()[0]).name, "All");
     EXPECT_EQ(spoken(bar.chips()[1]).name, "Unfiled");
-    EXPECT_TRUE(spoken(bar.chips()[0]).state.selected);
+    EXPECT_TRUE(spoken(bar.chips()[0]).state.checked);
+    EXPECT_EQ(spoken(bar.chips()[0]).role, QAccessible::RadioButton);
     QTest::mouseClick(bar.chips()[0], Qt::LeftButton);
     EXPECT_EQ(filter.writes, 0);
     EXPECT_TRUE(told.empty());
@@ -290,11 +325,12 @@ TEST(ExclusiveChoiceGroup, EveryEnabledClickReportsAndDisabledRowsNever) {
     QTest::mouseClick(rows[2], Qt::LeftButton);
     test::pressAccessibly(rows[2]);
     EXPECT_EQ(selected, (std::vector<std::string>{"a", "a"}));
-    EXPECT_TRUE(spoken(rows[0]).state.selected) << "marking follows selectedID only";
+    EXPECT_TRUE(spoken(rows[0]).state.checked) << "marking follows selectedID only";
 
     EXPECT_EQ(spoken(rows[0]).name, "Alpha. The first option.");
-    EXPECT_EQ(spoken(rows[0]).value, "Selected");
-    EXPECT_EQ(spoken(rows[1]).value, "Not selected");
+    EXPECT_EQ(spoken(rows[0]).role, QAccessible::RadioButton);
+    EXPECT_TRUE(spoken(rows[0]).state.checkable);
+    EXPECT_FALSE(spoken(rows[1]).state.checked);
     EXPECT_EQ(spoken(rows[2]).description, "Needs a download.");
     EXPECT_EQ(spoken(rows[3]).description, "");
     EXPECT_TRUE(spoken(rows[2]).state.disabled);
@@ -306,7 +342,7 @@ TEST(ExclusiveChoiceGroup, EveryEnabledClickReportsAndDisabledRowsNever) {
 
     group.setSelectedID("nothing");
     for (KitButton* row : rows) {
-        EXPECT_EQ(spoken(row).value, "Not selected");
+        EXPECT_FALSE(spoken(row).state.checked);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "OrluneUI/Kit/OrluneSpacing.hpp"
 #include "OrluneUI/Kit/OrluneTracking.hpp"
 #include "OrluneUI/Kit/OrluneWaveformMetrics.hpp"
+#include "tests/Support/Pictures/PictureChecks.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ const std::vector<ColorRow>& colorTable() {
         {"surfaceMuted", OrluneColors::surfaceMuted, "#294638", "#E0EBDD"},
         {"surfaceRaised", OrluneColors::surfaceRaised, "#2A4035", "#FFFCF5"},
         {"stroke", OrluneColors::stroke, "#486052", "#C6CEBE"},
+        {"controlStroke", OrluneColors::controlStroke, "#7F9A89", "#76847A"},
         {"divider", OrluneColors::divider, "#334C3E", "#DDE2D4"},
         {"textPrimary", OrluneColors::textPrimary, "#F4F0E6", "#172B24"},
         {"textSecondary", OrluneColors::textSecondary, "#C1CAC0", "#516157"},
@@ -76,6 +78,23 @@ TEST(ColorTokens, EveryTokenResolvesToItsHexInBothAppearances) {
         EXPECT_EQ(row.token.hex(Appearance::dark).toStdString(), row.dark) << row.name;
         EXPECT_EQ(row.token.hex(Appearance::light).toStdString(), row.light) << row.name;
         EXPECT_EQ(row.token.resolve(Appearance::dark).alpha(), 255) << row.name;
+    }
+}
+
+// What a control's boundary and the focus ring are drawn with shows at 3:1 on every surface a
+// control stands on.
+TEST(ColorTokens, ControlOutlinesAndTheFocusRingReachThreeToOne) {
+    for (const Appearance a : {Appearance::light, Appearance::dark}) {
+        for (const KitColor& ground :
+             {OrluneColors::background, OrluneColors::surface, OrluneColors::surfaceRaised}) {
+            EXPECT_GE(testsupport::contrastRatio(OrluneColors::controlStroke.resolve(a),
+                                                 ground.resolve(a)),
+                      3.0)
+                << ground.hex(a).toStdString();
+            EXPECT_GE(testsupport::contrastRatio(OrluneColors::info.resolve(a), ground.resolve(a)),
+                      3.0)
+                << ground.hex(a).toStdString();
+        }
     }
 }
 

@@ -66,6 +66,7 @@ struct HUDRig {
     FakeKey* shortcut = nullptr;
     FakeKey* recordingEscape = nullptr;
     FakeKey* hudEscape = nullptr;
+    FakeKey* actionsKey = nullptr;
     int accessibilityRequests = 0;
     std::optional<HUDWindow::NativeWindow> front = 42;
     std::vector<HUDWindow::NativeWindow> activated;
@@ -78,11 +79,14 @@ struct HUDRig {
         QCursor::setPos(0, 0);
         auto hudKey = std::make_unique<FakeKey>();
         hudEscape = hudKey.get();
+        auto actions = std::make_unique<FakeKey>();
+        actionsKey = actions.get();
         host = std::make_shared<HotKeyHUDHost>(
             HotKeyHUDHost::Options{
                 .controller = controller,
                 .settings = rig.settings,
                 .escape = std::move(hudKey),
+                .actionsKey = std::move(actions),
                 .makeTransformer = [this] { return transformer; },
                 .requestAccessibility = [this] { ++accessibilityRequests; },
                 .window =

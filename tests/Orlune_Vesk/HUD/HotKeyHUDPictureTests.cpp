@@ -15,11 +15,13 @@
 #include "Orlune_Vesk/HUD/HUDRewritePrompt.hpp"
 #include "tests/OrluneUI/Content/ContentTestSupport.hpp"
 #include "tests/Orlune_Vesk/HUD/HUDRig.hpp"
+#include "tests/Support/Pictures/PictureChecks.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <functional>
@@ -162,6 +164,10 @@ TEST(HotKeyHUDPictures, EveryStageOverBothDesktopsWithAndWithoutCompositing) {
                     QApplication::focusWidget()->clearFocus();
                 }
                 r.settle();
+                // No text cut or outside its piece, and the second line whole (it wraps).
+                EXPECT_EQ(testsupport::lines(testsupport::layoutFindings(r.view())), "");
+                EXPECT_EQ(r.view()->pill()->secondLine()->text().toStdString(),
+                          r.view()->pill()->pill().secondLine);
                 const double ratio = r.view()->devicePixelRatioF();
                 const QImage shot = picture(r, dark, composited, ratio);
                 // The pill's middle is the dark plate; the top corner is the desktop.

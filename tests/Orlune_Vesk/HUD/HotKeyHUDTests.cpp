@@ -231,6 +231,63 @@ TEST(HotKeyHUDTests, HoverTakesEscapeWhichHidesTheLingeringHUD) {
     EXPECT_FALSE(r.view()->interaction()->isVisible());
 }
 
+// Without a pointer: Shift+F10, taken only while a delivered result lingers, shows the orbit at
+// once with the keyboard on its first chip; Tab goes on to the next, Return runs one; Escape
+// then gives the keyboard back.
+TEST(HotKeyHUDTests, TheActionsKeyBringsTheKeyboardToTheOrbitAndEscapeGivesItBack) {
+    HUDRig r;
+    r.startTake();
+    EXPECT_FALSE(r.actionsKey->registered) << "nothing to act on while a take runs";
+    r.finishTake();
+    ASSERT_TRUE(r.actionsKey->registered);
+    LiveHotKeyHUD* view = r.view();
+    EXPECT_EQ(view->orbit(), nullptr) << "the orbit has not come in yet";
+    r.actionsKey->press();
+    r.settle();
+    ASSERT_NE(view->orbit(), nullptr);
+    ASSERT_FALSE(view->orbit()->chips().empty());
+    EXPECT_TRUE(r.host->panel().acceptsKeyboard());
+    EXPECT_TRUE(r.window().acceptsKeyboard());
+    EXPECT_EQ(r.window().focusWidget(), view->orbit()->chips()[0]);
+    QTest::keyClick(view->orbit()->chips()[0], Qt::Key_Tab);
+    EXPECT_EQ(r.window().focusWidget(), view->orbit()->chips()[1]);
+    r.advance(30);
+    EXPECT_TRUE(view->interaction()->isVisible()) << "held while the keyboard is there";
+    ASSERT_TRUE(r.hudEscape->registered);
+    r.hudEscape->press();
+    r.settle();
+    EXPECT_FALSE(r.host->panel().acceptsKeyboard());
+    EXPECT_FALSE(r.actionsKey->registered);
+}
+
+// The outcome is a notification a screen reader speaks where the keyboard is: shown, named by
+// the headline and the line under it, for a delivered result and for a failure; not while the
+// take runs. The HUD itself is a window.
+TEST(HotKeyHUDTests, TheOutcomeIsAnnouncedAsANotification) {
+    HUDRig r;
+    r.startTake();
+    QWidget* announcement = r.view()->pill()->announcement();
+    EXPECT_FALSE(announcement->isVisible()) << "nothing to announce while listening";
+    EXPECT_EQ(test::spoken(&r.window()).role, QAccessible::Window);
+    r.finishTake();
+    announcement = r.view()->pill()->announcement();
+    ASSERT_TRUE(announcement->isVisible());
+    EXPECT_EQ(test::spoken(announcement).role, QAccessible::Notification);
+    const QString words = test::spoken(announcement).name;
+    EXPECT_TRUE(words.startsWith(r.view()->pill()->headline()->text())) << words.toStdString();
+    EXPECT_TRUE(words.endsWith(QStringLiteral("Shift+F10 reaches its reshape actions")))
+        << words.toStdString();
+
+    r.rig.scripts.push_back({{S::fail(OrluneError::recordingInterrupted())}});
+    r.hotKeys->perform(DictationCommand::start);
+    r.settle();
+    announcement = r.view()->pill()->announcement();
+    ASSERT_TRUE(announcement->isVisible());
+    EXPECT_TRUE(
+        test::spoken(announcement).name.startsWith(QStringLiteral("Recording was interrupted")))
+        << test::spoken(announcement).name.toStdString();
+}
+
 TEST(HotKeyHUDTests, TheOrbitRevealsAfterTheResultAndRunsAReshape) {
     HUDRig r;
     r.dictate("pick up the oak frame and call the framer");

@@ -9,6 +9,7 @@
 #include "Orlune_Vesk/Panes/History/Detail/DictationDetailSheet.hpp"
 #include "Orlune_Vesk/Panes/History/Detail/ReTranscribeSheet.hpp"
 #include "tests/Orlune_Vesk/HistoryDetail/DetailRig.hpp"
+#include "tests/Support/Pictures/PictureChecks.hpp"
 
 #include <QDir>
 #include <QImage>
@@ -85,6 +86,11 @@ TEST(DetailPictures, EverySheetInBothAppearances) {
             // Drawn as it ends up: without the fades of new states.
             KitEnvironment::setReduceMotion(sheet.get(), true);
             sheet->open();
+            rig.settle();
+            EXPECT_EQ(testsupport::lines(testsupport::layoutFindings(sheet.get())), "");
+            sheet.get()->activateWindow();
+            QApplication::setActiveWindow(sheet.get()->window());
+            EXPECT_EQ(testsupport::lines(testsupport::focusFindings(sheet.get())), "");
             rig.settle();
             const QPixmap shot = sheet->grab();
             const double ratio = shot.devicePixelRatio();

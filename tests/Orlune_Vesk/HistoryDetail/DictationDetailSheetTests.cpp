@@ -106,7 +106,10 @@ TEST(DictationDetailSheet, ARewrittenDictationWithItsRecordingOpensOnTheDiffWith
     // No decision yet: the polished text is the one kept.
     EXPECT_TRUE(s->keepPolishedButton()->isSelected());
     EXPECT_FALSE(s->useMyWordsButton()->isSelected());
-    EXPECT_TRUE(spoken(s->keepPolishedButton()).state.selected);
+    // One of two versions kept: radio buttons of one group, the kept one checked.
+    EXPECT_EQ(spoken(s->keepPolishedButton()).role, QAccessible::RadioButton);
+    EXPECT_TRUE(spoken(s->keepPolishedButton()).state.checked);
+    EXPECT_FALSE(spoken(s->useMyWordsButton()).state.checked);
 
     ASSERT_NE(s->audioPlayer(), nullptr);
     EXPECT_TRUE(s->audioPlayer()->isVisible());
@@ -394,12 +397,11 @@ TEST(DictationDetailSheet, EveryControlIsNamedAndReachedByTab) {
             break;
         }
     }
-    // Top to bottom as the rows read, the header's Done last.
-    EXPECT_EQ(order,
-              (std::vector<QString>{"detail.title", "detail.mode.polished", "detail.mode.spoken",
-                                    "detail.mode.diff", "audio.playPause", "audio.scrubber",
-                                    "detail.keepPolished", "detail.useMyWords", "detail.copy",
-                                    "detail.share", "detail.reshape", "detail.done"}));
+    // Top to bottom as the rows read, the header's Done last; each radio group (the view, the
+    // version kept) one stop, at its chosen option.
+    EXPECT_EQ(order, (std::vector<QString>{"detail.title", "detail.mode.diff", "audio.playPause",
+                                           "audio.scrubber", "detail.keepPolished", "detail.copy",
+                                           "detail.share", "detail.reshape", "detail.done"}));
 }
 
 } // namespace

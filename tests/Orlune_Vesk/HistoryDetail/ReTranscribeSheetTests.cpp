@@ -70,8 +70,21 @@ TEST(ReTranscribeSheet, TheSystemEngineHearsTheSavedRecordingAgain) {
     EXPECT_EQ(entries(s->sourcePicker()),
               (std::vector<std::string>{"Saved transcript", kSystemEngine}));
     EXPECT_EQ(s->sourcePicker()->currentIndex(), 0);
-    EXPECT_EQ(spoken(s->sourcePicker()).name, "Transcript source");
-    EXPECT_EQ(spoken(s->stylePicker()).name, "Style");
+    // Qt's own combo boxes: read by their entry on Linux, labelled by their title through the
+    // relation, with the combo box's role and a menu to open.
+    const auto labelOf = [](QWidget* picker) {
+        const auto relations =
+            QAccessible::queryAccessibleInterface(picker)->relations(QAccessible::Label);
+        return relations.isEmpty() ? QString() : relations.front().first->text(QAccessible::Name);
+    };
+    EXPECT_EQ(spoken(s->sourcePicker()).role, QAccessible::ComboBox);
+    EXPECT_EQ(spoken(s->sourcePicker()).value, "Saved transcript");
+    EXPECT_EQ(labelOf(s->sourcePicker()), "Transcript source");
+    EXPECT_EQ(labelOf(s->stylePicker()), "Style");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(s->sourcePicker())
+                    ->actionInterface()
+                    ->actionNames()
+                    .contains(QAccessibleActionInterface::showMenuAction()));
     EXPECT_EQ(s->stylePicker()->currentText().toStdString(), s->model()->style().name());
     EXPECT_EQ(s->originalCard()->options().text, "Go forward ten meters.");
     EXPECT_EQ(s->resultCard(), nullptr);

@@ -1,16 +1,19 @@
 // Pictures of the main window in each state, light and dark, for people to look at:
 // build/<preset>/main-window/<scale>x/<appearance>/<state>.png (run with QT_SCALE_FACTOR=2 for
 // the doubled pixel ratio). Each picture is checked to be the window's size and drawn on the
-// appearance's canvas colour.
+// appearance's canvas colour, with no text cut, no part outside its parent, no scroll bar over
+// content that fits, and every control's focus seen at 3:1 round it.
 
 #include "OrluneSpeech/Online/KeptUploadRecordings.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "Orlune_Vesk/Panes/History/HistoryListView.hpp"
 #include "tests/Orlune_Vesk/MainWindow/WindowRig.hpp"
+#include "tests/Support/Pictures/PictureChecks.hpp"
 #include "tests/Support/Process/ScopedEnvironment.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -119,6 +122,13 @@ TEST(MainWindowPictures, EveryStateInBothAppearances) {
             r.settle();
             ASSERT_NE(historyOf(*r.window), nullptr);
             state.reach(r);
+            r.settle();
+            // Nothing cut, nothing outside its parent, no scroll bar over what fits, and every
+            // control's focus seen at 3:1 on its outline.
+            EXPECT_EQ(testsupport::lines(testsupport::layoutFindings(r.window.get())), "");
+            r.window->activateWindow();
+            QApplication::setActiveWindow(r.window.get());
+            EXPECT_EQ(testsupport::lines(testsupport::focusFindings(r.window.get())), "");
             r.settle();
             const QPixmap shot = r.window->grab();
             const double ratio = shot.devicePixelRatio();

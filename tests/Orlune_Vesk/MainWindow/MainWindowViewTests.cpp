@@ -114,11 +114,14 @@ TEST(MainWindowShell, ASidebarOfSixPanesInThreeSectionsWithHistorySelected) {
     EXPECT_EQ(selectedRow(window), Pane::history);
     ASSERT_NE(window.paneView(), nullptr);
     EXPECT_EQ(window.paneView()->objectName(), "history");
-    EXPECT_EQ(model->indexOf(Pane::history).data(Qt::AccessibleDescriptionRole), "Selected");
+    // Selected once, by the list's selection, not again in a description.
+    EXPECT_FALSE(model->indexOf(Pane::history).data(Qt::AccessibleDescriptionRole).isValid());
     EXPECT_FALSE(model->indexOf(Pane::notes).data(Qt::AccessibleDescriptionRole).isValid());
-    // The footer says which speech engine runs.
+    // The footer names the speech engine that serves takes.
     EXPECT_EQ(window.sidebar()->footerText()->text(),
-              rig.model->hasSupportedEngine() ? "On-device speech" : "Demo engine");
+              rig.model->hasSupportedEngine()
+                  ? QString::fromStdString(rig.model->settings().speechEngineName())
+                  : QStringLiteral("Demo engine"));
 }
 
 TEST(MainWindowShell, AClickOrTheArrowKeysSwitchPanesAndEachSwitchBuildsTheViewAnew) {
@@ -301,6 +304,31 @@ TEST(NoticesColumnInWindow, ADeniedMicrophoneStandsAboveTheImportBanner) {
     rig.settle();
     EXPECT_FALSE(notices->permissionNotice()->isVisible());
     EXPECT_TRUE(notices->isVisible());
+}
+
+// The desktop's keys for the window's commands: Ctrl+, the settings, Ctrl+Shift+I the tray
+// menu's import (only while an import can start), Ctrl+Q quit, Ctrl+W close.
+TEST(MainWindowShell, TheWindowsKeysReachItsCommands) {
+    WindowRig rig;
+    MainWindowView& window = rig.open();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    rig.settle();
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    rig.settle();
+    EXPECT_EQ(window.pane(), Pane::settings);
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rig.imports, 1);
+    rig.importAllowed = false;
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(rig.imports, 1) << "no import while one cannot start";
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(rig.quits, 1);
+    EXPECT_EQ(rig.closes, 0);
+    QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+    rig.settle();
+    EXPECT_EQ(rig.closes, 1);
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace

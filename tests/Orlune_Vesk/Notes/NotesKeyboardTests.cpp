@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <set>
 
@@ -108,6 +109,25 @@ TEST(NotesKeyboard, TheMenuKeyOpensTheCurrentRowsActions) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->actions().front()->text(), "Unpin");
     shown->close();
+}
+
+// New leaves the writer in the new note's title, and Tab from the title goes on to the body,
+// so what is typed next lands in the note.
+TEST(NotesKeyboard, NewFocusesTheTitleAndTabGoesOnToTheBody) {
+    NotesRig rig;
+    rig.seed("First", "1", 20);
+    NotesPaneView& pane = rig.show();
+    rig.window.root.activateWindow();
+    rig.list().list()->setFocus();
+    rig.list().newButton()->click();
+    rig.settle();
+    ASSERT_NE(pane.titleField(), nullptr);
+    EXPECT_TRUE(pane.titleField()->hasFocus());
+    QTest::keyClicks(pane.titleField(), "Plan");
+    QTest::keyClick(pane.titleField(), Qt::Key_Tab);
+    EXPECT_TRUE(pane.bodyEditor()->hasFocus());
+    QTest::keyClicks(pane.bodyEditor(), "Call the framer.");
+    EXPECT_EQ(pane.bodyEditor()->toPlainText(), "Call the framer.");
 }
 
 } // namespace

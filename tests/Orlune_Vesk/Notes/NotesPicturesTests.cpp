@@ -10,6 +10,7 @@
 #include "Orlune_Vesk/Panes/Notes/NoteReshapeButton.hpp"
 #include "tests/OrluneFeatures/Reshape/ReshapeFakes.hpp"
 #include "tests/Orlune_Vesk/Notes/NotesPaneRig.hpp"
+#include "tests/Support/Pictures/PictureChecks.hpp"
 
 #include <QDialog>
 #include <QDir>
@@ -40,6 +41,12 @@ struct Pictures : NotesRig {
         return path;
     }
     void save(QWidget* widget, Appearance appearance, const char* name) {
+        settle();
+        // Nothing cut or outside its parent, no needless scroll bar, every focus seen.
+        EXPECT_EQ(testsupport::lines(testsupport::layoutFindings(widget)), "") << name;
+        widget->activateWindow();
+        QApplication::setActiveWindow(widget->window());
+        EXPECT_EQ(testsupport::lines(testsupport::focusFindings(widget)), "") << name;
         settle();
         const QPixmap shot = widget->grab();
         ASSERT_FALSE(shot.isNull());

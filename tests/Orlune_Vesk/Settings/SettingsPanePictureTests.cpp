@@ -7,9 +7,11 @@
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
 #include "tests/Orlune_Vesk/Settings/SettingsPaneRig.hpp"
+#include "tests/Support/Pictures/PictureChecks.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
@@ -93,6 +95,11 @@ TEST(SettingsPanePictures, TheLandingAndEveryPageInBothAppearances) {
             r.settle();
             state.reach(r);
             r.settle();
+            EXPECT_EQ(testsupport::lines(testsupport::layoutFindings(r.pane)), "");
+            r.pane->activateWindow();
+            QApplication::setActiveWindow(r.pane->window());
+            EXPECT_EQ(testsupport::lines(testsupport::focusFindings(r.pane)), "");
+            r.settle();
             const QPixmap shot = r.pane->grab();
             const QImage image = shot.toImage();
             EXPECT_EQ(image.pixelColor(2, image.height() - 2).rgb(),
@@ -119,6 +126,8 @@ TEST(SettingsPanePictures, TheCleanupSheetInBothAppearances) {
         sheet.show();
         QApplication::processEvents();
         EXPECT_GE(sheet.width(), 480);
+        // The sheet's two lines of prompt fit: no scroll bar shows over them.
+        EXPECT_EQ(testsupport::lines(testsupport::layoutFindings(&sheet)), "");
         const QPixmap shot = sheet.grab();
         save(shot, appearance, "cleanup-sheet");
         sheet.close();

@@ -146,12 +146,11 @@ TEST(SettingsPaneDictation, PermissionRowFollowsTheMonitorAndOpensOnlyWhatThisDe
         bool button;
     };
     const std::vector<Case> cases{
-        {DictationPermission::authorized, true, "Dictation permissions", "Ready", false},
-        {DictationPermission::undetermined, true, "Dictation permissions", "Waiting for approval",
-         false},
-        {DictationPermission::microphoneDenied, true, "Microphone access", std::nullopt, true},
-        {DictationPermission::microphoneDenied, false, "Microphone access", std::nullopt, false},
-        {DictationPermission::speechDenied, true, "Speech Recognition access", std::nullopt, true},
+        {DictationPermission::authorized, true, "Sound input", "Available", false},
+        {DictationPermission::undetermined, true, "Sound input", "Checking\u2026", false},
+        {DictationPermission::microphoneDenied, true, "Sound input", std::nullopt, true},
+        {DictationPermission::microphoneDenied, false, "Sound input", std::nullopt, false},
+        {DictationPermission::speechDenied, true, "Speech recognition", std::nullopt, true},
     };
     for (const Case& c : cases) {
         PaneRig rig;
@@ -171,7 +170,8 @@ TEST(SettingsPaneDictation, PermissionRowFollowsTheMonitorAndOpensOnlyWhatThisDe
             EXPECT_EQ(action->label()->title()->text(), c.title);
             EXPECT_EQ(action->button() != nullptr, c.button);
             if (action->button() != nullptr) {
-                EXPECT_EQ(action->button()->title(), QStringLiteral("Open Settings"));
+                // Named after what it opens, never a bare "Open Settings".
+                EXPECT_EQ(action->button()->title(), QStringLiteral("Open Sound Settings"));
                 action->button()->click();
                 EXPECT_EQ(rig.privacyOpened, std::vector<DictationPermission>{c.permission});
             }
@@ -329,11 +329,11 @@ TEST(SettingsPaneShortcut, TheAccessibilityRowTurnsToReadyAfterTheConsentedSwitc
     EXPECT_EQ(rig.accessibilityRequests, 1);
     auto* ready = rig.find<SettingsValueRow>("mac.settings.autoInsertPermission");
     ASSERT_NE(ready, nullptr);
-    EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(ready->value()->text(), QStringLiteral("On"));
 }
 
 // On, the desktop's accessibility is every program's: the row says so and offers the way back,
-// then shows "Ready" once it is off.
+// then shows plainly "On" once it is off.
 TEST(SettingsPaneShortcut, TheAccessibilityRowOffersTheWayBackWhileItIsOn) {
     PaneRig rig({.configure = [](SettingsPaneInputs& in) {
         in.accessibilityTrusted = [] { return true; };
@@ -352,7 +352,7 @@ TEST(SettingsPaneShortcut, TheAccessibilityRowOffersTheWayBackWhileItIsOn) {
     EXPECT_EQ(rig.find<SettingsPushButton>("mac.settings.turnOffAccessibility"), nullptr);
     auto* ready = rig.find<SettingsValueRow>("mac.settings.autoInsertPermission");
     ASSERT_NE(ready, nullptr);
-    EXPECT_EQ(ready->value()->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(ready->value()->text(), QStringLiteral("On"));
 }
 
 TEST(SettingsPaneShortcut, LeavingThePageDuringACaptureEndsItAndGivesTheGrabBack) {

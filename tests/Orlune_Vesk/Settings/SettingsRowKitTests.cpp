@@ -3,6 +3,8 @@
 
 #include "OrluneUI/Content/Cleanup/CleanupTransparencyContent.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
+#include "OrluneUI/Kit/OrluneColors.hpp"
+#include "OrluneUI/Kit/OrluneFonts.hpp"
 #include "Orlune_Vesk/Settings/CleanupTransparencySheet.hpp"
 #include "Orlune_Vesk/Settings/SettingsRowKit.hpp"
 #include "Orlune_Vesk/Settings/TestConnectionRow.hpp"
@@ -79,9 +81,12 @@ TEST(SettingsRowKit, ActionLinkToggleAndDestinationRowsReportOnceAndReadAsTheySh
     bool on = false;
     SettingsToggleRow toggle("Auto-title", QString("Name new dictations & notes for you"),
                              Binding<bool>::of(on), &w.root);
+    EXPECT_EQ(test::spoken(toggle.toggle()).role, QAccessible::CheckBox);
+    EXPECT_FALSE(test::spoken(toggle.toggle()).state.checked);
     toggle.toggle()->click();
     EXPECT_TRUE(on);
     EXPECT_EQ(test::spoken(toggle.toggle()).value, QStringLiteral("On"));
+    EXPECT_TRUE(test::spoken(toggle.toggle()).state.checked) << "the switch says it is on";
 
     int opens = 0;
     SettingsDestinationRow destination(
@@ -95,6 +100,28 @@ TEST(SettingsRowKit, ActionLinkToggleAndDestinationRowsReportOnceAndReadAsTheySh
     QTest::mouseClick(&destination, Qt::LeftButton, {}, QPoint(410, 20));
     QTest::mouseClick(&destination, Qt::LeftButton, {}, QPoint(300, 20));
     EXPECT_EQ(opens, 2);
+    // Return opens it too, as Space does.
+    QApplication::setActiveWindow(&w.root);
+    destination.setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&destination, Qt::Key_Return);
+    QTest::keyClick(&destination, Qt::Key_Space);
+    EXPECT_EQ(opens, 4);
+}
+
+// A disclosure reads as expandable, expanded while open, and not as a checked button.
+TEST(SettingsRowKit, ADisclosureSaysWhetherItIsExpanded) {
+    test::Window w;
+    SettingsDisclosureButton disclosure(
+        "Connection settings",
+        {OrluneFonts::body(), OrluneColors::textPrimary, OrluneColors::textTertiary}, &w.root);
+    w.show();
+    EXPECT_TRUE(test::spoken(&disclosure).state.expandable);
+    EXPECT_FALSE(test::spoken(&disclosure).state.expanded);
+    EXPECT_FALSE(test::spoken(&disclosure).state.checkable);
+    disclosure.click();
+    EXPECT_TRUE(test::spoken(&disclosure).state.expanded);
+    disclosure.click();
+    EXPECT_FALSE(test::spoken(&disclosure).state.expanded);
 }
 
 TEST(TestConnectionRow, TheOutcomeShowsOnlyAfterATestAndTheButtonWaitsWhileOneRuns) {

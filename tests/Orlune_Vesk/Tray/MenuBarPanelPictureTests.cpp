@@ -9,9 +9,11 @@
 #include "OrluneUI/Kit/OrluneColors.hpp"
 #include "Orlune_Vesk/Tray/MenuBarReshapeSection.hpp"
 #include "tests/Orlune_Vesk/Tray/PanelRig.hpp"
+#include "tests/Support/Pictures/PictureChecks.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -92,6 +94,11 @@ TEST(MenuBarPanelPictures, EveryStateInBothAppearances) {
             PanelRig r;
             KitEnvironment::setAppearance(&r.window.root, appearance);
             state.reach(r);
+            r.settle();
+            EXPECT_EQ(testsupport::lines(testsupport::layoutFindings(r.panel)), "");
+            r.panel->activateWindow();
+            QApplication::setActiveWindow(r.panel->window());
+            EXPECT_EQ(testsupport::lines(testsupport::focusFindings(r.panel)), "");
             r.settle();
             const QPixmap shot = r.panel->grab();
             const double ratio = shot.devicePixelRatio();

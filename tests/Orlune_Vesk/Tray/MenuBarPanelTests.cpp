@@ -147,11 +147,15 @@ TEST(MenuBarPanel, ATakeFromThePanelWaitsToBeCopiedAndIsTypedNowhere) {
     ASSERT_TRUE(p->statusLine()->isVisible());
     EXPECT_EQ(text(p->statusLine()).rfind("Inserted \u00B7 ", 0), 0U) << text(p->statusLine());
 
-    // A new take clears the result: its actions, reshape section and status line go, and the
-    // text follows the new take.
+    // A new take clears the result: its reshape section and status line go, and the text
+    // follows the new take; the row of Copy and Paste stays, with nothing to act on, so the
+    // panel keeps its height and the record button stays under the pointer.
+    const int height = p->sizeHint().height();
     r.startTake("second take");
-    EXPECT_FALSE(p->copyButton()->isVisible());
-    EXPECT_FALSE(p->pasteButton()->isVisible());
+    EXPECT_TRUE(p->copyButton()->isVisible());
+    EXPECT_FALSE(p->copyButton()->isEnabled());
+    EXPECT_FALSE(p->pasteButton()->isEnabled());
+    EXPECT_EQ(p->sizeHint().height(), height);
     EXPECT_EQ(p->reshapeSection(), nullptr);
     EXPECT_FALSE(p->statusLine()->isVisible());
     EXPECT_EQ(text(p->resultText()), "second take");

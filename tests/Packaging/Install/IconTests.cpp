@@ -77,6 +77,30 @@ TEST(ApplicationIcon, TheDesktopEntrysIconResolvesThroughTheHicolorThemeAtEveryS
     }
 }
 
+// The tray's monochrome icons (the names the tray asks the theme for) resolve through the
+// same theme, from its symbolic folder, and draw at the panel's sizes.
+TEST(ApplicationIcon, TheTraysSymbolicIconsResolveThroughTheHicolorTheme) {
+    const std::filesystem::path systemIndex = "/usr/share/icons/hicolor/index.theme";
+    ASSERT_TRUE(std::filesystem::exists(systemIndex)) << "scripts/install-deps installs it";
+    const testsupport::TempDirectory index("orlune-hicolor-index");
+    std::filesystem::create_directories(index.path() / "hicolor");
+    std::filesystem::copy_file(systemIndex, index.path() / "hicolor/index.theme");
+
+    const ThemeSearch restore;
+    QIcon::setThemeSearchPaths({path(installed("usr/share/icons")), path(index.path())});
+    QIcon::setThemeName(QStringLiteral("hicolor"));
+    for (const char* name :
+         {"dev.eriverizav.ori-symbolic", "dev.eriverizav.ori-warning-symbolic"}) {
+        SCOPED_TRACE(name);
+        const QIcon icon = QIcon::fromTheme(QString::fromUtf8(name));
+        ASSERT_FALSE(icon.isNull()) << "not in the theme";
+        EXPECT_EQ(icon.name(), QString::fromUtf8(name));
+        for (const int size : {16, 22, 24, 32}) {
+            EXPECT_TRUE(drawn(icon.pixmap(QSize(size, size)).toImage())) << size;
+        }
+    }
+}
+
 TEST(ApplicationIcon, EachPNGIsDrawnAtItsOwnSizeAndTheSVGReads) {
     const std::string name = readDesktopEntry(desktopEntry())["Icon"];
     const std::filesystem::path theme = installed("usr/share/icons/hicolor");

@@ -29,7 +29,6 @@ DetailDecisionButton::DetailDecisionButton(QString title, std::string systemImag
     setFocusRing(OrluneRadius::xl);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     KitAccessibility::setLabel(this, title_);
-    KitAccessibility::setSelected(this, selected_);
 }
 
 void DetailDecisionButton::setSelected(bool selected) {
@@ -37,7 +36,6 @@ void DetailDecisionButton::setSelected(bool selected) {
         return;
     }
     selected_ = selected;
-    KitAccessibility::setSelected(this, selected_);
     update();
 }
 
@@ -59,7 +57,7 @@ void DetailDecisionButton::paintButton(QPainter& p, const QRectF& rect) {
         p.fillPath(shape, resolve(OrluneColors::textPrimary));
     } else {
         paintHoverWash(p, shape);
-        p.setPen(QPen(resolve(OrluneColors::textPrimary, 0.25), 1));
+        p.setPen(QPen(resolve(OrluneColors::controlStroke), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(KitShapes::roundedRect(KitShapes::strokeInside(rect, 1), OrluneRadius::xl));
     }

@@ -10,8 +10,8 @@ namespace orlune {
 
 // One half of the detail's rewrite decision: a symbol and a title across the offered width in a
 // rounded rectangle of radius 24, filled in the primary text colour with the label in the
-// background colour while selected, clear with a faint outline otherwise. Read as a button with
-// its title, selected while selected. GUI thread.
+// background colour while selected, clear with a faint outline otherwise. Read as a radio button of
+// the sheet's "Version to keep" group, by its title. GUI thread.
 class DetailDecisionButton final : public KitButton {
     Q_OBJECT
 

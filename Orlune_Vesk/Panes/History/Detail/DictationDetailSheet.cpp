@@ -19,6 +19,7 @@
 #include "OrluneUI/Kit/KitCard.hpp"
 #include "OrluneUI/Kit/KitEnvironment.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
+#include "OrluneUI/Kit/KitRadioGroup.hpp"
 #include "OrluneUI/Kit/KitTextButton.hpp"
 #include "OrluneUI/Kit/OrluneClipboard.hpp"
 #include "OrluneUI/Kit/OrluneColors.hpp"
@@ -213,6 +214,9 @@ void DictationDetailSheet::build() {
     KitAccessibility::setIdentifier(useMine_, QStringLiteral("detail.useMyWords"));
     decisionLayout->addWidget(keep_, 1);
     decisionLayout->addWidget(useMine_, 1);
+    // One of the two versions is kept: a radio group, as the view picker above.
+    decisionChoice_ = new KitRadioGroup(decisions_);
+    decisionChoice_->setMembers({keep_, useMine_});
     rows->addWidget(decisions_);
 
     actions_ = new QWidget(this);
@@ -282,6 +286,7 @@ void DictationDetailSheet::refresh() {
     const bool spoken = DictationDetailContent::usesSpokenWords(live_);
     keep_->setSelected(!spoken);
     useMine_->setSelected(spoken);
+    decisionChoice_->setChecked(spoken ? useMine_ : keep_);
     meta_->setText(qs(DictationDetailContent::metaLine(live_, Date::now())));
     showTranscript();
     showAudio();

@@ -25,6 +25,7 @@ class DetailDecisionButton;
 class HistoryViewModel;
 class KitCard;
 class KitLabel;
+class KitRadioGroup;
 class ReshapeControl;
 class ReshapeActionButton;
 class SegmentedTrack;
@@ -137,6 +138,7 @@ private:
     QWidget* decisions_ = nullptr;
     DetailDecisionButton* keep_ = nullptr;
     DetailDecisionButton* useMine_ = nullptr;
+    KitRadioGroup* decisionChoice_ = nullptr;
     QWidget* actions_ = nullptr;
     CopyButton* copy_ = nullptr;
     std::string copied_;

@@ -5,8 +5,10 @@
 #include "OrluneFeatures/ReTranscribe/ReTranscribeModel.hpp"
 #include "OrluneUI/Content/Transcript/SectionLabel.hpp"
 #include "OrluneUI/Content/Transcript/TranscriptCard.hpp"
+#include "OrluneUI/Kit/FocusRing.hpp"
 #include "OrluneUI/Kit/KitAccessibility.hpp"
 #include "OrluneUI/Kit/KitCard.hpp"
+#include "OrluneUI/Kit/KitFieldLabel.hpp"
 #include "OrluneUI/Kit/KitLabel.hpp"
 #include "OrluneUI/Kit/KitShadow.hpp"
 #include "OrluneUI/Kit/OrluneButton.hpp"
@@ -31,8 +33,9 @@ using Property = ReTranscribeModel::Property;
 constexpr int kSectionSpacing = 22;
 constexpr int kCardPadding = 22;
 constexpr double kCardRadius = 24;
-// The cards' shadows spill this far past them; the scroll view makes room for it.
-constexpr int kShadowRoom = 14;
+// The cards' shadows show this far below them (their offset and the blur); the sections keep
+// room for it.
+constexpr int kShadowRoom = 20;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -43,17 +46,16 @@ QWidget* choiceRow(const QString& title, QComboBox* picker, QWidget* parent) {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
-    auto* label = new KitLabel(title, OrluneFonts::sans(15, QFont::DemiBold, TextStyle::body),
-                               OrluneColors::textPrimary, row);
-    label->setLines(KitLabel::Lines::oneLineElideEnd);
-    // The picker carries the same name: the label is only drawn.
-    KitAccessibility::setHidden(label, true);
-    // The title takes the free width (the flexible space).
-    layout->addWidget(label, 1, Qt::AlignVCenter);
     picker->setParent(row);
     picker->setAccessibleName(title);
     picker->setFont(OrluneFonts::sans(15, QFont::Medium, TextStyle::body));
     picker->setMinimumHeight(36);
+    new FocusRing(picker, 8);
+    // The title labels the picker for assistive technology (its name is its entry).
+    auto* label = new KitFieldLabel(title, OrluneFonts::sans(15, QFont::DemiBold, TextStyle::body),
+                                    OrluneColors::textPrimary, picker, row);
+    // The title takes the free width (the flexible space).
+    layout->addWidget(label, 1, Qt::AlignVCenter);
     layout->addWidget(picker, 0, Qt::AlignVCenter);
     return row;
 }
@@ -128,16 +130,17 @@ void ReTranscribeSheet::build() {
     sections_ = new QWidget(scroll);
     sections_->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(sections_);
-    // Room for the cards' shadows at the edges.
-    stack->setContentsMargins(kShadowRoom, 0, kShadowRoom, 0);
+    // Each section keeps room for its cards' shadows at the sides: a shadow its own parent cuts
+    // ends in a hard band.
+    stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(kSectionSpacing);
 
     // The saved dictation.
     const Dictation& dictation = model_->dictation();
     auto* saved = new QWidget(sections_);
     auto* savedLayout = new QVBoxLayout(saved);
-    // Room below for the card's shadow, which its section would cut off.
-    savedLayout->setContentsMargins(0, 0, 0, kShadowRoom);
+    // Room beside and below for the card's shadow, which its section would cut off.
+    savedLayout->setContentsMargins(kShadowRoom, 0, kShadowRoom, kShadowRoom);
     savedLayout->setSpacing(8);
     savedLayout->addWidget(new SectionLabel("Original", std::nullopt, saved));
     TranscriptCard::Options original;
@@ -151,17 +154,18 @@ void ReTranscribeSheet::build() {
 
     errorSlot_ = new QWidget(sections_);
     auto* errorLayout = new QVBoxLayout(errorSlot_);
-    errorLayout->setContentsMargins(0, 0, 0, 0);
+    errorLayout->setContentsMargins(kShadowRoom, 0, kShadowRoom, 0);
     stack->addWidget(errorSlot_);
 
     // Re-run with.
     auto* rerun = new QWidget(sections_);
     auto* rerunLayout = new QVBoxLayout(rerun);
-    rerunLayout->setContentsMargins(0, 0, 0, 0);
+    rerunLayout->setContentsMargins(kShadowRoom, 0, kShadowRoom, 0);
     rerunLayout->setSpacing(16);
     rerunLayout->addWidget(new SectionLabel("Re-run with", std::nullopt, rerun));
     choices_ = new KitCard({.fill = OrluneColors::surface, .radius = kCardRadius}, rerun);
-    KitShadow::apply(choices_, OrluneShadow::card);
+    // Its section is as wide as the card: an ancestor with room casts the shadow.
+    KitShadow::castBehind(choices_, OrluneShadow::card, kCardRadius);
     auto* choicesLayout = new QVBoxLayout(choices_);
     choicesLayout->setContentsMargins(0, 0, 0, 0);
     choicesLayout->setSpacing(0);
@@ -206,7 +210,7 @@ void ReTranscribeSheet::build() {
 
     resultSlot_ = new QWidget(sections_);
     auto* resultLayout = new QVBoxLayout(resultSlot_);
-    resultLayout->setContentsMargins(0, 0, 0, kShadowRoom);
+    resultLayout->setContentsMargins(kShadowRoom, 0, kShadowRoom, kShadowRoom);
     resultLayout->setSpacing(8);
     stack->addWidget(resultSlot_);
     stack->addStretch(1);

@@ -89,6 +89,9 @@ TEST(DictionaryPane, CtrlNOpensTheAddSheetOnce) {
     WordFormSheet* sheet = r.pane->sheet();
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Add word"));
+    // It opens in its first field, not on Cancel, and Save is the default.
+    EXPECT_EQ(QApplication::focusWidget(), sheet->termField());
+    EXPECT_TRUE(sheet->saveButton()->isDefault());
     // While it shows, the pane opens no second sheet.
     r.pane->openAddSheet();
     r.settle();
@@ -312,9 +315,9 @@ TEST(DictionaryPane, EveryControlIsReachedByTabWithANameAndAnIdentifier) {
     };
     EXPECT_TRUE(reaches(r.pane->filterBar()->searchField()->field()));
     EXPECT_TRUE(reaches(r.pane->list()));
-    for (KitButton* segment : r.pane->filterBar()->audienceToggle()->segments()) {
-        EXPECT_TRUE(reaches(segment));
-    }
+    // The audience choice is one radio group: Tab stops at its chosen segment only.
+    const std::vector<KitButton*> segments = r.pane->filterBar()->audienceToggle()->segments();
+    EXPECT_EQ(std::count_if(segments.begin(), segments.end(), reaches), 1);
     for (QWidget* w : reached) {
         EXPECT_FALSE(w->objectName().isEmpty()) << w->metaObject()->className();
         EXPECT_FALSE(test::spoken(w).name.isEmpty()) << w->objectName().toStdString();

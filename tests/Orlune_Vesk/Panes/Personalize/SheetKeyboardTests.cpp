@@ -48,8 +48,9 @@ TEST(PaneSheets, DictionarySheetControlsAreReachedByTab) {
     type(sheet->termField(), "Acme");
     expectTabReachesNamedControls(r, sheet, sheet->termField(),
                                   {"dictionary.sheet.term", "dictionary.sheet.soundsLike",
-                                   "dictionary.sheet.scope.personal", "dictionary.sheet.scope.team",
-                                   "dictionary.sheet.cancel", "dictionary.sheet.save"});
+                                   // The scope is one radio group: its chosen option's stop.
+                                   "dictionary.sheet.scope.personal", "dictionary.sheet.cancel",
+                                   "dictionary.sheet.save"});
 }
 
 TEST(PaneSheets, SnippetSheetControlsAreReachedByTab) {
@@ -63,8 +64,8 @@ TEST(PaneSheets, SnippetSheetControlsAreReachedByTab) {
     QTest::keyClicks(sheet->expansionField(), "Best");
     expectTabReachesNamedControls(r, sheet, sheet->shortcutField(),
                                   {"snippets.sheet.shortcut", "snippets.sheet.expansion",
-                                   "snippets.sheet.scope.personal", "snippets.sheet.scope.team",
-                                   "snippets.sheet.cancel", "snippets.sheet.save"});
+                                   "snippets.sheet.scope.personal", "snippets.sheet.cancel",
+                                   "snippets.sheet.save"});
 }
 
 TEST(PaneSheets, StyleEditSheetControlsAreReachedByTab) {

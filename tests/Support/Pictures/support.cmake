@@ -1,0 +1,2 @@
+# The picture checks read the kit's widgets.
+set(SUPPORT_MODULE OrluneUI)
