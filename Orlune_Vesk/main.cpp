@@ -1,16 +1,21 @@
-// orlune-vesk [--toggle | --start | --finish | --cancel]
+// orlune-vesk-app [--toggle | --start | --finish | --cancel]
 //
-// Starts Orlune: the tray icon, the global dictation shortcut and delivery of dictated text
-// into the application in front. With an option, and Orlune already running, the option is
-// handed to the running instance over D-Bus and this process exits; that is the command a
-// desktop shortcut runs where global keys cannot be grabbed (Wayland).
+// Orlune itself: the tray icon, the global dictation shortcut and delivery of dictated text
+// into the application in front. Users run the front program `orlune-vesk`, which hands a
+// command to a running instance and otherwise becomes this. Started by itself it does the
+// same: with Orlune already running, the option is handed over D-Bus (without one, the running
+// instance shows its window) and this process exits. One instance runs per data folder.
 
 #include "Core/Async/Executor.hpp"
+#include "Core/Paths/AppPaths.hpp"
 #include "OrluneUI/Async/QtMainExecutor.hpp"
 #include "Orlune_Vesk/App/DesktopApplication.hpp"
 #include "Orlune_Vesk/App/DisplayAvailability.hpp"
+#include "Orlune_Vesk/App/InstanceLock.hpp"
 #include "Orlune_Vesk/App/TerminationSignals.hpp"
 #include "Orlune_Vesk/Commands/DictationCommandService.hpp"
+
+#include <dbus/dbus.h>
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -18,18 +23,12 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
-
-constexpr std::string_view kUsage =
-    "usage: orlune-vesk [--toggle | --start | --finish | --cancel]\n"
-    "  Without an option, starts Orlune. With one, tells the running Orlune to toggle, start,\n"
-    "  finish or cancel a dictation; where none runs, it starts Orlune, which then does so\n"
-    "  (bind \"orlune-vesk --toggle\" to a key in the desktop's keyboard settings where the\n"
-    "  shortcut cannot be grabbed).\n";
 
 void err(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
@@ -38,20 +37,19 @@ void err(std::string_view text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::optional<orlune::DictationCommand> command;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            err(kUsage);
-            return 0;
-        }
-        const auto parsed = orlune::DictationCommands::fromOption(arg);
-        if (!parsed || command) {
-            err(kUsage);
-            return 2;
-        }
-        command = parsed;
+    const orlune::DictationCommands::Parsed parsed = orlune::DictationCommands::parse(argc, argv);
+    if (parsed.kind == orlune::DictationCommands::Parsed::Kind::help) {
+        err(orlune::DictationCommands::kUsage);
+        return 0;
     }
+    if (parsed.kind == orlune::DictationCommands::Parsed::Kind::invalid) {
+        err(orlune::DictationCommands::kUsage);
+        return 2;
+    }
+    const std::optional<orlune::DictationCommand> command = parsed.command;
+    // Qt's D-Bus, libatspi on its own thread and the sound server's client all use libdbus;
+    // its locks are set up here, before any of them has made a thread or a connection.
+    dbus_threads_init_default();
 
     // Qt aborts the process when it finds no display; say so and stop instead.
     if (const auto reason = orlune::DisplayAvailability::unavailableReason()) {
@@ -79,17 +77,21 @@ int main(int argc, char** argv) {
             shell->perform(c);
         }
     });
-    if (!service.publish()) {
-        if (!bus.isConnected()) {
-            err("orlune-vesk: no session bus; \"orlune-vesk --toggle\" cannot reach this "
-                "instance.\n");
-        } else {
+    service.setActivateHandler([&shell] {
+        if (shell != nullptr) {
+            shell->openWindow();
+        }
+    });
+    const bool published = service.publish();
+    if (!published) {
+        if (bus.isConnected()) {
             using HandOff = orlune::DictationCommandService::HandOff;
             const HandOff handOff = orlune::DictationCommandService::handOff(bus, command);
             switch (handOff.kind) {
             case HandOff::Kind::forwarded:
                 return 0;
             case HandOff::Kind::alreadyRunning:
+                // An instance that cannot show its window on request.
                 err("orlune-vesk: Orlune is already running.\n");
                 return 0;
             case HandOff::Kind::refused:
@@ -114,6 +116,31 @@ int main(int argc, char** argv) {
                 break;
             }
         }
+    }
+
+    // The library's one complete instance, bus or no bus.
+    std::string lockProblem;
+    std::optional<orlune::InstanceLock> lock;
+    std::filesystem::path dataFolder;
+    try {
+        dataFolder = orlune::AppPaths::applicationSupport();
+        lock = orlune::InstanceLock::acquire(dataFolder, lockProblem);
+    } catch (const std::exception& error) {
+        lockProblem = error.what();
+    }
+    if (!lock && lockProblem.empty()) {
+        err("orlune-vesk: Orlune is already running on " + dataFolder.string() +
+            (bus.isConnected() ? "" : ", and without a session bus it cannot be reached") + ".\n");
+        return 1;
+    }
+    if (!lock) {
+        err("orlune-vesk: " + lockProblem +
+            "; a second Orlune on the same library is not "
+            "kept out.\n");
+    }
+    if (!bus.isConnected()) {
+        err("orlune-vesk: no session bus; \"orlune-vesk --toggle\" cannot reach this "
+            "instance.\n");
     }
 
     int status = 0;

@@ -36,6 +36,8 @@ if(ORLUNE_BUILD_UI)
     find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Svg DBus Test)
     orlune_pkg(xcb xcb xcb-keysyms xcb-ewmh xcb-xkb xtst x11)
     orlune_pkg(atspi atspi-2)
+    # The front program's one call, and the thread set-up libatspi's library needs.
+    orlune_pkg(dbus dbus-1)
 endif()
 
 if(ORLUNE_BUILD_TESTS)

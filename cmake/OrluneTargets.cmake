@@ -32,14 +32,17 @@ function(orlune_module target folder)
     endif()
 endfunction()
 
-# orlune_application(<exe> <folder> DEPS <libs...>): everything under the folder but its
-# main.cpp is the static library <exe>-shell (what the tests of tests/<folder>/ link); main.cpp
-# alone makes the executable, which `cmake --install` puts in the programs' folder.
+# orlune_application(<name> <folder> DEPS <libs...>): everything under the folder but its
+# main.cpp and its Front/ is the static library <name>-shell (what the tests of tests/<folder>/
+# link); main.cpp alone makes the application <name>-app, installed in the program folder of its
+# own (<libexecdir>/<name>); Front/ makes <name>, the small front program in the programs'
+# folder that users run, which hands a command to a running instance or becomes <name>-app.
 function(orlune_application target folder)
-    cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(M "" "" "DEPS;FRONT_DEPS" ${ARGN})
     _orlune_sources(srcs ${folder})
     set(entry "${CMAKE_SOURCE_DIR}/${folder}/main.cpp")
     list(REMOVE_ITEM srcs "${entry}")
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/Front/")
     if(NOT EXISTS "${entry}")
         return()
     endif()
@@ -47,8 +50,22 @@ function(orlune_application target folder)
     set_target_properties(${target}-shell PROPERTIES AUTOMOC ON)
     target_include_directories(${target}-shell PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target}-shell PUBLIC ${M_DEPS} PRIVATE orlune_warnings)
-    add_executable(${target} "${entry}")
-    target_link_libraries(${target} PRIVATE ${target}-shell orlune_warnings)
+    add_executable(${target}-app "${entry}")
+    target_link_libraries(${target}-app PRIVATE ${target}-shell orlune_warnings)
+    set(app_dir "${CMAKE_INSTALL_LIBEXECDIR}/${target}")
+    install(TARGETS ${target}-app RUNTIME DESTINATION "${app_dir}")
+    set_property(GLOBAL APPEND PROPERTY ORLUNE_INSTALLED_PROGRAMS ${target}-app)
+
+    file(GLOB front CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/Front/*.cpp")
+    file(RELATIVE_PATH app_from_bindir "${CMAKE_INSTALL_FULL_BINDIR}"
+        "${CMAKE_INSTALL_PREFIX}/${app_dir}")
+    add_executable(${target} ${front}
+        "${CMAKE_SOURCE_DIR}/${folder}/Commands/DictationCommand.cpp")
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+    target_compile_definitions(${target} PRIVATE ORLUNE_APP_FROM_BINDIR="${app_from_bindir}")
+    target_link_libraries(${target} PRIVATE ${M_FRONT_DEPS} orlune_warnings)
+    # Whoever builds the command builds what it starts.
+    add_dependencies(${target} ${target}-app)
     _orlune_install_program(${target})
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "Core/Insertion/AutomaticTextInsertion.hpp"
 
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Log/LatencyTrace.hpp"
 
 #include <utility>
 
@@ -18,6 +19,7 @@ Task<AutomaticTextInsertion::Outcome> AutomaticTextInsertion::insert(
     // An explicit paste may bring the application back first, so its focus is checked later.
     if (intent == Intent::automatic) {
         const bool present = co_await destination->hasTarget();
+        LatencyTrace::mark("target checked");
         if (!present) {
             co_return Outcome::targetUnavailable;
         }
@@ -36,6 +38,7 @@ Task<AutomaticTextInsertion::Outcome> AutomaticTextInsertion::insert(
     if (isCancelled()) {
         co_return Outcome::cancelled;
     }
+    LatencyTrace::mark("target prepared");
     if (!prepared) {
         co_return Outcome::targetUnavailable;
     }

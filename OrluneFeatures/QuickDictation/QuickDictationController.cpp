@@ -1,6 +1,7 @@
 #include "OrluneFeatures/QuickDictation/QuickDictationController.hpp"
 
 #include "Core/Base/RawEnum.hpp"
+#include "Core/Log/LatencyTrace.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/Graphemes.hpp"
 #include "Core/Text/NumberFormat.hpp"
@@ -93,7 +94,9 @@ bool QuickDictationController::start(bool autoInsert) {
     }
 
     std::shared_ptr<DictationSession> candidate = coordinator_->lease();
-    auto run = std::make_shared<RunContext>(RunContext{candidate, autoInsert, nullptr, {}});
+    auto run = std::make_shared<RunContext>();
+    run->session = candidate;
+    run->autoInsert = autoInsert;
     const bool accepted =
         driver_->start(candidate, [weak = weak_from_this(), coordinator = coordinator_,
                                    run](std::optional<Dictation> record) {
@@ -112,6 +115,7 @@ bool QuickDictationController::start(bool autoInsert) {
     if (capture_) {
         capture_->cancel();
     }
+    delivery_.reset();
     assign(lastResult_, std::optional<std::string>(), Property::lastResult);
     assign(lastDictation_, std::optional<Dictation>(), Property::lastDictation);
     setOutcome(AutomaticInsertionOutcome::idle);
@@ -127,7 +131,43 @@ bool QuickDictationController::start(bool autoInsert) {
     // that comes meanwhile finishes this run instead of finding none.
     run->capture = spawn(*mainExecutor_, captureTarget(weak_from_this(), targets_, run));
     capture_ = run->capture;
+    if (autoInsert) {
+        deliverWhenReady(run);
+    }
     return true;
+}
+
+void QuickDictationController::deliverWhenReady(const std::shared_ptr<RunContext>& run) {
+    const std::weak_ptr<RunContext> weakRun = run;
+    run->ready = run->session->observe(
+        DictationSession::Property::readyText, [weak = weak_from_this(), weakRun] {
+            const std::shared_ptr<QuickDictationController> self = weak.lock();
+            const std::shared_ptr<RunContext> owner = weakRun.lock();
+            if (!self || !owner || owner->delivery || self->session_ != owner->session) {
+                return;
+            }
+            const std::optional<std::string>& ready = owner->session->readyText();
+            if (!ready) {
+                return;
+            }
+            // Delivered as soon as the text exists; the save goes on beside it.
+            owner->deliveredText = *ready;
+            owner->delivery = spawn(*self->mainExecutor_, deliver(owner, owner->deliveredText));
+            self->delivery_ = owner->delivery;
+        });
+}
+
+Task<AutomaticTextInsertion::Outcome>
+QuickDictationController::deliver(std::shared_ptr<RunContext> run, std::string text) {
+    LatencyTrace::mark("delivery started");
+    // The target is captured beside the take; a short take may end before it is known.
+    Task<void> captured = awaitCapture(run);
+    co_await std::move(captured);
+    Task<AutomaticTextInsertion::Outcome> delivering = InsertionDelivery::insertAndLog(
+        std::move(text), run->target, TextInsertionIntent::automatic);
+    const AutomaticTextInsertion::Outcome answer = co_await std::move(delivering);
+    LatencyTrace::mark("delivery finished");
+    co_return answer;
 }
 
 Task<void>
@@ -182,6 +222,10 @@ void QuickDictationController::cancel() {
     if (capture_) {
         capture_->cancel();
         capture_.reset();
+    }
+    if (delivery_) {
+        delivery_->cancel();
+        delivery_.reset();
     }
     if (session_) {
         coordinator_->release(session_);
@@ -240,6 +284,20 @@ Task<void> QuickDictationController::runEnded(std::weak_ptr<QuickDictationContro
     std::shared_ptr<QuickDictationController> self = weak.lock();
     if (!self || self->session_ != run->session) {
         co_return;
+    }
+    if (run->delivery && !run->delivery->done()) {
+        // The text is on its way: the result, the history and the record's filing wait for it
+        // rather than hold up the thread it is delivered from.
+        self->setOutcome(AutomaticInsertionOutcome::inserting);
+        self.reset();
+        try {
+            co_await *run->delivery;
+        } catch (...) {
+        }
+        self = weak.lock();
+        if (!self || self->session_ != run->session) {
+            co_return;
+        }
     }
     self->assign(self->lastResult_,
                  record ? std::optional<std::string>(record->text()) : std::nullopt,

@@ -243,6 +243,11 @@ private:
         std::shared_ptr<InsertionTarget> target;
         // The capture, which ends within a bounded time.
         std::optional<Handle<void>> capture;
+        // The delivery, started as soon as the take's text is ready (before its save ends),
+        // and the text it delivers.
+        std::optional<Handle<AutomaticTextInsertion::Outcome>> delivery;
+        std::string deliveredText;
+        Subscription ready;
     };
 
     static Task<void> captureTarget(std::weak_ptr<QuickDictationController> weak,
@@ -250,6 +255,10 @@ private:
                                     std::shared_ptr<RunContext> run);
     // Waits for the run's capture to end.
     static Task<void> awaitCapture(std::shared_ptr<RunContext> run);
+    // Starts the run's delivery once its session has the text ready.
+    void deliverWhenReady(const std::shared_ptr<RunContext>& run);
+    static Task<AutomaticTextInsertion::Outcome> deliver(std::shared_ptr<RunContext> run,
+                                                         std::string text);
 
     static Task<void> runEnded(std::weak_ptr<QuickDictationController> weak,
                                std::shared_ptr<RecordingCoordinator> coordinator,
@@ -297,6 +306,8 @@ private:
     std::optional<Handle<void>> pasteTask_;
     // The capture of the latest accepted start; cancel() stops it.
     std::optional<Handle<void>> capture_;
+    // The delivery of the latest accepted start; cancel() stops it.
+    std::optional<Handle<AutomaticTextInsertion::Outcome>> delivery_;
     std::shared_ptr<InsertionTarget> insertionTarget_;
     bool automaticallyInserts_ = false;
     std::optional<std::string> lastResult_;

@@ -78,7 +78,25 @@ Task<void>
 QuickDictationController::performAutomaticInsertion(std::shared_ptr<QuickDictationController> self,
                                                     std::optional<std::string> text,
                                                     std::shared_ptr<RunContext> run) {
-    if (!text || text->empty()) {
+    if (run->delivery) {
+        // Started when the text was ready, before the save; its answer shows now, in the
+        // order a run's results always show.
+        self->setOutcome(AutomaticInsertionOutcome::inserting);
+        const std::weak_ptr<QuickDictationController> weak = self;
+        self.reset();
+        AutomaticTextInsertion::Outcome answer = AutomaticTextInsertion::Outcome::cancelled;
+        try {
+            answer = co_await *run->delivery;
+        } catch (...) {
+        }
+        self = weak.lock();
+        if (!self) {
+            co_return;
+        }
+        if (self->session_ == run->session) {
+            self->applyAnswer(answer, run->deliveredText, run->target);
+        }
+    } else if (!text || text->empty()) {
         self->setOutcome(AutomaticInsertionOutcome::empty);
     } else {
         self->setOutcome(AutomaticInsertionOutcome::inserting);

@@ -5,6 +5,7 @@
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/Sleep.hpp"
 #include "Core/Errors/ErrorDescription.hpp"
+#include "Core/Log/LatencyTrace.hpp"
 #include "Core/Log/OrluneLog.hpp"
 #include "Core/Text/NumberFormat.hpp"
 #include "Core/Text/Trimming.hpp"
@@ -96,6 +97,7 @@ Task<Dictation> DictationSession::start() {
 }
 
 void DictationSession::finish() {
+    LatencyTrace::mark("take asked to finish");
     assign(stopRequested_, true, Property::stopRequested);
     if (resumeWait_) {
         resumeWait_->cancel();
@@ -149,6 +151,7 @@ Task<Dictation> DictationSession::runStart(std::shared_ptr<DictationSession> sel
     self->reduce(RecordingAction::startTapped());
     self->assign(self->stopRequested_, false, Property::stopRequested);
     self->assign(self->keptUpload_, std::optional<std::filesystem::path>(), Property::keptUpload);
+    self->assign(self->readyText_, std::optional<std::string>(), Property::readyText);
     self->setPauses(PauseState::fresh(self->pauses_.limit));
     self->parts_.interruptionResume->startObserving();
     self->parts_.transcriber->beginRun();
@@ -178,10 +181,20 @@ Task<Dictation> DictationSession::runTake(std::shared_ptr<DictationSession> self
             self->recording_ = true;
         }
         std::string rawText = co_await captureLoop(self);
+        LatencyTrace::mark("engine finished");
         self->reduce(RecordingAction::endOfSpeech());
-        std::optional<RecordedAudio> audio = co_await stopRecording(self);
-        self->assign(self->lastRecordedAudio_, audio, Property::lastRecordedAudio);
-        record = co_await polishAndSave(self, std::move(rawText), take, startedAt, audio);
+        // The recording closes while the text is polished and delivered (its stop began at the
+        // finish); only the record needs its audio.
+        ClosingRecording closing;
+        if (self->parts_.recorder) {
+            if (!self->recorderStop_) {
+                self->recorderStop_ = spawn(currentExecutor(), stopRecorder(self->parts_.recorder));
+            }
+            self->recording_ = false;
+            closing = *self->recorderStop_;
+        }
+        record =
+            co_await polishAndSave(self, std::move(rawText), take, startedAt, std::move(closing));
     } catch (...) {
         failure = std::current_exception();
     }
@@ -331,9 +344,21 @@ Task<void> DictationSession::resumeCapture(std::shared_ptr<DictationSession> sel
     self->parts_.transcriber->beginRun();
 }
 
+Task<std::optional<RecordedAudio>>
+DictationSession::closedRecording(std::shared_ptr<DictationSession> self,
+                                  ClosingRecording closing) {
+    std::optional<RecordedAudio> audio;
+    if (closing) {
+        audio = co_await *closing;
+        LatencyTrace::mark("recording closed");
+    }
+    self->assign(self->lastRecordedAudio_, audio, Property::lastRecordedAudio);
+    co_return audio;
+}
+
 Task<Dictation> DictationSession::polishAndSave(std::shared_ptr<DictationSession> self,
                                                 std::string rawText, Uuid take, Date startedAt,
-                                                std::optional<RecordedAudio> audio) {
+                                                ClosingRecording closing) {
     std::string finalText = rawText;
     std::string base;
     if (!self->captureRecoveredFromMidStreamFailure_) {
@@ -345,6 +370,8 @@ Task<Dictation> DictationSession::polishAndSave(std::shared_ptr<DictationSession
             failure = std::current_exception();
         }
         if (isCancellation(failure) || isCancelled()) {
+            const std::optional<RecordedAudio> audio =
+                co_await closedRecording(self, std::move(closing));
             self->deleteAudio(audio);
             self->assign(self->lastRecordedAudio_, std::optional<RecordedAudio>(),
                          Property::lastRecordedAudio);
@@ -372,8 +399,17 @@ Task<Dictation> DictationSession::polishAndSave(std::shared_ptr<DictationSession
     record.duration = Duration::fromSeconds(self->parts_.clock->now().secondsSince(startedAt));
     record.localeIdentifier = self->parts_.locale;
     record.engine = self->parts_.transcriber->engine();
+    LatencyTrace::mark("cleanup finished");
+    if (!text::isBlank(record.text()) && !isCancelled()) {
+        // Delivered while the recording closes and the record is saved: neither holds the
+        // text back.
+        self->assign(self->readyText_, std::optional<std::string>(record.text()),
+                     Property::readyText);
+    }
+    std::optional<RecordedAudio> audio = co_await closedRecording(self, std::move(closing));
     record.audio = audio;
     co_await save(self, record, std::move(audio));
+    LatencyTrace::mark("saved");
     co_return record;
 }
 

@@ -98,6 +98,7 @@ public:
         stopRequested,
         resumeWait,
         keptUpload,
+        readyText,
         savePending,
     };
 
@@ -126,6 +127,10 @@ public:
     const std::optional<RecordedAudio>& lastRecordedAudio() const { return lastRecordedAudio_; }
     // The record the latest take saved; during a take, the previous take's.
     const std::optional<Dictation>& lastDictation() const { return lastDictation_; }
+    // The running take's final text as soon as it is polished, while its recording closes and
+    // its record is saved (so it can be delivered meanwhile); none from the next start on, and
+    // none for a take that ends without text.
+    const std::optional<std::string>& readyText() const { return readyText_; }
     const std::optional<Date>& startedAt() const { return startedAt_; }
     const PauseState& pauses() const { return pauses_; }
     // The take waits in a pause the user asked for.
@@ -201,9 +206,14 @@ private:
     static Task<bool> waitForResumeDecision(std::shared_ptr<DictationSession> self,
                                             bool afterInterruption);
     static Task<void> resumeCapture(std::shared_ptr<DictationSession> self);
+    // The recording being closed, when a recorder ran; its audio goes with the record.
+    using ClosingRecording = std::optional<Handle<std::optional<RecordedAudio>>>;
     static Task<Dictation> polishAndSave(std::shared_ptr<DictationSession> self,
                                          std::string rawText, Uuid take, Date startedAt,
-                                         std::optional<RecordedAudio> audio);
+                                         ClosingRecording closing);
+    // The closed recording's audio, kept as the latest take's.
+    static Task<std::optional<RecordedAudio>>
+    closedRecording(std::shared_ptr<DictationSession> self, ClosingRecording closing);
     static Task<void> save(std::shared_ptr<DictationSession> self, Dictation record,
                            std::optional<RecordedAudio> audio);
     static Task<void> rollBack(std::shared_ptr<DictationSession> self, Dictation record,
@@ -231,6 +241,7 @@ private:
     RecordingState state_;
     std::optional<RecordedAudio> lastRecordedAudio_;
     std::optional<Dictation> lastDictation_;
+    std::optional<std::string> readyText_;
     std::optional<Date> startedAt_;
     PauseState pauses_;
     BeforeResume beforeResume_;

@@ -132,10 +132,10 @@ Task<void> StreamingSpeechTranscriber::runTake(std::weak_ptr<StreamingSpeechTran
         self->served_.store(handedOver ? self->parts_.fallback->engine()
                                        : transcriptionEngine(self->parts_.model));
     }
+    std::exception_ptr failure;
     if (fallbackReason) {
-        co_await fallbackTake(weak, take, *fallbackReason);
+        failure = co_await fallbackTake(weak, take, *fallbackReason);
     } else {
-        std::exception_ptr failure;
         try {
             // The body only hands over to a coroutine: a coroutine lambda would lose its
             // captures.
@@ -151,25 +151,26 @@ Task<void> StreamingSpeechTranscriber::runTake(std::weak_ptr<StreamingSpeechTran
             if (!isCancellation(failure)) {
                 OrluneLog::speech().error("transcription failed: " + errorDescription(failure));
             }
-            take->continuation.finish(failure);
         }
     }
+    // The slot is free before the consumer hears the end: the next take it begins at once (a
+    // quick tap of a held shortcut) must own the stop signal, or its stop is lost and its
+    // microphone stays open.
     if (const auto self = weak.lock()) {
         self->slot_.endTake(take->run);
     }
+    take->continuation.finish(failure);
 }
 
-Task<void> StreamingSpeechTranscriber::fallbackTake(std::weak_ptr<StreamingSpeechTranscriber> weak,
-                                                    std::shared_ptr<Take> take,
-                                                    std::string reason) {
+Task<std::exception_ptr>
+StreamingSpeechTranscriber::fallbackTake(std::weak_ptr<StreamingSpeechTranscriber> weak,
+                                         std::shared_ptr<Take> take, std::string reason) {
     std::shared_ptr<SpeechTranscribing> fallback;
     if (const auto self = weak.lock()) {
         fallback = self->parts_.fallback;
     }
     if (!fallback) {
-        take->continuation.finish(
-            std::make_exception_ptr(OrluneError::transcriberUnavailable(reason)));
-        co_return;
+        co_return std::make_exception_ptr(OrluneError::transcriberUnavailable(reason));
     }
     fallback->beginRun();
     if (const auto self = weak.lock()) {
@@ -189,7 +190,7 @@ Task<void> StreamingSpeechTranscriber::fallbackTake(std::weak_ptr<StreamingSpeec
     } catch (...) {
         failure = std::current_exception();
     }
-    take->continuation.finish(failure);
+    co_return failure;
 }
 
 Task<std::string>
@@ -287,7 +288,6 @@ StreamingSpeechTranscriber::liveTake(std::weak_ptr<StreamingSpeechTranscriber> w
             continuation.yield(TranscriptEvent::finalized(text));
         }
     }
-    continuation.finish();
     co_return text;
 }
 

@@ -7,6 +7,7 @@
 #include "OrluneSpeech/Streaming/StreamingSpeechModel.hpp"
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -78,8 +79,9 @@ private:
     explicit StreamingSpeechTranscriber(Parts parts);
     static Task<void> runTake(std::weak_ptr<StreamingSpeechTranscriber> weak,
                               std::shared_ptr<Take> take);
-    static Task<void> fallbackTake(std::weak_ptr<StreamingSpeechTranscriber> weak,
-                                   std::shared_ptr<Take> take, std::string reason);
+    // The fallback's take; what it failed with, if it did.
+    static Task<std::exception_ptr> fallbackTake(std::weak_ptr<StreamingSpeechTranscriber> weak,
+                                                 std::shared_ptr<Take> take, std::string reason);
     static Task<std::string> liveTake(std::weak_ptr<StreamingSpeechTranscriber> weak,
                                       std::shared_ptr<Take> take,
                                       std::shared_ptr<StreamingRecognizer> recognizer);

@@ -165,10 +165,13 @@ Task<void> SystemSpeechTranscriber::runTake(std::weak_ptr<SystemSpeechTranscribe
     if (take->capture) {
         take->capture->stop();
     }
-    take->continuation.finish(failure);
+    // The slot is free before the consumer hears the end: the next take it begins at once (a
+    // quick tap of a held shortcut) must own the stop signal, or its stop is lost and its
+    // microphone stays open.
     if (auto self = weak.lock()) {
         self->slot_.endTake(take->run);
     }
+    take->continuation.finish(failure);
 }
 
 Task<std::string> SystemSpeechTranscriber::analyze(std::shared_ptr<Take> take) {

@@ -49,6 +49,18 @@ bool OrluneClipboard::writeSelection(const std::string& text) {
     return clipboard->text(QClipboard::Selection) == value;
 }
 
+void OrluneClipboard::giveBackSelection(const std::optional<std::string>& previous) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard == nullptr || !clipboard->supportsSelection() || !clipboard->ownsSelection()) {
+        return;
+    }
+    if (previous) {
+        clipboard->setText(QString::fromStdString(*previous), QClipboard::Selection);
+    } else {
+        clipboard->clear(QClipboard::Selection);
+    }
+}
+
 std::shared_ptr<ClipboardWriting> OrluneClipboard::system() {
     static const auto clipboard = std::make_shared<OrluneClipboard>();
     return clipboard;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class QImage;
@@ -20,6 +21,9 @@ public:
     // Puts `text` in the PRIMARY selection too (what a middle click or an X terminal's
     // Shift+Insert pastes); false where there is none or the write did not take.
     virtual bool writeSelection(const std::string&) { return false; }
+    // While this process still holds the PRIMARY selection, puts `previous` back in it, or
+    // without one gives the selection up; a selection someone made since is left alone.
+    virtual void giveBackSelection(const std::optional<std::string>& /*previous*/) {}
 };
 
 // The system clipboard through Qt, checked by reading the text back. GUI thread.
@@ -28,6 +32,7 @@ public:
     bool writeText(const std::string& text) override;
     bool writeImage(const QImage& image) override;
     bool writeSelection(const std::string& text) override;
+    void giveBackSelection(const std::optional<std::string>& previous) override;
 
     // The process's system clipboard writer.
     static std::shared_ptr<ClipboardWriting> system();

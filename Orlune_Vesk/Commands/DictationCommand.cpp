@@ -32,4 +32,22 @@ std::optional<DictationCommand> DictationCommands::fromOption(std::string_view o
     return std::nullopt;
 }
 
+DictationCommands::Parsed DictationCommands::parse(int argc, const char* const* argv) {
+    Parsed out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            out.kind = Parsed::Kind::help;
+            return out;
+        }
+        const std::optional<DictationCommand> command = fromOption(arg);
+        if (!command || out.command) {
+            out.kind = Parsed::Kind::invalid;
+            return out;
+        }
+        out.command = command;
+    }
+    return out;
+}
+
 } // namespace orlune

@@ -1,10 +1,13 @@
 #include "Orlune_Vesk/Commands/DictationCommandService.hpp"
 
+#include "Core/Log/LatencyTrace.hpp"
+
 #include <unistd.h>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QTimer>
 
 namespace orlune {
 
@@ -72,14 +75,15 @@ DictationCommandService::handOff(QDBusConnection bus, std::optional<DictationCom
         out.kind = HandOff::Kind::squatter;
         return out;
     }
-    if (!command) {
+    const QString method = command
+                               ? QString::fromUtf8(DictationCommands::methodName(*command).data())
+                               : QString::fromUtf8(DictationBus::kActivateMethod);
+    QDBusMessage call = QDBusMessage::createMethodCall(unique, kObjectPath, kInterface, method);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+    if (!command && reply.type() == QDBusMessage::ErrorMessage) {
         out.kind = HandOff::Kind::alreadyRunning;
         return out;
     }
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        unique, kObjectPath, kInterface,
-        QString::fromUtf8(DictationCommands::methodName(*command).data()));
-    const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ErrorMessage) {
         out.kind = HandOff::Kind::refused;
         out.error = reply.errorMessage();
@@ -102,7 +106,17 @@ void DictationCommandService::Cancel() {
     serve(DictationCommand::cancel);
 }
 
-void DictationCommandService::serve(DictationCommand command) {
+void DictationCommandService::Activate() {
+    if (callerAllowed()) {
+        later([this] {
+            if (activate_) {
+                activate_();
+            }
+        });
+    }
+}
+
+bool DictationCommandService::callerAllowed() {
     // The session bus may carry other users' processes (a system-wide bus policy, a shared
     // seat); only this user starts or ends this user's dictation.
     if (calledFromDBus()) {
@@ -110,12 +124,27 @@ void DictationCommandService::serve(DictationCommand command) {
         if (!caller || *caller != ::getuid()) {
             sendErrorReply(QDBusError::AccessDenied,
                            QStringLiteral("Only the user running Orlune may control it."));
-            return;
+            return false;
         }
     }
-    if (handler_) {
-        handler_(command);
+    return true;
+}
+
+void DictationCommandService::serve(DictationCommand command) {
+    LatencyTrace::mark("command received");
+    if (callerAllowed()) {
+        later([this, command] {
+            if (handler_) {
+                handler_(command);
+            }
+        });
     }
+}
+
+void DictationCommandService::later(std::function<void()> work) {
+    // The caller has its answer before the work (a take's start, a window shown) begins: a
+    // desktop shortcut's command returns at once, and commands keep their order.
+    QTimer::singleShot(0, this, std::move(work));
 }
 
 } // namespace orlune

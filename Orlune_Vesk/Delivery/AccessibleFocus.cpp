@@ -1,5 +1,8 @@
 #include "Orlune_Vesk/Delivery/AccessibleFocus.hpp"
 
+#include "Core/Insertion/SeparatingSpace.hpp"
+#include "Core/Log/OrluneLog.hpp"
+#include "Orlune_Vesk/Delivery/AccessibilityConnections.hpp"
 #include "Orlune_Vesk/Delivery/DesktopQueryThread.hpp"
 
 #include <atspi/atspi.h>
@@ -14,10 +17,12 @@ namespace orlune {
 
 namespace {
 
-// A frozen application must not hold delivery up for the library's 25 s default, but a busy
-// one must have time to answer: a call that fails for time reads as "no field" or "not
-// focused", and the text is only copied.
-constexpr int kCallTimeoutMs = 4000;
+// A frozen or busy application must not hold delivery up for the library's 25 s default: a
+// field that does not answer within this is left for the paste, which needs nothing of it.
+// A responsive toolkit answers in a few milliseconds, a loaded browser in a few hundred.
+constexpr int kCallTimeoutMs = 1000;
+// What is read before the insertion point: enough for the separating blank's rule.
+constexpr int kBeforeCharacters = 2;
 constexpr int kMaxVisited = 4000;
 constexpr int kMaxDepth = 40;
 
@@ -244,6 +249,11 @@ bool AccessibleFocus::ensureInitialised() {
         // (set before the init, libatspi 2.46 unrefs sources it never made).
         atspi_set_main_context(g_main_context_get_thread_default());
         atspi_set_timeout(kCallTimeoutMs, kCallTimeoutMs * 2);
+        if (!AccessibilityConnections::redirected()) {
+            OrluneLog::insertion().error(
+                "libatspi keeps applications' own connections on the GUI thread's context; "
+                "answers from GTK applications and browsers may be lost");
+        }
         return status == 0 || status == 1;
     }();
     return ready;
@@ -310,11 +320,33 @@ bool AccessibleFocus::hasFocus(const AccessibleElement& element) {
     return element.get() != nullptr && isFocused(element.get());
 }
 
-std::optional<int> AccessibleFocus::insertionOffset(const AccessibleElement& element) {
+namespace {
+
+std::optional<std::string> textBefore(AtspiText* text, int offset) {
+    if (offset <= 0) {
+        return std::string();
+    }
+    ErrorSlot error;
+    gchar* found =
+        atspi_text_get_text(text, std::max(0, offset - kBeforeCharacters), offset, &error);
+    if (found == nullptr || error.failed()) {
+        g_free(found);
+        return std::nullopt;
+    }
+    std::string out(found);
+    g_free(found);
+    return out;
+}
+
+} // namespace
+
+std::optional<AccessibleFocus::InsertionPoint>
+AccessibleFocus::insertionPoint(const AccessibleElement& element) {
     GObjectRef<AtspiText> textIface(atspi_accessible_get_text_iface(element.get()));
     if (textIface.p == nullptr) {
         return std::nullopt;
     }
+    std::optional<int> offset;
     ErrorSlot selectionError;
     const gint selections = atspi_text_get_n_selections(textIface.p, &selectionError);
     if (!selectionError.failed() && selections > 0) {
@@ -325,20 +357,23 @@ std::optional<int> AccessibleFocus::insertionOffset(const AccessibleElement& ele
             const bool selected = range->end_offset != range->start_offset;
             g_free(range);
             if (selected && !rangeError.failed()) {
-                return start;
+                offset = start;
             }
         }
     }
-    ErrorSlot caretError;
-    const gint caret = atspi_text_get_caret_offset(textIface.p, &caretError);
-    if (caretError.failed() || caret < 0) {
-        return std::nullopt;
+    if (!offset) {
+        ErrorSlot caretError;
+        const gint caret = atspi_text_get_caret_offset(textIface.p, &caretError);
+        if (caretError.failed() || caret < 0) {
+            return std::nullopt;
+        }
+        offset = caret;
     }
-    return caret;
+    return InsertionPoint{*offset, textBefore(textIface.p, *offset)};
 }
 
-std::optional<int> AccessibleFocus::insertText(const AccessibleElement& element,
-                                               const std::string& text) {
+std::optional<AccessibleFocus::Inserted>
+AccessibleFocus::insertText(const AccessibleElement& element, const std::string& text) {
     GObjectRef<AtspiEditableText> editable(atspi_accessible_get_editable_text_iface(element.get()));
     GObjectRef<AtspiText> textIface(atspi_accessible_get_text_iface(element.get()));
     if (editable.p == nullptr || textIface.p == nullptr) {
@@ -369,13 +404,14 @@ std::optional<int> AccessibleFocus::insertText(const AccessibleElement& element,
             position = 0;
         }
     }
+    const std::string spaced = SeparatingSpace::joined(textBefore(textIface.p, position), text);
     ErrorSlot insertError;
     const gboolean ok = atspi_editable_text_insert_text(
-        editable.p, position, text.c_str(), static_cast<gint>(text.size()), &insertError);
+        editable.p, position, spaced.c_str(), static_cast<gint>(spaced.size()), &insertError);
     if (!ok || insertError.failed()) {
         return std::nullopt;
     }
-    return position;
+    return Inserted{position, spaced};
 }
 
 bool AccessibleFocus::holdsText(const AccessibleElement& element, int offset,

@@ -46,12 +46,25 @@ public:
     static bool isEditable(const AccessibleElement& element);
     // Whether `element` still says it has the keyboard focus.
     static bool hasFocus(const AccessibleElement& element);
-    // Where typed or pasted text goes: the start of the selection, else the caret (in
-    // characters); none when the field cannot be read.
-    static std::optional<int> insertionOffset(const AccessibleElement& element);
-    // Replaces the element's selection with `text`, or inserts it at the caret; the offset the
-    // text begins at when the application accepted it.
-    static std::optional<int> insertText(const AccessibleElement& element, const std::string& text);
+    // Where typed or pasted text goes and what stands before it.
+    struct InsertionPoint {
+        // The start of the selection, else the caret (in characters).
+        int offset = 0;
+        // The last characters before `offset`; none when they cannot be read.
+        std::optional<std::string> before;
+    };
+    // None when the field cannot be read.
+    static std::optional<InsertionPoint> insertionPoint(const AccessibleElement& element);
+    // What an insertion put into the field.
+    struct Inserted {
+        int offset = 0;
+        // The text as inserted: with the blank that separates it from a word before it.
+        std::string text;
+    };
+    // Replaces the element's selection with `text`, or inserts it at the caret, after the
+    // blank a typist would put there; none when the application refused it.
+    static std::optional<Inserted> insertText(const AccessibleElement& element,
+                                              const std::string& text);
     // Whether the field's text from `offset` on is `text` (line breaks and other white space
     // may have been turned into blanks by a single-line field).
     static bool holdsText(const AccessibleElement& element, int offset, const std::string& text);

@@ -16,8 +16,9 @@ using namespace std::chrono_literals;
 // Round trips to the X server (Xlib itself never gives up).
 constexpr auto kServerDeadline = 5000ms;
 // A walk of an application's accessible tree, or a few calls into it, each of which libatspi
-// gives up on by itself (AccessibleFocus's call time-out).
-constexpr auto kAccessibilityDeadline = 12000ms;
+// gives up on by itself (AccessibleFocus's call time-out). Past it the paste takes over.
+constexpr auto kAccessibilityDeadline = 3000ms;
+constexpr auto kSelectionDeadline = 1000ms;
 
 Task<bool> released(CompletionSource<bool> source) {
     const bool value = co_await source.completion();
@@ -42,9 +43,13 @@ Task<bool> waitForRelease(std::shared_ptr<HeldKeys> keys, std::chrono::milliseco
 
 template <class R>
 Task<R> askOr(std::function<R()> job, std::chrono::milliseconds deadline, R fallback,
-              DesktopQueryThread& thread = DesktopQueryThread::accessibility()) {
+              DesktopQueryThread& thread = DesktopQueryThread::accessibility(),
+              std::shared_ptr<bool> stalled = nullptr) {
     Task<std::optional<R>> asking = thread.ask<R>(std::move(job), deadline);
     std::optional<R> answer = co_await std::move(asking);
+    if (stalled) {
+        *stalled = !answer.has_value();
+    }
     if (!answer) {
         co_return fallback;
     }
@@ -88,7 +93,8 @@ Task<DesktopAccess::FrontWindow> DesktopAccess::frontWindow() const {
 }
 
 Task<bool> DesktopAccess::accessibilityEnabled() const {
-    return askOr<bool>([] { return AccessibleFocus::busEnabled(); }, kAccessibilityDeadline, false);
+    return askOr<bool>([] { return AccessibleFocus::busEnabled(); }, kAccessibilityDeadline, false,
+                       DesktopQueryThread::accessibility(), stalled_);
 }
 
 Task<std::optional<AccessibleElement>> DesktopAccess::focusedField(pid_t pid) const {
@@ -101,34 +107,50 @@ Task<std::optional<AccessibleElement>> DesktopAccess::focusedField(pid_t pid) co
             }
             return focused;
         },
-        kAccessibilityDeadline, std::optional<AccessibleElement>());
+        kAccessibilityDeadline, std::optional<AccessibleElement>(),
+        DesktopQueryThread::accessibility(), stalled_);
 }
 
 Task<bool> DesktopAccess::stillFocused(AccessibleElement field) const {
     return askOr<bool>([field] { return AccessibleFocus::hasFocus(field); }, kAccessibilityDeadline,
-                       false);
+                       false, DesktopQueryThread::accessibility(), stalled_);
 }
 
-Task<std::optional<int>> DesktopAccess::insertionOffset(AccessibleElement field) const {
-    return askOr<std::optional<int>>([field] { return AccessibleFocus::insertionOffset(field); },
-                                     kAccessibilityDeadline, std::optional<int>());
+Task<std::optional<AccessibleFocus::InsertionPoint>>
+DesktopAccess::insertionPoint(AccessibleElement field) const {
+    return askOr<std::optional<AccessibleFocus::InsertionPoint>>(
+        [field] { return AccessibleFocus::insertionPoint(field); }, kAccessibilityDeadline,
+        std::optional<AccessibleFocus::InsertionPoint>(), DesktopQueryThread::accessibility(),
+        stalled_);
 }
 
-Task<std::optional<int>> DesktopAccess::insertText(AccessibleElement field,
-                                                   std::string text) const {
-    return askOr<std::optional<int>>(
+Task<std::optional<AccessibleFocus::Inserted>> DesktopAccess::insertText(AccessibleElement field,
+                                                                         std::string text) const {
+    return askOr<std::optional<AccessibleFocus::Inserted>>(
         [field, text] { return AccessibleFocus::insertText(field, text); }, kAccessibilityDeadline,
-        std::optional<int>());
+        std::optional<AccessibleFocus::Inserted>(), DesktopQueryThread::accessibility(), stalled_);
 }
 
 Task<bool> DesktopAccess::holdsText(AccessibleElement field, int offset, std::string text) const {
     return askOr<bool>(
         [field, offset, text] { return AccessibleFocus::holdsText(field, offset, text); },
-        kAccessibilityDeadline, false);
+        kAccessibilityDeadline, false, DesktopQueryThread::accessibility(), stalled_);
 }
 
 Task<bool> DesktopAccess::keysReleased(std::chrono::milliseconds limit) const {
     return waitForRelease(heldKeys_, limit);
+}
+
+Task<std::optional<std::string>> DesktopAccess::primarySelection() const {
+    std::shared_ptr<X11Desktop> desktop = desktop_;
+    return askOr<std::optional<std::string>>(
+        [desktop]() -> std::optional<std::string> {
+            if (!desktop) {
+                return std::nullopt;
+            }
+            return desktop->primaryText(kSelectionDeadline);
+        },
+        kSelectionDeadline + 500ms, std::optional<std::string>(), DesktopQueryThread::xServer());
 }
 
 } // namespace orlune

@@ -57,19 +57,33 @@ public:
     Task<std::optional<AccessibleElement>> focusedField(pid_t pid) const;
     // Whether `field` still says it has the focus.
     Task<bool> stillFocused(AccessibleElement field) const;
-    // Where text typed into `field` goes (selection start, else the caret).
-    Task<std::optional<int>> insertionOffset(AccessibleElement field) const;
-    // Inserts `text` into `field`; the offset it begins at when accepted.
-    Task<std::optional<int>> insertText(AccessibleElement field, std::string text) const;
+    // Where text typed into `field` goes (selection start, else the caret) and what stands
+    // before it.
+    Task<std::optional<AccessibleFocus::InsertionPoint>>
+    insertionPoint(AccessibleElement field) const;
+    // Inserts `text` into `field` after the blank that separates it from a word before it;
+    // where and what went in when accepted.
+    Task<std::optional<AccessibleFocus::Inserted>> insertText(AccessibleElement field,
+                                                              std::string text) const;
     // Whether `field` holds `text` from `offset` on.
     Task<bool> holdsText(AccessibleElement field, int offset, std::string text) const;
     // Waits until no shortcut is held, at most `limit`; true when none is held then.
     Task<bool> keysReleased(std::chrono::milliseconds limit) const;
+    // The text of the PRIMARY selection as its owner gives it; none without an owner, without
+    // an X server or when the owner does not answer in time.
+    Task<std::optional<std::string>> primarySelection() const;
+
+    // The latest question to the accessibility bus ran out of time: the application it asked
+    // is busy or frozen, and the questions after it wait behind it on the accessibility
+    // thread. Delivery then leaves the field alone and pastes. False again once one answers.
+    bool accessibilityStalled() const { return *stalled_; }
 
 private:
     std::shared_ptr<X11Desktop> desktop_;
     std::shared_ptr<ClipboardWriting> clipboard_;
     std::shared_ptr<HeldKeys> heldKeys_;
+    // Shared with the questions under way, which may end after this object.
+    std::shared_ptr<bool> stalled_ = std::make_shared<bool>(false);
 };
 
 } // namespace orlune

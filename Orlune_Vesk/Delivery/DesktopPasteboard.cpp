@@ -1,7 +1,11 @@
 #include "Orlune_Vesk/Delivery/DesktopPasteboard.hpp"
 
 #include "Core/Async/Cancellation.hpp"
+#include "Core/Async/Executor.hpp"
 #include "Core/Async/Sleep.hpp"
+#include "Core/Insertion/SeparatingSpace.hpp"
+#include "Core/Log/LatencyTrace.hpp"
+#include "Core/Log/OrluneLog.hpp"
 
 #include <unistd.h>
 
@@ -21,21 +25,25 @@ using namespace std::chrono_literals;
 constexpr int kActivationPolls = 40;
 constexpr int kFocusReturnPolls = 40;
 // How long a capture waits for the shortcut's release before it leaves the field to the
-// delivery (a held shortcut is a whole take).
+// look-up at the release (a held shortcut is a whole take).
 constexpr auto kCaptureReleaseWait = 1000ms;
+// A held shortcut's take: the field is looked up when the keys come up, however long.
+constexpr auto kTakeReleaseWait = std::chrono::milliseconds(std::chrono::hours(1));
 // How long a delivery waits for it: the keys would otherwise come back to this process.
 constexpr auto kDeliveryReleaseWait = 2000ms;
-// A toolkit that has just got its focus back after the grab may report it a moment later.
+// A toolkit that has just got its focus back after the grab may report it a moment later; this
+// wait happens at the capture or at the release, while the take is still finishing.
 constexpr auto kFocusSettle = 60ms;
-// How long a readable field has to show the text: an insertion is synchronous in the
-// toolkits, a paste needs the target to fetch the clipboard from this loop first, which a
-// loaded machine can take seconds over. Only a paste that never shows waits it out.
+// How long a readable field has to show the text: an insertion is synchronous in most
+// toolkits (a browser hands it to its page, which shows it a moment later), a paste needs the
+// target to fetch the clipboard from this loop first, which a loaded machine can take seconds
+// over. The text is in the field before these waits; they only decide what is reported.
 constexpr auto kInsertConfirmWait = 300ms;
 constexpr auto kPasteConfirmWait = 6000ms;
 constexpr auto kConfirmStep = 20ms;
-// A field that does not say where its caret is cannot be read back after the paste; a busy
-// application's first answer may be a time-out.
-constexpr int kOffsetAttempts = 3;
+// How long a terminal has to fetch a paste from PRIMARY before the user's own selection is
+// put back there.
+constexpr auto kPrimaryGiveBack = 2000ms;
 
 // A sleep whose cancellation is ignored: the key sequence must finish once it has begun.
 Task<void> settle(std::chrono::milliseconds delay) {
@@ -80,10 +88,16 @@ DesktopPasteboard::Target::capture(std::shared_ptr<DesktopAccess> desktop) {
         if (captured.applicationName.empty()) {
             captured.applicationName = processName(*captured.application);
         }
-        const bool released = co_await desktop->keysReleased(kCaptureReleaseWait);
+        if (captured.pasteKeys.needsPrimary) {
+            captured.previousPrimary = co_await desktop->primarySelection();
+        }
         const bool accessible = co_await desktop->accessibilityEnabled();
-        if (!released) {
-            captured.fieldPending = accessible;
+        const bool released = co_await desktop->keysReleased(kCaptureReleaseWait);
+        if (!released && accessible) {
+            // A toolkit that still reports its field under the grab (Qt, browsers) is asked now,
+            // while the take runs; one that reports none (GTK) is asked again at the release.
+            captured.field = co_await desktop->focusedField(*captured.application);
+            captured.fieldPending = !captured.field;
         } else if (accessible) {
             captured.field = co_await desktop->focusedField(*captured.application);
             if (!captured.field) {
@@ -92,7 +106,32 @@ DesktopPasteboard::Target::capture(std::shared_ptr<DesktopAccess> desktop) {
             }
         }
     }
-    co_return std::make_shared<Target>(std::move(desktop), std::move(captured));
+    auto target = std::make_shared<Target>(std::move(desktop), std::move(captured));
+    if (target->captured_.fieldPending) {
+        target->pendingLookup_ = spawn(Executor::main(), lookUpAtRelease(target));
+    }
+    co_return target;
+}
+
+Task<void> DesktopPasteboard::Target::lookUpAtRelease(std::weak_ptr<Target> weak) {
+    std::shared_ptr<DesktopAccess> desktop;
+    pid_t application = 0;
+    if (const auto self = weak.lock()) {
+        desktop = self->desktop_;
+        application = *self->captured_.application;
+    } else {
+        co_return;
+    }
+    co_await desktop->keysReleased(kTakeReleaseWait);
+    std::optional<AccessibleElement> field = co_await desktop->focusedField(application);
+    if (!field) {
+        co_await sleepFor(kFocusSettle);
+        field = co_await desktop->focusedField(application);
+    }
+    LatencyTrace::mark(field ? "field found after the release" : "no field after the release");
+    if (const auto self = weak.lock(); self && !self->field_) {
+        self->field_ = std::move(field);
+    }
 }
 
 bool DesktopPasteboard::Target::isTrusted() const {
@@ -104,10 +143,44 @@ Task<bool> DesktopPasteboard::Target::hasTarget() {
 }
 
 void DesktopPasteboard::Target::copyToPasteboard(const std::string& text) {
+    putOnClipboard(forTarget(text));
+}
+
+void DesktopPasteboard::Target::putOnClipboard(const std::string& text) {
     desktop_->clipboard().writeText(text);
     if (captured_.pasteKeys.needsPrimary) {
         desktop_->clipboard().writeSelection(text);
     }
+}
+
+std::string DesktopPasteboard::Target::forTarget(const std::string& text) const {
+    if (!captured_.pasteKeys.terminal) {
+        return text;
+    }
+    // A line break at the end would run what the line holds.
+    std::string out = text;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) {
+        out.pop_back();
+    }
+    return out;
+}
+
+void DesktopPasteboard::Target::giveBackPrimary() {
+    if (!captured_.pasteKeys.needsPrimary) {
+        return;
+    }
+    std::shared_ptr<DesktopAccess> desktop = desktop_;
+    std::optional<std::string> previous = captured_.previousPrimary;
+    spawn(
+        Executor::main(),
+        [](std::shared_ptr<DesktopAccess> access, std::optional<std::string> before) -> Task<void> {
+            co_await settle(kPrimaryGiveBack);
+            access->clipboard().giveBackSelection(before);
+        }(std::move(desktop), std::move(previous)));
+}
+
+bool DesktopPasteboard::Target::fieldUsable() const {
+    return field_.has_value() && !desktop_->accessibilityStalled();
 }
 
 Task<bool> DesktopPasteboard::Target::isFocusUnchanged() {
@@ -128,7 +201,8 @@ Task<bool> DesktopPasteboard::Target::focusCheck(std::shared_ptr<Target> self, b
     if (requireFront && front.pid != captured.application) {
         co_return false;
     }
-    if (captured.field) {
+    // A field that stopped answering is left for the window's check.
+    if (captured.field && !self->desktop_->accessibilityStalled()) {
         const bool focused = co_await self->desktop_->stillFocused(*captured.field);
         co_return focused;
     }
@@ -147,11 +221,14 @@ Task<void> DesktopPasteboard::Target::findPendingField(std::shared_ptr<Target> s
     if (!self->captured_.fieldPending || self->field_ || !self->captured_.application) {
         co_return;
     }
-    self->field_ = co_await self->desktop_->focusedField(*self->captured_.application);
-    if (!self->field_) {
-        co_await sleepFor(kFocusSettle);
-        self->field_ = co_await self->desktop_->focusedField(*self->captured_.application);
+    if (self->pendingLookup_) {
+        try {
+            co_await *self->pendingLookup_;
+        } catch (...) {
+        }
+        co_return;
     }
+    self->field_ = co_await self->desktop_->focusedField(*self->captured_.application);
 }
 
 Task<bool> DesktopPasteboard::Target::prepareTarget(TextInsertionIntent intent) {
@@ -217,16 +294,24 @@ Task<bool> DesktopPasteboard::Target::insertDirectly(const std::string& text) {
 }
 
 Task<bool> DesktopPasteboard::Target::insert(std::shared_ptr<Target> self, std::string text) {
-    if (!self->field_) {
+    if (!self->fieldUsable()) {
         co_return false;
     }
-    const std::optional<int> offset = co_await self->desktop_->insertText(*self->field_, text);
-    if (!offset) {
+    if (self->captured_.pasteKeys.ignoresInsertion) {
+        LatencyTrace::mark("insertion left to the paste");
         co_return false;
     }
-    // Some applications accept the call and change nothing (a browser's text area).
-    Task<bool> checking = waitUntilHeld(self, *offset, text, kInsertConfirmWait);
+    const std::optional<AccessibleFocus::Inserted> inserted =
+        co_await self->desktop_->insertText(*self->field_, self->forTarget(text));
+    LatencyTrace::mark(inserted ? "inserted through the accessibility bus"
+                                : "insertion refused or unanswered");
+    if (!inserted) {
+        co_return false;
+    }
+    // Some applications accept the call and change nothing.
+    Task<bool> checking = waitUntilHeld(self, inserted->offset, inserted->text, kInsertConfirmWait);
     const bool there = co_await std::move(checking);
+    LatencyTrace::mark(there ? "insertion read back" : "insertion not read back");
     co_return there;
 }
 
@@ -235,11 +320,12 @@ Task<PasteResult> DesktopPasteboard::Target::sendPaste(const std::string& text) 
 }
 
 Task<PasteResult> DesktopPasteboard::Target::paste(std::shared_ptr<Target> self, std::string text) {
-    // The sleeps hand the loop back: the target fetches the clipboard from this process while
-    // it handles the keys.
-    co_await settle(100ms);
     if (isCancelled()) {
         co_return PasteResult::notPosted;
+    }
+    if (self->field_ && self->desktop_->accessibilityStalled()) {
+        OrluneLog::insertion().notice(
+            "the field did not answer in time; pasting without reading it back");
     }
     const bool ready = co_await self->isFrontmostTarget();
     if (!ready) {
@@ -249,51 +335,56 @@ Task<PasteResult> DesktopPasteboard::Target::paste(std::shared_ptr<Target> self,
     if (!x11 || !x11->hasXTest()) {
         co_return PasteResult::notPosted;
     }
-    std::optional<int> offset;
-    for (int attempt = 0; self->field_ && !offset && attempt < kOffsetAttempts; ++attempt) {
-        if (isCancelled()) {
-            co_return PasteResult::notPosted;
-        }
-        offset = co_await self->desktop_->insertionOffset(*self->field_);
+    std::optional<AccessibleFocus::InsertionPoint> point;
+    if (self->fieldUsable()) {
+        point = co_await self->desktop_->insertionPoint(*self->field_);
+    }
+    if (isCancelled()) {
+        co_return PasteResult::notPosted;
+    }
+    const std::string plain = self->forTarget(text);
+    const std::string sent = point ? SeparatingSpace::joined(point->before, plain) : plain;
+    if (sent != plain) {
+        self->putOnClipboard(sent);
     }
     const std::vector<std::uint32_t> keys = PasteKeys::keysyms(self->captured_.pasteKeys.chord);
     const std::size_t modifiers = keys.size() - 1;
-    const auto releaseModifiers = [&x11, &keys, modifiers] {
-        for (std::size_t i = modifiers; i-- > 0;) {
-            x11->sendKey(keys[i], false);
-        }
-    };
-    for (std::size_t i = 0; i < modifiers; ++i) {
-        if (!x11->sendKey(keys[i], true)) {
-            releaseModifiers();
-            co_return PasteResult::notPosted;
-        }
+    // The server queues the keys in order; the target reads them as one chord.
+    bool pressed = true;
+    for (std::size_t i = 0; i < modifiers && pressed; ++i) {
+        pressed = x11->sendKey(keys[i], true);
     }
-    co_await settle(10ms);
-    bool stillThere = false;
-    if (!isCancelled()) {
-        stillThere = co_await self->isFrontmostTarget();
+    if (pressed) {
+        x11->sendKey(keys.back(), true);
+        x11->sendKey(keys.back(), false);
     }
-    if (!stillThere) {
-        // Leave no modifier held.
-        releaseModifiers();
+    for (std::size_t i = modifiers; i-- > 0;) {
+        x11->sendKey(keys[i], false);
+    }
+    LatencyTrace::mark(pressed ? "paste keys sent" : "paste keys not sent");
+    if (!pressed) {
+        if (sent != plain) {
+            self->putOnClipboard(plain);
+        }
         co_return PasteResult::notPosted;
     }
-    x11->sendKey(keys.back(), true);
-    co_await settle(10ms);
-    x11->sendKey(keys.back(), false);
-    co_await settle(10ms);
-    releaseModifiers();
-    if (!offset) {
+    self->giveBackPrimary();
+    if (!point) {
         co_return PasteResult::posted;
     }
+    PasteResult result = PasteResult::posted;
     try {
-        Task<bool> checking = waitUntilHeld(self, *offset, text, kPasteConfirmWait);
+        Task<bool> checking = waitUntilHeld(self, point->offset, sent, kPasteConfirmWait);
         const bool arrived = co_await std::move(checking);
-        co_return arrived ? PasteResult::arrived : PasteResult::missing;
+        LatencyTrace::mark(arrived ? "paste read back" : "paste not read back");
+        result = arrived ? PasteResult::arrived : PasteResult::missing;
     } catch (const Cancelled&) {
-        co_return PasteResult::posted;
     }
+    // What stays on the clipboard is the dictation itself.
+    if (sent != plain) {
+        self->putOnClipboard(plain);
+    }
+    co_return result;
 }
 
 Task<bool> DesktopPasteboard::Target::waitUntilHeld(std::shared_ptr<Target> self, int offset,
@@ -304,7 +395,7 @@ Task<bool> DesktopPasteboard::Target::waitUntilHeld(std::shared_ptr<Target> self
         if (there) {
             co_return true;
         }
-        if (waited >= wait) {
+        if (waited >= wait || self->desktop_->accessibilityStalled()) {
             co_return false;
         }
         co_await sleepFor(kConfirmStep);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/Handle.hpp"
 #include "Core/Insertion/AutomaticTextInsertion.hpp"
 #include "OrluneFeatures/QuickDictation/InsertionTarget.hpp"
 #include "OrluneFeatures/QuickDictation/InsertionTargetCapturing.hpp"
@@ -36,8 +37,11 @@ public:
             std::string applicationName;
             PasteKeys pasteKeys;
             // A shortcut was still held through the capture, so the application had no focus
-            // to report: its field is looked up when the text is delivered.
+            // to report: its field is looked up as soon as the keys are up.
             bool fieldPending = false;
+            // What the PRIMARY selection held before a paste that needs it (the user's own
+            // selection), given back after the paste; none when nobody held it.
+            std::optional<std::string> previousPrimary;
         };
 
         Target(std::shared_ptr<DesktopAccess> desktop, Captured captured);
@@ -70,6 +74,17 @@ public:
         static Task<PasteResult> paste(std::shared_ptr<Target> self, std::string text);
         static Task<bool> isFrontApplication(std::shared_ptr<Target> self);
         static Task<void> findPendingField(std::shared_ptr<Target> self);
+        // Looks the field up once the shortcut's keys are up, while the take finishes.
+        static Task<void> lookUpAtRelease(std::weak_ptr<Target> weak);
+        // The text as this target takes it: a terminal gets no line break at its end.
+        std::string forTarget(const std::string& text) const;
+        // The clipboard (and PRIMARY where the target pastes from it) holds `text`.
+        void putOnClipboard(const std::string& text);
+        // The PRIMARY selection goes back to what it held before, once the terminal had time
+        // to fetch the paste.
+        void giveBackPrimary();
+        // The field may be asked: there is one and the accessibility bus answers.
+        bool fieldUsable() const;
         // Whether the field shows `text` at `offset` within `wait`.
         static Task<bool> waitUntilHeld(std::shared_ptr<Target> self, int offset, std::string text,
                                         std::chrono::milliseconds wait);
@@ -78,6 +93,8 @@ public:
         Captured captured_;
         // The field text goes to: the captured one, or the one found at delivery.
         std::optional<AccessibleElement> field_;
+        // The look-up of a pending field, started at the capture.
+        std::optional<Handle<void>> pendingLookup_;
     };
 
     explicit DesktopPasteboard(std::shared_ptr<DesktopAccess> desktop);

@@ -54,6 +54,9 @@ constexpr std::array<std::pair<std::string_view, Chord>, 33> kTerminals{{
     {"stterm", Chord::controlShiftV},
 }};
 
+// WM_CLASS parts of the browsers whose fields ignore an accessible insertion.
+constexpr std::array<std::string_view, 2> kInsertionIgnoring{{"firefox", "firefox-esr"}};
+
 std::string lowered(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -66,18 +69,22 @@ std::string lowered(std::string_view text) {
 
 PasteKeys PasteKeys::forWindowClass(std::string_view windowClass) {
     const std::string lower = lowered(windowClass);
+    PasteKeys out;
     std::size_t start = 0;
     while (start < lower.size()) {
         const std::size_t end = std::min(lower.find(' ', start), lower.size());
         const std::string_view part = std::string_view(lower).substr(start, end - start);
         for (const auto& [name, chord] : kTerminals) {
             if (part == name) {
-                return PasteKeys{chord, chord == Chord::shiftInsert};
+                return PasteKeys{chord, chord == Chord::shiftInsert, true};
             }
+        }
+        for (const std::string_view name : kInsertionIgnoring) {
+            out.ignoresInsertion = out.ignoresInsertion || part == name;
         }
         start = end + 1;
     }
-    return PasteKeys{};
+    return out;
 }
 
 std::vector<std::uint32_t> PasteKeys::keysyms(Chord chord) {

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <cstring>
@@ -147,6 +148,55 @@ bool X11Desktop::activate(Window window) const {
         xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
     }
     return xcb_flush(connection_) > 0;
+}
+
+std::optional<std::string> X11Desktop::primaryText(std::chrono::milliseconds limit) const {
+    XcbOwned<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, XCB_ATOM_PRIMARY), nullptr));
+    if (!owner || owner->owner == XCB_NONE) {
+        return std::nullopt;
+    }
+    if (selectionWindow_ == 0) {
+        selectionWindow_ = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, selectionWindow_, root_, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    }
+    const std::uint32_t utf8 = atom("UTF8_STRING");
+    const std::uint32_t property = atom("ORLUNE_SELECTION");
+    xcb_convert_selection(connection_, selectionWindow_, XCB_ATOM_PRIMARY, utf8, property,
+                          XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        XcbOwned<xcb_generic_event_t> event(xcb_poll_for_event(connection_));
+        if (!event) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || xcb_connection_has_error(connection_) != 0) {
+                return std::nullopt;
+            }
+            pollfd wait{xcb_get_file_descriptor(connection_), POLLIN, 0};
+            ::poll(&wait, 1, static_cast<int>(left.count()));
+            continue;
+        }
+        if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY) {
+            continue;
+        }
+        const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
+        if (notify->requestor != selectionWindow_ || notify->property == XCB_NONE) {
+            return std::nullopt;
+        }
+        // Whole, deleted as it is read; a selection sent in pieces (INCR) is not read.
+        XcbOwned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            connection_,
+            xcb_get_property(connection_, 1, selectionWindow_, property, utf8, 0, 1u << 20),
+            nullptr));
+        if (!reply || reply->type != utf8 || reply->format != 8) {
+            return std::nullopt;
+        }
+        return std::string(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                           static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    }
 }
 
 bool X11Desktop::sendKey(std::uint32_t keysym, bool press) const {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ public:
     // window manager); true when the request was sent.
     bool activate(Window window) const;
 
+    // The PRIMARY selection's text as its owner converts it (UTF-8); none when nobody owns it,
+    // the owner refuses, or it does not answer within `limit`. Blocks the caller up to then.
+    std::optional<std::string> primaryText(std::chrono::milliseconds limit) const;
+
     bool hasXTest() const { return hasXTest_; }
     // Presses or releases the key that types `keysym`; false when the keyboard has no key for
     // it or XTest is missing.
@@ -53,6 +58,8 @@ private:
     bool hasXTest_ = false;
     std::uint32_t activeWindowAtom_ = 0;
     std::uint32_t pidAtom_ = 0;
+    // The window a selection is converted to, made on first use.
+    mutable std::uint32_t selectionWindow_ = 0;
 };
 
 } // namespace orlune

@@ -1,5 +1,7 @@
 #include "Orlune_Vesk/HotKey/RecordingHotKeyController.hpp"
 
+#include "Core/Log/LatencyTrace.hpp"
+#include "Core/Log/OrluneLog.hpp"
 #include "Orlune_Vesk/HotKey/X11KeyTable.hpp"
 
 namespace orlune {
@@ -82,6 +84,7 @@ void RecordingHotKeyController::applyRegistration() {
 }
 
 void RecordingHotKeyController::handleHotKeyEvent(RecordingTriggerKeyEvent event) {
+    LatencyTrace::mark("shortcut key event");
     const RecordingTriggerAction action =
         RecordingTriggerReducer::action(settings_->triggerMode(), event, dictation_->isRunning());
     switch (action) {
@@ -92,12 +95,21 @@ void RecordingHotKeyController::handleHotKeyEvent(RecordingTriggerKeyEvent event
         dictation_->finish();
         break;
     case RecordingTriggerAction::none:
+        if (event == RecordingTriggerKeyEvent::keyDown) {
+            logTurnedAway();
+        }
         break;
     }
 }
 
+void RecordingHotKeyController::logTurnedAway() {
+    // A press that starts nothing is otherwise silent; the user may be speaking into it.
+    OrluneLog::dictation().notice("dictation not started: the last take is still ending");
+}
+
 void RecordingHotKeyController::startTake() {
     if (dictation_->isBusy() || dictation_->isRunning()) {
+        logTurnedAway();
         return;
     }
     dictation_->start(true);

@@ -51,6 +51,8 @@ public:
 
 private:
     void startTake();
+    // Says that a press started no take because the last one has not ended.
+    static void logTurnedAway();
 
     std::shared_ptr<HotKeyDictation> dictation_;
     std::shared_ptr<GlobalHotkeySettings> settings_;

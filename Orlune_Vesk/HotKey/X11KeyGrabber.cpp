@@ -125,6 +125,7 @@ X11KeyGrabber::GrabResult X11KeyGrabber::grab(Key key, Handler handler, int* err
             failure = e->error_code;
         }
     }
+    readQueuedEventsLater();
     if (failure) {
         // Leave nothing of a half-made grab behind.
         for (std::size_t i = 0; i < mods.size(); ++i) {
@@ -195,22 +196,32 @@ void X11KeyGrabber::readEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
         events.emplace_back(event);
     }
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        const std::uint8_t type = events[i]->response_type & 0x7f;
-        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
-            continue;
-        }
-        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(events[i].get());
-        // Without detectable auto-repeat a repeat is a release and a press at the same time.
-        if (type == XCB_KEY_RELEASE && i + 1 < events.size() &&
-            (events[i + 1]->response_type & 0x7f) == XCB_KEY_PRESS) {
-            const auto* next = reinterpret_cast<const xcb_key_press_event_t*>(events[i + 1].get());
-            if (next->detail == key->detail && next->time == key->time) {
-                ++i;
+    while (!events.empty()) {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const std::uint8_t type = events[i]->response_type & 0x7f;
+            if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE) {
                 continue;
             }
+            const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(events[i].get());
+            // Without detectable auto-repeat a repeat is a release and a press at the same time.
+            if (type == XCB_KEY_RELEASE && i + 1 < events.size() &&
+                (events[i + 1]->response_type & 0x7f) == XCB_KEY_PRESS) {
+                const auto* next =
+                    reinterpret_cast<const xcb_key_press_event_t*>(events[i + 1].get());
+                if (next->detail == key->detail && next->time == key->time) {
+                    ++i;
+                    continue;
+                }
+            }
+            dispatch(type == XCB_KEY_PRESS, key->detail, key->state);
         }
-        dispatch(type == XCB_KEY_PRESS, key->detail, key->state);
+        // A handler's round trip on this connection (the Escape grab a take's start makes)
+        // reads what the server sent meanwhile into xcb's queue, where the socket notifier never
+        // reports it: a quick tap's release would wait there for the next press.
+        events.clear();
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection_)) {
+            events.emplace_back(event);
+        }
     }
     if (xcb_connection_has_error(connection_) != 0) {
         notifier_->setEnabled(false);
@@ -220,6 +231,11 @@ void X11KeyGrabber::readEvents() {
         }
         notifyIfReleased();
     }
+}
+
+void X11KeyGrabber::readQueuedEventsLater() {
+    // The same for a round trip made outside a handler.
+    QMetaObject::invokeMethod(this, &X11KeyGrabber::readEvents, Qt::QueuedConnection);
 }
 
 void X11KeyGrabber::dispatch(bool pressed, std::uint8_t keycode, std::uint16_t state) {

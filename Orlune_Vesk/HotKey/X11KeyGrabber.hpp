@@ -64,6 +64,8 @@ public:
 private:
     explicit X11KeyGrabber(xcb_connection_t* connection, std::uint32_t root);
     void readEvents();
+    // Reads the events a round trip left in xcb's queue on the next turn of the loop.
+    void readQueuedEventsLater();
     void dispatch(bool pressed, std::uint8_t keycode, std::uint16_t state);
     void notifyIfReleased();
     std::vector<std::uint16_t> variants(std::uint16_t modifiers) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Async/CompletionSource.hpp"
 #include "Core/Services/AudioFileStoring.hpp"
 #include "Core/Services/AudioRecording.hpp"
 
@@ -22,6 +23,14 @@ public:
     int starts = 0;
     int stopsCalled = 0;
     std::optional<std::string> current;
+    // stop() waits for `releaseStop()`, as a writer closing its file on a busy disk does.
+    bool holdStop = false;
+
+    void releaseStop() {
+        if (gate_) {
+            std::exchange(gate_, nullptr)->resolve();
+        }
+    }
 
     Task<void> start(Uuid take) override {
         ++starts;
@@ -34,6 +43,11 @@ public:
     }
     Task<std::optional<RecordedAudio>> stop() override {
         ++stopsCalled;
+        if (holdStop) {
+            gate_ = std::make_shared<CompletionSource<void>>();
+            const std::shared_ptr<CompletionSource<void>> gate = gate_;
+            co_await gate->completion();
+        }
         if (!current) {
             co_return std::nullopt;
         }
@@ -43,6 +57,7 @@ public:
 
 private:
     std::shared_ptr<AudioFileStoring> store_;
+    std::shared_ptr<CompletionSource<void>> gate_;
 };
 
 } // namespace orlune::testsupport

@@ -57,6 +57,93 @@ TEST(QuickDictationControllerTests, AShortcutRunDeliversItsTextAndReportsEachSte
     EXPECT_TRUE(log.contains("insertion", "11 chars for Editor: inserted"));
 }
 
+// The text goes to the target as soon as it is polished: a save that is slow to return holds
+// nothing back, and the outcome shows once the run has its saved record, as before.
+TEST(QuickDictationControllerTests, TheTextIsDeliveredWhileTheSaveIsStillRunning) {
+    QuickRig rig;
+    rig.script("hello there");
+    auto target = rig.targets->queue();
+    rig.store->holdSaves = true;
+    auto controller = rig.makeController();
+    Callbacks calls;
+    calls.attach(*controller);
+    ASSERT_TRUE(controller->start(true));
+    rig.settle();
+    ASSERT_TRUE(controller->driver().finish());
+    rig.settle();
+
+    ASSERT_TRUE(rig.store->isHolding());
+    EXPECT_EQ(target->inserts, std::vector<std::string>{"HELLO THERE"});
+    EXPECT_EQ(target->copies, std::vector<std::string>{"HELLO THERE"});
+    EXPECT_EQ(controller->automaticInsertionOutcome(), AutomaticInsertionOutcome::idle);
+    EXPECT_EQ(calls.insertionFinished, 0);
+
+    rig.store->release();
+    rig.settle();
+    EXPECT_EQ(controller->lastResult(), "HELLO THERE");
+    EXPECT_EQ(controller->automaticInsertionOutcome(), AutomaticInsertionOutcome::inserted);
+    EXPECT_EQ(calls.insertionFinished, 1);
+    // Delivered once, not again after the save.
+    EXPECT_EQ(target->inserts.size(), 1U);
+    EXPECT_FALSE(controller->driver().isRunning());
+}
+
+// While the text is on its way the thread it goes from stays free: the saved take's result,
+// history reload and filing come once the delivery has answered.
+TEST(QuickDictationControllerTests, TheHistoryReloadsOnceTheDeliveryHasAnswered) {
+    QuickRig rig;
+    rig.script("hello there");
+    auto target = rig.targets->queue();
+    target->holdPrepare = true;
+    auto controller = rig.makeController();
+    Callbacks calls;
+    calls.attach(*controller);
+    ASSERT_TRUE(controller->start(true));
+    rig.settle();
+    ASSERT_TRUE(controller->driver().finish());
+    rig.settle();
+
+    ASSERT_EQ(target->prepareIntents.size(), 1U);
+    EXPECT_EQ(rig.store->saves, 1);
+    EXPECT_EQ(rig.reloads, 0);
+    EXPECT_EQ(controller->lastResult(), std::nullopt);
+    EXPECT_EQ(controller->automaticInsertionOutcome(), AutomaticInsertionOutcome::inserting);
+
+    target->releasePrepare();
+    rig.settle();
+    EXPECT_EQ(target->inserts, std::vector<std::string>{"HELLO THERE"});
+    EXPECT_EQ(rig.reloads, 1);
+    EXPECT_EQ(controller->lastResult(), "HELLO THERE");
+    EXPECT_EQ(controller->automaticInsertionOutcome(), AutomaticInsertionOutcome::inserted);
+    EXPECT_EQ(calls.insertionFinished, 1);
+}
+
+// A cancel while the early delivery is still under way stops it: nothing is reported for the
+// run and the next one starts clean.
+TEST(QuickDictationControllerTests, ACancelStopsADeliveryStartedBeforeTheSave) {
+    QuickRig rig;
+    rig.script("typed");
+    auto target = rig.targets->queue();
+    target->holdPrepare = true;
+    rig.store->holdSaves = true;
+    auto controller = rig.makeController();
+    Callbacks calls;
+    calls.attach(*controller);
+    controller->start(true);
+    rig.settle();
+    controller->driver().finish();
+    rig.settle();
+    ASSERT_EQ(target->prepareIntents.size(), 1U);
+    controller->cancel();
+    target->releasePrepare();
+    rig.store->release();
+    rig.settle();
+    EXPECT_TRUE(target->inserts.empty());
+    EXPECT_EQ(controller->automaticInsertionOutcome(), AutomaticInsertionOutcome::idle);
+    EXPECT_EQ(calls.insertionFinished, 0);
+    EXPECT_TRUE(controller->start(true));
+}
+
 TEST(QuickDictationControllerTests, AWindowRunNeverInsertsAndLeavesTheTextReadyToCopy) {
     QuickRig rig;
     rig.script("note text");

@@ -149,6 +149,44 @@ TEST(FinishingTests, AStoreFailureKeepsTheAudioAndReachesTheCaller) {
     EXPECT_EQ(rig.audioFiles(), 1U);
 }
 
+// The text is polished and handed out while the recording still closes; the record waits for
+// the audio and keeps it. A take cancelled meanwhile still deletes the file once it is closed.
+TEST(FinishingTests, TheTextIsReadyWhileTheRecordingCloses) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled while the recording closes" : "closed and saved");
+        SessionRig rig;
+        rig.recorder->holdStop = true;
+        rig.make({{S::emit(E::finalized("ready words"))}});
+        Handle<Dictation> take = rig.startAndSettle();
+        ASSERT_FALSE(take.done());
+        EXPECT_EQ(rig.session->readyText(), "READY WORDS");
+        EXPECT_EQ(rig.session->state().finalText, "READY WORDS");
+        EXPECT_TRUE(rig.stored().empty());
+        EXPECT_FALSE(rig.session->lastRecordedAudio());
+        EXPECT_EQ(rig.audioFiles(), 1U);
+        if (cancelled) {
+            take.cancel();
+            rig.executor.runUntilIdle();
+        }
+        rig.recorder->releaseStop();
+        rig.executor.runUntilIdle();
+        ASSERT_TRUE(take.done());
+        if (cancelled) {
+            EXPECT_TRUE(threw<Cancelled>(take));
+            EXPECT_TRUE(rig.stored().empty());
+            EXPECT_EQ(rig.audioFiles(), 0U);
+            EXPECT_FALSE(rig.session->lastRecordedAudio());
+        } else {
+            const Dictation record = take.get();
+            ASSERT_TRUE(record.audio);
+            EXPECT_EQ(rig.session->lastRecordedAudio(), record.audio);
+            ASSERT_EQ(rig.stored().size(), 1U);
+            EXPECT_EQ(rig.stored()[0].audio, record.audio);
+            EXPECT_TRUE(rig.audioStore->fileExists(*record.audio));
+        }
+    }
+}
+
 TEST(FinishingTests, CancellingWhileSavingRollsTheRecordBack) {
     for (const bool storeThrowsCancelled : {false, true}) {
         SCOPED_TRACE(storeThrowsCancelled ? "the store raises the cancellation"

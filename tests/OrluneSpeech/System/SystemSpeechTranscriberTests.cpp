@@ -1,3 +1,4 @@
+#include "Core/Async/Handle.hpp"
 #include "Core/Async/RunBlocking.hpp"
 #include "Core/Async/ThreadPool.hpp"
 #include "Core/Audio/LiveAudioLevel.hpp"
@@ -224,6 +225,60 @@ TEST_F(SystemSpeechTranscriberTest, AStopBeforeTheMicrophoneStartsEndsTheTakeAtO
     EXPECT_TRUE(outcome.events.empty());
     EXPECT_EQ(orluneErrorOf(outcome.error), OrluneError::audioInputProducedNothing());
     EXPECT_EQ(runtime_->analyzeCalls->load(), 0);
+}
+
+// Runs each job at once on the thread that posts it: a task on it hears the end of a stream
+// inside the producer's finish, before the producer's next step.
+class InlineExecutor final : public Executor {
+public:
+    void post(Job job) override { job(); }
+    void postAt(TimePoint, Job job) override { job(); }
+    TimePoint now() const override { return Clock::now(); }
+    bool isCurrent() const override { return true; }
+};
+
+// What the consumer saw the moment the first take's stream ended, having begun the next take
+// and asked it to stop there and then, as a quick second tap of a held shortcut does.
+struct EndSeen {
+    bool busy = true;
+};
+
+Task<void> endThenTapAgain(std::shared_ptr<SystemSpeechTranscriber> transcriber,
+                           std::promise<EndSeen>& seen) {
+    Task<Outcome> draining = drainTranscript(transcriber->transcribe("en-US"));
+    co_await std::move(draining);
+    EndSeen now;
+    now.busy = transcriber->isBusy();
+    transcriber->beginRun();
+    transcriber->requestStop();
+    seen.set_value(now);
+}
+
+// The take is over when its stream ends: the next take begun and stopped at that moment keeps
+// its stop, so its microphone opens and closes at once instead of staying open.
+TEST_F(SystemSpeechTranscriberTest, TheNextTakesStopAskedAsTheLastEndsIsKept) {
+    auto transcriber = make();
+    InlineExecutor inline_;
+    std::promise<EndSeen> seen;
+    transcriber->beginRun();
+    transcriber->requestStop();
+    const Handle<void> consumer = spawn(inline_, endThenTapAgain(transcriber, seen));
+    std::future<EndSeen> ended = seen.get_future();
+    ASSERT_EQ(ended.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(ended.get().busy);
+
+    mic_->stopped = false;
+    std::future<Outcome> second = std::async(std::launch::async, [&] {
+        return runBlocking(drainTranscript(transcriber->transcribe("en-US")));
+    });
+    const bool stoppedAtOnce = second.wait_for(5s) == std::future_status::ready;
+    if (!stoppedAtOnce) {
+        transcriber->requestStop(); // a lost stop: end the take so the test can finish
+    }
+    EXPECT_TRUE(stoppedAtOnce) << "the second take kept listening";
+    EXPECT_EQ(orluneErrorOf(second.get().error), OrluneError::audioInputProducedNothing());
+    EXPECT_TRUE(mic_->stopped);
+    EXPECT_EQ(mic_->made, 2);
 }
 
 TEST_F(SystemSpeechTranscriberTest, AConsumerThatStopsListeningClosesTheMicrophone) {

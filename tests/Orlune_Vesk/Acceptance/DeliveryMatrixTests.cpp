@@ -1,7 +1,8 @@
 // The delivery matrix, as a user meets it: orlune-vesk on the private desktop, a take spoken
 // into the pipe source, and the text read back from the application it went to by that
 // application's own means. Every target (a Qt 6 window of the tests' own, a GTK 3 entry, a
-// Qt 5 editor, an X terminal, a browser's text area) is tried with every way of taking (the
+// Qt 5 editor, an X terminal, a browser's text area, the index field of Qt Assistant, a stock
+// Qt 6 application from Debian) is tried with every way of taking (the
 // shortcut toggled, the shortcut held, "orlune-vesk --toggle") and with the accessibility bus on
 // and off. The text must equal the dictation the library saved, and the outcome the application
 // reports must match what happened: "inserted" only where it read the field back, never with the
@@ -17,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -29,7 +32,7 @@ namespace {
 
 using namespace desktoptest;
 
-enum class App { qt6Window, gtkEntry, qt5Editor, xterm, firefox };
+enum class App { qt6Window, gtkEntry, qt5Editor, xterm, firefox, qt6Assistant };
 enum class Trigger { shortcutToggle, shortcutHold, commandToggle };
 
 struct Journey {
@@ -50,6 +53,8 @@ std::string appName(App app) {
         return "XTerm";
     case App::firefox:
         return "Firefox";
+    case App::qt6Assistant:
+        return "Qt6Assistant";
     }
     return "";
 }
@@ -212,6 +217,38 @@ private:
     std::unique_ptr<ForeignWindow> firefox_;
 };
 
+// Qt Assistant as Debian ships it, with a fresh profile: its index field ("Look for:") has the
+// focus. What the field holds is read by the application's own Select All and Copy, from the
+// clipboard it then owns.
+class Qt6Assistant final : public Destination {
+public:
+    static constexpr const char* kProgram = "/usr/lib/qt6/bin/assistant";
+
+    bool open(const std::filesystem::path& folder) override {
+        assistant_ = std::make_unique<ForeignWindow>(
+            kProgram, std::vector<std::string>{},
+            std::vector<std::pair<std::string, std::string>>{
+                {"HOME", folder.string()},
+                {"XDG_CONFIG_HOME", (folder / "assistant-config").string()},
+                {"XDG_DATA_HOME", (folder / "assistant-data").string()}});
+        return assistant_->waitReady();
+    }
+    std::string readBack() override {
+        spinFor(300ms);
+        const QString marker = QStringLiteral("nothing copied yet");
+        QGuiApplication::clipboard()->setText(marker);
+        assistant_->focus();
+        xdotool({"key", "ctrl+a"});
+        xdotool({"key", "ctrl+c"});
+        spinUntil([&] { return QGuiApplication::clipboard()->text() != marker; });
+        const QString copied = QGuiApplication::clipboard()->text();
+        return copied == marker ? std::string() : copied.toStdString();
+    }
+
+private:
+    std::unique_ptr<ForeignWindow> assistant_;
+};
+
 std::unique_ptr<Destination> destinationFor(App app) {
     switch (app) {
     case App::qt6Window:
@@ -224,6 +261,8 @@ std::unique_ptr<Destination> destinationFor(App app) {
         return std::make_unique<XTerm>();
     case App::firefox:
         return std::make_unique<Firefox>();
+    case App::qt6Assistant:
+        return std::make_unique<Qt6Assistant>();
     }
     return nullptr;
 }
@@ -240,6 +279,8 @@ const char* programOf(App app) {
         return "xterm";
     case App::firefox:
         return "firefox-esr";
+    case App::qt6Assistant:
+        return Qt6Assistant::kProgram;
     }
     return nullptr;
 }
@@ -365,8 +406,8 @@ TEST_P(DeliveryMatrix, TheDictationArrivesAndTheOutcomeSaysWhatHappened) {
 
 std::vector<Journey> everyJourney() {
     std::vector<Journey> out;
-    for (const App app :
-         {App::qt6Window, App::gtkEntry, App::qt5Editor, App::xterm, App::firefox}) {
+    for (const App app : {App::qt6Window, App::gtkEntry, App::qt5Editor, App::xterm, App::firefox,
+                          App::qt6Assistant}) {
         for (const Trigger trigger :
              {Trigger::shortcutToggle, Trigger::shortcutHold, Trigger::commandToggle}) {
             for (const bool on : {true, false}) {
@@ -382,8 +423,18 @@ INSTANTIATE_TEST_SUITE_P(Journeys, DeliveryMatrix, ::testing::ValuesIn(everyJour
                              return journeyName(row.param);
                          });
 
+// Whether a line orlune-vesk printed from line `from` on holds `part`.
+bool printedSince(OrluneProcess& orlune, std::size_t from, const std::string& part) {
+    const std::vector<std::string>& lines = orlune.lines(20ms);
+    return std::any_of(
+        lines.begin() + static_cast<std::ptrdiff_t>(std::min(from, lines.size())), lines.end(),
+        [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
 // A short press of a held shortcut must never leave the microphone open: fifty taps, each
-// released at once, with a Qt window in front.
+// released at once, with a Qt window in front. Each tap is followed to its end: the take it
+// started has ended and closed the microphone, or the log says it started none (the last take
+// was still ending).
 TEST(HoldMode, FiftyShortTapsNeverLeaveTheMicrophoneOpen) {
     ORLUNE_REQUIRE_DESKTOP();
     const auto server = testsupport::PulseTestServer::fromEnvironment();
@@ -397,18 +448,45 @@ TEST(HoldMode, FiftyShortTapsNeverLeaveTheMicrophoneOpen) {
     window.focus();
     spinFor(500ms);
 
+    int takes = 0;
     int stuck = 0;
     for (int tap = 0; tap < 50; ++tap) {
+        const std::size_t from = orlune.lines().size();
         ASSERT_EQ(xdotool({"key", "ctrl+shift+space"}), 0);
-        // Each take ends on its own (nothing was said); the microphone closes with it.
+        bool started = false;
+        if (!spinUntil(
+                [&] {
+                    started = printedSince(orlune, from, "starting dictation");
+                    return started || printedSince(orlune, from, "dictation not started");
+                },
+                60s)) {
+            ADD_FAILURE() << "tap " << tap << " left no trace";
+            break;
+        }
+        if (!started) {
+            continue;
+        }
+        ++takes;
+        // The release finishes the take; nothing was said, so it ends without a text, and the
+        // microphone closes with it.
+        if (!spinUntil([&] { return printedSince(orlune, from, "dictation finished"); }, 60s)) {
+            ADD_FAILURE() << "tap " << tap << "'s take never ended";
+            break;
+        }
         if (!spinUntil([] { return !recording(); }, 30s)) {
             ++stuck;
+            std::cout << "tap " << tap << " left the microphone open\n";
         }
-        orlune.waitForLine("dictation finished", 30s);
     }
-    spinFor(1s);
+    EXPECT_GT(takes, 0);
     EXPECT_EQ(stuck, 0);
     EXPECT_FALSE(recording()) << "a take is still listening";
+    std::cout << "taps: " << takes << " of 50 started a take\n";
+    if (HasFailure()) {
+        for (const std::string& printed : orlune.lines()) {
+            std::cout << "orlune-vesk: " << printed << "\n";
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The D-Bus command service on the private session bus, and `orlune-vesk --toggle` handing
 // its command to the instance that owns the name.
 
+#include "Orlune_Vesk/App/InstanceLock.hpp"
 #include "Orlune_Vesk/Commands/DictationCommandService.hpp"
 #include "tests/Orlune_Vesk/Support/DesktopTesting.hpp"
 #include "tests/Support/Files/TempDirectory.hpp"
@@ -17,6 +18,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -59,11 +61,13 @@ protected:
         }
         service_ = std::make_unique<DictationCommandService>(
             QDBusConnection::sessionBus(), [this](DictationCommand c) { received_.push_back(c); });
+        service_->setActivateHandler([this] { ++activations_; });
         ASSERT_TRUE(service_->publish());
     }
 
     std::unique_ptr<DictationCommandService> service_;
     std::vector<DictationCommand> received_;
+    int activations_ = 0;
 };
 
 TEST_F(CommandServiceTest, EachMethodReachesTheHandler) {
@@ -79,6 +83,8 @@ TEST_F(CommandServiceTest, EachMethodReachesTheHandler) {
         ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));
         EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
     }
+    // Each command runs once its call has been answered.
+    EXPECT_TRUE(spinUntil([&] { return received_.size() == 4; }));
     EXPECT_EQ(received_,
               (std::vector<DictationCommand>{DictationCommand::toggle, DictationCommand::start,
                                              DictationCommand::finish, DictationCommand::cancel}));
@@ -96,18 +102,22 @@ TEST_F(CommandServiceTest, ASecondInstanceCannotTakeTheName) {
 TEST_F(CommandServiceTest, TheToggleOptionIsHandedToTheRunningInstance) {
     ORLUNE_REQUIRE_DESKTOP();
     EXPECT_EQ(runApplication({"--toggle"}), 0);
+    EXPECT_TRUE(spinUntil([&] { return received_.size() == 1; }));
     EXPECT_EQ(received_, std::vector<DictationCommand>{DictationCommand::toggle});
     EXPECT_EQ(runApplication({"--cancel"}), 0);
+    EXPECT_TRUE(spinUntil([&] { return received_.size() == 2; }));
     EXPECT_EQ(received_.back(), DictationCommand::cancel);
-    // Without an option the second start only says so.
+    // Without an option the second start brings the running one's window forward.
     EXPECT_EQ(runApplication({}), 0);
+    EXPECT_TRUE(spinUntil([&] { return activations_ == 1; }));
     EXPECT_EQ(received_.size(), 2u);
     EXPECT_EQ(runApplication({"--bogus"}), 2);
+    EXPECT_EQ(runApplication({"--help"}), 0);
 }
 
 // The name's owner is checked before anything is sent: one of another uid (or of a uid the bus
-// will not tell) is reported and told nothing; this user's instance without a command is
-// reported as running.
+// will not tell) is reported and told nothing; this user's instance without a command is asked
+// to show its window.
 TEST_F(CommandServiceTest, TheOwnersUidIsCheckedBeforeAnythingIsSent) {
     ORLUNE_REQUIRE_DESKTOP();
     QDBusConnection second = otherConnection(QStringLiteral("second-start"));
@@ -122,16 +132,23 @@ TEST_F(CommandServiceTest, TheOwnersUidIsCheckedBeforeAnythingIsSent) {
         {"otherUser", ::getuid() + 1, DictationCommand::toggle, Kind::squatter},
         {"otherUserWithoutCommand", ::getuid() + 1, std::nullopt, Kind::squatter},
         {"unknownUid", std::nullopt, DictationCommand::cancel, Kind::squatter},
-        {"ours", ::getuid(), std::nullopt, Kind::alreadyRunning},
+        {"ours", ::getuid(), std::nullopt, Kind::forwarded},
     };
     for (const Case& c : cases) {
-        const auto handOff = DictationCommandService::handOff(
-            second, c.command, [&c](const QString&) { return c.ownerUid; });
+        // Asked from another thread, as a second process would: this loop serves the answer.
+        std::future<DictationCommandService::HandOff> asking = std::async(std::launch::async, [&] {
+            return DictationCommandService::handOff(second, c.command,
+                                                    [&c](const QString&) { return c.ownerUid; });
+        });
+        spinUntil([&] { return asking.wait_for(0s) == std::future_status::ready; }, 20s);
+        const auto handOff = asking.get();
         EXPECT_EQ(handOff.kind, c.kind) << c.name;
         EXPECT_EQ(handOff.ownerUid, c.ownerUid) << c.name;
     }
+    EXPECT_TRUE(spinUntil([&] { return activations_ == 1; }));
     spinFor(100ms);
     EXPECT_TRUE(received_.empty());
+    EXPECT_EQ(activations_, 1);
     service_.reset();
     EXPECT_TRUE(spinUntil([&] {
         return DictationCommandService::handOff(second, DictationCommand::toggle).kind ==
@@ -221,6 +238,28 @@ TEST(CommandService, CallersOfAnotherUserAreRefused) {
     QDBusConnection::disconnectFromBus(QStringLiteral("stranger"));
 }
 
+// One complete instance per data folder, whether or not a bus can reach it: a start on a
+// locked folder without a bus says so and leaves with 1, a command as well as a plain start.
+TEST(InstanceLock, ASecondStartOnTheSameLibraryLeavesWithoutABus) {
+    ORLUNE_REQUIRE_DESKTOP();
+    const testsupport::TempDirectory home("orlune-instance-lock");
+    const auto folder = home.path() / "data" / "dev.eriverizav.ori";
+    std::string problem;
+    const std::optional<InstanceLock> held = InstanceLock::acquire(folder, problem);
+    ASSERT_TRUE(held.has_value()) << problem;
+    // The kernel's lock is per opening: a second one, in this process too, is refused.
+    EXPECT_FALSE(InstanceLock::acquire(folder, problem).has_value());
+    EXPECT_EQ(problem, "");
+
+    const testsupport::ScopedEnvironment environment(
+        {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()},
+         {"XDG_DATA_HOME", (home.path() / "data").string()},
+         {"XDG_CONFIG_HOME", (home.path() / "config").string()},
+         {"XDG_CACHE_HOME", (home.path() / "cache").string()}});
+    EXPECT_EQ(runApplication({"--toggle"}), 1);
+    EXPECT_EQ(runApplication({}), 1);
+}
+
 TEST(DictationCommands, OptionsAndMethodNames) {
     EXPECT_EQ(DictationCommands::fromOption("--toggle"), DictationCommand::toggle);
     EXPECT_EQ(DictationCommands::fromOption("--start"), DictationCommand::start);
@@ -228,6 +267,31 @@ TEST(DictationCommands, OptionsAndMethodNames) {
     EXPECT_EQ(DictationCommands::fromOption("--cancel"), DictationCommand::cancel);
     EXPECT_FALSE(DictationCommands::fromOption("toggle").has_value());
     EXPECT_EQ(DictationCommands::methodName(DictationCommand::toggle), "Toggle");
+}
+
+TEST(DictationCommands, ACommandLineIsOneCommandOrHelp) {
+    using Kind = DictationCommands::Parsed::Kind;
+    struct Case {
+        std::vector<const char*> arguments;
+        Kind kind;
+        std::optional<DictationCommand> command;
+    };
+    const std::vector<Case> cases = {
+        {{}, Kind::run, std::nullopt},
+        {{"--finish"}, Kind::run, DictationCommand::finish},
+        {{"--toggle", "--cancel"}, Kind::invalid, std::nullopt},
+        {{"--toggle", "-h"}, Kind::help, std::nullopt},
+        {{"--bogus", "--help"}, Kind::invalid, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"orlune-vesk"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        const auto parsed = DictationCommands::parse(static_cast<int>(argv.size()), argv.data());
+        EXPECT_EQ(parsed.kind, c.kind) << argv.size();
+        if (c.kind == Kind::run) {
+            EXPECT_EQ(parsed.command, c.command);
+        }
+    }
 }
 
 } // namespace

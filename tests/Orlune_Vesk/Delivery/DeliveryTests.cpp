@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -328,13 +330,88 @@ TEST_F(DeliveryTest, AFrozenApplicationNeverStopsThisLoop) {
     EXPECT_EQ(clipboardText(), "frozen out");
 }
 
-// Terminals take the paste by their own keys, chosen by WM_CLASS.
+// A dictation added after what the field holds gets the blank a typist would type, read from
+// the field, whether it goes in through the accessibility bus or through a paste that is read
+// back; the clipboard keeps the dictation itself.
+TEST_F(DeliveryTest, ADictationAfterAWordGetsOneSeparatingSpace) {
+    ORLUNE_REQUIRE_DESKTOP();
+    struct Case {
+        const char* name;
+        bool ignoresInsertion;
+        const char* typed;
+        Outcome outcome;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"inserted after a sentence", false, "Hello world.", Outcome::inserted,
+         "Hello world. so for what he does"},
+        {"inserted after a blank", false, "Hello ", Outcome::inserted, "Hello so for what he does"},
+        {"pasted after a word", true, "actual of", Outcome::inserted,
+         "actual of so for what he does"},
+        {"pasted after a bracket", true, "note (", Outcome::inserted, "note (so for what he does"},
+    };
+    for (const Case& c : cases) {
+        TextWindow window(
+            {.title = c.name, .accessible = true, .ignoresInsertion = c.ignoresInsertion});
+        ASSERT_TRUE(window.waitReady()) << c.name;
+        ASSERT_TRUE(waitAccessible(window)) << c.name;
+        ASSERT_EQ(xdotool({"type", "--delay", "0", c.typed}), 0);
+        ASSERT_TRUE(window.waitForText(c.typed)) << c.name;
+        const auto target = capture();
+        ASSERT_TRUE(target->captured().field.has_value()) << c.name;
+        EXPECT_EQ(deliver("so for what he does", target), c.outcome) << c.name;
+        EXPECT_TRUE(window.waitForText(c.expected)) << c.name << ": " << window.text();
+        EXPECT_EQ(clipboardText(), "so for what he does") << c.name;
+    }
+}
+
+// libatspi answers on its own thread while Qt's D-Bus is busy on this one: insertions one after
+// another, each read back, with this thread calling the bus all the while. Under the
+// sanitizers a race in libdbus's shared state shows here.
+TEST_F(DeliveryTest, InsertionsOnTheAccessibilityThreadBesideThisThreadsBusCalls) {
+    ORLUNE_REQUIRE_DESKTOP();
+    TextWindow window({.title = "threads", .accessible = true});
+    ASSERT_TRUE(window.waitReady());
+    ASSERT_TRUE(waitAccessible(window));
+    const std::optional<AccessibleElement> field =
+        finish(spawn(*main_, desktop_->focusedField(window.pid())));
+    ASSERT_TRUE(field.has_value());
+
+    int calls = 0;
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, [&calls] {
+        // Blocking calls on this thread's connections, the session bus and the bus daemon.
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        if (bus != nullptr && bus->isServiceRegistered(QStringLiteral("org.a11y.Bus"))) {
+            ++calls;
+        }
+    });
+    busy.start(0);
+    int held = 0;
+    constexpr int kInsertions = 60;
+    for (int i = 0; i < kInsertions; ++i) {
+        const auto inserted =
+            finish(spawn(*main_, desktop_->insertText(*field, "w" + std::to_string(i))));
+        ASSERT_TRUE(inserted.has_value()) << i;
+        if (finish(spawn(*main_, desktop_->holdsText(*field, inserted->offset, inserted->text)))) {
+            ++held;
+        }
+    }
+    busy.stop();
+    EXPECT_EQ(held, kInsertions);
+    EXPECT_GT(calls, kInsertions);
+    EXPECT_FALSE(desktop_->accessibilityStalled());
+}
+
+// Terminals take the paste by their own keys, chosen by WM_CLASS; Firefox takes the paste
+// without an accessible insertion first.
 TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
     using Chord = PasteKeys::Chord;
     struct Case {
         const char* windowClass;
         Chord chord;
         bool primary;
+        bool ignoresInsertion = false;
     };
     for (const Case c : {
              Case{"xterm XTerm", Chord::shiftInsert, true},
@@ -347,7 +424,9 @@ TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
              Case{"xfce4-terminal Xfce4-terminal", Chord::controlShiftV, false},
              Case{"org.wezfurlong.wezterm org.wezfurlong.wezterm", Chord::controlShiftV, false},
              Case{"st-256color st-256color", Chord::controlShiftV, false},
-             Case{"firefox-esr firefox-esr", Chord::controlV, false},
+             Case{"Navigator firefox-esr", Chord::controlV, false, true},
+             Case{"Navigator Firefox", Chord::controlV, false, true},
+             Case{"firefox-developer-edition Notes", Chord::controlV, false},
              Case{"featherpad FeatherPad", Chord::controlV, false},
              Case{"orlune-test-text-window orlune-test-text-window", Chord::controlV, false},
              // A name that merely contains a terminal's is no terminal.
@@ -357,6 +436,8 @@ TEST(PasteKeys, TerminalsPasteWithTheirOwnChord) {
         const PasteKeys keys = PasteKeys::forWindowClass(c.windowClass);
         EXPECT_EQ(keys.chord, c.chord) << c.windowClass;
         EXPECT_EQ(keys.needsPrimary, c.primary) << c.windowClass;
+        EXPECT_EQ(keys.terminal, c.chord != Chord::controlV) << c.windowClass;
+        EXPECT_EQ(keys.ignoresInsertion, c.ignoresInsertion) << c.windowClass;
     }
 }
 

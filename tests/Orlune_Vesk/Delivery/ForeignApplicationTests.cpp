@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QGuiApplication>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,41 @@ TEST_F(ForeignApplicationTest, AGtkEntryGetsTheTextFromTheShortcut) {
     EXPECT_EQ(zenity.output().front(), "Dictated into GTK");
 }
 
+// A GTK application answers over a connection of its own, which libatspi opens when it first
+// meets the application. Its answers must reach the accessibility thread while this thread
+// runs its loop (Qt's, which also runs GLib's default context), and the connection must end
+// there when the application quits: each round inserts and reads back, then closes the dialog.
+TEST_F(ForeignApplicationTest, AGtkApplicationsOwnConnectionAnswersTheAccessibilityThread) {
+    ORLUNE_REQUIRE_DESKTOP();
+    ORLUNE_REQUIRE_PROGRAM("zenity");
+    for (int round = 0; round < 4; ++round) {
+        ForeignWindow zenity("zenity", {"--entry", "--title=orlune-gtk-" + std::to_string(round),
+                                        "--text=Dictate here"});
+        ASSERT_TRUE(zenity.waitReady()) << round;
+        std::optional<AccessibleElement> field;
+        ASSERT_TRUE(spinUntil([&] {
+            field = finish(spawn(*main_, desktop_->focusedField(zenity.pid())));
+            return field.has_value();
+        })) << round;
+        std::string typed;
+        for (int i = 0; i < 10; ++i) {
+            const std::string word = "w" + std::to_string(i);
+            const auto inserted = finish(spawn(*main_, desktop_->insertText(*field, word)));
+            ASSERT_TRUE(inserted.has_value()) << round << " " << i;
+            EXPECT_TRUE(finish(spawn(*main_, desktop_->stillFocused(*field)))) << round << " " << i;
+            EXPECT_TRUE(finish(
+                spawn(*main_, desktop_->holdsText(*field, inserted->offset, inserted->text))))
+                << round << " " << i;
+            typed += inserted->text;
+        }
+        EXPECT_FALSE(desktop_->accessibilityStalled()) << round;
+        field.reset();
+        ASSERT_EQ(xdotool({"key", "Return"}), 0);
+        ASSERT_TRUE(spinUntil([&] { return !zenity.output(50ms).empty(); })) << round;
+        EXPECT_EQ(zenity.output().front(), typed) << round;
+    }
+}
+
 // Qt's text editors report their viewport focused inside the focused editor; the editor is
 // the field.
 TEST_F(ForeignApplicationTest, AQt5EditorGetsTheTextFromTheShortcut) {
@@ -176,17 +212,29 @@ TEST_F(ForeignApplicationTest, AnXtermGetsTheTextThroughShiftInsert) {
                             "IFS= read -r line; printf '%s' \"$line\" > " + file.string()});
     ASSERT_TRUE(terminal.waitReady());
     spinFor(500ms);
+    // The user's own selection, which the paste borrows PRIMARY from.
+    QGuiApplication::clipboard()->setText(QStringLiteral("the user's selection"),
+                                          QClipboard::Selection);
 
     const auto target = pressShortcut();
     EXPECT_EQ(target->captured().pasteKeys.chord, PasteKeys::Chord::shiftInsert);
+    EXPECT_EQ(target->captured().previousPrimary, "the user's selection");
     EXPECT_FALSE(target->captured().field.has_value());
-    const Outcome outcome = deliver("ls -la in the terminal", target);
+    const Outcome outcome = deliver("ls -la in the terminal\n", target);
     EXPECT_EQ(outcome, Outcome::pasteSent) << InsertionDelivery::name(outcome);
-    spinFor(300ms);
+    // No line break came with it: the line waits for the user's Return.
+    spinFor(500ms);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the paste ran the line";
     ASSERT_EQ(xdotool({"key", "Return"}), 0);
     EXPECT_TRUE(spinUntil([&] { return std::filesystem::exists(file); }));
     spinFor(200ms);
     EXPECT_EQ(fileText(file), "ls -la in the terminal");
+    // PRIMARY holds the user's selection again once the terminal had the paste.
+    EXPECT_TRUE(spinUntil([] {
+        return QGuiApplication::clipboard()->text(QClipboard::Selection) ==
+               QStringLiteral("the user's selection");
+    }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), "ls -la in the terminal");
 }
 
 } // namespace

@@ -54,6 +54,26 @@ TEST(InstalledPrograms, TheInstalledApplicationAnswersHelp) {
     EXPECT_TRUE(run.output.starts_with("usage: orlune-vesk")) << run.output;
 }
 
+// The command users run is a small front; the application itself lives in a program folder of
+// its own, where the installed front finds it by its path relative to the programs' folder.
+TEST(InstalledPrograms, TheFrontStartsTheApplicationFromItsOwnProgramFolder) {
+    const std::filesystem::path app =
+        installed(std::filesystem::path("usr") / ORLUNE_INSTALL_LIBEXECDIR / "orlune-vesk" /
+                  "orlune-vesk-app");
+    ASSERT_TRUE(std::filesystem::is_regular_file(app)) << app;
+    EXPECT_NE(std::filesystem::status(app).permissions() & std::filesystem::perms::others_exec,
+              std::filesystem::perms::none);
+    // Without a bus nobody can take a command, so the front becomes the application, which
+    // then finds no display and says so: the message is the application's, not the front's.
+    const testsupport::ShellRun run = testsupport::runShell(
+        "env -u DISPLAY -u WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "
+        "QT_QPA_PLATFORM=xcb '" +
+        installed("usr/bin/orlune-vesk").string() + "' 2>&1");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("DISPLAY is not set"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("cannot start"), std::string::npos) << run.output;
+}
+
 } // namespace
 } // namespace orlune::packagingtest
 
