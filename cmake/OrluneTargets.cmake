@@ -214,6 +214,11 @@ function(_orlune_test_support root)
         if(EXISTS "${dir}/support.cmake")
             include("${dir}/support.cmake")
         endif()
+        if(NOT TARGET ${SUPPORT_MODULE})
+            # A helper of the Qt front end, in a build without it.
+            set_target_properties(${lib} PROPERTIES EXCLUDE_FROM_ALL ON)
+            continue()
+        endif()
         target_link_libraries(${lib} PUBLIC ${SUPPORT_MODULE} orlune_test_base
             PRIVATE orlune_warnings)
         set_target_properties(${lib} PROPERTIES ORLUNE_MODULE ${SUPPORT_MODULE})
