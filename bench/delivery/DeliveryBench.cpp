@@ -101,12 +101,11 @@ struct Target {
     bool readsField = false;
 };
 
-void setAccessibility(bool on) {
-    std::system((std::string("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
+bool setAccessibility(bool on) {
+    return shell(std::string("gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus "
                              "--method org.freedesktop.DBus.Properties.Set org.a11y.Status "
                              "IsEnabled ") +
-                 (on ? "'<true>'" : "'<false>'") + " >/dev/null")
-                    .c_str());
+                 (on ? "'<true>'" : "'<false>'") + " >/dev/null");
 }
 
 std::string featherpadCommand(const std::filesystem::path& folder) {
@@ -268,9 +267,13 @@ void BM_KeyReleaseToTextVisible(benchmark::State& state) {
         return;
     }
     // Set before the target starts: a toolkit looks at it when it starts.
-    setAccessibility(target.accessibility);
+    if (!setAccessibility(target.accessibility)) {
+        state.SkipWithError("the accessibility bus could not be switched");
+        return;
+    }
     struct Restore {
-        ~Restore() { setAccessibility(true); }
+        // Best effort: the next row sets it again anyway.
+        ~Restore() { static_cast<void>(setAccessibility(true)); }
     } restore;
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("orlune-delivery-" + std::to_string(::getpid()));
