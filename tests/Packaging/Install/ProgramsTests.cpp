@@ -88,6 +88,12 @@ std::string bytesOf(const std::filesystem::path& file) {
 // An installed program looks for its bundled runtimes only under its own prefix: no folder of
 // the machine that built it (where anyone may later make one) is compiled into it.
 TEST(InstalledPrograms, NameNoFolderOfTheBuild) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer records each compiled file's path, generated files' in the build
+    // folder included, in the program it builds: names of its reports, not places looked in.
+    // The optimised build, the one packaged, runs this test.
+    GTEST_SKIP() << "a sanitizer build names its own build folder";
+#endif
     const std::string build = std::filesystem::weakly_canonical(ORLUNE_BINARY_DIR).string();
     for (const auto& entry : std::filesystem::directory_iterator(installed("usr/bin"))) {
         EXPECT_EQ(bytesOf(entry.path()).find(build), std::string::npos) << entry.path();
