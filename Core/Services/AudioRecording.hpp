@@ -18,6 +18,9 @@ public:
     virtual Task<void> start(Uuid take) = 0;
     // Ends the take; absent when none was being written or none was kept.
     virtual Task<std::optional<RecordedAudio>> stop() = 0;
+    // Whether the recording is complete once the capture stops, so it can be closed before the
+    // transcript is awaited; false where the audio arrives with the transcript.
+    virtual bool closesWithTheCapture() const { return true; }
 };
 
 } // namespace orlune

@@ -105,7 +105,8 @@ void DictationSession::finish() {
     parts_.transcriber->requestStop();
     // The capture has stopped: the recording is finished now, not after the transcript, so
     // nothing of it is left unfinished while the words are worked on.
-    if (recording_ && !recorderStop_ && takeExecutor_ != nullptr) {
+    if (recording_ && !recorderStop_ && takeExecutor_ != nullptr &&
+        parts_.recorder->closesWithTheCapture()) {
         recorderStop_ = spawn(*takeExecutor_, stopRecorder(parts_.recorder));
     }
 }

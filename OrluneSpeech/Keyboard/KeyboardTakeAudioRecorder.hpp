@@ -36,6 +36,8 @@ public:
     // Closes the recording and returns the kept copy (none when nothing was kept); the copy and
     // the failure message stay readable until the next start.
     Task<std::optional<RecordedAudio>> stop() override;
+    // The keyboard sends the take's audio with its transcript, after the capture stopped.
+    bool closesWithTheCapture() const override { return false; }
 
     // Copies the take's file to "<id>.m4a" in the store (0600 in the private folder), replacing
     // an earlier copy atomically: readers see the old or the new file, never a part, and a
